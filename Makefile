@@ -1,0 +1,33 @@
+# make run    installs what is missing, builds and starts the client
+# make check  installs what is missing, builds and runs every test
+# make bench  builds and runs the benchmarks
+BUILD ?= build
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps configure build run check bench clean
+
+deps:
+	@bash scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	bash scripts/run-client $(BUILD) $(ARGS)
+
+check: build
+	bash scripts/run-tests $(BUILD)
+
+bench: build
+	bash scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,37 @@
+// Why a sign-in or a login step failed, and why an established session ended.
+// The numbers are fixed: they travel in signals and reach the user interface.
+#pragma once
+
+#include <QMetaType>
+
+namespace error_codes {
+
+enum SignInError {
+    AUTHENTICATION_ERROR = 0,   // credentials refused
+    TIMEOUT_ERROR = 1,          // negotiation or binding/session timed out
+    NOT_ALLOWED_ERROR = 2,      // binding or session "forbidden" / "not-allowed"
+    CONFLICT_ERROR = 3,         // binding or session "conflict"
+    BAD_REQUEST_ERROR = 4,      // "bad-request", or the server components could not be listed
+    OTHER_REFUSAL_ERROR = 5,    // any other refusal
+    STREAM_ENDED_ERROR = 6,     // the stream ended while signing in
+    LOGIN_SEQUENCE_ERROR = 7,   // a login step timed out, or the stream ended while initializing
+    ACCOUNT_DATA_ERROR = 8,
+    PROFILE_ERROR = 9,
+    AVATAR_ERROR = 10,
+    PHONE_NUMBER_ERROR = 11,
+    ROSTER_ERROR = 13,
+    DATABASE_ERROR = 14,
+    PHONEBOOK_ERROR = 15,
+};
+
+enum SessionEndedCause {
+    SIGNED_OUT = 0,
+    CONNECTION_LOST = 1,
+    SERVER_STREAM_ERROR = 3,
+    OTHER_CAUSE = 4,
+};
+
+} // namespace error_codes
+
+Q_DECLARE_METATYPE(error_codes::SignInError)
+Q_DECLARE_METATYPE(error_codes::SessionEndedCause)

@@ -1,0 +1,38 @@
+// Helpers for tests that drive Qt event loops, files and child processes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <ostream>
+
+namespace test_support {
+
+// Runs the event loop until the condition holds or the time is up; returns
+// whether it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Runs the event loop for the given time.
+void processEventsFor(int ms);
+
+// The source tree and the build tree of this build.
+QString sourceDir();
+QString binaryDir();
+
+// Reads a whole file (empty when missing).
+QByteArray readFile(const QString& path);
+
+} // namespace test_support
+
+// Readable values in GoogleTest's failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (int i = 0; i < list.size(); ++i)
+        *os << (i ? ", \"" : "\"") << list.at(i).toStdString() << '"';
+    *os << '}';
+}
