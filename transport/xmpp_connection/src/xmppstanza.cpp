@@ -1,0 +1,155 @@
+#include "xmpp_connection/xmppstanza.h"
+
+#include "logging/logmanager.h"
+
+namespace xmpp_connection {
+
+const char* const XMPPStanza::saslNamespace = "urn:ietf:params:xml:ns:xmpp-sasl";
+
+namespace {
+
+const QString xmlnsAttribute = QStringLiteral("xmlns");
+
+// Attributes that only route or frame a stanza and so stay readable in the
+// log text of a secret stanza.
+bool isStructuralAttribute(const QString& name)
+{
+    static const QStringList names = {QStringLiteral("xmlns"), QStringLiteral("id"), QStringLiteral("type"),
+                                      QStringLiteral("to"), QStringLiteral("from"), QStringLiteral("xml:lang")};
+    return names.contains(name) || name.startsWith(QLatin1String("xmlns:"));
+}
+
+void hideSecrets(QDomNode node)
+{
+    if (node.isCharacterData()) {
+        if (!node.nodeValue().isEmpty())
+            node.setNodeValue(QStringLiteral("***"));
+        return;
+    }
+    if (node.isElement()) {
+        QDomNamedNodeMap attributes = node.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            QDomAttr attribute = attributes.item(i).toAttr();
+            if (!isStructuralAttribute(attribute.name()))
+                attribute.setValue(QStringLiteral("***"));
+        }
+    }
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+        hideSecrets(child);
+}
+
+bool holdsCredentials(const QDomElement& element)
+{
+    if (element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace))
+        return true;
+    if (element.tagName() == QLatin1String("password"))
+        return true;
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (holdsCredentials(child))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+XMPPStanza::XMPPStanza(std::shared_ptr<QDomDocument> document)
+    : m_document(std::move(document))
+{
+}
+
+XMPPStanza::XMPPStanza(const QString& xml)
+{
+    auto document = std::make_shared<QDomDocument>();
+    if (document->setContent(xml, false)) {
+        m_document = document;
+        return;
+    }
+    // The text may hold credentials (a hand-built authentication element):
+    // log its length, never the text itself.
+    LOG_ENTRY(WARNING) << "XmppConnection: Unable to create a stanza from an xml string. Invalid XML: "
+                       << logging::secret(xml) << " (" << xml.size() << " characters)";
+}
+
+QDomElement XMPPStanza::root() const
+{
+    if (!m_document)
+        return QDomElement();
+    return m_document->firstChildElement();
+}
+
+QString XMPPStanza::getStanzaType() const
+{
+    return root().tagName();
+}
+
+QString XMPPStanza::getStanzaId() const
+{
+    return root().attribute(QStringLiteral("id"));
+}
+
+QString XMPPStanza::getType() const
+{
+    return root().attribute(QStringLiteral("type"));
+}
+
+QString XMPPStanza::getNamespace() const
+{
+    for (QDomElement child = root().firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.hasAttribute(xmlnsAttribute))
+            return child.attribute(xmlnsAttribute);
+    }
+    return QString();
+}
+
+QString XMPPStanza::getNamespaceX() const
+{
+    for (QDomElement child = root().firstChildElement(QStringLiteral("x")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("x"))) {
+        if (child.hasAttribute(xmlnsAttribute))
+            return child.attribute(xmlnsAttribute);
+    }
+    return QString();
+}
+
+QDomElement XMPPStanza::findElementContainingNamespace(const QDomElement& element, const QString& ns)
+{
+    if (element.isNull())
+        return QDomElement();
+    if (element.hasAttribute(xmlnsAttribute) && element.attribute(xmlnsAttribute) == ns)
+        return element;
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        QDomElement found = findElementContainingNamespace(child, ns);
+        if (!found.isNull())
+            return found;
+    }
+    return QDomElement();
+}
+
+QString XMPPStanza::getTagNameContainingNamespace(const QString& ns) const
+{
+    return findElementContainingNamespace(root(), ns).tagName();
+}
+
+QString XMPPStanza::toString() const
+{
+    if (!m_document)
+        return QString();
+    return m_document->toString(0);
+}
+
+bool XMPPStanza::isSecret() const
+{
+    return m_secret || holdsCredentials(root());
+}
+
+QString XMPPStanza::toLogString() const
+{
+    if (!m_document || !isSecret())
+        return toString();
+    QDomDocument copy = m_document->cloneNode(true).toDocument();
+    hideSecrets(copy);
+    return copy.toString(0);
+}
+
+} // namespace xmpp_connection

@@ -1,0 +1,66 @@
+// One XMPP stanza: a DOM document holding one top-level element, shared
+// between copies, plus the send priority that goes with it to the transport.
+//
+// The document is never namespace-processed: elements and attributes keep
+// their qualified names and "xmlns" declarations are plain attributes, so the
+// namespace of an element is the value of its own "xmlns" attribute.
+//
+// A stanza that carries credentials (SASL data, a password, a session key) is
+// secret: its log text keeps the element structure and hides every text and
+// attribute value that could hold the secret. Stanzas of the SASL namespace
+// and stanzas holding a "password" element are secret without being marked.
+#pragma once
+
+#include "xmpp_connection/stanzapriority.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+
+namespace xmpp_connection {
+
+class XMPPStanza
+{
+public:
+    explicit XMPPStanza(std::shared_ptr<QDomDocument> document);
+    explicit XMPPStanza(const QString& xml);
+
+    std::shared_ptr<QDomDocument> getStanza() const { return m_document; }
+
+    QString getStanzaType() const;
+    QString getStanzaId() const;
+    QString getType() const;
+    QString getNamespace() const;
+    QString getNamespaceX() const;
+    static QDomElement findElementContainingNamespace(const QDomElement& element, const QString& ns);
+    QString getTagNameContainingNamespace(const QString& ns) const;
+
+    QString toString() const;
+
+    void setPriority(const shared::StanzaPriority& priority) { m_priority = priority; }
+    shared::StanzaPriority getPriority() const { return m_priority; }
+
+    // Marks the stanza as carrying a secret, whatever its content.
+    void setSecret(bool secret) { m_secret = secret; }
+    // Whether the stanza was marked secret or holds credentials by its nature.
+    bool isSecret() const;
+    // The text to log: toString(), or for a secret stanza the same structure
+    // with every text and non-structural attribute value replaced by "***".
+    QString toLogString() const;
+
+    static const char* const saslNamespace;
+
+private:
+    QDomElement root() const;
+
+    std::shared_ptr<QDomDocument> m_document;
+    shared::StanzaPriority m_priority = shared::STANZA_PRIORITY_LOW;
+    bool m_secret = false;
+};
+
+} // namespace xmpp_connection
+
+Q_DECLARE_METATYPE(std::shared_ptr<xmpp_connection::XMPPStanza>)
