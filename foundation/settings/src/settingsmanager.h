@@ -1,0 +1,158 @@
+// The one door to the application-wide settings.
+//
+// Every component reads and writes them through the static operations here,
+// by an enumerator of one of the four key enumerations; nobody else opens the
+// store. Two application keys never reach the store: the password lives in
+// the system secret service and start at login is the user's XDG autostart
+// entry. Per-account settings are not here: they live in the account's
+// database.
+#pragma once
+
+#include "stringenum/stringenum.h"
+
+#include <QMap>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+namespace settings {
+
+enum ApplicationSettings {
+    Language = 0,
+    RememberUsername = 1,
+    RememberPassword = 2,
+    Username = 3,
+    Password = 4,
+    InitialAvailability = 5,
+    LoginOnStartup = 6,
+    RunOnStartup = 7,
+    WindowGeometry = 8,
+    ScreenNumber = 9,
+    WindowState = 10,
+    InvisibleModeWarning = 11,
+    GrowlInstallationWarning = 12,
+    VelmoraOutInformation = 13,
+    StartMinimized = 14,
+    SupressApplicationMoveWarning = 15,
+};
+
+enum VoiceSettings {
+    VoiceEnabled = 0,
+    Ringtone = 1,
+    SpeakerVolume = 2,
+    MicVolume = 3,
+    NetworkType = 4,
+    SpeakerDevice = 5,
+    MicDevice = 6,
+};
+
+enum NotificationSettings {
+    IncomingChatMessageSound = 0,
+    IncomingMessageSound = 1,
+    IncomingNudgeSound = 2,
+};
+
+enum BehaviorSettings {
+    AwayTimeout = 0,
+    PathToReceivedFiles = 1,
+    ShowPhonebook = 2,
+    ShowVisitedChatrooms = 3,
+    ContactListOrdering = 4,
+    HideOfflineContacts = 5,
+    PlaySound = 6,
+    ContactListViewMode = 7,
+    ShowContactlistPopout = 8,
+    UseVelmoraOut = 9,
+    UseProxy = 10,
+    AskCloseAllTabs = 11,
+};
+
+struct ApplicationSettingsInitializer {
+    static void initDescriptions(QMap<ApplicationSettings, QString>& map);
+    static const ApplicationSettings defaultValue;
+    static const QString defaultDescription;
+};
+
+struct VoiceSettingsInitializer {
+    static void initDescriptions(QMap<VoiceSettings, QString>& map);
+    static const VoiceSettings defaultValue;
+    static const QString defaultDescription;
+};
+
+struct NotificationSettingsInitializer {
+    static void initDescriptions(QMap<NotificationSettings, QString>& map);
+    static const NotificationSettings defaultValue;
+    static const QString defaultDescription;
+};
+
+struct BehaviorSettingsInitializer {
+    static void initDescriptions(QMap<BehaviorSettings, QString>& map);
+    static const BehaviorSettings defaultValue;
+    static const QString defaultDescription;
+};
+
+using ApplicationSettingsEnum = shared::StringEnum<ApplicationSettingsInitializer>;
+using VoiceSettingsEnum = shared::StringEnum<VoiceSettingsInitializer>;
+using NotificationSettingsEnum = shared::StringEnum<NotificationSettingsInitializer>;
+using BehaviorSettingsEnum = shared::StringEnum<BehaviorSettingsInitializer>;
+
+class SettingsManager
+{
+public:
+    SettingsManager() = delete;
+
+    // Getters give the stored value, or an invalid QVariant for a key the
+    // store does not hold. Password and RunOnStartup are answered by the
+    // secret service and the autostart entry.
+    static QVariant getApplicationSetting(ApplicationSettings key);
+    // False only when the password could not be stored or removed; every
+    // other key is written to the store.
+    static bool setApplicationSetting(ApplicationSettings key, const QVariant& value);
+
+    static QVariant getBehaviorSetting(BehaviorSettings key);
+    static void setBehaviorSetting(BehaviorSettings key, const QVariant& value);
+
+    static QVariant getNotificationSettings(NotificationSettings key);
+    static void setNotificationSetting(NotificationSettings key, const QVariant& value);
+
+    static QVariant getVoiceSetting(VoiceSettings key);
+    static void setVoiceSetting(VoiceSettings key, const QVariant& value);
+
+    // Writes the default of every key that has one and is missing from the
+    // store; a key holding any valid value is left alone.
+    static void setDefaults();
+
+    // The data folder (under the user's data location), its "transfers"
+    // folder and the default folder of received files (the download
+    // location). Paths only: nothing is created or checked.
+    static QString getVelmoraDirectory();
+    static QString getTransfersDirectory();
+    static QString getReceivedFilesFolder();
+
+    // The stored password of an account name in the system secret service,
+    // as UTF-8, service "Velmora". An invalid or empty value removes it.
+    // Gives false (and logs an ERROR line) when the secret service could not
+    // store or remove it; nothing is ever written anywhere else.
+    static bool setEncryptedValue(QString account, const QVariant& value);
+    // The stored password as text, or an invalid QVariant when there is none
+    // or the secret service cannot be reached.
+    static QVariant getEncryptedValue(QString account);
+
+    // How long a call to the secret service may take before it counts as
+    // failed (30000 ms unless changed).
+    static void setSecretServiceTimeout(int milliseconds);
+
+    // The store: organisation "Velmora", application "REDuvoro", user scope,
+    // native format. Built on first use, so that the settings location can be
+    // chosen before it (tests point it at a temporary folder).
+    static QSettings& userSettings();
+
+    // The sound device the settings name until the user picks one: the
+    // default device's name, "|", its index. Call management's own default
+    // device gives the same text.
+    static const char* const defaultSoundDevice;
+    // The service name of the stored password.
+    static const char* const secretServiceName;
+};
+
+} // namespace settings
