@@ -1,0 +1,84 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>Language</name>
+    <message>
+        <source>Persian</source>
+        <translation>Farsi</translation>
+    </message>
+</context>
+<context>
+    <name>GatewaysName</name>
+    <message>
+        <source>GaduGadu</source>
+        <translation>Gadu-Gadu</translation>
+    </message>
+    <message>
+        <source>Hyves</source>
+        <translation>Hyves Chat</translation>
+    </message>
+</context>
+<context>
+    <name>GatewayOrder</name>
+    <message>
+        <source>no gateways</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Velmora</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>Jabber</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>AIM</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>ICQ</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>GaduGadu</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>Skype</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>Twitter</source>
+        <translation>7</translation>
+    </message>
+    <message>
+        <source>SchuelerVZ</source>
+        <translation>8</translation>
+    </message>
+    <message>
+        <source>Giovani</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>Gayet</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>Azbuz</source>
+        <translation>11</translation>
+    </message>
+    <message>
+        <source>Hyves</source>
+        <translation>12</translation>
+    </message>
+</context>
+<context>
+    <name>GatewayConnectionError</name>
+    <message>
+        <source>Unknown error.</source>
+        <translation>The service is not working. Please try again later.</translation>
+    </message>
+</context>
+</TS>
