@@ -1,0 +1,159 @@
+// Starts the program in a throw-away home, as a user would on a first start,
+// and reads what it left behind: the data folder, the log file with its
+// banner and threshold, the settings file and the interface language.
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QByteArray banner = "\n\n############### RE Duvoro Log ############";
+
+class VelmoraStart : public ::testing::Test
+{
+protected:
+    struct Run {
+        int exitCode = -1;
+        bool finished = false;
+        QByteArray output;
+    };
+
+    Run start(const QStringList& arguments, const QString& workingFolder = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+        Run run;
+        run.finished = process.waitForFinished(30000);
+        run.exitCode = process.exitCode();
+        run.output = process.readAll();
+        return run;
+    }
+
+    QString home() const { return m_home.path(); }
+    QString configHome() const { return home() + QStringLiteral("/.config"); }
+    QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
+    QString dataFolder() const { return dataHome() + QStringLiteral("/velmora"); }
+    QString logFile() const { return dataFolder() + QStringLiteral("/velmora.log"); }
+    QString settingsFile() const { return configHome() + QStringLiteral("/Velmora/REDuvoro.conf"); }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(VelmoraStart, CreatesTheDataFolderAndALogFileWithTheBanner)
+{
+    const Run run = start({});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    ASSERT_TRUE(QFileInfo(dataFolder()).isDir());
+    const QByteArray log = test_support::readFile(logFile());
+    EXPECT_TRUE(log.startsWith(banner)) << log.toStdString();
+    EXPECT_TRUE(log.contains("[INFO]: Data folder: " + dataFolder().toUtf8())) << log.toStdString();
+    EXPECT_TRUE(log.contains("threshold INFO")) << log.toStdString();
+    EXPECT_FALSE(log.contains("[DEBUG]")) << log.toStdString();
+    // The entries go to standard output as well.
+    EXPECT_TRUE(run.output.contains("[INFO]: Data folder: ")) << run.output.toStdString();
+}
+
+TEST_F(VelmoraStart, WritesTheSettingsDefaultsOnceAndLeavesThemOnTheNextStart)
+{
+    ASSERT_EQ(start({}).exitCode, 0);
+    const QByteArray first = test_support::readFile(settingsFile());
+    ASSERT_TRUE(first.contains("[Application]\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains("\nLanguage=1033\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains("\nSpeakerDevice=Default|-1\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains("\nPathToReceivedFiles=" + home().toUtf8() + "/Downloads\n")) << first.toStdString();
+
+    ASSERT_EQ(start({}).exitCode, 0);
+    EXPECT_EQ(test_support::readFile(settingsFile()), first);
+}
+
+TEST_F(VelmoraStart, LogFileIsTruncatedAtEachStart)
+{
+    ASSERT_EQ(start({}).exitCode, 0);
+    const QByteArray first = test_support::readFile(logFile());
+    ASSERT_EQ(start({}).exitCode, 0);
+    const QByteArray second = test_support::readFile(logFile());
+    EXPECT_EQ(second.count(banner), 1);
+    EXPECT_EQ(second.size(), first.size());
+}
+
+struct ThresholdCase {
+    const char* name;
+    QStringList arguments;
+    const char* threshold;  // named in the log, or null when INFO entries are not written
+    bool debugWritten;
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogOptions : public VelmoraStart, public ::testing::WithParamInterface<ThresholdCase>
+{
+};
+
+TEST_P(LogOptions, ChooseTheThreshold)
+{
+    const Run run = start(GetParam().arguments);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QByteArray log = test_support::readFile(logFile());
+    ASSERT_TRUE(log.startsWith(banner));
+    if (GetParam().threshold)
+        EXPECT_TRUE(log.contains(QByteArray("threshold ") + GetParam().threshold + "\n")
+                    || log.endsWith(QByteArray("threshold ") + GetParam().threshold))
+            << log.toStdString();
+    else
+        EXPECT_FALSE(log.contains("[INFO]")) << log.toStdString();
+    EXPECT_EQ(log.contains("[DEBUG]: Arguments: "), GetParam().debugWritten) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LogOptions,
+    ::testing::Values(ThresholdCase{"None", {}, "INFO", false},
+                      ThresholdCase{"FullLog", {"--fulllog"}, "ENABLE_ALL", true},
+                      ThresholdCase{"HttpLog", {"--httplog"}, "HTTP", true},
+                      ThresholdCase{"XmppLogWritesOnlyTraffic", {"--xmpplog"}, nullptr, false},
+                      ThresholdCase{"FullLogWinsOverXmppLog", {"--xmpplog", "--fulllog"}, "ENABLE_ALL", true},
+                      ThresholdCase{"XmppLogWinsOverHttpLog", {"--httplog", "--xmpplog"}, nullptr, false}),
+    [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VelmoraStart, InterfaceLanguageComesFromTheSettings)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QFile settings(settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Application]\nLanguage=1034\n");
+    settings.close();
+    ASSERT_EQ(start({}).exitCode, 0);
+    const QByteArray log = test_support::readFile(logFile());
+    EXPECT_TRUE(log.contains("Interface language: es (from the settings)")) << log.toStdString();
+}
+
+TEST_F(VelmoraStart, LanguageOptionLoadsAFileOfTheWorkingFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(test_support::binaryDir() + QStringLiteral("/foundation/internationalization/ReDuvoro_es.qm"),
+                            folder.filePath(QStringLiteral("spanish.qm"))));
+    ASSERT_EQ(start({QStringLiteral("--language"), QStringLiteral("spanish")}, folder.path()).exitCode, 0);
+    const QByteArray log = test_support::readFile(logFile());
+    EXPECT_TRUE(log.contains("[INFO]: LINGUIST - We load the file: " + folder.path().toUtf8() + "/spanish"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("(--language spanish)")) << log.toStdString();
+}
+
+} // namespace
