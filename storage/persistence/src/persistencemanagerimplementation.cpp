@@ -1,0 +1,347 @@
+#include "persistencemanagerimplementation.h"
+
+#include "sqlitecallhistorycontainer.h"
+#include "sqlitechathistorycontainer.h"
+#include "sqlitechatwallpapercontainer.h"
+#include "sqlitefilescontainer.h"
+#include "sqliterostercontainer.h"
+#include "sqliteusersettingscontainer.h"
+#include "sqllitechatwindowstatecontainer.h"
+#include "storagelog.h"
+
+#include "object_library/jabberid.h"
+#include "settings/settingsmanager.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+#define LOG(level) STORAGE_LOG(level, "src/persistencemanagerimplementation")
+
+namespace persistence {
+
+namespace {
+
+const QString kCreateMessages = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+    "name TEXT NOT NULL, timestamp NUMERIC NOT NULL ON CONFLICT FAIL, sender TEXT NOT NULL, "
+    "recipient TEXT, description TEXT, received BOOL, read BOOL, path TEXT, tags TEXT NOT NULL, "
+    "duration INTEGER, size INTEGER NOT NULL, hash TEXT);");
+const QString kCreateCallHistory = QStringLiteral(
+    "CREATE TABLE [callhistory] ([timestamp] datetime PRIMARY KEY NOT NULL, "
+    "[duration] integer NOT NULL, [direction] bit NOT NULL, [type] tinyint NOT NULL, "
+    "[contact] varchar(50) NOT NULL, [result] tinyint NOT NULL);");
+const QString kCreateChatHistory = QStringLiteral(
+    "CREATE TABLE [chathistory] ([id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+    "[timestamp] datetime NOT NULL, [direction] bit NOT NULL, [type] tinyint NOT NULL, "
+    "[contact] varchar(100) NOT NULL, [message] varchar(4028) NOT NULL);");
+const QString kCreateOutOfRecordContacts = QStringLiteral(
+    "CREATE TABLE [outofrecordcontacts] ([id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+    "[contact] varchar(100) NOT NULL);");
+const QString kCreateUserSettings = QStringLiteral(
+    "CREATE TABLE [usersettings] ([key] TEXT PRIMARY KEY NOT NULL, [value] TEXT NOT NULL);");
+const QString kCreateChatWindowState = QStringLiteral(
+    "CREATE TABLE chatWindowState (contact text PRIMARY KEY NOT NULL, geometry blob NOT NULL, "
+    "tabWidgetId integer NOT NULL, indexInTabWidget integer NOT NULL);");
+const QString kCreateChatWallpapers = QStringLiteral(
+    "CREATE TABLE chatWallpapers (contactBareJid text PRIMARY KEY NOT NULL, wallpaper blob NOT NULL);");
+const QString kCreateRoster = QStringLiteral(
+    "CREATE TABLE [roster] ([jid] varchar(1000) PRIMARY KEY NOT NULL, [ask] varchar(100) NULL, "
+    "[subscription] varchar(1000) NULL, [nickname] varchar(1000) NULL, [groups] varchar(4000) NULL)");
+
+} // namespace
+
+PersistenceManager* PersistenceManager::getInstance()
+{
+    static PersistenceManagerImplementation instance;
+    return &instance;
+}
+
+PersistenceManagerImplementation::PersistenceManagerImplementation()
+    : m_filesContainer(std::make_shared<SQLiteFilesContainer>())
+    , m_callHistoryContainer(std::make_shared<SQLiteCallHistoryContainer>())
+    , m_chatHistoryContainer(std::make_shared<SQLiteChatHistoryContainer>())
+    , m_userSettingsContainer(std::make_shared<SQLiteUserSettingsContainer>())
+    , m_chatWindowStateContainer(std::make_shared<SQLLiteChatWindowStateContainer>())
+    , m_chatWallpaperContainer(std::make_shared<SQLiteChatWallpaperContainer>())
+    , m_rosterContainer(std::make_shared<SqliteRosterContainer>())
+    , m_dataFolderProvider(&PersistenceManagerImplementation::dataFolder)
+{
+}
+
+PersistenceManagerImplementation::~PersistenceManagerImplementation()
+{
+    // The handle goes first, as its member order says; nothing is flushed.
+    m_database = QSqlDatabase();
+}
+
+QString PersistenceManagerImplementation::dataFolder()
+{
+    return settings::SettingsManager::getVelmoraDirectory();
+}
+
+QString PersistenceManagerImplementation::databaseFileName(const QString& accountJid)
+{
+    QString name = object_library::JabberId(accountJid).getBareJabberId() + QStringLiteral(".db");
+    name.replace(QLatin1Char('*'), QLatin1Char('%'));
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return name;
+}
+
+void PersistenceManagerImplementation::startup()
+{
+    // A connection left by an earlier start is replaced.
+    m_database = QSqlDatabase();
+    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+
+    const QString path = QDir::toNativeSeparators(m_dataFolderProvider() + QDir::separator()
+                                                  + databaseFileName(currentAccountJid()));
+    m_database.setDatabaseName(path);
+    m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+    if (!m_database.open()) {
+        LOG(ERROR) << "PersistenceManager: Cannot open database - Error:" << m_database.lastError().text();
+        Q_EMIT notifyStartupFailure(error_codes::DATABASE_ERROR);
+        return;
+    }
+    LOG(INFO) << "PersistenceManager: Database open successful";
+
+    if (!checkSchemaVersion()) {
+        LOG(ERROR) << "PersistenceManager: Error upgrading database";
+        Q_EMIT notifyStartupFailure(error_codes::DATABASE_ERROR);
+        return;
+    }
+
+    m_filesContainer->setDatabase(m_database);
+    m_callHistoryContainer->setDatabase(m_database);
+    m_chatHistoryContainer->setDatabase(m_database);
+    m_chatHistoryContainer->prepareQuery();
+    m_userSettingsContainer->setDatabase(m_database);
+    m_userSettingsContainer->prepareQuery();
+    m_chatWindowStateContainer->setDatabase(m_database);
+    m_chatWindowStateContainer->startup();
+    m_chatWallpaperContainer->setDatabase(m_database);
+    m_rosterContainer->setDatabase(m_database);
+    m_rosterContainer->prepareQuery();
+    Q_EMIT notifyStartupSuccess();
+}
+
+void PersistenceManagerImplementation::shutdown()
+{
+    m_chatHistoryContainer->shutdown();
+    m_chatWindowStateContainer->shutdown();
+    if (m_database.isOpen()) {
+        m_database.close();
+        LOG(INFO) << "PersistenceManager: Database closed";
+    }
+    // The stores keep copies of the closed handle; Qt only warns that the
+    // name is still in use, which is harmless here.
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+FilesContainer* PersistenceManagerImplementation::getFilesContainer() const { return m_filesContainer.get(); }
+CallHistoryContainer* PersistenceManagerImplementation::getCallHistoryContainer() const
+{
+    return m_callHistoryContainer.get();
+}
+ChatHistoryContainer* PersistenceManagerImplementation::getChatHistoryContainer() const
+{
+    return m_chatHistoryContainer.get();
+}
+UserSettingsContainer* PersistenceManagerImplementation::getUserSettingsContainer() const
+{
+    return m_userSettingsContainer.get();
+}
+ChatWindowStateContainer* PersistenceManagerImplementation::getChatWindowStateContainer() const
+{
+    return m_chatWindowStateContainer.get();
+}
+ChatWallpaperContainer* PersistenceManagerImplementation::getChatWallpaperContainer()
+{
+    return m_chatWallpaperContainer.get();
+}
+RosterContainer* PersistenceManagerImplementation::getRosterContainer() const { return m_rosterContainer.get(); }
+
+// --- schema version and upgrade steps ---
+
+bool PersistenceManagerImplementation::checkSchemaVersion()
+{
+    const int version = getSchemaVersion();
+    if (version < 0)
+        return false;
+    LOG(INFO) << "PersistenceManager: Schema version: " << version;
+    if (version > 5)
+        return true;
+    return upgradeDatabaseSchema(version);
+}
+
+int PersistenceManagerImplementation::getSchemaVersion() const
+{
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version;"))) {
+        LOG(ERROR) << "PersistenceManager: Unable to retrieve schema version";
+        return -1;
+    }
+    if (!query.next()) {
+        LOG(ERROR) << "getSchemaVersion" << ": Unable to retrieve";
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool PersistenceManagerImplementation::upgradeDatabaseSchema(int version)
+{
+    if (!m_database.transaction()) {
+        LOG(ERROR) << "PersistenceManager: Unable to start transaction - Error:" << m_database.lastError().text();
+        return false;
+    }
+    using Step = bool (PersistenceManagerImplementation::*)();
+    static const Step steps[] = {
+        &PersistenceManagerImplementation::upgradeToVersion1, &PersistenceManagerImplementation::upgradeToVersion2,
+        &PersistenceManagerImplementation::upgradeToVersion3, &PersistenceManagerImplementation::upgradeToVersion4,
+        &PersistenceManagerImplementation::upgradeToVersion5, &PersistenceManagerImplementation::upgradeToVersion6,
+    };
+    for (int step = qMax(version, 0) + 1; step <= CurrentSchemaVersion; ++step) {
+        // A failed step has rolled back and logged already.
+        if (!(this->*steps[step - 1])())
+            return false;
+    }
+    if (!m_database.commit()) {
+        LOG(ERROR) << "upgradeDatabaseSchema" << ": Could not commit - Error:" << m_database.lastError().text();
+        if (!m_database.rollback())
+            LOG(ERROR) << "upgradeDatabaseSchema" << ": Could not do rollback - Error:"
+                       << m_database.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void PersistenceManagerImplementation::rollback(const char* operation, const char* detail)
+{
+    if (!m_database.rollback())
+        LOG(ERROR) << operation << detail << " - Error:" << m_database.lastError().text();
+}
+
+void PersistenceManagerImplementation::execQuery(const QString& statement, bool& ok)
+{
+    if (!ok)
+        return;
+    QSqlQuery query(m_database);
+    if (query.exec(statement))
+        return;
+    LOG(ERROR) << "execQuery" << " Error upgrading database - Error:" << query.lastError().text() << "\n"
+               << " query: " << statement;
+    query.finish();
+    rollback("execQuery", ": Could not do rollback ");
+    ok = false;
+}
+
+void PersistenceManagerImplementation::upgradeSchemaVersion(int version, bool& ok)
+{
+    if (!ok)
+        return;
+    QSqlQuery query(m_database);
+    if (query.exec(QStringLiteral("PRAGMA user_version = %0;").arg(version)))
+        return;
+    LOG(ERROR) << "upgradeSchemaVersion" << " Error upgrading database - Error:" << query.lastError().text()
+               << "upgrading to version: " << version;
+    rollback("upgradeSchemaVersion", ": Could not do rollback ");
+    ok = false;
+}
+
+bool PersistenceManagerImplementation::initSettingValue(const UserSettings& key, const QString& value)
+{
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("INSERT INTO usersettings (key, value) VALUES (:key, :value);"))) {
+        LOG(ERROR) << "initSettingValue" << ": Error preparing insert. Error: " << errorTail(query.lastError());
+        return false;
+    }
+    query.bindValue(QStringLiteral(":key"), key.getDescription());
+    query.bindValue(QStringLiteral(":value"), value);
+    if (!query.exec()) {
+        LOG(ERROR) << "initSettingValue" << ": Error insert setting. Error: " << errorTail(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion1()
+{
+    LOG(INFO) << "upgradeToVersion1" << "Upgrade to version 1";
+    bool ok = true;
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS messages;"), ok);
+    execQuery(kCreateMessages, ok);
+    upgradeSchemaVersion(1, ok);
+    return ok;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion2()
+{
+    LOG(INFO) << "upgradeToVersion2" << "Upgrade to version 2";
+    bool ok = true;
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS callhistory;"), ok);
+    execQuery(kCreateCallHistory, ok);
+    upgradeSchemaVersion(2, ok);
+    return ok;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion3()
+{
+    LOG(INFO) << "upgradeToVersion3" << "Upgrade to version 3";
+    bool ok = true;
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS chathistory;"), ok);
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS outofrecordcontacts;"), ok);
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS usersettings;"), ok);
+    execQuery(kCreateChatHistory, ok);
+    execQuery(kCreateOutOfRecordContacts, ok);
+    execQuery(kCreateUserSettings, ok);
+    if (!ok)
+        return false;
+    if (!initSettingValue(SAVE_CHAT_HISTORY, QStringLiteral("true"))
+        || !initSettingValue(CHAT_HISTORY_MESSAGES, QStringLiteral("25"))) {
+        LOG(ERROR) << "PersistenceManager: Error inserting settings values on database to version 3 - Error: "
+                      "can not init setting values";
+        rollback("upgradeToVersion3", ": Could not do rollback 7");
+        return false;
+    }
+    upgradeSchemaVersion(3, ok);
+    return ok;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion4()
+{
+    LOG(INFO) << "upgradeToVersion4" << "Upgrade to version 4";
+    bool ok = true;
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS chatWindowStatus;"), ok);
+    // A file that reached version 3 may already hold the table.
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS chatWindowState;"), ok);
+    execQuery(kCreateChatWindowState, ok);
+    upgradeSchemaVersion(4, ok);
+    return ok;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion5()
+{
+    LOG(INFO) << "upgradeToVersion5" << "Upgrade to version 5";
+    bool ok = true;
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS chatWallpapers;"), ok);
+    execQuery(kCreateChatWallpapers, ok);
+    execQuery(QStringLiteral("DROP TABLE IF EXISTS roster;"), ok);
+    execQuery(kCreateRoster, ok);
+    upgradeSchemaVersion(5, ok);
+    return ok;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion6()
+{
+    LOG(INFO) << "upgradeToVersion6" << "Upgrade to version 6";
+    bool ok = true;
+    execQuery(QStringLiteral("ALTER TABLE chathistory ADD COLUMN notificationid varchar(20) NULL"), ok);
+    execQuery(QStringLiteral("ALTER TABLE chathistory ADD COLUMN notificationstate int NULL"), ok);
+    upgradeSchemaVersion(6, ok);
+    return ok;
+}
+
+} // namespace persistence

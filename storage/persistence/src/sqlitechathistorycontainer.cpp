@@ -1,0 +1,528 @@
+#include "sqlitechathistorycontainer.h"
+
+#include "sqlitechathistoryexporter.h"
+#include "storagelog.h"
+
+#include "object_library/jabberid.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <QTimerEvent>
+
+#define LOG(level) STORAGE_LOG(level, "src/sqlitechathistorycontainer")
+
+namespace persistence {
+
+using object_library::ChatHistoryData;
+using object_library::NotificationState;
+
+int SQLiteChatHistoryContainer::lastInsertId = 0;
+
+namespace {
+
+// Positions of the insert statement's placeholders, in the order they
+// appear in its text.
+enum InsertPosition {
+    INSERT_TIMESTAMP = 0,
+    INSERT_DIRECTION,
+    INSERT_TYPE,
+    INSERT_CONTACT,
+    INSERT_MESSAGE,
+    INSERT_NOTIFICATION_ID,
+    INSERT_NOTIFICATION_STATE,
+};
+
+NotificationState storedNotificationState(const QVariant& value)
+{
+    const int state = value.toInt();
+    if (value.isNull() || state == 0)
+        return object_library::NOTIFICATION_STATE_TIMED_OUT;
+    return static_cast<NotificationState>(state);
+}
+
+} // namespace
+
+SQLiteChatHistoryContainer::SQLiteChatHistoryContainer() = default;
+
+SQLiteChatHistoryContainer::~SQLiteChatHistoryContainer() = default;
+
+void SQLiteChatHistoryContainer::prepareQuery()
+{
+    struct Statement {
+        QSqlQuery* query;
+        QString text;
+        const char* failure;
+    };
+    const Statement statements[] = {
+        {&m_insertQuery,
+         QStringLiteral("INSERT INTO chathistory ( timestamp, direction, type, contact, message, notificationId, "
+                        "notificationState)VALUES (:timestamp, :direction, :type, :contact, :message, "
+                        ":notificationId, :notificationState)"),
+         "PersistenceManager: Unable to prepare insert query. Error: "},
+        {&m_deleteQuery, QStringLiteral("DELETE FROM chathistory WHERE id = :id"),
+         "PersistenceManager: Unable to prepare delete query. Error: "},
+        {&m_chatHistoryQuery,
+         QStringLiteral("SELECT id, timestamp, direction, type, message, notificationId, notificationState FROM "
+                        "chathistory                                  where contact = :contact AND timestamp < "
+                        ":timestamp AND id < :id                                 order by  id DESC, timestamp "
+                        "DESC  LIMIT :count"),
+         "PersistenceManager: Unable to prepare chatHistory query. Error: "},
+        {&m_countQuery,
+         QStringLiteral("SELECT count(*) FROM chathistory                                  where contact = "
+                        ":contact AND timestamp < :timestamp AND id < :id "),
+         "PersistenceManager: Unable to prepare count chatHistory query. Error: "},
+        {&m_updateNotificationQuery,
+         QStringLiteral("UPDATE chathistory set notificationState = :notificationState where notificationId = "
+                        ":notificationId"),
+         "PersistenceManager: Unable to prepare update notification query. Error: "},
+        {&m_deleteByNotificationIdQuery, QStringLiteral("DELETE from chathistory WHERE notificationId = :notificationId"),
+         "PersistenceManager: Unable to prepare delete one message query. Error: "},
+    };
+    for (const Statement& statement : statements) {
+        *statement.query = QSqlQuery(m_database);
+        if (!statement.query->prepare(statement.text))
+            LOG(ERROR) << statement.failure << errorTail(statement.query->lastError());
+    }
+
+    {
+        // Records saved after the last shutdown belong to no open account.
+        QMutexLocker locker(&m_mutex);
+        if (!m_queue.isEmpty()) {
+            LOG(WARNING) << "prepareQuery" << ": dropping " << m_queue.size() << " records of an earlier session";
+            m_queue.clear();
+        }
+    }
+    lastInsertId = getLastChatHistoryId();
+    if (m_timerId != 0)
+        killTimer(m_timerId);
+    m_timerId = startTimer(m_flushIntervalMs);
+}
+
+int SQLiteChatHistoryContainer::getLastChatHistoryId()
+{
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("Select MAX(id) FROM chathistory"))) {
+        LOG(ERROR) << "getLastChatHistoryId" << ": Unable to read the highest row id. Error: "
+                   << errorTail(query.lastError());
+        return 0;
+    }
+    if (query.next())
+        return query.value(0).toInt() + 1;
+    return 1;
+}
+
+void SQLiteChatHistoryContainer::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timerId)
+        insertQueuedMessages();
+}
+
+void SQLiteChatHistoryContainer::shutdown()
+{
+    insertQueuedMessages();
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+    QMutexLocker locker(&m_mutex);
+    if (!m_queue.isEmpty()) {
+        // The next sign-in may be another account: what could not be written
+        // into this account's file is dropped rather than written there.
+        LOG(ERROR) << "shutdown" << ": " << m_queue.size() << " chat history records could not be written";
+        m_queue.clear();
+    }
+}
+
+int SQLiteChatHistoryContainer::queuedCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_queue.size();
+}
+
+ChatHistoryList SQLiteChatHistoryContainer::queueSnapshot() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_queue;
+}
+
+bool SQLiteChatHistoryContainer::insertMessageData(std::shared_ptr<ChatHistoryData> record)
+{
+    QMutexLocker locker(&m_mutex);
+    m_queue.append(std::move(record));
+    return true;
+}
+
+void SQLiteChatHistoryContainer::saveChatMessage(const QString& message, const QDateTime& timestamp,
+                                                 const QString& contact, const bool& direction,
+                                                 const QString& notificationId, NotificationState state)
+{
+    if (!m_database.isOpen())
+        return;
+    insertMessageData(std::make_shared<ChatHistoryData>(contact, message, timestamp, ChatHistoryData::CHAT_MESSAGE_ENTRY,
+                                                        direction, ChatHistoryData::INVALID_ID, notificationId, state));
+}
+
+void SQLiteChatHistoryContainer::saveFile(std::shared_ptr<object_library::FilestoreFileData> file)
+{
+    if (!file || !m_database.isOpen())
+        return;
+    const bool sent = !file->getReceived();
+    const QString contact =
+        object_library::JabberId(sent ? file->getRecipient() : file->getSender()).getBareJabberId();
+    if (file->getTags() != QLatin1String("message")) {
+        const QString link = QStringLiteral("<a href='filestore:%2'>%1</a>")
+                                 .arg(QFileInfo(file->getName()).fileName(), file->getKey());
+        insertMessageData(std::make_shared<ChatHistoryData>(
+            contact, link, file->getTimestamp(), ChatHistoryData::FILE_ENTRY, sent, ChatHistoryData::INVALID_ID,
+            file->getNotificationId(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_SERVICE));
+    }
+    if (!file->getDescription().isEmpty()) {
+        insertMessageData(std::make_shared<ChatHistoryData>(
+            contact, file->getDescription(), file->getTimestamp(), ChatHistoryData::CHAT_MESSAGE_ENTRY, sent,
+            ChatHistoryData::INVALID_ID, QString(""), object_library::NOTIFICATION_STATE_WAITING));
+    }
+}
+
+void SQLiteChatHistoryContainer::bindInsertParameters(const std::shared_ptr<ChatHistoryData>& record)
+{
+    m_insertQuery.bindValue(INSERT_MESSAGE, storedText(record->getMessage()));
+    m_insertQuery.bindValue(INSERT_TIMESTAMP, storedDateTime(record->getTimestamp()));
+    m_insertQuery.bindValue(INSERT_DIRECTION, storedBool(record->getDirection()));
+    m_insertQuery.bindValue(INSERT_CONTACT, storedText(record->getContact()));
+    m_insertQuery.bindValue(INSERT_TYPE, static_cast<int>(record->getMessageType()));
+    if (record->getDirection() && !record->getNotificationId().isEmpty()) {
+        m_insertQuery.bindValue(INSERT_NOTIFICATION_ID, record->getNotificationId());
+        m_insertQuery.bindValue(INSERT_NOTIFICATION_STATE, static_cast<int>(record->getNotificationState()));
+    } else {
+        m_insertQuery.bindValue(INSERT_NOTIFICATION_ID, QVariant(QMetaType::fromType<QString>()));
+        m_insertQuery.bindValue(INSERT_NOTIFICATION_STATE, QVariant(QMetaType::fromType<int>()));
+    }
+}
+
+bool SQLiteChatHistoryContainer::insertQueuedMessages()
+{
+    return flush(nullptr, nullptr);
+}
+
+bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watchedId)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_queue.isEmpty())
+        return true;
+    const int rememberedLastInsertId = lastInsertId;
+    if (!m_database.transaction()) {
+        LOG(ERROR) << "insertQueuedMessages" << "Unable to start a transaction";
+        return false;
+    }
+
+    // Records the table refuses for their own content (a null text in a NOT
+    // NULL column, say) can never be written: they are dropped so that they
+    // do not hold back the others. Any other failure keeps the whole queue.
+    ChatHistoryList remaining;
+    remaining.reserve(m_queue.size());
+    int lastRowId = -1;
+    int watchedRowId = ChatHistoryData::INVALID_ID;
+    for (const auto& record : std::as_const(m_queue)) {
+        if (!record)
+            continue;
+        bindInsertParameters(record);
+        if (!m_insertQuery.exec()) {
+            const QSqlError error = m_insertQuery.lastError();
+            if (isRowError(error)) {
+                LOG(ERROR) << "insertQueuedMessages" << ": Dropping a message the table refuses. Error: "
+                           << errorTail(error);
+                continue;
+            }
+            LOG(ERROR) << "insertQueuedMessages" << ": Error inserting message. Error: " << errorTail(error);
+            m_insertQuery.finish();
+            if (!m_database.rollback())
+                LOG(ERROR) << "insertQueuedMessages" << ": Could not do rollback. Error: "
+                           << m_database.lastError().text();
+            return false;
+        }
+        lastRowId = m_insertQuery.lastInsertId().toInt();
+        if (record.get() == watched)
+            watchedRowId = lastRowId;
+        remaining.append(record);
+    }
+    m_insertQuery.finish();
+    if (lastRowId >= 0)
+        lastInsertId = lastRowId + 1;
+
+    if (!m_database.commit()) {
+        LOG(ERROR) << "insertQueuedMessages" << "Unable to commit data";
+        if (!m_database.rollback())
+            LOG(ERROR) << "insertQueuedMessages" << ": Could not do rollback. Error: " << m_database.lastError().text();
+        lastInsertId = rememberedLastInsertId;
+        // The rollback undid every row, so the next flush writes them again
+        // without doubles; the refused records stay out.
+        m_queue = remaining;
+        return false;
+    }
+    m_queue.clear();
+    if (watchedId)
+        *watchedId = watchedRowId;
+    return true;
+}
+
+int SQLiteChatHistoryContainer::saveSystemMessage(const QString& message, const QDateTime& timestamp,
+                                                  const QString& contact, ChatHistoryData::MessageType type)
+{
+    if (object_library::JabberId::isAnnouncement(contact)) {
+        LOG(DEBUG) << "saveSystemMessage"
+                   << " jabberId is from an announcement, no system messages will be kept in history for them.";
+        return ChatHistoryData::INVALID_ID;
+    }
+    if (!m_database.isOpen())
+        return ChatHistoryData::INVALID_ID;
+    auto record = std::make_shared<ChatHistoryData>(contact, message, timestamp, type, true,
+                                                    ChatHistoryData::INVALID_ID, QString(""),
+                                                    object_library::NOTIFICATION_STATE_WAITING);
+    QMutexLocker locker(&m_mutex);
+    insertMessageData(record);
+    int id = ChatHistoryData::INVALID_ID;
+    if (!flush(record.get(), &id))
+        return ChatHistoryData::INVALID_ID;
+    return id;
+}
+
+void SQLiteChatHistoryContainer::deleteSystemMessage(const int& id)
+{
+    if (id == ChatHistoryData::INVALID_ID)
+        return;
+    m_deleteQuery.bindValue(QStringLiteral(":id"), id);
+    if (!m_deleteQuery.exec())
+        LOG(ERROR) << "deleteSystemMessage" << ": Error deleting message. Error: " << errorTail(m_deleteQuery.lastError());
+}
+
+void SQLiteChatHistoryContainer::bindChatHistoryParameters(const QString& contact, const QDateTime& before,
+                                                           const int& lastId, const int& count)
+{
+    m_chatHistoryQuery.bindValue(QStringLiteral(":contact"), contact);
+    m_chatHistoryQuery.bindValue(QStringLiteral(":timestamp"), storedDateTime(before));
+    m_chatHistoryQuery.bindValue(QStringLiteral(":id"), lastId == ChatHistoryData::INVALID_ID ? lastInsertId : lastId);
+    m_chatHistoryQuery.bindValue(QStringLiteral(":count"), count);
+}
+
+void SQLiteChatHistoryContainer::bindCountParameters(const QString& contact, const QDateTime& before,
+                                                     const int& lastId)
+{
+    m_countQuery.bindValue(QStringLiteral(":contact"), contact);
+    m_countQuery.bindValue(QStringLiteral(":timestamp"), storedDateTime(before));
+    m_countQuery.bindValue(QStringLiteral(":id"), lastId == ChatHistoryData::INVALID_ID ? lastInsertId : lastId);
+}
+
+ChatHistoryList SQLiteChatHistoryContainer::getChatHistory(const QString& contact, int& lastId, const int& count,
+                                                           const QDateTime& before)
+{
+    bindChatHistoryParameters(contact, before, lastId, count);
+    if (!m_chatHistoryQuery.exec()) {
+        LOG(ERROR) << "getChatHistory" << ": Unable to retrieve chatmessages from the database. Error: "
+                   << errorTail(m_chatHistoryQuery.lastError());
+        return {};
+    }
+    ChatHistoryList page = getListFromQuery(m_chatHistoryQuery, contact, lastId);
+    m_chatHistoryQuery.finish();
+    return page;
+}
+
+ChatHistoryList SQLiteChatHistoryContainer::getListFromQuery(QSqlQuery& query, const QString& contact,
+                                                             int& lastId) const
+{
+    ChatHistoryList list;
+    QDateTime newer;
+    int oldestId = lastId;
+    bool any = false;
+    while (query.next()) {
+        const int id = query.value(0).toInt();
+        const QDateTime timestamp = dateTimeFromStored(query.value(1));
+        auto record = std::make_shared<ChatHistoryData>(
+            contact, query.value(4).toString(), timestamp,
+            static_cast<ChatHistoryData::MessageType>(query.value(3).toInt()), boolFromStored(query.value(2)), id,
+            query.value(5).toString(), storedNotificationState(query.value(6)));
+        record->setNotificationType(object_library::NOTIFICATION_TYPE_REQUEST);
+        if (any && newer.isValid() && timestamp.isValid() && newer.date() != timestamp.date()) {
+            list.append(std::make_shared<ChatHistoryData>(contact, QString(""), newer,
+                                                          ChatHistoryData::DAY_SEPARATOR_ENTRY, false,
+                                                          ChatHistoryData::INVALID_ID, QString(""),
+                                                          object_library::NOTIFICATION_STATE_WAITING));
+        }
+        list.append(record);
+        newer = timestamp;
+        oldestId = id;
+        any = true;
+    }
+    lastId = oldestId;
+    return list;
+}
+
+int SQLiteChatHistoryContainer::getCountMessages(const QString& contact, const int& lastId, const QDateTime& before)
+{
+    bindCountParameters(contact, before, lastId);
+    if (!m_countQuery.exec()) {
+        LOG(ERROR) << "getCountMessages" << ": Unable to retrieve count chatmessages from the database. Error: "
+                   << errorTail(m_countQuery.lastError());
+        return 0;
+    }
+    int count = 0;
+    if (m_countQuery.next())
+        count = m_countQuery.value(0).toInt();
+    m_countQuery.finish();
+    return count;
+}
+
+void SQLiteChatHistoryContainer::updateChatMessageNotificationState(const QString& notificationId,
+                                                                    NotificationState state)
+{
+    for (const auto& record : queueSnapshot()) {
+        if (record && record->getNotificationId() == notificationId) {
+            record->setNotificationState(state);
+            return;
+        }
+    }
+    if (!m_database.isOpen())
+        return;
+    m_updateNotificationQuery.bindValue(QStringLiteral(":notificationState"), static_cast<int>(state));
+    m_updateNotificationQuery.bindValue(QStringLiteral(":notificationId"), notificationId);
+    if (!m_updateNotificationQuery.exec())
+        LOG(ERROR) << "updateChatMessageNotificationState" << " Error updating message delivery state. Error: "
+                   << errorTail(m_updateNotificationQuery.lastError());
+}
+
+std::shared_ptr<ChatHistoryData> SQLiteChatHistoryContainer::getChatMessage(const QString& notificationId)
+{
+    std::shared_ptr<ChatHistoryData> result;
+    for (const auto& record : queueSnapshot()) {
+        if (record && record->getNotificationId() == notificationId)
+            result = record;
+    }
+    if (result)
+        return result;
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("select id, timestamp, direction, type, contact, message, notificationId, "
+                                      "notificationState from chathistory where notificationId = :notificationId")))
+        return nullptr;
+    query.bindValue(QStringLiteral(":notificationId"), notificationId);
+    if (!query.exec())
+        return nullptr;
+    while (query.next()) {
+        result = std::make_shared<ChatHistoryData>(
+            query.value(4).toString(), query.value(5).toString(), dateTimeFromStored(query.value(1)),
+            static_cast<ChatHistoryData::MessageType>(query.value(3).toInt()), boolFromStored(query.value(2)),
+            query.value(0).toInt(), query.value(6).toString(), storedNotificationState(query.value(7)));
+    }
+    return result;
+}
+
+void SQLiteChatHistoryContainer::dropQueued(const std::function<bool(const ChatHistoryData&)>& matches)
+{
+    QMutexLocker locker(&m_mutex);
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                 [&](const std::shared_ptr<ChatHistoryData>& record) {
+                                     return record && matches(*record);
+                                 }),
+                  m_queue.end());
+}
+
+void SQLiteChatHistoryContainer::deleteChatMessage(const QString& notificationId)
+{
+    if (!m_database.isOpen())
+        return;
+    dropQueued([&](const ChatHistoryData& record) { return record.getNotificationId() == notificationId; });
+    m_deleteByNotificationIdQuery.bindValue(QStringLiteral(":notificationId"), notificationId);
+    if (!m_deleteByNotificationIdQuery.exec())
+        LOG(ERROR) << "deleteChatMessage" << ": Error deleting message. Error: "
+                   << errorTail(m_deleteByNotificationIdQuery.lastError());
+}
+
+QSqlQuery SQLiteChatHistoryContainer::prepareDeleteQuery(const QSqlDatabase& database) const
+{
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("DELETE FROM chathistory WHERE contact = :contact")))
+        LOG(ERROR) << "prepareDeleteQuery" << ": Unable to prepare delete chat history query. Error: "
+                   << errorTail(query.lastError());
+    return query;
+}
+
+void SQLiteChatHistoryContainer::deleteChatHistory(const QString& contact)
+{
+    if (contact.isEmpty() || !m_database.isOpen())
+        return;
+    dropQueued([&](const ChatHistoryData& record) { return record.getContact() == contact; });
+    QSqlQuery query = prepareDeleteQuery(m_database);
+    if (query.lastError().isValid())
+        return;
+    query.bindValue(QStringLiteral(":contact"), contact);
+    if (!query.exec())
+        LOG(ERROR) << "deleteChatHistory" << " Error deleting chat history. Error: " << errorTail(query.lastError());
+}
+
+void SQLiteChatHistoryContainer::clearChatHistory()
+{
+    if (!m_database.isOpen())
+        return;
+    dropQueued([](const ChatHistoryData&) { return true; });
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("DELETE FROM chathistory ")))
+        LOG(ERROR) << "clearChatHistory" << " Error deleting chat history. Error: " << errorTail(query.lastError());
+}
+
+QList<QString> SQLiteChatHistoryContainer::getOffTheRecordList()
+{
+    QList<QString> contacts;
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("SELECT contact FROM outofrecordcontacts"))) {
+        LOG(ERROR) << "getOffTheRecordList" << ": Unable to read the off-the-record contacts. Error: "
+                   << errorTail(query.lastError());
+        return {};
+    }
+    while (query.next())
+        contacts.append(query.value(0).toString());
+    return contacts;
+}
+
+void SQLiteChatHistoryContainer::setOffTheRecord(const QString& contact, const bool& off)
+{
+    QSqlQuery query(m_database);
+    const QString statement = off ? QStringLiteral("INSERT INTO outofrecordcontacts (contact) VALUES (:contact)")
+                                  : QStringLiteral("DELETE FROM outofrecordcontacts  where contact = :contact");
+    if (!query.prepare(statement)) {
+        LOG(ERROR) << "setOffTheRecord" << ": Unable to prepare the statement. Error: " << errorTail(query.lastError());
+        return;
+    }
+    query.bindValue(QStringLiteral(":contact"), storedText(contact));
+    if (!query.exec())
+        LOG(ERROR) << "setOffTheRecord" << ": Unable to change the off-the-record contacts. Error: "
+                   << errorTail(query.lastError());
+}
+
+int SQLiteChatHistoryContainer::getLastNotificationId()
+{
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("Select MAX(notificationId) FROM chathistory"))) {
+        LOG(ERROR) << "PersistenceManager: Unable to prepare get last notification id query. Error: "
+                   << errorTail(query.lastError());
+        return 0;
+    }
+    if (!query.next())
+        return 0;
+    return query.value(0).toString().mid(8).toInt();
+}
+
+void SQLiteChatHistoryContainer::setTemplates(const QString& title, const QString& online, const QString& offline,
+                                              const QString& sentFile, const QString& receivedFile,
+                                              const QString& onTheRecord, const QString& offTheRecord)
+{
+    SQLiteChatHistoryExporter::setTemplates(title, online, offline, sentFile, receivedFile, onTheRecord,
+                                            offTheRecord);
+}
+
+void SQLiteChatHistoryContainer::exportChatHistory(const QString& contact, const QString& filePath,
+                                                   const QString& ownName, const QString& contactName)
+{
+    auto* task = new SQLiteChatHistoryExporter(contact, filePath, ownName, contactName, m_database.databaseName());
+    QThreadPool::globalInstance()->start(task, 0);
+}
+
+} // namespace persistence

@@ -1,0 +1,93 @@
+// The chat history in the tables chathistory and outofrecordcontacts.
+// Messages wait in a queue in memory and are written in one transaction
+// every few seconds, whenever a notice is stored, and at shutdown.
+#pragma once
+
+#include "persistence/chathistorycontainer.h"
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <functional>
+
+namespace persistence {
+
+class SQLiteChatHistoryContainer : public ChatHistoryContainer, public QObject
+{
+public:
+    static const int DefaultFlushIntervalMs = 5000;
+
+    SQLiteChatHistoryContainer();
+    ~SQLiteChatHistoryContainer() override;
+
+    ChatHistoryList getChatHistory(const QString& contact, int& lastId, const int& count,
+                                   const QDateTime& before) override;
+    void setTemplates(const QString& title, const QString& online, const QString& offline, const QString& sentFile,
+                      const QString& receivedFile, const QString& onTheRecord,
+                      const QString& offTheRecord) override;
+    void exportChatHistory(const QString& contact, const QString& filePath, const QString& ownName,
+                           const QString& contactName) override;
+    int getCountMessages(const QString& contact, const int& lastId, const QDateTime& before) override;
+    void saveFile(std::shared_ptr<object_library::FilestoreFileData> file) override;
+    void saveChatMessage(const QString& message, const QDateTime& timestamp, const QString& contact,
+                         const bool& direction, const QString& notificationId,
+                         object_library::NotificationState state) override;
+    int saveSystemMessage(const QString& message, const QDateTime& timestamp, const QString& contact,
+                          object_library::ChatHistoryData::MessageType type) override;
+    void deleteSystemMessage(const int& id) override;
+    void updateChatMessageNotificationState(const QString& notificationId,
+                                            object_library::NotificationState state) override;
+    void deleteChatMessage(const QString& notificationId) override;
+    void deleteChatHistory(const QString& contact) override;
+    void clearChatHistory() override;
+    QList<QString> getOffTheRecordList() override;
+    void setOffTheRecord(const QString& contact, const bool& off) override;
+    int getLastNotificationId() override;
+    std::shared_ptr<object_library::ChatHistoryData> getChatMessage(const QString& notificationId) override;
+
+    void setDatabase(const QSqlDatabase& database) { m_database = database; }
+    void prepareQuery();
+    void shutdown();
+    // Writes the queue now; true when it was committed (or empty).
+    bool insertQueuedMessages();
+    // Tests and benchmarks run the timer in milliseconds.
+    void setFlushInterval(int milliseconds) { m_flushIntervalMs = milliseconds; }
+    int queuedCount() const;
+
+    // The exclusive upper bound of row ids that first pages and counts use.
+    static int lastInsertId;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool insertMessageData(std::shared_ptr<object_library::ChatHistoryData> record);
+    bool flush(const object_library::ChatHistoryData* watched, int* watchedId);
+    void bindInsertParameters(const std::shared_ptr<object_library::ChatHistoryData>& record);
+    void bindChatHistoryParameters(const QString& contact, const QDateTime& before, const int& lastId,
+                                   const int& count);
+    void bindCountParameters(const QString& contact, const QDateTime& before, const int& lastId);
+    ChatHistoryList getListFromQuery(QSqlQuery& query, const QString& contact, int& lastId) const;
+    QSqlQuery prepareDeleteQuery(const QSqlDatabase& database) const;
+    int getLastChatHistoryId();
+    // Drops queued records that match; deleted history must not come back
+    // with the next flush.
+    void dropQueued(const std::function<bool(const object_library::ChatHistoryData&)>& matches);
+    ChatHistoryList queueSnapshot() const;
+
+    QSqlDatabase m_database;
+    QSqlQuery m_insertQuery;
+    QSqlQuery m_deleteQuery;
+    QSqlQuery m_chatHistoryQuery;
+    QSqlQuery m_countQuery;
+    QSqlQuery m_updateNotificationQuery;
+    QSqlQuery m_deleteByNotificationIdQuery;
+    mutable QRecursiveMutex m_mutex;
+    int m_timerId = 0;
+    ChatHistoryList m_queue;
+    int m_flushIntervalMs = DefaultFlushIntervalMs;
+};
+
+} // namespace persistence

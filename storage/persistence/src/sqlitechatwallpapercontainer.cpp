@@ -1,0 +1,108 @@
+#include "sqlitechatwallpapercontainer.h"
+
+#include "storagelog.h"
+
+#include <QSqlQuery>
+
+#define LOG(level) STORAGE_LOG(level, "src/sqlitechatwallpapercontainer")
+
+namespace persistence {
+
+SQLiteChatWallpaperContainer::SQLiteChatWallpaperContainer()
+{
+    LOG(DEBUG) << "SQLiteChatWallpaperContainer";
+}
+
+SQLiteChatWallpaperContainer::~SQLiteChatWallpaperContainer()
+{
+    LOG(DEBUG) << "~SQLiteChatWallpaperContainer";
+}
+
+QByteArray SQLiteChatWallpaperContainer::getWallpaper(QString contact)
+{
+    if (contact.isEmpty()) {
+        LOG(DEBUG) << "getWallpaper" << ": contactJidStr is not valid";
+        return QByteArray();
+    }
+    if (!m_database.isValid()) {
+        LOG(DEBUG) << "getWallpaper" << ": db is not valid";
+        return QByteArray();
+    }
+    QSqlQuery query(m_database);
+    if (!query.prepare(
+            QStringLiteral("SELECT wallpaper FROM chatWallpapers WHERE contactBareJid = :contactBareJid"))) {
+        LOG(ERROR) << "getWallpaper" << ": Unable to prepare select query: " << errorTail(query.lastError());
+        return QByteArray();
+    }
+    query.bindValue(QStringLiteral(":contactBareJid"), contact);
+    if (!query.exec()) {
+        LOG(ERROR) << "getWallpaper" << ": Error: " << errorTail(query.lastError());
+        return QByteArray();
+    }
+    if (query.next() && query.value(0).isValid())
+        return query.value(0).toByteArray();
+    return QByteArray();
+}
+
+bool SQLiteChatWallpaperContainer::saveWallpaper(QString contact, const QByteArray& picture)
+{
+    if (contact.isEmpty()) {
+        LOG(DEBUG) << "saveWallpaper" << ": contactJidStr is not valid";
+        return false;
+    }
+    if (picture.isEmpty()) {
+        LOG(DEBUG) << "saveWallpaper" << ": data is not valid";
+        return false;
+    }
+    if (!m_database.isValid()) {
+        LOG(DEBUG) << "saveWallpaper" << ": db is not valid";
+        return false;
+    }
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("INSERT INTO chatWallpapers (contactBareJid, wallpaper)                       "
+                                      "VALUES (:contactBareJid, :wallpaper)"))) {
+        LOG(ERROR) << "saveWallpaper" << " Unable to prepare insert query: " << errorTail(query.lastError());
+        return false;
+    }
+    query.bindValue(QStringLiteral(":contactBareJid"), contact);
+    query.bindValue(QStringLiteral(":wallpaper"), picture);
+    if (!query.exec()) {
+        LOG(ERROR) << "saveWallpaper" << ": Error: " << errorTail(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteChatWallpaperContainer::removeWallpaper(QString contact)
+{
+    if (contact.isEmpty()) {
+        LOG(DEBUG) << "removeWallpaper" << ": contactJidStr is not valid";
+        return false;
+    }
+    if (!m_database.isValid()) {
+        LOG(DEBUG) << "removeWallpaper" << ": db is not valid";
+        return false;
+    }
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("DELETE FROM chatWallpapers WHERE contactBareJid = :contactBareJid"))) {
+        LOG(ERROR) << "removeWallpaper" << ": Unable to prepare delete query: " << errorTail(query.lastError());
+        return false;
+    }
+    query.bindValue(QStringLiteral(":contactBareJid"), contact);
+    const bool began = m_database.transaction();
+    if (!query.exec()) {
+        LOG(ERROR) << "removeWallpaper" << ": Error: " << errorTail(query.lastError());
+        if (began && !m_database.rollback())
+            LOG(ERROR) << "removeWallpaper" << ": Could not do rollback. Error: " << m_database.lastError().text();
+        return false;
+    }
+    if (began && !m_database.commit()) {
+        LOG(ERROR) << "removeWallpaper" << ": Error: " << errorTail(m_database.lastError());
+        if (!m_database.rollback())
+            LOG(ERROR) << "removeWallpaper" << ": Could not do rollback. Error: " << m_database.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace persistence

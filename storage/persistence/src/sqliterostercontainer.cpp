@@ -1,0 +1,200 @@
+#include "sqliterostercontainer.h"
+
+#include "storagelog.h"
+
+#include <QElapsedTimer>
+
+#define LOG(level) STORAGE_LOG(level, "src/sqliterostercontainer")
+
+namespace persistence {
+
+using object_library::JabberId;
+using object_library::RosterItemData;
+
+namespace {
+
+const QVariant kNullText = QVariant(QMetaType::fromType<QString>());
+
+QVariant givenText(bool given, const QString& value)
+{
+    return given ? storedText(value) : kNullText;
+}
+
+// Group names joined by ",", skipping the separator before the first
+// non-empty text; an empty result is stored as NULL.
+QVariant joinedGroups(const RosterItemData& item)
+{
+    if (!item.isGroupsGiven())
+        return kNullText;
+    QString text;
+    for (const QString& group : item.getGroups()) {
+        if (!text.isEmpty())
+            text += QLatin1Char(',');
+        text += group;
+    }
+    return text.isEmpty() ? kNullText : QVariant(text);
+}
+
+QString jidText(const std::shared_ptr<JabberId>& jid)
+{
+    return jid ? jid->toString() : QString();
+}
+
+} // namespace
+
+bool SqliteRosterContainer::prepareQuery()
+{
+    struct Statement {
+        QSqlQuery* query;
+        QString text;
+        const char* failure;
+    };
+    const Statement statements[] = {
+        {&m_insertQuery,
+         QStringLiteral("INSERT INTO roster (jid, ask, subscription, nickname, groups) VALUES (:jid, :ask, "
+                        ":subscription, :nickname, :groups)"),
+         " Unable to prepare insert query. Error: "},
+        {&m_selectQuery, QStringLiteral("SELECT * FROM roster"), " Unable to prepare select query. Error: "},
+        {&m_updateQuery,
+         QStringLiteral("UPDATE roster SET ask = :ask, subscription = :subscription, nickname = :nickname, "
+                        "groups= :groups WHERE jid = :jid"),
+         " Unable to prepare update query. Error: "},
+        {&m_deleteQuery, QStringLiteral("DELETE FROM roster WHERE jid = :jid"),
+         " Unable to prepare delete query. Error: "},
+    };
+    for (const Statement& statement : statements) {
+        *statement.query = QSqlQuery(m_database);
+        if (!statement.query->prepare(statement.text)) {
+            LOG(ERROR) << "prepareQuery" << statement.failure << statement.query->lastError().text()
+                       << " Description: " << statement.query->lastError().databaseText();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SqliteRosterContainer::saveRoster(const RosterItemList& items)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QVariantList jids, asks, subscriptions, nicknames, groups;
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        jids << storedText(jidText(item->getContactJid()));
+        asks << givenText(item->isAskGiven(), item->getAsk());
+        subscriptions << givenText(item->isSubscriptionGiven(), item->getSubscription());
+        nicknames << givenText(item->isNicknameGiven(), item->getNickname());
+        groups << joinedGroups(*item);
+    }
+
+    // The connection is shared by every store: a save that fails must never
+    // leave it inside a transaction.
+    if (!m_database.transaction()) {
+        LOG(ERROR) << "saveRoster" << ": Unable to start a transaction. Error: " << m_database.lastError().text();
+        return;
+    }
+    auto rollback = [this] {
+        if (!m_database.rollback())
+            LOG(ERROR) << "saveRoster" << ": Could not do rollback. Error: " << m_database.lastError().text();
+    };
+    QSqlQuery clear(m_database);
+    if (!clear.prepare(QStringLiteral("delete from roster")) || !clear.exec()) {
+        LOG(ERROR) << "saveRoster" << clear.lastError().text();
+        clear.finish();
+        rollback();
+        return;
+    }
+    LOG(DEBUG) << "saveRoster" << " delete ok";
+
+    if (!jids.isEmpty()) {
+        m_insertQuery.bindValue(0, jids);
+        m_insertQuery.bindValue(1, asks);
+        m_insertQuery.bindValue(2, subscriptions);
+        m_insertQuery.bindValue(3, nicknames);
+        m_insertQuery.bindValue(4, groups);
+        if (!m_insertQuery.execBatch()) {
+            LOG(ERROR) << "saveRoster" << m_insertQuery.lastError().text();
+            m_insertQuery.finish();
+            rollback();
+            return;
+        }
+        m_insertQuery.finish();
+    }
+    if (!m_database.commit()) {
+        LOG(ERROR) << "saveRoster" << ": Could not commit. Error: " << m_database.lastError().text();
+        rollback();
+        return;
+    }
+    LOG(INFO) << "saveRoster" << " elapsed time: " << timer.elapsed();
+}
+
+RosterItemList SqliteRosterContainer::loadRoster()
+{
+    QElapsedTimer timer;
+    timer.start();
+    RosterItemList items;
+    if (!m_selectQuery.exec()) {
+        LOG(ERROR) << "loadRoster" << " Unable to query roster";
+        m_selectQuery.finish();
+    } else {
+        while (m_selectQuery.next()) {
+            const QVariant jid = m_selectQuery.value(0);
+            if (!jid.isValid() || jid.isNull())
+                continue;
+            auto item = std::make_shared<RosterItemData>(std::make_shared<JabberId>(jid.toString()));
+            if (m_selectQuery.value(1).isValid())
+                item->setAsk(m_selectQuery.value(1).toString());
+            if (m_selectQuery.value(2).isValid())
+                item->setSubscription(m_selectQuery.value(2).toString());
+            if (m_selectQuery.value(3).isValid())
+                item->setNickname(m_selectQuery.value(3).toString());
+            const QString groups = m_selectQuery.value(4).toString();
+            if (!groups.isEmpty())
+                item->setGroups(groups.split(QLatin1Char(','), Qt::KeepEmptyParts));
+            items.append(item);
+        }
+        m_selectQuery.finish();
+    }
+    LOG(INFO) << "loadRoster" << " elapsed time: " << timer.elapsed();
+    return items;
+}
+
+void SqliteRosterContainer::bindItem(QSqlQuery& query, const RosterItemData& item)
+{
+    query.bindValue(QStringLiteral(":jid"), storedText(jidText(item.getContactJid())));
+    query.bindValue(QStringLiteral(":ask"), givenText(item.isAskGiven(), item.getAsk()));
+    query.bindValue(QStringLiteral(":subscription"), givenText(item.isSubscriptionGiven(), item.getSubscription()));
+    query.bindValue(QStringLiteral(":nickname"), givenText(item.isNicknameGiven(), item.getNickname()));
+    query.bindValue(QStringLiteral(":groups"), joinedGroups(item));
+}
+
+void SqliteRosterContainer::insertContact(std::shared_ptr<RosterItemData> item)
+{
+    if (!item)
+        return;
+    LOG(DEBUG) << "insertContact" << jidText(item->getContactJid());
+    bindItem(m_insertQuery, *item);
+    if (!m_insertQuery.exec())
+        LOG(ERROR) << "insertContact" << m_insertQuery.lastError().text();
+}
+
+void SqliteRosterContainer::updateContact(std::shared_ptr<RosterItemData> item)
+{
+    if (!item)
+        return;
+    LOG(DEBUG) << "updateContact" << jidText(item->getContactJid());
+    bindItem(m_updateQuery, *item);
+    if (!m_updateQuery.exec())
+        LOG(ERROR) << "updateContact" << m_updateQuery.lastError().text();
+}
+
+void SqliteRosterContainer::deleteContact(std::shared_ptr<JabberId> jid)
+{
+    LOG(DEBUG) << "deleteContact" << jidText(jid);
+    m_deleteQuery.bindValue(QStringLiteral(":jid"), storedText(jidText(jid)));
+    if (!m_deleteQuery.exec())
+        LOG(ERROR) << "deleteContact" << m_deleteQuery.lastError().text();
+}
+
+} // namespace persistence

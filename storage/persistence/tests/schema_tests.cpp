@@ -1,0 +1,281 @@
+// The account file: its name, its opening, and the upgrade of every older
+// schema version without losing a row.
+#include "storagetestsupport.h"
+
+#include "persistence/chathistorycontainer.h"
+#include "persistence/usersettingscontainer.h"
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace storage_test;
+using persistence::PersistenceManager;
+using persistence::PersistenceManagerImplementation;
+
+namespace {
+
+const QStringList kCurrentTables = {"messages",    "callhistory",     "chathistory",    "outofrecordcontacts",
+                                    "usersettings", "chatWindowState", "chatWallpapers", "roster"};
+
+QStringList tablesOf(const QString& path)
+{
+    QStringList names;
+    for (const QVariantList& row : readRows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                                  "LIKE 'sqlite_%' ORDER BY name"))
+        names << row.first().toString();
+    return names;
+}
+
+QStringList columnsOf(const QString& path, const QString& table)
+{
+    QStringList names;
+    for (const QVariantList& row : readRows(path, QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        names << row.at(1).toString();
+    return names;
+}
+
+// --- file names ---
+
+struct FileNameCase {
+    const char* name;
+    const char* jid;
+    const char* file;
+};
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << c.name; }
+
+class DatabaseFileName : public testing::TestWithParam<FileNameCase> {};
+
+TEST_P(DatabaseFileName, FollowsTheBareJid)
+{
+    EXPECT_EQ(PersistenceManagerImplementation::databaseFileName(GetParam().jid), QString(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jids, DatabaseFileName,
+    testing::Values(FileNameCase{"Bare", "ann@velmora.test", "ann@velmora.test.db"},
+                    FileNameCase{"ResourceDropped", "ann@velmora.test/desktop", "ann@velmora.test.db"},
+                    FileNameCase{"StarBecomesPercent", "a*b*c@velmora.test", "a%b%c@velmora.test.db"},
+                    FileNameCase{"BackslashBecomesDash", "a\\b@velmora.test", "a-b@velmora.test.db"},
+                    FileNameCase{"CaseKept", "Ann@Velmora.Test", "Ann@Velmora.Test.db"},
+                    FileNameCase{"DomainOnly", "velmora.test", "velmora.test.db"}),
+    [](const testing::TestParamInfo<FileNameCase>& info) { return std::string(info.param.name); });
+
+TEST(PersistenceManager, TwoResourcesOfOneAccountShareOneFile)
+{
+    Account account("ann@velmora.test/home");
+    ASSERT_TRUE(account.start());
+    account.stop();
+    account.setJid("ann@velmora.test/work");
+    ASSERT_TRUE(account.start());
+    account.stop();
+    EXPECT_EQ(QDir(account.folder()).entryList(QDir::Files), QStringList{"ann@velmora.test.db"});
+}
+
+// --- lifecycle ---
+
+TEST(PersistenceManager, NewFileGetsEveryTableTheDefaultSettingsAndVersionSix)
+{
+    Account account;
+    ASSERT_TRUE(account.start());
+    const QString path = account.databasePath();
+    EXPECT_EQ(readValue(path, "PRAGMA user_version").toInt(), 6);
+    QStringList expected = kCurrentTables;
+    expected.sort();
+    EXPECT_EQ(tablesOf(path), expected);
+    EXPECT_EQ(readRows(path, "SELECT key, value FROM usersettings ORDER BY key"),
+              (QList<QVariantList>{{"ChatHistoryMessages", "25"}, {"SaveChatHistory", "true"}}));
+    EXPECT_EQ(columnsOf(path, "chathistory"),
+              (QStringList{"id", "timestamp", "direction", "type", "contact", "message", "notificationid",
+                           "notificationstate"}));
+}
+
+TEST(PersistenceManager, FailsWithDatabaseErrorWhenTheFolderIsMissingAndStillShutsDown)
+{
+    Account account;
+    account.manager().setDataFolderProvider([&] { return account.folder() + "/missing"; });
+    QSignalSpy failure(&account.manager(), &PersistenceManager::notifyStartupFailure);
+    EXPECT_FALSE(account.start());
+    ASSERT_EQ(failure.count(), 1);
+    EXPECT_EQ(failure.at(0).at(0).value<error_codes::SignInError>(), error_codes::DATABASE_ERROR);
+    account.stop();
+    EXPECT_FALSE(QSqlDatabase::contains(QSqlDatabase::defaultConnection));
+    // The next start begins afresh.
+    account.manager().setDataFolderProvider([&] { return account.folder(); });
+    EXPECT_TRUE(account.start());
+}
+
+TEST(PersistenceManager, StoresAnswerBeforeTheFirstStartWithTheirFailureResults)
+{
+    PersistenceManagerImplementation manager;
+    ASSERT_NE(manager.getChatHistoryContainer(), nullptr);
+    EXPECT_FALSE(manager.getUserSettingsContainer()->getValue(persistence::SAVE_CHAT_HISTORY).isValid());
+    int lastId = -1;
+    EXPECT_TRUE(manager.getChatHistoryContainer()->getChatHistory("ann@velmora.test", lastId, 25,
+                                                                  QDateTime::currentDateTime()).isEmpty());
+    EXPECT_EQ(manager.getChatHistoryContainer()->saveSystemMessage("x", QDateTime::currentDateTime(),
+                                                                   "ann@velmora.test",
+                                                                   object_library::ChatHistoryData::TEXT_ENTRY),
+              -1);
+    manager.shutdown();
+}
+
+TEST(PersistenceManager, SecondStartWithoutShutdownOpensTheFileAgain)
+{
+    Account account;
+    ASSERT_TRUE(account.start());
+    ASSERT_TRUE(account.start());
+    account.manager().getUserSettingsContainer()->setValue(persistence::ROSTER_HASH, QString("abc"));
+    EXPECT_EQ(account.manager().getUserSettingsContainer()->getValue(persistence::ROSTER_HASH).toString(), "abc");
+}
+
+TEST(PersistenceManager, AnotherAccountGetsItsOwnFileAndTheFirstStaysUntouched)
+{
+    Account account("ann@velmora.test");
+    ASSERT_TRUE(account.start());
+    account.manager().getUserSettingsContainer()->setValue(persistence::ROSTER_HASH, QString("ann"));
+    account.stop();
+    const QByteArray annFile = test_support::readFile(account.databasePath());
+    account.setJid("bob@velmora.test");
+    ASSERT_TRUE(account.start());
+    EXPECT_FALSE(account.manager().getUserSettingsContainer()->getValue(persistence::ROSTER_HASH).isValid());
+    account.stop();
+    EXPECT_EQ(test_support::readFile(account.folder() + "/ann@velmora.test.db"), annFile);
+}
+
+// --- upgrades of older files ---
+
+struct UpgradeCase {
+    const char* name;
+    const char* fixture;
+    int version;
+    const char* replacedTable;  // a table an upgrade step drops and creates anew
+};
+void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
+
+class SchemaUpgrade : public testing::TestWithParam<UpgradeCase> {};
+
+TEST_P(SchemaUpgrade, ReachesVersionSixAndKeepsEveryRow)
+{
+    Account account;
+    ASSERT_TRUE(buildFixture(GetParam().fixture, account.databasePath()));
+    const QString path = account.databasePath();
+    ASSERT_EQ(readValue(path, "PRAGMA user_version").toInt(), GetParam().version);
+
+    // Every row of every table the old file holds, by column name.
+    QMap<QString, QList<QVariantList>> before;
+    QMap<QString, QStringList> columns;
+    for (const QString& table : tablesOf(path)) {
+        columns[table] = columnsOf(path, table);
+        before[table] = readRows(path, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
+    }
+
+    ASSERT_TRUE(account.start());
+    account.stop();
+
+    EXPECT_EQ(readValue(path, "PRAGMA user_version").toInt(), 6);
+    EXPECT_EQ(readValue(path, "PRAGMA integrity_check").toString(), "ok");
+    QStringList expected = kCurrentTables;
+    expected.sort();
+    EXPECT_EQ(tablesOf(path), expected);
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (it.key() == GetParam().replacedTable)
+            continue;
+        const QList<QVariantList> after = readRows(
+            path, QStringLiteral("SELECT [%1] FROM [%2] ORDER BY rowid").arg(columns[it.key()].join("], ["), it.key()));
+        EXPECT_EQ(after, it.value()) << it.key().toStdString();
+    }
+    if (GetParam().version < 3) {
+        EXPECT_EQ(readRows(path, "SELECT key, value FROM usersettings ORDER BY key"),
+                  (QList<QVariantList>{{"ChatHistoryMessages", "25"}, {"SaveChatHistory", "true"}}));
+    }
+    if (GetParam().version >= 3) {
+        // Old chat rows gain two empty columns.
+        EXPECT_EQ(readRows(path, "SELECT count(*) FROM chathistory WHERE notificationid IS NULL AND "
+                                 "notificationstate IS NULL").first().first().toInt(),
+                  before["chathistory"].size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, SchemaUpgrade,
+    testing::Values(UpgradeCase{"Version0WithStaleTable", "schema_v0.sql", 0, "messages"},
+                    UpgradeCase{"Version1", "schema_v1.sql", 1, ""}, UpgradeCase{"Version2", "schema_v2.sql", 2, ""},
+                    UpgradeCase{"Version3", "schema_v3.sql", 3, ""},
+                    UpgradeCase{"Version3HoldingChatWindowState", "schema_v3_window_state.sql", 3, "chatWindowState"},
+                    UpgradeCase{"Version4", "schema_v4.sql", 4, ""}, UpgradeCase{"Version5", "schema_v5.sql", 5, ""}),
+    [](const testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
+
+TEST(SchemaUpgradeData, StoresReadTheRowsOfAnUpgradedFile)
+{
+    Account account;
+    ASSERT_TRUE(buildFixture("schema_v5.sql", account.databasePath()));
+    ASSERT_TRUE(account.start());
+    auto* history = account.manager().getChatHistoryContainer();
+    int lastId = -1;
+    const auto page = history->getChatHistory("ann@velmora.test", lastId, 25, QDateTime::currentDateTime());
+    ASSERT_EQ(page.size(), 4);  // three rows and one day separator
+    EXPECT_EQ(page.at(0)->getMessageType(), object_library::ChatHistoryData::CONTACT_ONLINE_ENTRY);
+    EXPECT_EQ(page.at(1)->getMessageType(), object_library::ChatHistoryData::DAY_SEPARATOR_ENTRY);
+    EXPECT_EQ(page.at(2)->getMessage(), "two\nlines 100%");
+    EXPECT_FALSE(page.at(2)->getDirection());
+    EXPECT_EQ(page.at(3)->getMessage(), "hello <script>x</script>");
+    EXPECT_TRUE(page.at(3)->getDirection());
+    EXPECT_EQ(page.at(3)->getTimestamp(), QDateTime(QDate(2010, 5, 1), QTime(12, 30)));
+    EXPECT_EQ(page.at(3)->getNotificationState(), object_library::NOTIFICATION_STATE_TIMED_OUT);
+    EXPECT_EQ(account.manager().getUserSettingsContainer()->getValue(persistence::ROSTER_HASH).toString(),
+              "' OR '1'='1");
+}
+
+// --- files that must be left exactly as they are ---
+
+struct UntouchedCase {
+    const char* name;
+    const char* fixture;
+    bool starts;
+};
+void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
+
+class UntouchedFile : public testing::TestWithParam<UntouchedCase> {};
+
+TEST_P(UntouchedFile, StaysByteIdentical)
+{
+    Account account;
+    ASSERT_TRUE(buildFixture(GetParam().fixture, account.databasePath()));
+    const QByteArray before = test_support::readFile(account.databasePath());
+    ASSERT_FALSE(before.isEmpty());
+    QSignalSpy failure(&account.manager(), &PersistenceManager::notifyStartupFailure);
+    EXPECT_EQ(account.start(), GetParam().starts);
+    if (!GetParam().starts) {
+        ASSERT_EQ(failure.count(), 1);
+        EXPECT_EQ(failure.at(0).at(0).value<error_codes::SignInError>(), error_codes::DATABASE_ERROR);
+    }
+    account.stop();
+    EXPECT_EQ(test_support::readFile(account.databasePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, UntouchedFile,
+    testing::Values(UntouchedCase{"NewerVersion", "schema_v7.sql", true},
+                    UntouchedCase{"NegativeVersion", "schema_negative.sql", false},
+                    UntouchedCase{"FailureInTheLastStep", "schema_v5_half_upgraded.sql", false},
+                    UntouchedCase{"FailureInAnEarlyStep", "schema_v2_view.sql", false}),
+    [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
+
+TEST(SchemaUpgradeFailure, IsRetriedAtTheNextStartOnceTheCauseIsGone)
+{
+    Account account;
+    ASSERT_TRUE(buildFixture("schema_v2_view.sql", account.databasePath()));
+    EXPECT_FALSE(account.start());
+    account.stop();
+    ASSERT_TRUE(runShell(account.databasePath(), "DROP VIEW chathistory;"));
+    EXPECT_TRUE(account.start());
+    account.stop();
+    EXPECT_EQ(readValue(account.databasePath(), "PRAGMA user_version").toInt(), 6);
+    EXPECT_EQ(readValue(account.databasePath(), "SELECT count(*) FROM callhistory").toInt(), 2);
+}
+
+} // namespace

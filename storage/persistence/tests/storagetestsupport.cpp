@@ -1,0 +1,112 @@
+#include "storagetestsupport.h"
+
+#include "testsupport.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace storage_test {
+
+QString fixtureDir()
+{
+    return test_support::sourceDir() + QStringLiteral("/storage/persistence/tests/fixtures");
+}
+
+bool buildFixture(const QString& script, const QString& databasePath)
+{
+    QProcess shell;
+    shell.setWorkingDirectory(fixtureDir());
+    shell.setStandardInputFile(fixtureDir() + QLatin1Char('/') + script);
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+bool runShell(const QString& databasePath, const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath, sql});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+QList<QVariantList> readRows(const QString& databasePath, const QString& statement)
+{
+    static QAtomicInteger<int> counter;
+    const QString name = QStringLiteral("storage-test-reader-%1").arg(counter.fetchAndAddRelaxed(1));
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(databasePath);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (database.open()) {
+            QSqlQuery query(database);
+            if (query.exec(statement)) {
+                while (query.next()) {
+                    QVariantList row;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        row << query.value(i);
+                    rows << row;
+                }
+            }
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+QVariant readValue(const QString& databasePath, const QString& statement)
+{
+    const QList<QVariantList> rows = readRows(databasePath, statement);
+    return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+}
+
+Account::Account(const QString& jid)
+    : m_jid(jid)
+    , m_manager(std::make_unique<persistence::PersistenceManagerImplementation>())
+{
+    m_manager->setDataFolderProvider([this] { return m_folder.path(); });
+    m_manager->setAccountJidProvider([this] { return m_jid; });
+    m_manager->setBusyTimeout(50);
+}
+
+Account::~Account()
+{
+    stop();
+}
+
+bool Account::start()
+{
+    QSignalSpy success(m_manager.get(), &persistence::PersistenceManager::notifyStartupSuccess);
+    m_manager->startup();
+    m_started = true;
+    return success.count() == 1;
+}
+
+void Account::stop()
+{
+    if (m_started)
+        m_manager->shutdown();
+    m_started = false;
+}
+
+QString Account::databasePath() const
+{
+    return m_folder.path() + QLatin1Char('/')
+           + persistence::PersistenceManagerImplementation::databaseFileName(m_jid);
+}
+
+} // namespace storage_test
+
+void PrintTo(const QVariant& value, std::ostream* os)
+{
+    if (value.isNull())
+        *os << "NULL";
+    else if (value.typeId() == QMetaType::QByteArray)
+        *os << "x'" << value.toByteArray().toHex().toStdString() << "'";
+    else
+        *os << '"' << value.toString().toStdString() << '"';
+}
