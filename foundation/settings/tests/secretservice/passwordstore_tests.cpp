@@ -121,8 +121,12 @@ TEST_F(SecretService, PasswordOutsideLatin1RoundTripsExactly)
 TEST_F(SecretService, PasswordNeverReachesAFileOfTheSettingsOrDataFolders)
 {
     SettingsManager::setDefaults();
+    SettingsManager::userSettings().sync();
+    const QByteArray settingsBefore = test_support::readFile(SettingsManager::userSettings().fileName());
+    ASSERT_FALSE(settingsBefore.isEmpty());
     ASSERT_TRUE(SettingsManager::setApplicationSetting(Password, password));
     SettingsManager::userSettings().sync();
+    EXPECT_EQ(test_support::readFile(SettingsManager::userSettings().fileName()), settingsBefore);
     ASSERT_TRUE(SettingsManager::getApplicationSetting(Password).isValid());
     // The whole throw-away home: settings, data folder and the keyring's own files.
     EXPECT_EQ(filesHolding(QDir::homePath(), password), QStringList());

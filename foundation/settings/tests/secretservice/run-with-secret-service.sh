@@ -11,7 +11,9 @@ shift
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-secrets.XXXXXX")
 cleanup() { rm -rf "$scratch"; }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 mkdir -p "$scratch/home" "$scratch/run" "$scratch/logs"
 chmod 700 "$scratch/run"
