@@ -111,22 +111,6 @@ TEST_P(GatewayKinds, DisplayNameAndPrefix)
     EXPECT_EQ(ServiceEnums::getInstance()->getGatewayDomainPrefix(gateway), QString(c.prefix));
 }
 
-// A domain made of a kind's prefix and a server domain is that kind, before
-// and after sign-in.
-TEST_P(GatewayKinds, PrefixAndServerDomainGiveTheKindBack)
-{
-    const GatewayCase& c = GetParam();
-    const QString prefix(c.prefix);
-    if (prefix.isEmpty())
-        GTEST_SKIP() << "no prefix";
-    ServiceEnums* domains = ServiceEnums::getInstance();
-    EXPECT_EQ(domains->getGatewayFromDomain(prefix + "velmora.com"), c.gateway);
-    domains->setServerDomain("example.org");
-    EXPECT_EQ(domains->getGatewayFromDomain(prefix + "example.org"), c.gateway);
-    EXPECT_EQ(domains->getGatewayFromDomain(prefix + "example.net"), -1);
-    domains->setServerDomain(QString());
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, GatewayKinds,
     ::testing::Values(GatewayCase{"None", -1, "no gateway", ""}, GatewayCase{"Icq", 0, "ICQ", "icq."},
@@ -159,6 +143,26 @@ TEST(GatewayDisplayNames, TextRoundTripAndDefaults)
     EXPECT_EQ(VelmoraGatewaysEnum().getValue(), shared::NO_GATEWAY);
     EXPECT_LT(VelmoraGatewaysEnum(shared::NO_GATEWAY), VelmoraGatewaysEnum(shared::ICQ_GATEWAY));
     EXPECT_FALSE(VelmoraGatewaysEnum::GetDescriptionList().contains("Ovi"));
+}
+
+// A domain made of a kind's prefix and a server domain is that kind, before
+// and after sign-in, and no kind under another server once signed in.
+TEST(GatewayKindsByPrefix, PrefixAndServerDomainGiveTheKindBack)
+{
+    ServiceEnums* domains = ServiceEnums::getInstance();
+    int withPrefix = 0;
+    for (int kind = shared::ICQ_GATEWAY; kind <= shared::BOT_GATEWAY; ++kind) {
+        const QString prefix = domains->getGatewayDomainPrefix(static_cast<VelmoraGateways>(kind));
+        if (prefix.isEmpty())
+            continue;
+        ++withPrefix;
+        EXPECT_EQ(domains->getGatewayFromDomain(prefix + "velmora.com"), kind) << kind;
+        domains->setServerDomain("example.org");
+        EXPECT_EQ(domains->getGatewayFromDomain(prefix + "example.org"), kind) << kind;
+        EXPECT_EQ(domains->getGatewayFromDomain(prefix + "example.net"), -1) << kind;
+        domains->setServerDomain(QString());
+    }
+    EXPECT_EQ(withPrefix, 19);  // all but the service itself and Ovi
 }
 
 TEST(ServiceKinds, EveryLabelUnderAServerDomain)
