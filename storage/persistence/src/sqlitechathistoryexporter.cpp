@@ -37,12 +37,6 @@ SQLiteChatHistoryExporter::PageOpener& pageOpener()
     return opener;
 }
 
-// The short date of the interface language.
-QString shortDateText(const QDate& date)
-{
-    return QLocale().toString(date, QLocale::ShortFormat);
-}
-
 // Replaces %0...%9 markers in one pass, so that a marker inside a value is
 // never replaced again.
 QString fillTemplate(const QString& text, const QStringList& values)
@@ -113,6 +107,7 @@ SQLiteChatHistoryExporter::SQLiteChatHistoryExporter(const QString& contact, con
     , m_ownName(ownName)
     , m_contactName(contactName)
     , m_databasePath(databasePath)
+    , m_locale()
 {
     {
         QMutexLocker locker(&sharedStateMutex());
@@ -212,7 +207,7 @@ void SQLiteChatHistoryExporter::run()
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         database.setDatabaseName(m_databasePath);
         database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QSqlQuery query;
+        QSqlQuery query(database);
         auto runQuery = [&] {
             if (m_databasePath.isEmpty() || !database.open())
                 return false;
@@ -244,9 +239,9 @@ void SQLiteChatHistoryExporter::run()
                 const int type = query.value(3).toInt();
                 const QString message = query.value(4).toString();
                 if (!any) {
-                    out << fillTemplate(kDayHeadTemplate, {pageText(shortDateText(timestamp.date()))});
+                    out << fillTemplate(kDayHeadTemplate, {pageText(m_locale.toString(timestamp.date(), QLocale::ShortFormat))});
                 } else if (previous.isValid() && timestamp.isValid() && previous.date() != timestamp.date()) {
-                    out << kDayFootTemplate << fillTemplate(kDayHeadTemplate, {pageText(shortDateText(timestamp.date()))});
+                    out << kDayFootTemplate << fillTemplate(kDayHeadTemplate, {pageText(m_locale.toString(timestamp.date(), QLocale::ShortFormat))});
                 }
                 any = true;
                 previous = timestamp;
@@ -299,7 +294,7 @@ void SQLiteChatHistoryExporter::run()
             completed = true;
         }
         query.finish();
-        query = QSqlQuery();
+        query = QSqlQuery(database);
         database.close();
     }
     QSqlDatabase::removeDatabase(connectionName);

@@ -6,6 +6,7 @@
 
 #include "error_codes/errorcodes.h"
 
+#include <QLocale>
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -78,6 +79,9 @@ private:
     QString m_ownName;
     QString m_contactName;
     QString m_databasePath;
+    // The interface language's locale (the default the language manager
+    // sets), taken on the GUI thread when the export is asked for.
+    QLocale m_locale;
     std::atomic<bool> m_stop{false};
     Texts m_texts;
 };

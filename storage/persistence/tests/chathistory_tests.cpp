@@ -1,0 +1,350 @@
+// The chat history store: the queue and its flush, pages and counts,
+// delivery states, notices, deletions and the off-the-record list.
+#include "storagetestsupport.h"
+
+#include "persistence/sqlitechathistorycontainer.h"
+
+#include "object_library/filestorefiledata.h"
+
+#include "testsupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace storage_test;
+using object_library::ChatHistoryData;
+using persistence::SQLiteChatHistoryContainer;
+
+namespace {
+
+const QString kAnn = QStringLiteral("ann@velmora.test");
+const QString kBob = QStringLiteral("bob@velmora.test");
+
+class ChatHistory : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(account.start()); }
+
+    SQLiteChatHistoryContainer& store()
+    {
+        return *static_cast<SQLiteChatHistoryContainer*>(account.manager().getChatHistoryContainer());
+    }
+    ChatHistoryData::MessageType chatType() const { return ChatHistoryData::CHAT_MESSAGE_ENTRY; }
+    QList<QVariantList> rows(const QString& statement) { return readRows(account.databasePath(), statement); }
+    int rowCount() { return readValue(account.databasePath(), "SELECT count(*) FROM chathistory").toInt(); }
+    persistence::ChatHistoryList firstPage(const QString& contact, int count = 25)
+    {
+        int lastId = -1;
+        return store().getChatHistory(contact, lastId, count, QDateTime::currentDateTime().addSecs(3600));
+    }
+    void save(const QString& text, const QDateTime& when, const QString& contact = kAnn, bool sent = true,
+              const QString& notificationId = QString(""),
+              object_library::NotificationState state = object_library::NOTIFICATION_STATE_WAITING)
+    {
+        store().saveChatMessage(text, when, contact, sent, notificationId, state);
+    }
+
+    Account account;
+    const QDateTime t0 = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
+};
+
+TEST_F(ChatHistory, MessagesWaitInTheQueueUntilTheFlushWritesThemInOrder)
+{
+    save("one", t0);
+    save("two", t0.addSecs(1));
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_TRUE(firstPage(kAnn).isEmpty());
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT message FROM chathistory ORDER BY id"), (QList<QVariantList>{{"one"}, {"two"}}));
+    const auto page = firstPage(kAnn);
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(page.at(0)->getMessage(), "two");  // newest first
+}
+
+TEST_F(ChatHistory, TheTimerFlushesTheQueue)
+{
+    store().setFlushInterval(20);
+    account.stop();
+    ASSERT_TRUE(account.start());
+    save("by the timer", t0);
+    EXPECT_TRUE(test_support::waitUntil([&] { return rowCount() == 1; }, 3000));
+}
+
+TEST_F(ChatHistory, StoredFormsAreTextsThatOlderFilesShare)
+{
+    save("sent", QDateTime(QDate(2010, 5, 1), QTime(12, 30, 0, 789)), kAnn, true, "desktop-000000000007",
+         object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    save("received", QDateTime(QDate(2010, 5, 1), QTime(12, 31)), kAnn, false, "desktop-000000000008");
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT timestamp, direction, type, contact, message, notificationid, notificationstate, "
+                   "typeof(direction) FROM chathistory ORDER BY id"),
+              (QList<QVariantList>{
+                  {"2010-05-01T12:30:00", "true", 3, kAnn, "sent", "desktop-000000000007", 2, "text"},
+                  {"2010-05-01T12:31:00", "false", 3, kAnn, "received", QVariant(QMetaType::fromType<QString>()),
+                   QVariant(QMetaType::fromType<QString>()), "text"}}));
+}
+
+TEST_F(ChatHistory, HostileTextsReadBackUnchanged)
+{
+    const QStringList texts = {"it's", "' OR '1'='1", "<script>alert(1)</script>", "100% %1 %%", "\"quoted\"",
+                               "line\nbreak", "; DROP TABLE chathistory; --"};
+    const QString contact = "x' OR '1'='1@velmora.test";
+    for (int i = 0; i < texts.size(); ++i)
+        save(texts.at(i), t0.addSecs(i), contact, true, QStringLiteral("desktop-'%1").arg(i));
+    ASSERT_TRUE(store().insertQueuedMessages());
+    int lastId = -1;
+    const auto page = store().getChatHistory(contact, lastId, 100, t0.addDays(1));
+    ASSERT_EQ(page.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(page.at(texts.size() - 1 - i)->getMessage(), texts.at(i));
+    EXPECT_EQ(store().getCountMessages(contact, -1, t0.addDays(1)), texts.size());
+    EXPECT_TRUE(firstPage(kAnn).isEmpty());
+    // The notification id is bound, not pasted into the statement.
+    auto found = store().getChatMessage("desktop-'3");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->getMessage(), texts.at(3));
+    EXPECT_FALSE(store().getChatMessage("' OR '1'='1"));
+    store().deleteChatHistory(contact);
+    EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(ChatHistory, PagesCarryDaySeparatorsAndTheLastIdWalksBackwards)
+{
+    // Rows on three days, oldest first.
+    save("d1 a", t0);
+    save("d1 b", t0.addSecs(60));
+    save("d2 a", t0.addDays(1));
+    save("d3 a", t0.addDays(2));
+    save("d3 b", t0.addDays(2).addSecs(60));
+    save("bob", t0.addDays(2), kBob);
+    ASSERT_TRUE(store().insertQueuedMessages());
+
+    int lastId = -1;
+    const QDateTime before = t0.addDays(3);
+    auto page = store().getChatHistory(kAnn, lastId, 3, before);
+    QStringList texts;
+    for (const auto& record : page)
+        texts << (record->getMessageType() == ChatHistoryData::DAY_SEPARATOR_ENTRY ? "|" : record->getMessage());
+    EXPECT_EQ(texts, (QStringList{"d3 b", "d3 a", "|", "d2 a"}));
+    EXPECT_EQ(page.at(2)->getTimestamp(), t0.addDays(2));  // the newer row's time
+    EXPECT_EQ(page.at(0)->getNotificationType(), object_library::NOTIFICATION_TYPE_REQUEST);
+    EXPECT_EQ(store().getCountMessages(kAnn, lastId, before), 2);
+
+    page = store().getChatHistory(kAnn, lastId, 3, before);
+    texts.clear();
+    for (const auto& record : page)
+        texts << (record->getMessageType() == ChatHistoryData::DAY_SEPARATOR_ENTRY ? "|" : record->getMessage());
+    EXPECT_EQ(texts, (QStringList{"d1 b", "d1 a"}));  // no separator at the seam
+    EXPECT_EQ(store().getCountMessages(kAnn, lastId, before), 0);
+    const int oldest = lastId;
+    EXPECT_TRUE(store().getChatHistory(kAnn, lastId, 3, before).isEmpty());
+    EXPECT_EQ(lastId, oldest);
+    // The time bound applies as well.
+    EXPECT_EQ(store().getCountMessages(kAnn, -1, t0.addDays(1)), 2);
+}
+
+TEST_F(ChatHistory, NotificationStatesOfQueuedAndStoredMessages)
+{
+    save("queued", t0, kAnn, true, "desktop-000000000001");
+    auto queued = store().getChatMessage("desktop-000000000001");
+    ASSERT_TRUE(queued);
+    store().updateChatMessageNotificationState("desktop-000000000001",
+                                               object_library::NOTIFICATION_STATE_CONFIRMED_BY_SERVICE);
+    EXPECT_EQ(queued->getNotificationState(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_SERVICE);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(readValue(account.databasePath(), "SELECT notificationstate FROM chathistory").toInt(), 1);
+
+    store().updateChatMessageNotificationState("desktop-000000000001",
+                                               object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    auto stored = store().getChatMessage("desktop-000000000001");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->getNotificationState(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    EXPECT_EQ(stored->getContact(), kAnn);
+    EXPECT_EQ(store().getLastNotificationId(), 1);
+}
+
+TEST_F(ChatHistory, ReadBackStatesFollowTheStoredForm)
+{
+    save("received", t0, kAnn, false);
+    save("sent waiting", t0.addSecs(1), kAnn, true, "desktop-000000000041");
+    save("sent delivered", t0.addSecs(2), kAnn, true, "desktop-000000000009",
+         object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    const auto page = firstPage(kAnn);
+    ASSERT_EQ(page.size(), 3);
+    EXPECT_EQ(page.at(0)->getNotificationState(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    EXPECT_EQ(page.at(1)->getNotificationState(), object_library::NOTIFICATION_STATE_TIMED_OUT);
+    EXPECT_EQ(page.at(2)->getNotificationState(), object_library::NOTIFICATION_STATE_TIMED_OUT);
+    EXPECT_EQ(page.at(2)->getNotificationId(), "");
+    EXPECT_EQ(store().getLastNotificationId(), 41);
+}
+
+TEST_F(ChatHistory, SystemNoticesAreWrittenAtOnceAndCanBeDeleted)
+{
+    save("queued first", t0);
+    const int id = store().saveSystemMessage("", t0.addSecs(1), kAnn, ChatHistoryData::CONTACT_OFFLINE_ENTRY);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(store().queuedCount(), 0);
+    EXPECT_EQ(rows("SELECT id, type, direction FROM chathistory ORDER BY id").last(),
+              (QVariantList{id, 1, "true"}));
+    store().deleteSystemMessage(id);
+    EXPECT_EQ(rows("SELECT message FROM chathistory"), (QList<QVariantList>{{"queued first"}}));
+    EXPECT_EQ(store().saveSystemMessage("x", t0, "news@announcements.velmora.test", ChatHistoryData::TEXT_ENTRY), -1);
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(ChatHistory, FirstPageStartsAtTheNewestRowAfterAStart)
+{
+    save("before restart", t0);
+    account.stop();
+    ASSERT_TRUE(account.start());
+    EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId,
+              readValue(account.databasePath(), "SELECT max(id) FROM chathistory").toInt() + 1);
+    const auto page = firstPage(kAnn);
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_EQ(page.first()->getMessage(), "before restart");
+}
+
+TEST_F(ChatHistory, DeletedHistoryDoesNotComeBackWithTheNextFlush)
+{
+    save("stored", t0);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    save("queued ann", t0.addSecs(1), kAnn, true, "desktop-000000000002");
+    save("queued bob", t0.addSecs(1), kBob);
+    store().deleteChatHistory(kAnn);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT message FROM chathistory"), (QList<QVariantList>{{"queued bob"}}));
+
+    save("one more", t0.addSecs(2), kAnn, true, "desktop-000000000003");
+    store().deleteChatMessage("desktop-000000000003");
+    store().clearChatHistory();
+    save("after clear", t0.addSecs(3), kBob);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT message FROM chathistory"), (QList<QVariantList>{{"after clear"}}));
+}
+
+TEST_F(ChatHistory, ACommitThatFailsLosesNothing)
+{
+    save("one", t0);
+    save("two", t0.addSecs(1));
+    // A second connection holds a read lock: the inserts go through, the
+    // commit cannot.
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start("sqlite3", {account.databasePath()});
+    ASSERT_TRUE(reader.waitForStarted());
+    reader.write("BEGIN; SELECT count(*) FROM chathistory;\n.print locked\n");
+    QByteArray output;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (output += reader.readAll()).contains("locked"); }, 5000));
+
+    const int boundBefore = SQLiteChatHistoryContainer::lastInsertId;
+    EXPECT_FALSE(store().insertQueuedMessages());
+    EXPECT_EQ(store().queuedCount(), 2);
+    EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId, boundBefore);
+
+    reader.write("COMMIT;\n.quit\n");
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(5000));
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT message FROM chathistory ORDER BY id"), (QList<QVariantList>{{"one"}, {"two"}}));
+    EXPECT_EQ(store().queuedCount(), 0);
+}
+
+TEST_F(ChatHistory, ARecordTheTableRefusesIsDroppedWithoutHoldingBackTheOthers)
+{
+    save("first", t0);
+    store().saveChatMessage(QString(), t0.addSecs(1), kAnn, true, QString(""),
+                            object_library::NOTIFICATION_STATE_WAITING);  // null text: NOT NULL refuses it
+    save("third", t0.addSecs(2));
+    EXPECT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT message FROM chathistory ORDER BY id"), (QList<QVariantList>{{"first"}, {"third"}}));
+    EXPECT_EQ(store().queuedCount(), 0);
+}
+
+TEST_F(ChatHistory, WhatCannotBeWrittenAtShutdownNeverReachesTheNextAccount)
+{
+    save("ann's secret", t0);
+    QProcess writer;
+    writer.start("sqlite3", {account.databasePath()});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("BEGIN EXCLUSIVE;\n.print locked\n");
+    QByteArray output;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return (output += writer.readAllStandardOutput()).contains("locked"); }, 5000));
+    account.stop();
+    writer.write("ROLLBACK;\n.quit\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(5000));
+
+    const QString annFile = account.databasePath();
+    account.setJid(kBob);
+    ASSERT_TRUE(account.start());
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rowCount(), 0);
+    // Saves between a shutdown and the next start are not kept either.
+    account.stop();
+    save("between sessions", t0);
+    ASSERT_TRUE(account.start());
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(readValue(annFile, "SELECT count(*) FROM chathistory").toInt(), 0);
+}
+
+TEST_F(ChatHistory, ShutdownWritesTheQueue)
+{
+    save("last words", t0);
+    account.stop();
+    EXPECT_EQ(readRows(account.databasePath(), "SELECT message FROM chathistory"),
+              (QList<QVariantList>{{"last words"}}));
+}
+
+TEST_F(ChatHistory, FileStoreItemsBecomeALinkAndTheirDescription)
+{
+    auto sent = std::make_shared<object_library::FilestoreFileData>("/home/me/report.pdf", 1234);
+    sent->setReceived(false);
+    sent->setRecipient("ann@velmora.test/desktop");
+    sent->setSender("me@velmora.test");
+    sent->setTimestamp(t0);
+    sent->setTags("file");
+    sent->setDescription("see <this>");
+    sent->setNotificationId("desktop-000000000005");
+    store().saveFile(sent);
+
+    auto received = std::make_shared<object_library::FilestoreFileData>("note", 3);
+    received->setReceived(true);
+    received->setSender("bob@velmora.test/phone");
+    received->setTimestamp(t0.addSecs(5));
+    received->setTags("message");
+    received->setDescription("a text message");
+    store().saveFile(received);
+
+    auto bare = std::make_shared<object_library::FilestoreFileData>("empty", 3);
+    bare->setTags("message");
+    store().saveFile(bare);  // no link, no description: nothing
+    store().saveFile(nullptr);
+
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT contact, type, direction, message, notificationid, notificationstate FROM chathistory "
+                   "ORDER BY id"),
+              (QList<QVariantList>{
+                  {kAnn, 4, "true", "<a href='filestore:" + sent->getKey() + "'>report.pdf</a>",
+                   "desktop-000000000005", 1},
+                  {kAnn, 3, "true", "see <this>", QVariant(QMetaType::fromType<QString>()),
+                   QVariant(QMetaType::fromType<QString>())},
+                  {kBob, 3, "false", "a text message", QVariant(QMetaType::fromType<QString>()),
+                   QVariant(QMetaType::fromType<QString>())}}));
+}
+
+TEST_F(ChatHistory, OffTheRecordListKeepsDuplicatesAndRemovesThemTogether)
+{
+    const QString hostile = "x' OR '1'='1";
+    store().setOffTheRecord(kAnn, true);
+    store().setOffTheRecord(kAnn, true);
+    store().setOffTheRecord(hostile, true);
+    EXPECT_EQ(store().getOffTheRecordList(), (QList<QString>{kAnn, kAnn, hostile}));
+    store().setOffTheRecord(kAnn, false);
+    EXPECT_EQ(store().getOffTheRecordList(), (QList<QString>{hostile}));
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The export of one conversation to a web page.
+#include "storagetestsupport.h"
+
+#include "persistence/sqlitechathistorycontainer.h"
+#include "persistence/sqlitechathistoryexporter.h"
+
+#include "object_library/filestorefiledata.h"
+
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace storage_test;
+using object_library::ChatHistoryData;
+using persistence::ChatHistoryExportControl;
+using persistence::SQLiteChatHistoryExporter;
+
+namespace {
+
+const QString kAnn = QStringLiteral("ann@velmora.test");
+
+class ChatHistoryExport : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(account.start());
+        store().setTemplates("Chat history with %0", "%1 is online again",
+                             "%1 is offline and will receive your messages later", "You have sent the file %1",
+                             "%1 sent you the file %2", "Chat history will be saved",
+                             "Chat history will not be saved");
+        SQLiteChatHistoryExporter::setPageOpener([this](const QUrl& url) { opened << url; });
+    }
+    void TearDown() override { SQLiteChatHistoryExporter::setPageOpener(nullptr); }
+
+    persistence::ChatHistoryContainer& store() { return *account.manager().getChatHistoryContainer(); }
+
+    // Runs one export to its end, with its follow-up on this thread.
+    QString exportPage(const QString& contact, const QString& contactName = "Ann")
+    {
+        store().exportChatHistory(contact, QDir::tempPath() + "/" + contact + ".html", "Me", contactName);
+        QThreadPool::globalInstance()->waitForDone();
+        test_support::processEventsFor(20);
+        return QString::fromUtf8(test_support::readFile(SQLiteChatHistoryExporter::pagePath(contact + ".html")));
+    }
+
+    Account account;
+    QList<QUrl> opened;
+    const QDateTime t0 = QDateTime(QDate(2024, 3, 1), QTime(10, 5, 0));
+};
+
+TEST_F(ChatHistoryExport, WritesOneTablePerDayAndOpensThePage)
+{
+    auto* history = account.manager().getChatHistoryContainer();
+    history->saveChatMessage("first\nsecond line", t0, kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
+    history->saveChatMessage("hi", t0.addSecs(60), kAnn, false, "", object_library::NOTIFICATION_STATE_WAITING);
+    history->saveSystemMessage("", t0.addDays(1), kAnn, ChatHistoryData::CONTACT_OFFLINE_ENTRY);
+    history->saveSystemMessage("", t0.addDays(1), kAnn, ChatHistoryData::CONTACT_ONLINE_ENTRY);
+    history->saveSystemMessage("", t0.addDays(2), kAnn, ChatHistoryData::RECORDING_ON_ENTRY);
+    history->saveSystemMessage("", t0.addDays(2), kAnn, ChatHistoryData::RECORDING_OFF_ENTRY);
+    history->saveSystemMessage("", t0, "bob@velmora.test", ChatHistoryData::RECORDING_OFF_ENTRY);
+
+    const QString page = exportPage(kAnn);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(page.contains("<title>Chat history with Ann</title>"));
+    EXPECT_TRUE(page.endsWith("</body></html>"));
+    EXPECT_EQ(page.count("<table><caption>"), 3);
+    EXPECT_EQ(page.count("</table></div>"), 3);
+    EXPECT_TRUE(page.contains("<tr class='out'><td class='time'>10:05</td><td class='name'>Me</td>"
+                              "<td>first<br>second line</td></tr>"));
+    EXPECT_TRUE(page.contains("<tr class='in'><td class='time'>10:06</td><td class='name'>Ann</td><td>hi</td></tr>"));
+    EXPECT_TRUE(page.contains("<td class='name'>Me</td><td><span style='color:gray;'>Ann is offline and will "
+                              "receive your messages later</span>"));
+    EXPECT_TRUE(page.contains("Ann is online again"));
+    EXPECT_TRUE(page.contains("Chat history will be saved"));
+    EXPECT_TRUE(page.contains("Chat history will not be saved"));
+    EXPECT_EQ(page.count("<tr "), 6);  // bob's row is not there
+
+    const QString path = SQLiteChatHistoryExporter::pagePath(kAnn + ".html");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(path));
+}
+
+TEST_F(ChatHistoryExport, PagesGoIntoAFolderNoOtherUserCanEnter)
+{
+    const QString folder = SQLiteChatHistoryExporter::exportFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QFileInfo info(folder);
+    EXPECT_TRUE(info.isDir());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(SQLiteChatHistoryExporter::pagePath("/elsewhere/../x@y.html")).absolutePath(), folder);
+    EXPECT_TRUE(SQLiteChatHistoryExporter::pagePath("/somewhere/..").isEmpty());
+}
+
+TEST_F(ChatHistoryExport, StoredTextNeverBecomesMarkup)
+{
+    auto* history = account.manager().getChatHistoryContainer();
+    const QString contact = "x' OR '1'='1@velmora.test";
+    history->saveChatMessage("<script>alert('x')</script> & \"q\"", t0, contact, false, "",
+                             object_library::NOTIFICATION_STATE_WAITING);
+    auto file = std::make_shared<object_library::FilestoreFileData>("<img src=x onerror=alert(1)>.png", 5);
+    file->setReceived(true);
+    file->setSender(contact);
+    file->setTimestamp(t0.addSecs(1));
+    file->setTags("file");
+    history->saveFile(file);
+    history->saveSystemMessage("", t0.addSecs(2), contact, ChatHistoryData::CONTACT_ONLINE_ENTRY);
+
+    const QString page = exportPage(contact, "<b>Mallory</b>");
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_FALSE(page.contains("<script"));
+    EXPECT_FALSE(page.contains("<img"));
+    EXPECT_FALSE(page.contains("<b>"));
+    EXPECT_TRUE(page.contains("&lt;script&gt;alert('x')&lt;/script&gt; &amp; &quot;q&quot;"));
+    // The link's text runs from its last ">", so a name holding one shows
+    // only its tail.
+    EXPECT_TRUE(page.contains("&lt;b&gt;Mallory&lt;/b&gt; sent you the file .png"));
+    EXPECT_TRUE(page.contains("&lt;b&gt;Mallory&lt;/b&gt; is online again"));
+    EXPECT_TRUE(page.contains("<title>Chat history with &lt;b&gt;Mallory&lt;/b&gt;</title>"));
+}
+
+TEST_F(ChatHistoryExport, SentFileReadsAsSent)
+{
+    auto file = std::make_shared<object_library::FilestoreFileData>("/home/me/report.pdf", 5);
+    file->setReceived(false);
+    file->setRecipient(kAnn);
+    file->setTimestamp(t0);
+    file->setTags("file");
+    account.manager().getChatHistoryContainer()->saveFile(file);
+    account.manager().getChatHistoryContainer()->saveSystemMessage("", t0, kAnn, ChatHistoryData::TEXT_ENTRY);
+    const QString page = exportPage(kAnn);
+    EXPECT_TRUE(page.contains("<tr class='out'><td class='time'>10:05</td><td class='name'>Me</td><td><span "
+                              "style='color:gray;'>You have sent the file report.pdf</span></td></tr>"));
+}
+
+TEST_F(ChatHistoryExport, AContactWithoutRowsGivesTheFrameOnly)
+{
+    const QString page = exportPage("nobody@velmora.test");
+    EXPECT_TRUE(page.contains("<title>Chat history with Ann</title></head><body></body></html>"));
+    EXPECT_FALSE(page.contains("<table>"));
+}
+
+TEST_F(ChatHistoryExport, EndingTheSessionStopsTheExportAndOpensNothing)
+{
+    auto* history = account.manager().getChatHistoryContainer();
+    for (int i = 0; i < 20000; ++i)
+        history->saveChatMessage(QString("message %1").arg(i), t0.addSecs(i), kAnn, true, "",
+                                 object_library::NOTIFICATION_STATE_WAITING);
+    ASSERT_TRUE(static_cast<persistence::SQLiteChatHistoryContainer*>(history)->insertQueuedMessages());
+
+    history->exportChatHistory(kAnn, QDir::tempPath() + "/" + kAnn + ".html", "Me", "Ann");
+    ChatHistoryExportControl::getInstance()->onSessionEnded(error_codes::SIGNED_OUT);
+    QThreadPool::globalInstance()->waitForDone();
+    test_support::processEventsFor(20);
+    // The follow-up has run and the task is gone: a later session end meets
+    // no deleted object.
+    ChatHistoryExportControl::getInstance()->onSessionEnded(error_codes::CONNECTION_LOST);
+
+    const QString page =
+        QString::fromUtf8(test_support::readFile(SQLiteChatHistoryExporter::pagePath(kAnn + ".html")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(page.endsWith("</body></html>"));
+    EXPECT_LT(page.count("<tr "), 20000);
+
+    // A new export writes the page anew and opens it.
+    const QString again = exportPage(kAnn);
+    EXPECT_EQ(again.count("<tr "), 20000);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ChatHistoryExport, ReadsThroughItsOwnConnectionWhileTheStoreWrites)
+{
+    auto* history = static_cast<persistence::SQLiteChatHistoryContainer*>(account.manager().getChatHistoryContainer());
+    history->saveChatMessage("stored", t0, kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
+    ASSERT_TRUE(history->insertQueuedMessages());
+    history->exportChatHistory(kAnn, kAnn + ".html", "Me", "Ann");
+    for (int i = 0; i < 50; ++i) {
+        history->saveChatMessage("more", t0.addSecs(i + 1), kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
+        history->insertQueuedMessages();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    test_support::processEventsFor(20);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(history->queuedCount() + readValue(account.databasePath(), "SELECT count(*) FROM chathistory").toInt(), 51);
+}
+
+TEST_F(ChatHistoryExport, NoDatabaseWritesNoPage)
+{
+    persistence::PersistenceManagerImplementation fresh;
+    fresh.getChatHistoryContainer()->exportChatHistory(kAnn, "fresh.html", "Me", "Ann");
+    QThreadPool::globalInstance()->waitForDone();
+    test_support::processEventsFor(20);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(test_support::readFile(SQLiteChatHistoryExporter::pagePath("fresh.html")).isEmpty());
+}
+
+} // namespace
