@@ -15,7 +15,7 @@
 
 namespace object_library {
 
-enum PresenceStatus {
+enum PresenceStatus : int {
     STATUS_CHAT = 0,
     STATUS_AWAY = 1,
     STATUS_XA = 2,

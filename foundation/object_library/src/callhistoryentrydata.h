@@ -10,17 +10,17 @@ namespace object_library {
 class CallHistoryEntryData
 {
 public:
-    enum CallDirection {
+    enum CallDirection : int {
         INCOMING_CALL = 0,
         OUTGOING_CALL = 1,
     };
 
-    enum CallType {
+    enum CallType : int {
         SIP_CONTACT_CALL = 0,
         OTHER_CALL = 1,
     };
 
-    enum CallResult {
+    enum CallResult : int {
         CALL_ESTABLISHED = 1,
         CALL_ENDED_RINGING = 2,
         CALL_TO_VOICEMAIL = 4,

@@ -12,7 +12,7 @@ class ChatHistoryData
 {
 public:
     // Stored as its number.
-    enum MessageType {
+    enum MessageType : int {
         TEXT_ENTRY = 0,  // shown like a chat message
         CONTACT_OFFLINE_ENTRY = 1,  // the contact will receive the messages later
         CONTACT_ONLINE_ENTRY = 2,

@@ -17,7 +17,7 @@ namespace object_library {
 class JabberId
 {
 public:
-    enum JidType {
+    enum JidType : int {
         JID_NONE = 0,
         JID_USER_WITH_RESOURCE = 1,
         JID_CHAT_ROOM = 2,

@@ -15,7 +15,7 @@
 
 namespace object_library {
 
-enum MessageType {
+enum MessageType : int {
     MESSAGE_CHAT = 0,
     MESSAGE_ERROR = 1,
     MESSAGE_GROUPCHAT = 2,
@@ -33,7 +33,7 @@ struct MessageTypeInitializer {
 using MessageTypeEnum = shared::StringEnum<MessageTypeInitializer>;
 
 // Chat-state notifications (XEP-0085).
-enum ChatState {
+enum ChatState : int {
     CHAT_STATE_ACTIVE = 0,
     CHAT_STATE_COMPOSING = 1,
     CHAT_STATE_PAUSED = 2,
@@ -51,7 +51,7 @@ struct ChatStateInitializer {
 using ChatStateEnum = shared::StringEnum<ChatStateInitializer>;
 
 // The delivery-receipt element ("urn:xmpp:receipts") a message carries.
-enum NotificationType {
+enum NotificationType : int {
     NOTIFICATION_TYPE_NONE = 0,
     NOTIFICATION_TYPE_REQUEST = 1,
     NOTIFICATION_TYPE_ON_SENDER_SERVER = 2,
@@ -59,7 +59,7 @@ enum NotificationType {
 };
 
 // How far a sent message has been confirmed; stored as its number.
-enum NotificationState {
+enum NotificationState : int {
     NOTIFICATION_STATE_WAITING = 0,
     NOTIFICATION_STATE_CONFIRMED_BY_SERVICE = 1,
     NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT = 2,

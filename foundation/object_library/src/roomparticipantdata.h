@@ -9,7 +9,7 @@
 
 namespace object_library {
 
-enum Role {
+enum Role : int {
     ROLE_MODERATOR = 0,
     ROLE_PARTICIPANT = 1,
     ROLE_VISITOR = 2,
@@ -24,7 +24,7 @@ struct RoleInitializer {
 
 using RoleEnum = shared::StringEnum<RoleInitializer>;
 
-enum Affiliation {
+enum Affiliation : int {
     AFFILIATION_OWNER = 0,
     AFFILIATION_ADMIN = 1,
     AFFILIATION_MEMBER = 2,

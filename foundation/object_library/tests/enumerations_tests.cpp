@@ -66,7 +66,7 @@ TEST_P(RecordEnumerations, EveryRowRoundTrips)
 TEST_P(RecordEnumerations, UnknownTextsGiveTheDefault)
 {
     const EnumCase& c = GetParam();
-    for (const QString text : {QString(), QString(""), QString("unlisted")}) {
+    for (const QString& text : {QString(), QString(""), QString("unlisted")}) {
         EXPECT_EQ(c.fromText(text), std::make_pair(c.defaultValue, QString(c.defaultValueText))) << text.toStdString();
     }
     // Texts are matched exactly: no case folding, no trimming.

@@ -4,7 +4,7 @@
 
 namespace shared {
 
-enum DeviceType {
+enum DeviceType : int {
     UNKNOWN_DEVICE = 0,
     MOBILE_DEVICE = 1,
     PC_DEVICE = 2,

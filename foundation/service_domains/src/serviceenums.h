@@ -22,7 +22,7 @@ namespace shared {
 class ServiceEnums
 {
 public:
-    enum VelmoraServices {
+    enum VelmoraServices : int {
         NO_SERVICE = -1,
         SEARCH_SERVICE = 0,
         VALIDATE_SERVICE = 1,

@@ -10,7 +10,7 @@
 
 namespace shared {
 
-enum VelmoraGateways {
+enum VelmoraGateways : int {
     NO_GATEWAY = -1,
     ICQ_GATEWAY = 0,
     MSN_GATEWAY = 1,
