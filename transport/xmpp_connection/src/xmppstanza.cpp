@@ -38,6 +38,12 @@ void hideSecrets(QDomNode node)
         hideSecrets(child);
 }
 
+bool isCredentialElement(const QDomElement& element)
+{
+    return element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace)
+        || element.tagName() == QLatin1String("password");
+}
+
 bool holdsCredentials(const QDomElement& element)
 {
     if (element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace))
@@ -143,12 +149,27 @@ bool XMPPStanza::isSecret() const
     return m_secret || holdsCredentials(root());
 }
 
+void XMPPStanza::hideCredentials(QDomElement element)
+{
+    if (element.isNull())
+        return;
+    if (isCredentialElement(element)) {
+        hideSecrets(element);
+        return;
+    }
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        hideCredentials(child);
+}
+
 QString XMPPStanza::toLogString() const
 {
     if (!m_document || !isSecret())
         return toString();
     QDomDocument copy = m_document->cloneNode(true).toDocument();
-    hideSecrets(copy);
+    if (m_secret)
+        hideSecrets(copy);
+    else
+        hideCredentials(copy.firstChildElement());
     return copy.toString(0);
 }
 

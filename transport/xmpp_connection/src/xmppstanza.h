@@ -51,6 +51,11 @@ public:
     // with every text and non-structural attribute value replaced by "***".
     QString toLogString() const;
 
+    // Hides, in place, the content of every element below (and including)
+    // the given one that carries credentials: SASL elements and "password"
+    // elements. Used for the log text of anything that may hold stanzas.
+    static void hideCredentials(QDomElement element);
+
     static const char* const saslNamespace;
 
 private:

@@ -1,0 +1,137 @@
+#include "socket_manager/bodyhelper.h"
+
+#include "socket_manager/sslsocket.h"
+#include "socket_manager/transportsettings.h"
+#include "xmpp_connection/xmppstanza.h"
+
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QTextStream>
+
+namespace socket_manager {
+
+const char* const BodyHelper::bodyNamespace = "http://jabber.org/protocol/httpbind";
+
+namespace {
+
+QString escapeText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return out;
+}
+
+QByteArray makeBody(const QByteArray& data, const QString& rid, const QString& sid, bool terminate)
+{
+    QString head = QStringLiteral("<body sid='%1' rid='%2'").arg(escapeText(sid), escapeText(rid));
+    if (terminate)
+        head += QStringLiteral(" type='terminate'");
+    head += QStringLiteral(" xmlns='%1'>").arg(QLatin1String(BodyHelper::bodyNamespace));
+    // The data is already XML; it ends at its first zero byte.
+    const int zero = data.indexOf('\0');
+    return head.toUtf8() + (zero < 0 ? data : data.left(zero)) + QByteArrayLiteral("</body>");
+}
+
+} // namespace
+
+QDomElement BodyHelper::getBody(const QByteArray& bytes)
+{
+    QDomDocument document;
+    if (!document.setContent(bytes, false))
+        return QDomElement();
+    QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("body"))
+        return root;
+    return root.firstChildElement(QStringLiteral("body"));
+}
+
+QByteArray BodyHelper::getBodyData(const QDomElement& body)
+{
+    QString text;
+    QTextStream stream(&text);
+    for (QDomElement child = body.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        child.save(stream, -1);
+    stream.flush();
+    return text.toUtf8();
+}
+
+QString BodyHelper::getRequestId(const QByteArray& bytes)
+{
+    return getBody(bytes).attribute(QStringLiteral("rid"));
+}
+
+QByteArray BodyHelper::setBodyData(const QByteArray& data, const QString& rid, const QString& sid)
+{
+    return makeBody(data, rid, sid, false);
+}
+
+QByteArray BodyHelper::setTerminateBodyData(const QByteArray& data, const QString& rid, const QString& sid)
+{
+    return makeBody(data, rid, sid, true);
+}
+
+QString BodyHelper::logText(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    QDomDocument document;
+    if (!document.setContent(bytes, false))
+        return QStringLiteral("[%1 bytes, not a body]").arg(bytes.size());
+    QDomElement body = document.documentElement();
+    if (body.hasAttribute(QStringLiteral("sid")))
+        body.setAttribute(QStringLiteral("sid"), QStringLiteral("***"));
+    xmpp_connection::XMPPStanza::hideCredentials(body);
+    for (QDomElement child = body.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.attribute(QStringLiteral("xmlns")) == QLatin1String("velmora:handshake") && !child.text().isEmpty())
+            child.firstChild().setNodeValue(QStringLiteral("***"));
+    }
+    QString text = document.toString(-1);
+    if (text.size() > maxLoggedLength)
+        text = text.left(maxLoggedLength) + QStringLiteral("...[%1 characters]").arg(text.size());
+    return text;
+}
+
+QNetworkRequest BodyHelper::requestTemplate(const QString& domain)
+{
+    const QString name = QStringLiteral("bosh.") + domain;
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(name);
+    url.setPath(QStringLiteral("/http-bind/"));
+    const QString override = transport_settings::boshServerOverride();
+    if (!override.isEmpty()) {
+        const auto [host, port] = SslSocket::splitHostPort(override, 443);
+        url.setHost(host);
+        url.setPort(port);
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml;charset=utf-8"));
+    request.setRawHeader("Connection", "close");
+    request.setPeerVerifyName(name);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setCaCertificates(transport_settings::trustedAuthorities());
+    request.setSslConfiguration(configuration);
+    request.setTransferTimeout(timeouts().boshWaitSeconds * 1000 + timeouts().boshMarginMs);
+    return request;
+}
+
+void BodyHelper::storeCookies(QNetworkAccessManager& manager, QNetworkReply* reply)
+{
+    const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"));
+    if (cookies.isEmpty())
+        return;
+    auto* jar = new QNetworkCookieJar;
+    jar->setCookiesFromUrl(cookies, reply->url());
+    manager.setCookieJar(jar);
+}
+
+} // namespace socket_manager

@@ -1,0 +1,47 @@
+// Wrapping outgoing bytes in BOSH body elements and reading response bodies.
+#pragma once
+
+#include <QByteArray>
+#include <QDomElement>
+#include <QString>
+
+#include <QNetworkRequest>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace socket_manager {
+
+class BodyHelper
+{
+public:
+    static const char* const bodyNamespace;
+
+    // The "body" element of a response, parsed without namespace
+    // processing; null when the bytes hold none.
+    static QDomElement getBody(const QByteArray& bytes);
+    // The child elements of a body, serialised without added whitespace.
+    static QByteArray getBodyData(const QDomElement& body);
+    static QString getRequestId(const QByteArray& bytes);
+    static QByteArray setBodyData(const QByteArray& data, const QString& rid, const QString& sid);
+    static QByteArray setTerminateBodyData(const QByteArray& data, const QString& rid, const QString& sid);
+
+    // The text to log for a body: the session id and every credential
+    // (SASL data, passwords, handshake answers) replaced by "***", capped in
+    // length.
+    static QString logText(const QByteArray& bytes);
+
+    // Keeps the cookies a reply sets: they replace the manager's earlier ones.
+    static void storeCookies(QNetworkAccessManager& manager, QNetworkReply* reply);
+
+    // The request every BOSH post of a session starts from: HTTPS to
+    // "bosh." + domain, path "/http-bind/" (or the configured override
+    // address, still verified against that name), the system's and the
+    // configured authorities, TLS 1.2 or later, a new connection per request
+    // and a transfer time-out of the server's wait plus a margin.
+    static QNetworkRequest requestTemplate(const QString& domain);
+
+    static const int maxLoggedLength = 2000;
+};
+
+} // namespace socket_manager

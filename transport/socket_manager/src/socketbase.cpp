@@ -1,0 +1,3 @@
+#include "socket_manager/socketbase.h"
+
+#include "moc_socketbase.cpp"

@@ -1,0 +1,269 @@
+#include "socket_manager/socketmanager.h"
+
+#include "logging/logmanager.h"
+#include "socket_manager/httpsocket.h"
+#include "socket_manager/sslsocket.h"
+#include "socket_manager/transportsettings.h"
+
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QTimerEvent>
+#include <QUrl>
+
+namespace socket_manager {
+
+SocketManager* SocketManager::getInstance()
+{
+    static SocketManager instance;
+    return &instance;
+}
+
+SocketManager::SocketManager()
+{
+    LOG_ENTRY(MEMORY) << "SocketManager::SocketManager";
+}
+
+SocketManager::~SocketManager()
+{
+    // The last transport stays alive until the process ends; its destructor
+    // closes the connection.
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+void SocketManager::startup()
+{
+    Q_EMIT notifyStartupSuccess();
+}
+
+void SocketManager::shutdown()
+{
+}
+
+void SocketManager::openConnection(QString host, QString domain)
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::openConnection - Is bosh: " << (m_bosh ? 1 : 0);
+    m_domain = domain;
+    m_host = host;
+    m_state = OPENING;
+    if (m_bosh)
+        openBoshConnection();
+    else
+        checkConnection();
+    if (m_slowTimerId)
+        killTimer(m_slowTimerId);
+    m_slowTimerId = startTimer(timeouts().slowConnectionMs);
+}
+
+void SocketManager::replaceSocket(SocketBase* socket)
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+    }
+    m_socket = socket;
+}
+
+void SocketManager::checkConnection()
+{
+    LOG_ENTRY(DEBUG) << " SocketManager::checkConnection - domain: " << m_domain;
+    replaceSocket(new SslSocket());
+    connect(m_socket, &SocketBase::connected, this, &SocketManager::socketConnected);
+    connect(m_socket, &SocketBase::error, this, &SocketManager::socketError);
+    connect(m_socket, &SocketBase::proxyAuthenticationRequired, this, &SocketManager::onProxyAuthenticationRequired);
+    m_socket->connectToHost(m_host, m_domain);
+}
+
+void SocketManager::openBoshConnection()
+{
+    LOG_ENTRY(INFO) << "SocketManager::openBoshConnection";
+    replaceSocket(new HttpSocket());
+    connect(m_socket, &SocketBase::connected, this, &SocketManager::socketConnected);
+    connect(m_socket, &SocketBase::error, this, &SocketManager::error);
+    connect(m_socket, &SocketBase::proxyAuthenticationRequired, this, &SocketManager::onProxyAuthenticationRequired);
+    connect(m_socket, &SocketBase::disconnected, this, &SocketManager::disconnected);
+    m_socket->connectToHost(m_host, m_domain);
+    Q_EMIT notifyBoshConnection();
+}
+
+void SocketManager::socketConnected()
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::socketConnected";
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    connectSignals();
+    m_state = OPEN;
+    Q_EMIT connected();
+    if (m_slowTimerId) {
+        killTimer(m_slowTimerId);
+        m_slowTimerId = 0;
+    }
+}
+
+void SocketManager::socketError(const QString& errorSocket)
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::socketError - error: " << errorSocket;
+    if (m_socket)
+        m_socket->disconnect(this);
+    if (m_activateBosh) {
+        openBoshConnection();
+        return;
+    }
+    m_state = CLOSED;
+    Q_EMIT error(errorSocket);
+}
+
+void SocketManager::connectSignals()
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::connectSignals";
+    connect(m_socket, &SocketBase::connected, this, &SocketManager::connected);
+    connect(m_socket, &SocketBase::disconnected, this, &SocketManager::disconnected);
+    connect(m_socket, &SocketBase::readyRead, this, &SocketManager::readyRead);
+    connect(m_socket, &SocketBase::encrypted, this, &SocketManager::encrypted);
+    connect(m_socket, &SocketBase::error, this, &SocketManager::error);
+}
+
+void SocketManager::disconnectSignals()
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::disconnectSignals";
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+void SocketManager::closeConnection(bool afterError)
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::closeConnection";
+    if (m_socket && m_state != CLOSING && m_state != CLOSED) {
+        m_state = afterError ? CLOSING_AFTER_ERROR : CLOSING;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    Q_EMIT disconnected();
+}
+
+void SocketManager::clearSocket()
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::clearSocket";
+    if (m_socket)
+        disconnectSignals();
+    m_state = CLOSED;
+}
+
+void SocketManager::write(std::shared_ptr<xmpp_connection::XMPPStanza> stanza)
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::write - xmppstanza";
+    if (!m_socket || !stanza)
+        return;
+    m_socket->write(removeControlCharacters(stanza->toString().toUtf8()), stanza->getPriority());
+}
+
+void SocketManager::write(const QString& text)
+{
+    // Stream texts carry no secrets, but they may be long: log their start.
+    LOG_ENTRY(DEBUG) << "SocketManager::write - QString: " << text.left(200);
+    if (!m_socket)
+        return;
+    m_socket->write(removeControlCharacters(text.toUtf8()), shared::STANZA_PRIORITY_STREAM);
+}
+
+QByteArray SocketManager::readAll()
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::readAll";
+    return m_socket ? m_socket->readAll() : QByteArray();
+}
+
+void SocketManager::startEncryption()
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::startEncryption";
+    if (m_socket)
+        m_socket->startClientEncryption();
+}
+
+QString SocketManager::getError()
+{
+    return m_socket ? m_socket->errorString() : QString();
+}
+
+QHostAddress SocketManager::getLocalAddress()
+{
+    return m_socket ? m_socket->localAddress() : QHostAddress();
+}
+
+bool SocketManager::isUsingProxy()
+{
+    LOG_ENTRY(DEBUG) << "isUsingProxy";
+    return m_socket ? m_socket->isUsingProxy() : false;
+}
+
+QByteArray SocketManager::removeControlCharacters(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')
+            out.append(c);
+    }
+    return out;
+}
+
+void SocketManager::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_slowTimerId) {
+        shared::Manager::timerEvent(event);
+        return;
+    }
+    killTimer(m_slowTimerId);
+    m_slowTimerId = 0;
+    if (m_state == OPENING)
+        Q_EMIT notifySlowConnection();
+}
+
+void SocketManager::onProxyAuthenticationRequired()
+{
+    if (!transport_settings::useProxy()) {
+        LOG_ENTRY(INFO) << "Proxy Authentication Required without proxy.";
+        return;
+    }
+    transport_settings::setUseProxy(false);
+    LOG_ENTRY(INFO) << "Reload connection without proxy.";
+    if (m_socket)
+        m_socket->disconnect(this);
+    openConnection(m_host, m_domain);
+}
+
+QNetworkProxy SocketManager::getConnectionProxy(QString target, int port)
+{
+    QNetworkProxy result;
+    if (!transport_settings::useProxy()) {
+        LOG_ENTRY(INFO) << "getConnectionProxy" << ": No use proxy";
+        return result;
+    }
+    QNetworkProxyQuery query;
+    if (target.startsWith(QLatin1String("http:")) || target.startsWith(QLatin1String("https:"))) {
+        query.setUrl(QUrl(target));
+        query.setQueryType(QNetworkProxyQuery::UrlRequest);
+        query.setPeerPort(port);
+    } else {
+        query.setPeerHostName(target);
+        query.setPeerPort(port);
+        query.setQueryType(QNetworkProxyQuery::TcpSocket);
+        query.setProtocolTag(port == 80 ? QStringLiteral("http")
+                                        : port == 443 ? QStringLiteral("https") : QStringLiteral("socks"));
+    }
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(query);
+    if (proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy) {
+        LOG_ENTRY(INFO) << "getConnectionProxy" << ": No proxy found: " << query.peerHostName() << "("
+                        << query.peerPort() << ")";
+        return result;
+    }
+    // An HTTP proxy stays an HTTP proxy: the TCP transport tunnels through it
+    // with CONNECT, which such a proxy speaks and SOCKS5 it does not.
+    result = proxies.first();
+    LOG_ENTRY(INFO) << "getConnectionProxy" << ": Found Proxy: " << result.hostName() << "(" << result.port()
+                    << ") Type: " << static_cast<int>(result.type());
+    return result;
+}
+
+} // namespace socket_manager

@@ -1,0 +1,51 @@
+// The settings and time-outs the transports read, in one place.
+//
+// The values live in the application settings store under "Behavior/";
+// defaults apply while a key is missing. The handshake constants are shared
+// with the service: they are read here and never logged. Time-outs are
+// plain values that tests shorten.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+namespace socket_manager {
+
+namespace transport_settings {
+
+// "Behavior/UseProxy": whether the system proxy is used (on by default).
+bool useProxy();
+void setUseProxy(bool use);
+
+// "Behavior/TrustAnchors": a PEM file of extra certificate authorities that
+// the TLS, BOSH and HTTPS connections trust besides the system's.
+QString trustAnchorsFile();
+QList<QSslCertificate> extraTrustAnchors();
+// The system's authorities plus the extra ones.
+QList<QSslCertificate> trustedAuthorities();
+
+// "Behavior/BoshServer": host:port that replaces the BOSH endpoint formed
+// from the domain (the certificate is still checked against that name).
+QString boshServerOverride();
+
+// "Behavior/HandshakeKey1", "Behavior/HandshakeKey2",
+// "Behavior/HandshakeKey3": the service's shared handshake constants.
+QByteArray handshakeKey(int index);
+
+} // namespace transport_settings
+
+// Intervals of the transports, in milliseconds.
+struct TransportTimeouts {
+    int connectMs = 30000;          // TCP connect
+    int closeMs = 10000;            // orderly close before the socket is aborted
+    int slowConnectionMs = 30000;   // opening still pending: warn the user
+    int boshWaitSeconds = 20;       // how long the server may hold a request
+    int boshMarginMs = 10000;       // added to the wait for a request's time-out
+    int httpTransferMs = 60000;     // transfer time-out of a queued HTTP request
+};
+
+TransportTimeouts& timeouts();
+
+} // namespace socket_manager

@@ -1,0 +1,172 @@
+#include "socket_manager/bodyhelper.h"
+#include "socket_manager/handshake.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/sslsocket.h"
+#include "socket_manager/transportsettings.h"
+
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include "testsupport.h"
+
+using socket_manager::BodyHelper;
+using socket_manager::Handshake;
+using socket_manager::SocketManager;
+
+namespace {
+
+TEST(ControlCharacterFilter, RemovesWhatXmlForbidsAndKeepsTheRest)
+{
+    const QByteArray input = QByteArray("a\tb\x1b" "c", 5) + QByteArray(1, '\0') + QByteArray("d\x7f" "e\r\n\x0b\x0c\x1f")
+        + QByteArray("\xc3\xa9");
+    const QByteArray output = SocketManager::removeControlCharacters(input);
+    EXPECT_EQ(output, QByteArray("a\tbcd\x7f" "e\r\n\xc3\xa9"));
+}
+
+TEST(ControlCharacterFilter, FilteredTextIsWellFormedXml)
+{
+    QByteArray text = "<message><body>";
+    for (int c = 0; c < 0x80; ++c)
+        if (c != '<' && c != '&')
+            text.append(static_cast<char>(c));
+    text += "</body></message>";
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(SocketManager::removeControlCharacters(text)));
+}
+
+struct HostPortCase {
+    const char* name;
+    const char* input;
+    const char* host;
+    int port;
+};
+void PrintTo(const HostPortCase& c, std::ostream* os) { *os << c.name; }
+class HostPort : public ::testing::TestWithParam<HostPortCase>
+{
+};
+TEST_P(HostPort, SplitsAnOptionalPort)
+{
+    const auto [host, port] = socket_manager::SslSocket::splitHostPort(QString::fromLatin1(GetParam().input), 5222);
+    EXPECT_EQ(host, QString::fromLatin1(GetParam().host));
+    EXPECT_EQ(port, GetParam().port);
+}
+const HostPortCase hostPortCases[] = {
+    {"NameOnly", "o.velmora.test", "o.velmora.test", 5222},
+    {"NameAndPort", "127.0.0.1:15222", "127.0.0.1", 15222},
+    {"BracketedIpv6AndPort", "[::1]:5223", "::1", 5223},
+    {"BareIpv6", "::1", "::1", 5222},
+    {"BadPortIsKeptInTheName", "host:99999", "host:99999", 5222},
+};
+INSTANTIATE_TEST_SUITE_P(SslSocket, HostPort, ::testing::ValuesIn(hostPortCases),
+                         [](const ::testing::TestParamInfo<HostPortCase>& info) { return info.param.name; });
+
+TEST(BodyHelper, PayloadComesFromTheParsedBodyWhateverFollowsIt)
+{
+    const QByteArray response = "<?xml version='1.0'?><body xmlns='http://jabber.org/protocol/httpbind' sid='s'>"
+                                "<message xmlns='jabber:client'><body>hi</body></message><presence/></body>\r\n";
+    const QByteArray payload = BodyHelper::getBodyData(BodyHelper::getBody(response));
+    EXPECT_EQ(payload, QByteArray("<message xmlns=\"jabber:client\"><body>hi</body></message><presence/>"));
+    EXPECT_TRUE(BodyHelper::getBodyData(BodyHelper::getBody("<body/>")).isEmpty());
+    EXPECT_TRUE(BodyHelper::getBody("not xml").isNull());
+}
+
+TEST(BodyHelper, WrapsDataInDataAndTerminateBodies)
+{
+    const QByteArray data = BodyHelper::setBodyData("<presence/>", QStringLiteral("12"), QStringLiteral("abc"));
+    EXPECT_EQ(data, QByteArray("<body sid='abc' rid='12' xmlns='http://jabber.org/protocol/httpbind'><presence/></body>"));
+    const QByteArray end = BodyHelper::setTerminateBodyData("<presence/>", QStringLiteral("13"), QStringLiteral("abc"));
+    EXPECT_EQ(BodyHelper::getBody(end).attribute(QStringLiteral("type")), QStringLiteral("terminate"));
+    EXPECT_EQ(BodyHelper::getRequestId(end), QStringLiteral("13"));
+}
+
+TEST(BodyHelper, LogTextHidesSessionIdCredentialsAndHandshakeAnswers)
+{
+    const QByteArray body = "<body sid='SESSIONID' rid='1' xmlns='http://jabber.org/protocol/httpbind'>"
+                            "<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>U0VDUkVU</auth>"
+                            "<hskresponse xmlns='velmora:handshake'>abcdef</hskresponse>"
+                            "<message><body>visible</body></message></body>";
+    const QString text = BodyHelper::logText(body);
+    EXPECT_FALSE(text.contains(QStringLiteral("SESSIONID")));
+    EXPECT_FALSE(text.contains(QStringLiteral("U0VDUkVU")));
+    EXPECT_FALSE(text.contains(QStringLiteral("abcdef")));
+    EXPECT_TRUE(text.contains(QStringLiteral("visible")));
+}
+
+QByteArray md5Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+TEST(Handshake, AnswerFollowsTheChallengeRules)
+{
+    const QByteArray key1 = "aaaaaa", key2 = "bbbbbb", key3 = "0123456789abcdef0123456789abcdef";
+    const QByteArray nonceA = "client-nonce", nonceB = "server-nonce";
+    const QByteArray challenge = (QByteArray("client-") + key1 + "nonce," + (nonceB + key2).toHex()).toHex();
+    const QByteArray answer = Handshake::computeResponse("  " + challenge + "\n", key1, key2, key3);
+    EXPECT_EQ(answer, (nonceA + md5Hex(md5Hex(nonceB + key3 + nonceA))).toHex());
+    EXPECT_EQ(answer.size(), 2 * (nonceA.size() + 32));
+    EXPECT_EQ(answer, answer.toLower());
+}
+
+TEST(Handshake, ChallengeWithoutCommaUsesOnePieceForBoth)
+{
+    const QByteArray piece = QByteArray("abc").toHex();  // decodes as hex again to bytes
+    const QByteArray answer = Handshake::computeResponse(piece.toHex(), "x", "y", "k");
+    const QByteArray a = piece;
+    const QByteArray b = QByteArray::fromHex(piece);
+    EXPECT_EQ(answer, (a + md5Hex(md5Hex(b + "k" + a))).toHex());
+}
+
+class ProxyLookup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        socket_manager::transport_settings::setUseProxy(true);
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
+            qunsetenv(name);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+            qunsetenv(name);
+        socket_manager::transport_settings::setUseProxy(true);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ProxyLookup, OffMeansDirectWhateverTheSystemSays)
+{
+    qputenv("all_proxy", "socks5://127.0.0.1:1080");
+    socket_manager::transport_settings::setUseProxy(false);
+    EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("o.velmora.test"), 5222).type(),
+              QNetworkProxy::DefaultProxy);
+}
+
+TEST_F(ProxyLookup, HttpProxyStaysAnHttpProxyForTheStream)
+{
+    qputenv("http_proxy", "http://127.0.0.1:3128");
+    const QNetworkProxy proxy = SocketManager::getInstance()->getConnectionProxy(QStringLiteral("o.velmora.test"), 5222);
+    EXPECT_EQ(proxy.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(proxy.hostName(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(proxy.port(), 3128);
+}
+
+TEST_F(ProxyLookup, SocksProxyForTheStream)
+{
+    qputenv("http_proxy", "socks5://127.0.0.1:1080");
+    const QNetworkProxy proxy = SocketManager::getInstance()->getConnectionProxy(QStringLiteral("o.velmora.test"), 5222);
+    EXPECT_EQ(proxy.type(), QNetworkProxy::Socks5Proxy);
+    EXPECT_EQ(proxy.port(), 1080);
+}
+
+TEST_F(ProxyLookup, NoProxyConfiguredMeansDirect)
+{
+    EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("https:"), 80).type(),
+              QNetworkProxy::DefaultProxy);
+}
+
+} // namespace

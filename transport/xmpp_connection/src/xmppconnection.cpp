@@ -1,0 +1,326 @@
+#include "xmpp_connection/xmppconnection.h"
+
+#include "logging/logmanager.h"
+#include "socket_manager/socketmanager.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QNetworkInterface>
+#include <QTimerEvent>
+
+namespace xmpp_connection {
+
+using socket_manager::SocketManager;
+
+XMPPConnection* XMPPConnection::getInstance()
+{
+    static XMPPConnection instance;
+    return &instance;
+}
+
+XMPPConnection::XMPPConnection()
+    : m_stanzaEventType(QEvent::registerEventType())
+    , m_streamXmlEventType(QEvent::registerEventType())
+    , m_handler(*this)
+{
+    qRegisterMetaType<std::shared_ptr<XMPPStanza>>("shared_ptr<XMPPStanza>");
+    qRegisterMetaType<XMPPConnectionState>("XMPPConnectionState");
+    SocketManager* manager = SocketManager::getInstance();
+    connect(manager, &SocketManager::connected, this, &XMPPConnection::socket_connected);
+    connect(manager, &SocketManager::disconnected, this, &XMPPConnection::socket_disconnected);
+    connect(manager, &SocketManager::readyRead, this, &XMPPConnection::socket_readyRead);
+    connect(manager, &SocketManager::encrypted, this, &XMPPConnection::socket_encrypted);
+    connect(manager, &SocketManager::error, this, &XMPPConnection::socket_error);
+}
+
+XMPPConnection::~XMPPConnection()
+{
+    disconnect(SocketManager::getInstance(), nullptr, this, nullptr);
+}
+
+void XMPPConnection::setIntervals(int keepAliveMs, int networkPollMs)
+{
+    m_keepAliveMs = keepAliveMs;
+    m_networkPollMs = networkPollMs;
+}
+
+QString XMPPConnection::capped(const QString& text)
+{
+    if (text.size() <= maxLoggedLength)
+        return text;
+    return text.left(maxLoggedLength) + QStringLiteral("...[%1 characters]").arg(text.size());
+}
+
+void XMPPConnection::changeState(XMPPConnectionState state, QString description)
+{
+    XMPPConnectionState old;
+    {
+        QMutexLocker locker(&m_stateMutex);
+        old = m_state;
+        m_state = state;
+    }
+    Q_EMIT notifyStateChanged(old, state, description);
+}
+
+bool XMPPConnection::openConnection(QString host, QString domain)
+{
+    if (m_state != XMPP_DISCONNECTED || host.isEmpty()) {
+        LOG_ENTRY(WARNING) << "XmppConnection: The method startup was called after the manager has already started";
+        return false;
+    }
+    ++m_generation;
+    resetParser();
+    changeState(XMPP_CONNECTING, QStringLiteral("Connecting to host"));
+    LOG_ENTRY(DEBUG) << "XmppConnection: Opening Connection";
+    SocketManager::getInstance()->openConnection(host, domain);
+    return true;
+}
+
+void XMPPConnection::encryptConnection()
+{
+    QMutexLocker locker(&m_stateMutex);
+    if (m_state == XMPP_CONNECTED) {
+        LOG_ENTRY(DEBUG) << "XmppConnection: Encrypting connection";
+        SocketManager::getInstance()->startEncryption();
+    } else {
+        LOG_ENTRY(WARNING) << "XmppConnection: The encryptConnection method was called in a wrong state";
+    }
+}
+
+void XMPPConnection::closeConnection()
+{
+    if (m_state == XMPP_DISCONNECTED) {
+        LOG_ENTRY(WARNING) << "Current state is already " << "\"Disconnected\"";
+        return;
+    }
+    LOG_ENTRY(DEBUG) << "XmppConnection: Closing connection";
+    SocketManager::getInstance()->closeConnection(false);
+}
+
+void XMPPConnection::sendXmpp(std::shared_ptr<XMPPStanza> stanza)
+{
+    QMutexLocker locker(&m_stateMutex);
+    if (stanza && (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED)) {
+        LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
+        QCoreApplication::postEvent(this, new ProcessStanzaEvent(false, stanza, m_stanzaEventType, m_generation));
+    } else {
+        LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stanza in the wrong state";
+    }
+}
+
+void XMPPConnection::sendStreamXml(QString xml)
+{
+    QMutexLocker locker(&m_stateMutex);
+    if (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED) {
+        LOG_ENTRY(XMPP) << "sendStreamXml" << capped(xml);
+        QCoreApplication::postEvent(this, new ProcessStreamXmlEvent(false, xml, m_streamXmlEventType, m_generation));
+    } else {
+        LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stream xml in the wrong state";
+    }
+}
+
+void XMPPConnection::emitNotifyIncomingXMPP(std::shared_ptr<XMPPStanza> stanza)
+{
+    QCoreApplication::postEvent(this, new ProcessStanzaEvent(true, stanza, m_stanzaEventType, m_generation));
+}
+
+void XMPPConnection::emitNotifyIncomingStreamXml(QString xml)
+{
+    QCoreApplication::postEvent(this, new ProcessStreamXmlEvent(true, xml, m_streamXmlEventType, m_generation));
+}
+
+bool XMPPConnection::event(QEvent* e)
+{
+    const bool writable = m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED;
+    if (e->type() == m_stanzaEventType) {
+        auto* stanzaEvent = static_cast<ProcessStanzaEvent*>(e);
+        if (stanzaEvent->getGeneration() != m_generation)
+            return true;
+        if (stanzaEvent->getIncoming()) {
+            LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
+            Q_EMIT notifyIncomingXMPP(stanzaEvent->getStanza());
+        } else if (writable) {
+            SocketManager::getInstance()->write(stanzaEvent->getStanza());
+        }
+        return true;
+    }
+    if (e->type() == m_streamXmlEventType) {
+        auto* xmlEvent = static_cast<ProcessStreamXmlEvent*>(e);
+        if (xmlEvent->getGeneration() != m_generation)
+            return true;
+        if (xmlEvent->getIncoming()) {
+            LOG_ENTRY(XMPP) << "event" << "Incoming Stream:" << capped(xmlEvent->getXml());
+            Q_EMIT notifyIncomingStreamXml(xmlEvent->getXml());
+        } else if (writable) {
+            // A new stream header restarts the stream: the server answers
+            // with a new document, which a new parse must read.
+            if (xmlEvent->getXml().trimmed().startsWith(QLatin1String("<stream:stream")))
+                resetParser();
+            SocketManager::getInstance()->write(xmlEvent->getXml());
+        }
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void XMPPConnection::socket_connected()
+{
+    changeState(XMPP_CONNECTED, QStringLiteral("Connected to host"));
+    if (m_keepAliveTimer)
+        killTimer(m_keepAliveTimer);
+    m_keepAliveTimer = startTimer(m_keepAliveMs);
+    if (m_networkPollTimer) {
+        killTimer(m_networkPollTimer);
+        m_networkPollTimer = 0;
+    }
+}
+
+void XMPPConnection::socket_encrypted()
+{
+    LOG_ENTRY(DEBUG) << "XmppConnection: Socket connection encrypted";
+    if (m_state == XMPP_CONNECTED)
+        changeState(XMPP_ENCRYPTED, QStringLiteral("Connection encrypted"));
+    else
+        LOG_ENTRY(WARNING) << "XmppConnection: The encrypted signal was received in a unexpected state";
+}
+
+void XMPPConnection::resetParser()
+{
+    QMutexLocker locker(&m_parserMutex);
+    m_handler.reset();
+    m_resetFlag = false;
+}
+
+void XMPPConnection::socket_readyRead()
+{
+    QString failure;
+    {
+        QMutexLocker locker(&m_parserMutex);
+        const QByteArray chunk = SocketManager::getInstance()->readAll();
+        if (chunk.isEmpty())
+            return;
+        LOG_ENTRY(DEBUG) << "XmppConnection: Bytes readed from socket: " << chunk.size();
+        if (m_resetFlag) {
+            LOG_ENTRY(DEBUG) << "XmppConnection: Reseting parser";
+            m_handler.reset();
+            m_resetFlag = false;
+        }
+        if (m_handler.hasFailed())
+            return;  // the stream is being closed; nothing more is read
+        m_handler.feed(chunk);
+        failure.swap(m_streamFailure);
+    }
+    if (failure.isEmpty())
+        return;
+    // The stream is refused: tell the server why, then end the connection.
+    if (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED) {
+        SocketManager::getInstance()->write(
+            QStringLiteral("<stream:error><%1 xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
+                           "</stream:stream>")
+                .arg(failure.section(QLatin1Char('|'), 0, 0)));
+    }
+    socket_error(QStringLiteral("The server sent an invalid stream: ") + failure.section(QLatin1Char('|'), 1));
+}
+
+void XMPPConnection::incomingStanza(std::shared_ptr<XMPPStanza> stanza)
+{
+    emitNotifyIncomingXMPP(std::move(stanza));
+}
+
+void XMPPConnection::incomingStreamXml(const QString& xml)
+{
+    emitNotifyIncomingStreamXml(xml);
+}
+
+void XMPPConnection::streamFailed(const QString& condition, const QString& description)
+{
+    m_streamFailure = condition + QLatin1Char('|') + description;
+}
+
+void XMPPConnection::socket_error(QString errorDescription)
+{
+    SocketManager::getInstance()->closeConnection(true);
+    LOG_ENTRY(ERROR) << "XmppConnection: The socket was disconnected after receiving an error: " << errorDescription;
+    changeState(XMPP_DISCONNECTED, errorDescription);
+    Q_EMIT notifyNetworkDisconnected(errorDescription);
+}
+
+void XMPPConnection::socket_disconnected()
+{
+    const QString errorText = SocketManager::getInstance()->getError();
+    LOG_ENTRY(INFO) << "XmppConnection: Socket disconnected. Error: " << errorText;
+    const bool disconnecting = SocketManager::getInstance()->isDisconnecting();
+    if (errorText.isEmpty() && !disconnecting) {
+        LOG_ENTRY(WARNING) << "XMPPConnection::socket_disconnected() error = " << errorText
+                           << " state = " << static_cast<int>(m_state);
+        Q_EMIT notifyNetworkDisconnected();
+        if (!m_networkPollTimer)
+            m_networkPollTimer = startTimer(m_networkPollMs);
+    } else {
+        LOG_ENTRY(WARNING) << "XMPPConnection::socket_disconnected()  IS DISCONNECTING = " << (disconnecting ? 1 : 0)
+                           << " error = " << errorText << " state = " << static_cast<int>(m_state);
+        Q_EMIT notifyNetworkDisconnected(errorText);
+    }
+    if (m_keepAliveTimer) {
+        killTimer(m_keepAliveTimer);
+        m_keepAliveTimer = 0;
+    }
+    m_resetFlag = true;
+    ++m_generation;
+    changeState(XMPP_DISCONNECTED, QStringLiteral("Disconnected from host ") + errorText);
+    SocketManager::getInstance()->clearSocket();
+}
+
+void XMPPConnection::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_keepAliveTimer) {
+        if (m_state != XMPP_CONNECTED && m_state != XMPP_ENCRYPTED)
+            return;
+        SocketManager::getInstance()->write(QStringLiteral(" "));
+        if (isNetworkUp() && isMyAddressUp())
+            return;
+        LOG_ENTRY(WARNING) << "XMPPConnection::timerEvent !NetworkUp || !isMyAddressUp ";
+        Q_EMIT notifyNetworkDisconnected();
+        if (!m_networkPollTimer)
+            m_networkPollTimer = startTimer(m_networkPollMs);
+        killTimer(m_keepAliveTimer);
+        m_keepAliveTimer = 0;
+    } else if (e->timerId() == m_networkPollTimer) {
+        if (isNetworkUp()) {
+            killTimer(m_networkPollTimer);
+            m_networkPollTimer = 0;
+            Q_EMIT notifyNetworkConnected();
+        }
+    } else {
+        QObject::timerEvent(e);
+    }
+}
+
+bool XMPPConnection::isNetworkUp()
+{
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!interface.isValid() || !flags.testFlag(QNetworkInterface::IsUp)
+            || !flags.testFlag(QNetworkInterface::IsRunning) || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (!entry.netmask().isNull())
+                return true;
+        }
+    }
+    LOG_ENTRY(WARNING) << "XMPPConnection: isNetwork UP returned FALSE";
+    return false;
+}
+
+bool XMPPConnection::isMyAddressUp()
+{
+    SocketManager* manager = SocketManager::getInstance();
+    if (manager->isUsingProxy())
+        return true;
+    if (QNetworkInterface::allAddresses().contains(manager->getLocalAddress()))
+        return true;
+    LOG_ENTRY(WARNING) << "XmppConnection: isMyAddressUp returned FALSE ";
+    return false;
+}
+
+} // namespace xmpp_connection
