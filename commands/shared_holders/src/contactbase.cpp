@@ -1,0 +1,180 @@
+#include "contactbase.h"
+
+#include "logging/logmanager.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "shared_holders/avatarbase.h"
+#include "shared_holders/profilebase.h"
+
+namespace shared {
+
+namespace {
+
+ContactBase::BigAvatarSource& bigAvatarSource()
+{
+    static ContactBase::BigAvatarSource source;
+    return source;
+}
+
+logging::LoggerBase& log(logging::LogLevel level, int line)
+{
+    return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/contactbase.cpp"));
+}
+
+} // namespace
+
+void ContactBase::setBigAvatarSource(BigAvatarSource source)
+{
+    bigAvatarSource() = std::move(source);
+}
+
+ContactBase::ContactBase(std::shared_ptr<object_library::JabberId> jid, const QString& name,
+                         std::shared_ptr<ProfileBase> profile, AvatarPtr avatar)
+    : QObject(nullptr)
+    , JabberUser(std::move(jid), name, 0)
+    , m_profile(std::move(profile))
+    , m_avatar(std::move(avatar))
+{
+}
+
+ContactBase::ContactBase(std::shared_ptr<object_library::JabberId> jid, const QString& name)
+    : ContactBase(std::move(jid), name, nullptr, nullptr)
+{
+}
+
+ContactBase::ContactBase(const ContactBase& other)
+    : QObject(nullptr)
+    , JabberUser(other)
+    , m_profile(other.m_profile)
+    , m_resources(other.m_resources)
+    , m_avatar(other.m_avatar)
+    , m_bigAvatar(other.m_bigAvatar)
+    , m_state(other.m_state)
+{
+}
+
+ContactBase::~ContactBase() = default;
+
+std::shared_ptr<Resource> ContactBase::firstResource() const
+{
+    return m_resources.isEmpty() ? nullptr : m_resources.first();
+}
+
+std::shared_ptr<object_library::AvailabilityData> ContactBase::getAvailabilityData() const
+{
+    const auto resource = firstResource();
+    return resource ? resource->getAvailabilityData() : nullptr;
+}
+
+int ContactBase::getShowValue() const
+{
+    const auto availability = getAvailabilityData();
+    return availability ? static_cast<int>(availability->getShow().getValue())
+                        : static_cast<int>(object_library::STATUS_UNKNOWN);
+}
+
+QString ContactBase::getShowDescription() const
+{
+    const auto availability = getAvailabilityData();
+    return availability ? availability->getShow().getDescription() : QString();
+}
+
+QString ContactBase::getPersonalMessage() const
+{
+    const auto availability = getAvailabilityData();
+    return availability ? availability->getPersonalMessage() : QString();
+}
+
+DeviceType ContactBase::getMainDevice()
+{
+    const auto availability = getAvailabilityData();
+    return availability ? availability->getDeviceType() : UNKNOWN_DEVICE;
+}
+
+void ContactBase::setState(DataContainerStates state)
+{
+    const DataContainerStates previous = m_state;
+    m_state = state;
+    Q_EMIT notifyStateChanged(previous, state);
+}
+
+bool ContactBase::isBotContact() const
+{
+    return getGateway() == VelmoraGatewaysEnum(BOT_GATEWAY);
+}
+
+void ContactBase::updatePresence(std::shared_ptr<object_library::JabberId> jid,
+                                 std::shared_ptr<object_library::AvailabilityData> availability)
+{
+    if (!jid) {
+        log(logging::WARNING, __LINE__) << "updatePresence" << ": JabberId pointer is null!";
+        return;
+    }
+    if (!availability) {
+        log(logging::WARNING, __LINE__) << "updatePresence" << ": AvailabilityData pointer is null!";
+        return;
+    }
+    const QString name = jid->getResource();
+    auto it = m_resources.find(name);
+    if (it == m_resources.end())
+        it = m_resources.insert(name, std::make_shared<Resource>(jid, name));
+    const std::shared_ptr<Resource> resource = it.value();
+    if (!resource) {
+        log(logging::WARNING, __LINE__) << "updatePresence" << ":  Resource pointer is null!";
+        return;
+    }
+    const auto previous = resource->getAvailabilityData();
+    const int previousShow = previous ? static_cast<int>(previous->getShow().getValue())
+                                      : static_cast<int>(object_library::STATUS_UNKNOWN);
+    const QString previousMessage = previous ? previous->getPersonalMessage() : QString();
+    const unsigned long previousCapabilities = previous ? previous->getCapabilities() : 0;
+
+    const int show = static_cast<int>(availability->getShow().getValue());
+    if (show == object_library::STATUS_OFFLINE) {
+        m_resources.remove(name);
+    } else {
+        availability->setTimestamp(QDateTime::currentDateTime());
+        resource->setAvailabilityData(availability);
+    }
+    const bool unchanged = previousShow != object_library::STATUS_UNKNOWN && show == previousShow
+                           && availability->getPersonalMessage() == previousMessage
+                           && availability->getCapabilities() == previousCapabilities;
+    if (!unchanged)
+        Q_EMIT notifyPresenceUpdated(*this);
+}
+
+std::shared_ptr<Resource> ContactBase::getResourceWithCapability(unsigned long capability) const
+{
+    std::shared_ptr<Resource> best;
+    for (const auto& resource : m_resources) {
+        if (!resource || !resource->getAvailabilityData() || !resource->hasCapability(capability))
+            continue;
+        if (!best || resource->getPriority() > best->getPriority()
+            || (resource->getPriority() == best->getPriority()
+                && resource->getAvailabilityData()->getTimestamp() > best->getAvailabilityData()->getTimestamp()))
+            best = resource;
+    }
+    return best;
+}
+
+ContactBase::AvatarPtr ContactBase::getBigAvatar()
+{
+    if (m_bigAvatar)
+        return m_bigAvatar;
+    if (!bigAvatarSource()) {
+        log(logging::WARNING, __LINE__) << "getBigAvatar" << ": no source of big avatars registered";
+        return nullptr;
+    }
+    m_bigAvatar = bigAvatarSource()(getJabberId());
+    if (m_bigAvatar && m_avatar)
+        connect(m_avatar.get(), &AvatarBase::notifyAvatarChanged, this, &ContactBase::onAvatarChangedContactBase);
+    return m_bigAvatar;
+}
+
+void ContactBase::onAvatarChangedContactBase(QByteArray, QString)
+{
+    if (m_bigAvatar)
+        m_bigAvatar->refresh();
+}
+
+} // namespace shared

@@ -1,0 +1,209 @@
+#include "object_library/availabilitydata.h"
+#include "object_library/avatardata.h"
+#include "object_library/jabberid.h"
+#include "shared_holders/avatarbase.h"
+#include "shared_holders/contactbase.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include "testsupport.h"
+
+using shared::ContactBase;
+using shared::JabberUser;
+
+namespace {
+
+std::shared_ptr<object_library::JabberId> jid(const QString& text)
+{
+    return std::make_shared<object_library::JabberId>(text);
+}
+
+std::shared_ptr<object_library::AvailabilityData> presence(object_library::PresenceStatus show,
+                                                           const QString& message = QString(),
+                                                           unsigned long capabilities = 0, int priority = 0)
+{
+    return std::make_shared<object_library::AvailabilityData>(show, message, capabilities, priority, QString());
+}
+
+class ContactTest : public ::testing::Test
+{
+protected:
+    ContactBase contact{jid("bob@velmora.com"), "Bob"};
+    QSignalSpy updates{&contact, &ContactBase::notifyPresenceUpdated};
+};
+
+TEST_F(ContactTest, PresenceGettersReadTheResourceThatSortsFirst)
+{
+    EXPECT_EQ(contact.getShowValue(), object_library::STATUS_UNKNOWN);
+    EXPECT_FALSE(contact.getAvailabilityData());
+    EXPECT_EQ(contact.getMainDevice(), shared::UNKNOWN_DEVICE);
+    auto work = presence(object_library::STATUS_DND, "busy");
+    work->setDeviceType(shared::PC_DEVICE);
+    contact.updatePresence(jid("bob@velmora.com/work"), work);
+    contact.updatePresence(jid("bob@velmora.com/home"), presence(object_library::STATUS_AWAY, "out"));
+    EXPECT_EQ(contact.getShowValue(), object_library::STATUS_AWAY);
+    EXPECT_EQ(contact.getPersonalMessage(), QStringLiteral("out"));
+    EXPECT_EQ(contact.getResources().size(), 2);
+    contact.updatePresence(jid("bob@velmora.com/home"), presence(object_library::STATUS_OFFLINE));
+    EXPECT_EQ(contact.getShowValue(), object_library::STATUS_DND);
+    EXPECT_EQ(contact.getMainDevice(), shared::PC_DEVICE);
+    contact.updatePresence(jid("bob@velmora.com/work"), presence(object_library::STATUS_OFFLINE));
+    EXPECT_TRUE(contact.getResources().isEmpty());
+    EXPECT_EQ(contact.getShowValue(), object_library::STATUS_UNKNOWN);
+    EXPECT_EQ(updates.count(), 4);
+}
+
+TEST_F(ContactTest, RepeatedPresenceSignalsOnce)
+{
+    const auto from = jid("bob@velmora.com/home");
+    contact.updatePresence(from, presence(object_library::STATUS_AWAY, "out", 0x8));
+    contact.updatePresence(from, presence(object_library::STATUS_AWAY, "out", 0x8));
+    EXPECT_EQ(updates.count(), 1);
+    contact.updatePresence(from, presence(object_library::STATUS_AWAY, "back soon", 0x8));
+    contact.updatePresence(from, presence(object_library::STATUS_AWAY, "back soon", 0x18));
+    EXPECT_EQ(updates.count(), 3);
+    contact.updatePresence(nullptr, presence(object_library::STATUS_AWAY));
+    contact.updatePresence(from, nullptr);
+    EXPECT_EQ(updates.count(), 3);
+    // An offline presence for a resource never seen still tells observers.
+    contact.updatePresence(jid("bob@velmora.com/phone"), presence(object_library::STATUS_OFFLINE));
+    EXPECT_EQ(updates.count(), 4);
+}
+
+struct CapabilityCase {
+    const char* name;
+    int priorityB;
+    unsigned long capabilitiesB;
+    const char* expected;  // resource name, or empty for none
+};
+
+void PrintTo(const CapabilityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ResourceChoice : public ::testing::TestWithParam<CapabilityCase>
+{
+};
+
+TEST_P(ResourceChoice, PrefersPriorityThenTheLatestPresence)
+{
+    const CapabilityCase& c = GetParam();
+    ContactBase contact(jid("bob@velmora.com"), "Bob");
+    contact.updatePresence(jid("bob@velmora.com/A"), presence(object_library::STATUS_CHAT, "", 0x8, 5));
+    test_support::processEventsFor(5);  // B's presence is stamped later
+    contact.updatePresence(jid("bob@velmora.com/B"), presence(object_library::STATUS_CHAT, "", c.capabilitiesB, c.priorityB));
+    const auto chosen = contact.getResourceWithCapability(JabberUser::VOICE_CAPABILITY);
+    EXPECT_EQ(chosen ? chosen->getName() : QString(), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResourceChoice,
+                         ::testing::Values(CapabilityCase{"EqualPriorityLaterWins", 5, 0x8, "B"},
+                                           CapabilityCase{"LowerPriorityLoses", 4, 0x8, "A"},
+                                           CapabilityCase{"HigherPriorityWithoutTheBitLoses", 9, 0x4, "A"},
+                                           CapabilityCase{"BothBitsNeeded", 9, 0x18, "B"}),
+                         [](const ::testing::TestParamInfo<CapabilityCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(JabberUser, GatewayAndAnnouncementFromTheAddress)
+{
+    JabberUser service(nullptr, "", 0);
+    EXPECT_EQ(service.getGateway().getValue(), shared::VELMORA_GATEWAY);
+    EXPECT_FALSE(service.isAnnouncementUser());
+    JabberUser icq(jid("123@icq.velmora.com"), "", JabberUser::VOICE_CAPABILITY);
+    EXPECT_EQ(icq.getGateway().getValue(), shared::ICQ_GATEWAY);
+    EXPECT_TRUE(icq.hasCapability(JabberUser::VOICE_CAPABILITY));
+    EXPECT_FALSE(icq.hasCapability(JabberUser::VOICE_CAPABILITY | JabberUser::GROUPCHAT_CAPABILITY));
+    icq.setCapability(JabberUser::GROUPCHAT_CAPABILITY);
+    EXPECT_TRUE(icq.hasCapability(JabberUser::VOICE_CAPABILITY | JabberUser::GROUPCHAT_CAPABILITY));
+    EXPECT_TRUE(ContactBase(jid("helper@bot.velmora.com"), "").isBotContact());
+}
+
+TEST(ContactBase, SetStateAlwaysSignalsAndCopiesCarryTheData)
+{
+    ContactBase contact(jid("bob@velmora.com"), "Bob");
+    QSignalSpy states(&contact, &ContactBase::notifyStateChanged);
+    contact.setState(shared::LOADED_STATE);
+    contact.setState(shared::LOADED_STATE);
+    EXPECT_EQ(states.count(), 2);
+    contact.updatePresence(jid("bob@velmora.com/home"), presence(object_library::STATUS_AWAY));
+    ContactBase copy(contact);
+    EXPECT_EQ(copy.getName(), QStringLiteral("Bob"));
+    EXPECT_EQ(copy.getState(), shared::LOADED_STATE);
+    EXPECT_EQ(copy.getResources().size(), 1);
+    EXPECT_EQ(copy.parent(), nullptr);
+}
+
+// Holds the picture the test gives it and counts refreshes.
+class CountingAvatar : public shared::AvatarBase
+{
+public:
+    using AvatarBase::AvatarBase;
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+TEST(ContactBase, BigAvatarComesFromTheRegisteredSourceAndFollowsTheSmallOne)
+{
+    auto small = std::make_shared<CountingAvatar>(jid("bob@velmora.com"), 0);
+    auto big = std::make_shared<CountingAvatar>(jid("bob@velmora.com"), 0);
+    int asked = 0;
+    ContactBase::setBigAvatarSource([&](std::shared_ptr<object_library::JabberId>) {
+        ++asked;
+        return big;
+    });
+    ContactBase withSmall(jid("bob@velmora.com"), "Bob", nullptr, small);
+    EXPECT_EQ(withSmall.getBigAvatar(), big);
+    EXPECT_EQ(withSmall.getBigAvatar(), big);
+    EXPECT_EQ(asked, 1);
+    Q_EMIT small->notifyAvatarChanged("new", "image/png");
+    EXPECT_EQ(big->refreshes, 1);
+    ContactBase withoutSmall(jid("eve@velmora.com"), "Eve");
+    EXPECT_EQ(withoutSmall.getBigAvatar(), big);
+    ContactBase::setBigAvatarSource(nullptr);
+    ContactBase noSource(jid("carl@velmora.com"), "Carl");
+    EXPECT_FALSE(noSource.getBigAvatar());
+}
+
+// The only test that builds the process-wide default record: it captures
+// the default bytes of its first use.
+TEST(AvatarBase, DefaultAndAnnouncementPictures)
+{
+    using shared::AvatarBase;
+    EXPECT_EQ(AvatarBase::MAX_AVATAR_BYTES_SIZE, 5242880);
+    AvatarBase::setDefaultData("default-picture");
+    EXPECT_EQ(AvatarBase::getAnnouncementData(), QByteArray("default-picture"));
+    AvatarBase::setAnnouncementData(QByteArray());
+    EXPECT_EQ(AvatarBase::getAnnouncementData(), QByteArray("default-picture"));
+    AvatarBase::setAnnouncementData("news");
+    EXPECT_EQ(AvatarBase::getAnnouncementData(), QByteArray("news"));
+
+    auto empty = std::make_shared<object_library::AvatarData>(QByteArray(), "image/gif", 10, 10, "");
+    CountingAvatar holder(jid("bob@velmora.com"), empty, 0);
+    EXPECT_EQ(holder.getAvatar(), AvatarBase::getDefault());
+    EXPECT_EQ(holder.getMime(), QStringLiteral("image/png"));
+    EXPECT_TRUE(holder.isDefaultAvatar());
+    EXPECT_EQ(AvatarBase::getDefault()->getWidth(), 128);
+
+    // The default record keeps the bytes of its first use.
+    AvatarBase::setDefaultData("later");
+    EXPECT_EQ(AvatarBase::getDefault()->getData(), QByteArray("default-picture"));
+    EXPECT_EQ(AvatarBase::getDefaultAvatarData(), QByteArray("later"));
+    EXPECT_FALSE(holder.isDefaultAvatar());
+    EXPECT_TRUE(AvatarBase::isDefaultAvatarData("later"));
+
+    auto picture = std::make_shared<object_library::AvatarData>(QByteArray("jpeg"), "image/jpeg", 10, 10, "");
+    CountingAvatar withPicture(jid("bob@velmora.com"), picture, 0);
+    EXPECT_EQ(withPicture.getData(), QByteArray("jpeg"));
+    QList<QString> order;
+    QObject::connect(&withPicture, &AvatarBase::notifyStateChanged,
+                     [&](shared::DataContainerStates, shared::DataContainerStates now) { order << QString::number(now); });
+    QObject::connect(&withPicture, &AvatarBase::notifyAvatarChanged,
+                     [&](QByteArray data, QString mime) { order << QString::fromLatin1(data) + "/" + mime; });
+    withPicture.remove();
+    EXPECT_EQ(order, QList<QString>({"3", "default-picture/image/png"}));
+}
+
+} // namespace
