@@ -31,7 +31,49 @@ enum InsertPosition {
     INSERT_MESSAGE,
     INSERT_NOTIFICATION_ID,
     INSERT_NOTIFICATION_STATE,
+    INSERT_POSITIONS,
 };
+
+// The placeholder names of row r of a batch: ":timestamp_r" and so on, in
+// the order of InsertPosition. Bound by name: Qt's binding by position
+// formats a name for every value it binds.
+const QStringList& placeholderNames(int rows)
+{
+    static const QStringList names = [rows] {
+        static const char* const columns[] = {"timestamp", "direction", "type", "contact", "message",
+                                              "notificationId", "notificationState"};
+        QStringList list;
+        for (int r = 0; r < rows; ++r) {
+            for (const char* column : columns)
+                list << QStringLiteral(":%1_%2").arg(QLatin1String(column)).arg(r);
+        }
+        return list;
+    }();
+    return names;
+}
+
+QString batchInsertStatement(int rows)
+{
+    const QStringList& names = placeholderNames(rows);
+    QString statement = QStringLiteral("INSERT INTO chathistory ( timestamp, direction, type, contact, message, "
+                                       "notificationId, notificationState)VALUES ");
+    for (int r = 0; r < rows; ++r) {
+        statement += r == 0 ? QStringLiteral("(") : QStringLiteral(", (");
+        statement += names.mid(r * INSERT_POSITIONS, INSERT_POSITIONS).join(QStringLiteral(", "));
+        statement += QLatin1Char(')');
+    }
+    return statement;
+}
+
+// The placeholders of the single-row insert, by position.
+const QStringList& singlePlaceholderNames()
+{
+    static const QStringList names = {QStringLiteral(":timestamp"), QStringLiteral(":direction"),
+                                      QStringLiteral(":type"),      QStringLiteral(":contact"),
+                                      QStringLiteral(":message"),   QStringLiteral(":notificationId"),
+                                      QStringLiteral(":notificationState")};
+    return names;
+}
 
 NotificationState storedNotificationState(const QVariant& value)
 {
@@ -84,6 +126,11 @@ void SQLiteChatHistoryContainer::prepareQuery()
         if (!statement.query->prepare(statement.text))
             LOG(ERROR) << statement.failure << errorTail(statement.query->lastError());
     }
+    m_batchInsertQuery = QSqlQuery(m_database);
+    m_batchOk = m_batchInsertQuery.prepare(batchInsertStatement(BatchRows));
+    if (!m_batchOk)
+        LOG(ERROR) << "PersistenceManager: Unable to prepare batch insert query. Error: "
+                   << errorTail(m_batchInsertQuery.lastError());
 
     {
         // Records saved after the last shutdown belong to no open account.
@@ -184,25 +231,68 @@ void SQLiteChatHistoryContainer::saveFile(std::shared_ptr<object_library::Filest
     }
 }
 
+void SQLiteChatHistoryContainer::bindInsertParameters(QSqlQuery& query, int offset, const ChatHistoryData& record)
+{
+    const QStringList& names = &query == &m_insertQuery ? singlePlaceholderNames() : placeholderNames(BatchRows);
+    auto bind = [&](int position, const QVariant& value) { query.bindValue(names.at(offset + position), value); };
+    // Built once: a flush binds seven values for every queued row.
+    static const QVariant sentText = storedBool(true);
+    static const QVariant receivedText = storedBool(false);
+    static const QVariant nullText = QVariant(QMetaType::fromType<QString>());
+    static const QVariant nullNumber = QVariant(QMetaType::fromType<int>());
+    bind(INSERT_MESSAGE, storedText(record.getMessage()));
+    bind(INSERT_TIMESTAMP, storedDateTime(record.getTimestamp()));
+    bind(INSERT_DIRECTION, record.getDirection() ? sentText : receivedText);
+    bind(INSERT_CONTACT, storedText(record.getContact()));
+    bind(INSERT_TYPE, static_cast<int>(record.getMessageType()));
+    if (record.getDirection() && !record.getNotificationId().isEmpty()) {
+        bind(INSERT_NOTIFICATION_ID, record.getNotificationId());
+        bind(INSERT_NOTIFICATION_STATE, static_cast<int>(record.getNotificationState()));
+    } else {
+        bind(INSERT_NOTIFICATION_ID, nullText);
+        bind(INSERT_NOTIFICATION_STATE, nullNumber);
+    }
+}
+
 void SQLiteChatHistoryContainer::bindInsertParameters(const std::shared_ptr<ChatHistoryData>& record)
 {
-    m_insertQuery.bindValue(INSERT_MESSAGE, storedText(record->getMessage()));
-    m_insertQuery.bindValue(INSERT_TIMESTAMP, storedDateTime(record->getTimestamp()));
-    m_insertQuery.bindValue(INSERT_DIRECTION, storedBool(record->getDirection()));
-    m_insertQuery.bindValue(INSERT_CONTACT, storedText(record->getContact()));
-    m_insertQuery.bindValue(INSERT_TYPE, static_cast<int>(record->getMessageType()));
-    if (record->getDirection() && !record->getNotificationId().isEmpty()) {
-        m_insertQuery.bindValue(INSERT_NOTIFICATION_ID, record->getNotificationId());
-        m_insertQuery.bindValue(INSERT_NOTIFICATION_STATE, static_cast<int>(record->getNotificationState()));
-    } else {
-        m_insertQuery.bindValue(INSERT_NOTIFICATION_ID, QVariant(QMetaType::fromType<QString>()));
-        m_insertQuery.bindValue(INSERT_NOTIFICATION_STATE, QVariant(QMetaType::fromType<int>()));
-    }
+    bindInsertParameters(m_insertQuery, 0, *record);
 }
 
 bool SQLiteChatHistoryContainer::insertQueuedMessages()
 {
     return flush(nullptr, nullptr);
+}
+
+SQLiteChatHistoryContainer::InsertOutcome
+SQLiteChatHistoryContainer::insertOne(const std::shared_ptr<ChatHistoryData>& record, int& rowId)
+{
+    bindInsertParameters(record);
+    if (m_insertQuery.exec()) {
+        rowId = m_insertQuery.lastInsertId().toInt();
+        return INSERTED;
+    }
+    const QSqlError error = m_insertQuery.lastError();
+    if (isRowError(error)) {
+        LOG(ERROR) << "insertQueuedMessages" << ": Dropping a message the table refuses. Error: " << errorTail(error);
+        return REFUSED;
+    }
+    LOG(ERROR) << "insertQueuedMessages" << ": Error inserting message. Error: " << errorTail(error);
+    return FAILED;
+}
+
+SQLiteChatHistoryContainer::InsertOutcome
+SQLiteChatHistoryContainer::insertBatch(const ChatHistoryList& records, int first, int& lastRowId)
+{
+    for (int i = 0; i < BatchRows; ++i)
+        bindInsertParameters(m_batchInsertQuery, i * INSERT_POSITIONS, *records.at(first + i));
+    if (m_batchInsertQuery.exec()) {
+        lastRowId = m_batchInsertQuery.lastInsertId().toInt();
+        return INSERTED;
+    }
+    // A refused row fails the whole statement, which SQLite undoes alone;
+    // the caller then writes that batch row by row.
+    return isRowError(m_batchInsertQuery.lastError()) ? REFUSED : FAILED;
 }
 
 bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watchedId)
@@ -216,37 +306,71 @@ bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watc
         return false;
     }
 
+    ChatHistoryList records;
+    records.reserve(m_queue.size());
+    for (const auto& record : std::as_const(m_queue)) {
+        if (record)
+            records.append(record);
+    }
+
     // Records the table refuses for their own content (a null text in a NOT
     // NULL column, say) can never be written: they are dropped so that they
     // do not hold back the others. Any other failure keeps the whole queue.
-    ChatHistoryList remaining;
-    remaining.reserve(m_queue.size());
+    ChatHistoryList written;
+    written.reserve(records.size());
     int lastRowId = -1;
     int watchedRowId = ChatHistoryData::INVALID_ID;
-    for (const auto& record : std::as_const(m_queue)) {
-        if (!record)
-            continue;
-        bindInsertParameters(record);
-        if (!m_insertQuery.exec()) {
-            const QSqlError error = m_insertQuery.lastError();
-            if (isRowError(error)) {
-                LOG(ERROR) << "insertQueuedMessages" << ": Dropping a message the table refuses. Error: "
-                           << errorTail(error);
+    bool failed = false;
+    const bool batches = m_batchOk;
+    int next = 0;
+    while (next < records.size() && !failed) {
+        if (batches && records.size() - next >= BatchRows) {
+            int batchLastRowId = -1;
+            const InsertOutcome outcome = insertBatch(records, next, batchLastRowId);
+            if (outcome == INSERTED) {
+                // One statement gives its rows consecutive ids.
+                for (int i = 0; i < BatchRows; ++i) {
+                    const auto& record = records.at(next + i);
+                    if (record.get() == watched)
+                        watchedRowId = batchLastRowId - BatchRows + 1 + i;
+                    written.append(record);
+                }
+                lastRowId = batchLastRowId;
+                next += BatchRows;
                 continue;
             }
-            LOG(ERROR) << "insertQueuedMessages" << ": Error inserting message. Error: " << errorTail(error);
-            m_insertQuery.finish();
-            if (!m_database.rollback())
-                LOG(ERROR) << "insertQueuedMessages" << ": Could not do rollback. Error: "
-                           << m_database.lastError().text();
-            return false;
+            if (outcome == FAILED) {
+                LOG(ERROR) << "insertQueuedMessages" << ": Error inserting message. Error: "
+                           << errorTail(m_batchInsertQuery.lastError());
+                failed = true;
+                break;
+            }
         }
-        lastRowId = m_insertQuery.lastInsertId().toInt();
-        if (record.get() == watched)
-            watchedRowId = lastRowId;
-        remaining.append(record);
+        // One row at a time: the tail, or a batch holding a refused row.
+        const int end = batches && records.size() - next >= BatchRows ? next + BatchRows : records.size();
+        for (; next < end; ++next) {
+            const auto& record = records.at(next);
+            int rowId = -1;
+            const InsertOutcome outcome = insertOne(record, rowId);
+            if (outcome == FAILED) {
+                failed = true;
+                break;
+            }
+            if (outcome == REFUSED)
+                continue;
+            lastRowId = rowId;
+            if (record.get() == watched)
+                watchedRowId = rowId;
+            written.append(record);
+        }
     }
     m_insertQuery.finish();
+    m_batchInsertQuery.finish();
+    if (failed) {
+        if (!m_database.rollback())
+            LOG(ERROR) << "insertQueuedMessages" << ": Could not do rollback. Error: " << m_database.lastError().text();
+        return false;
+    }
     if (lastRowId >= 0)
         lastInsertId = lastRowId + 1;
 
@@ -257,7 +381,7 @@ bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watc
         lastInsertId = rememberedLastInsertId;
         // The rollback undid every row, so the next flush writes them again
         // without doubles; the refused records stay out.
-        m_queue = remaining;
+        m_queue = written;
         return false;
     }
     m_queue.clear();

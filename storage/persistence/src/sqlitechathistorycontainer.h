@@ -18,6 +18,9 @@ class SQLiteChatHistoryContainer : public ChatHistoryContainer, public QObject
 {
 public:
     static const int DefaultFlushIntervalMs = 5000;
+    // Rows per batch insert: 7 values each stays under the smallest limit
+    // of bound values SQLite builds allow (999).
+    static const int BatchRows = 128;
 
     SQLiteChatHistoryContainer();
     ~SQLiteChatHistoryContainer() override;
@@ -66,6 +69,10 @@ private:
     bool insertMessageData(std::shared_ptr<object_library::ChatHistoryData> record);
     bool flush(const object_library::ChatHistoryData* watched, int* watchedId);
     void bindInsertParameters(const std::shared_ptr<object_library::ChatHistoryData>& record);
+    void bindInsertParameters(QSqlQuery& query, int offset, const object_library::ChatHistoryData& record);
+    enum InsertOutcome { INSERTED, REFUSED, FAILED };
+    InsertOutcome insertOne(const std::shared_ptr<object_library::ChatHistoryData>& record, int& rowId);
+    InsertOutcome insertBatch(const ChatHistoryList& records, int first, int& lastRowId);
     void bindChatHistoryParameters(const QString& contact, const QDateTime& before, const int& lastId,
                                    const int& count);
     void bindCountParameters(const QString& contact, const QDateTime& before, const int& lastId);
@@ -84,6 +91,10 @@ private:
     QSqlQuery m_countQuery;
     QSqlQuery m_updateNotificationQuery;
     QSqlQuery m_deleteByNotificationIdQuery;
+    // The insert for a whole batch of queued rows: one statement per batch
+    // instead of one per row.
+    QSqlQuery m_batchInsertQuery;
+    bool m_batchOk = false;
     mutable QRecursiveMutex m_mutex;
     int m_timerId = 0;
     ChatHistoryList m_queue;

@@ -30,7 +30,32 @@ QVariant storedDateTime(const QDateTime& value)
 {
     if (!value.isValid())
         return QVariant(QMetaType::fromType<QString>());
-    return value.toLocalTime().toString(kDateTimeFormat);
+    // Written by hand: QDateTime::toString goes through the locale, and a
+    // conversion to local time asks the system's time zone, each costing
+    // more than the whole insert of a chat message.
+    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    const int year = date.year();
+    if (year < 0 || year > 9999)
+        return local.toString(kDateTimeFormat);
+    char text[19];
+    auto put = [&text](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + i] = static_cast<char>('0' + number % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, date.month(), 2);
+    text[7] = '-';
+    put(8, date.day(), 2);
+    text[10] = 'T';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    return QString::fromLatin1(text, sizeof text);
 }
 
 QDateTime dateTimeFromStored(const QVariant& value)

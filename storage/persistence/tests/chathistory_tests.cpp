@@ -226,8 +226,10 @@ TEST_F(ChatHistory, DeletedHistoryDoesNotComeBackWithTheNextFlush)
 
 TEST_F(ChatHistory, ACommitThatFailsLosesNothing)
 {
-    save("one", t0);
-    save("two", t0.addSecs(1));
+    // Enough rows for batches and single rows alike.
+    const int total = 2 * SQLiteChatHistoryContainer::BatchRows + 2;
+    for (int i = 0; i < total; ++i)
+        save(QString("m%1").arg(i), t0.addSecs(i));
     // A second connection holds a read lock: the inserts go through, the
     // commit cannot.
     QProcess reader;
@@ -240,14 +242,17 @@ TEST_F(ChatHistory, ACommitThatFailsLosesNothing)
 
     const int boundBefore = SQLiteChatHistoryContainer::lastInsertId;
     EXPECT_FALSE(store().insertQueuedMessages());
-    EXPECT_EQ(store().queuedCount(), 2);
+    EXPECT_EQ(store().queuedCount(), total);
     EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId, boundBefore);
 
     reader.write("COMMIT;\n.quit\n");
     reader.closeWriteChannel();
     ASSERT_TRUE(reader.waitForFinished(5000));
     ASSERT_TRUE(store().insertQueuedMessages());
-    EXPECT_EQ(rows("SELECT message FROM chathistory ORDER BY id"), (QList<QVariantList>{{"one"}, {"two"}}));
+    const auto stored = rows("SELECT message FROM chathistory ORDER BY id");
+    ASSERT_EQ(stored.size(), total);
+    EXPECT_EQ(stored.first().first().toString(), "m0");
+    EXPECT_EQ(stored.last().first().toString(), QString("m%1").arg(total - 1));
     EXPECT_EQ(store().queuedCount(), 0);
 }
 
@@ -260,6 +265,37 @@ TEST_F(ChatHistory, ARecordTheTableRefusesIsDroppedWithoutHoldingBackTheOthers)
     EXPECT_TRUE(store().insertQueuedMessages());
     EXPECT_EQ(rows("SELECT message FROM chathistory ORDER BY id"), (QList<QVariantList>{{"first"}, {"third"}}));
     EXPECT_EQ(store().queuedCount(), 0);
+}
+
+TEST_F(ChatHistory, LongQueuesAreWrittenInBatchesWithTheSameOutcome)
+{
+    const int total = 3 * SQLiteChatHistoryContainer::BatchRows + 7;
+    const int refused = SQLiteChatHistoryContainer::BatchRows + 5;  // inside the second batch
+    for (int i = 0; i < total; ++i) {
+        if (i == refused)
+            store().saveChatMessage(QString(), t0, kAnn, true, QString(""), object_library::NOTIFICATION_STATE_WAITING);
+        else
+            save(QString("m%1").arg(i), t0.addSecs(i), kAnn, i % 2 == 0, QString("desktop-%1").arg(i, 12, 10, QChar('0')));
+    }
+    const int notice = store().saveSystemMessage("", t0.addSecs(total), kAnn, ChatHistoryData::CONTACT_ONLINE_ENTRY);
+    EXPECT_EQ(store().queuedCount(), 0);
+    const auto stored = rows("SELECT id, message, direction, notificationid FROM chathistory ORDER BY id");
+    ASSERT_EQ(stored.size(), total);  // every message but the refused one, and the notice
+    for (int i = 0, row = 0; i < total; ++i) {
+        if (i == refused)
+            continue;
+        EXPECT_EQ(stored.at(row).at(1).toString(), QString("m%1").arg(i));
+        EXPECT_EQ(stored.at(row).at(2).toString(), i % 2 == 0 ? "true" : "false");
+        EXPECT_EQ(stored.at(row).at(3).isNull(), i % 2 != 0);
+        ++row;
+    }
+    EXPECT_EQ(stored.last().at(0).toInt(), notice);
+    EXPECT_EQ(stored.last().at(1).toString(), "");
+    EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId, notice + 1);
+    const auto page = firstPage(kAnn, 2);
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(page.at(0)->getId(), notice);
+    EXPECT_EQ(page.at(1)->getMessage(), QString("m%1").arg(total - 1));
 }
 
 TEST_F(ChatHistory, WhatCannotBeWrittenAtShutdownNeverReachesTheNextAccount)

@@ -1,0 +1,330 @@
+// Chat history throughput and page latency.
+//
+// QueueAndFlush saves N messages through the store and writes them with one
+// flush; RawSqliteInsert writes the same rows with SQLite's C interface, one
+// prepared statement in one transaction, as the baseline. NewestPage reads
+// the newest page of 25 from histories of different sizes; PageThrough walks
+// a whole history 25 rows at a time. The summary prints the flush rate as a
+// share of the baseline (target: at least 0.5) and the newest-page times
+// (target: under a millisecond at every size), with the resident memory the
+// runs left behind.
+//
+// A short --benchmark_min_time (as the smoke run under ctest uses) or
+// --smoke selects small sizes.
+#include "persistence/chathistorycontainer.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "persistence/sqlitechathistorycontainer.h"
+
+#include "logging/logmanager.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using persistence::PersistenceManagerImplementation;
+using persistence::SQLiteChatHistoryContainer;
+
+const QString kContact = QStringLiteral("ann@velmora.test");
+bool smoke = false;
+
+int historySize() { return smoke ? 1000 : 100000; }
+
+// Resident memory of the process in KiB.
+long residentKib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * 4 : 0;
+}
+
+struct Rate {
+    double rows = 0;
+    double seconds = 0;
+    double perSecond() const { return seconds > 0 ? rows / seconds : 0; }
+};
+Rate flushRate;
+Rate rawRate;
+std::map<int, double> newestPageMicros;
+std::map<int, long> pageThroughGrowthKib;
+
+QString messageText(int i)
+{
+    return QStringLiteral("message number %1 with a little text in it").arg(i);
+}
+
+// One second apart, built once: making a local time asks the system's time
+// zone, which would slow the set-up of every run.
+QDateTime messageTime(int i)
+{
+    static std::vector<QDateTime> times;
+    if (times.size() <= static_cast<size_t>(i)) {
+        const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
+        const size_t wanted = std::max<size_t>(static_cast<size_t>(i) + 1, 100000);
+        for (size_t n = times.size(); n < wanted; ++n)
+            times.push_back(base.addSecs(static_cast<qint64>(n)));
+    }
+    return times[static_cast<size_t>(i)];
+}
+
+// One account in a throw-away folder, started.
+class Account
+{
+public:
+    Account()
+    {
+        m_manager.setDataFolderProvider([this] { return m_folder.path(); });
+        m_manager.setAccountJidProvider([] { return QStringLiteral("me@velmora.test"); });
+        m_manager.startup();
+    }
+    ~Account() { close(); }
+    void close()
+    {
+        if (m_open)
+            m_manager.shutdown();
+        m_open = false;
+    }
+    SQLiteChatHistoryContainer& store()
+    {
+        return *static_cast<SQLiteChatHistoryContainer*>(m_manager.getChatHistoryContainer());
+    }
+    QString path() const { return m_folder.path() + QStringLiteral("/me@velmora.test.db"); }
+
+private:
+    QTemporaryDir m_folder;
+    PersistenceManagerImplementation m_manager;
+    bool m_open = true;
+};
+
+void BM_QueueAndFlush(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const long before = residentKib();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto account = std::make_unique<Account>();
+        // The callers hand the store finished texts: they are made outside
+        // the timing, as for the baseline.
+        QStringList texts, ids;
+        QList<QDateTime> times;
+        for (int i = 0; i < rows; ++i) {
+            texts << messageText(i);
+            ids << QStringLiteral("desktop-%1").arg(i, 12, 10, QLatin1Char('0'));
+            times << messageTime(i);
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rows; ++i)
+            account->store().saveChatMessage(texts.at(i), times.at(i), kContact, i % 2 == 0, ids.at(i),
+                                             object_library::NOTIFICATION_STATE_WAITING);
+        const auto queued = std::chrono::steady_clock::now();
+        if (!account->store().insertQueuedMessages()) {
+            state.SkipWithError("flush failed");
+            break;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        flushRate.rows += rows;
+        flushRate.seconds += took.count();
+        state.counters["queue_ms"] = std::chrono::duration<double, std::milli>(queued - start).count();
+        state.counters["flush_ms"] = took.count() * 1000 - state.counters["queue_ms"];
+        state.PauseTiming();
+        account.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["rss_growth_kib"] = static_cast<double>(residentKib() - before);
+}
+
+// The same rows through SQLite's C interface: one transaction, one prepared
+// statement, values bound as the store binds them.
+void BM_RawSqliteInsert(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto account = std::make_unique<Account>();  // the same schema, then closed
+        account->close();
+        const QString path = account->path();
+        // Texts prepared outside the timing, as the store's callers hand it
+        // finished strings.
+        std::vector<std::string> texts(rows), times(rows), ids(rows);
+        for (int i = 0; i < rows; ++i) {
+            texts[i] = messageText(i).toStdString();
+            times[i] = messageTime(i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+            ids[i] = QStringLiteral("desktop-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString();
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO chathistory ( timestamp, direction, type, contact, message, notificationId, "
+                           "notificationState)VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const std::string contact = kContact.toStdString();
+        for (int i = 0; i < rows; ++i) {
+            const bool sent = i % 2 == 0;
+            sqlite3_bind_text(insert, 1, times[i].c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, sent ? "true" : "false", -1, SQLITE_STATIC);
+            sqlite3_bind_int(insert, 3, 3);
+            sqlite3_bind_text(insert, 4, contact.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, texts[i].c_str(), -1, SQLITE_STATIC);
+            if (sent) {
+                sqlite3_bind_text(insert, 6, ids[i].c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(insert, 7, 0);
+            } else {
+                sqlite3_bind_null(insert, 6);
+                sqlite3_bind_null(insert, 7);
+            }
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        const int committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        rawRate.rows += rows;
+        rawRate.seconds += took.count();
+        state.PauseTiming();
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM chathistory", -1, &count, nullptr);
+        const int written = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        account.reset();
+        state.ResumeTiming();
+        if (committed != SQLITE_OK || written != rows) {
+            state.SkipWithError("raw insert failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// An account whose history holds the given number of messages (built once
+// per size with the raw interface, so the build does not count).
+Account& accountWithHistory(int rows)
+{
+    static std::map<int, std::unique_ptr<Account>> accounts;
+    auto& slot = accounts[rows];
+    if (!slot) {
+        slot = std::make_unique<Account>();
+        // Other contacts' rows in between, as a real history has them.
+        for (int i = 0; i < rows; ++i)
+            slot->store().saveChatMessage(messageText(i), messageTime(i), i % 3 == 0 ? QStringLiteral("bob@x") : kContact,
+                                          true, QString(""), object_library::NOTIFICATION_STATE_WAITING);
+        slot->store().insertQueuedMessages();
+    }
+    return *slot;
+}
+
+void BM_NewestPage(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Account& account = accountWithHistory(rows);
+    const QDateTime now = QDateTime::currentDateTime();
+    double micros = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int lastId = -1;
+        auto page = account.store().getChatHistory(kContact, lastId, 25, now);
+        benchmark::DoNotOptimize(page);
+        micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (page.size() < 25)
+            state.SkipWithError("short page");
+    }
+    newestPageMicros[rows] = micros / static_cast<double>(state.iterations());
+    state.counters["page_us"] = newestPageMicros[rows];
+}
+
+void BM_PageThrough(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Account& account = accountWithHistory(rows);
+    const QDateTime now = QDateTime::currentDateTime();
+    const long before = residentKib();
+    long long read = 0;
+    for (auto _ : state) {
+        int lastId = -1;
+        for (;;) {
+            auto page = account.store().getChatHistory(kContact, lastId, 25, now);
+            if (page.isEmpty())
+                break;
+            read += page.size();
+        }
+    }
+    state.SetItemsProcessed(read);
+    pageThroughGrowthKib[rows] = residentKib() - before;
+    state.counters["rss_growth_kib"] = static_cast<double>(pageThroughGrowthKib[rows]);
+}
+
+void registerBenchmarks()
+{
+    const int size = historySize();
+    benchmark::RegisterBenchmark("QueueAndFlush", BM_QueueAndFlush)->Arg(size)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RawSqliteInsert", BM_RawSqliteInsert)->Arg(size)->Unit(benchmark::kMillisecond);
+    auto* newest = benchmark::RegisterBenchmark("NewestPage", BM_NewestPage)->Unit(benchmark::kMicrosecond);
+    newest->Arg(1000);
+    if (!smoke)
+        newest->Arg(100000);
+    benchmark::RegisterBenchmark("PageThrough", BM_PageThrough)->Arg(size)->Unit(benchmark::kMillisecond);
+}
+
+void printSummary()
+{
+    std::printf("\nchat history summary%s\n", smoke ? " (smoke sizes)" : "");
+    std::printf("  flush: %.0f rows/s, raw SQLite: %.0f rows/s, ratio %.2f (target >= 0.50)\n",
+                flushRate.perSecond(), rawRate.perSecond(),
+                rawRate.perSecond() > 0 ? flushRate.perSecond() / rawRate.perSecond() : 0.0);
+    for (const auto& [rows, micros] : newestPageMicros)
+        std::printf("  newest page of 25 at %d rows: %.1f us (target < 1000 us)\n", rows, micros);
+    for (const auto& [rows, growth] : pageThroughGrowthKib)
+        std::printf("  paging through %d rows: resident memory grew %ld KiB\n", rows, growth);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+        } else if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0) {
+            smoke = smoke || std::atof(argv[i] + 21) < 0.1;
+        }
+    }
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") != 0)
+            args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    QCoreApplication app(argc, argv);
+    // Storage logs at INFO and above go to standard output; keep the figures
+    // readable.
+    logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);
+    benchmark::Initialize(&count, args.data());
+    registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    return 0;
+}
