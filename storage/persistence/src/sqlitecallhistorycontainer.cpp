@@ -11,7 +11,7 @@ using object_library::CallHistoryEntryData;
 bool SQLiteCallHistoryContainer::saveCall(const CallHistoryEntryData& entry) const
 {
     QSqlQuery query(m_database);
-    if (query.lastError().isValid() || !m_database.isOpen())
+    if (query.lastError().isValid())
         return false;
     if (!prepareInsert(entry, query))
         return false;
