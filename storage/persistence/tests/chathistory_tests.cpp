@@ -21,7 +21,7 @@ namespace {
 const QString kAnn = QStringLiteral("ann@velmora.test");
 const QString kBob = QStringLiteral("bob@velmora.test");
 
-class ChatHistory : public testing::Test
+class ChatHistoryStore : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(account.start()); }
@@ -49,7 +49,7 @@ protected:
     const QDateTime t0 = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0));
 };
 
-TEST_F(ChatHistory, MessagesWaitInTheQueueUntilTheFlushWritesThemInOrder)
+TEST_F(ChatHistoryStore, MessagesWaitInTheQueueUntilTheFlushWritesThemInOrder)
 {
     save("one", t0);
     save("two", t0.addSecs(1));
@@ -62,7 +62,7 @@ TEST_F(ChatHistory, MessagesWaitInTheQueueUntilTheFlushWritesThemInOrder)
     EXPECT_EQ(page.at(0)->getMessage(), "two");  // newest first
 }
 
-TEST_F(ChatHistory, TheTimerFlushesTheQueue)
+TEST_F(ChatHistoryStore, TheTimerFlushesTheQueue)
 {
     store().setFlushInterval(20);
     account.stop();
@@ -71,7 +71,7 @@ TEST_F(ChatHistory, TheTimerFlushesTheQueue)
     EXPECT_TRUE(test_support::waitUntil([&] { return rowCount() == 1; }, 3000));
 }
 
-TEST_F(ChatHistory, StoredFormsAreTextsThatOlderFilesShare)
+TEST_F(ChatHistoryStore, StoredFormsAreTextsThatOlderFilesShare)
 {
     save("sent", QDateTime(QDate(2010, 5, 1), QTime(12, 30, 0, 789)), kAnn, true, "desktop-000000000007",
          object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
@@ -85,7 +85,7 @@ TEST_F(ChatHistory, StoredFormsAreTextsThatOlderFilesShare)
                    QVariant(QMetaType::fromType<QString>()), "text"}}));
 }
 
-TEST_F(ChatHistory, HostileTextsReadBackUnchanged)
+TEST_F(ChatHistoryStore, HostileTextsReadBackUnchanged)
 {
     const QStringList texts = {"it's", "' OR '1'='1", "<script>alert(1)</script>", "100% %1 %%", "\"quoted\"",
                                "line\nbreak", "; DROP TABLE chathistory; --"};
@@ -109,7 +109,7 @@ TEST_F(ChatHistory, HostileTextsReadBackUnchanged)
     EXPECT_EQ(rowCount(), 0);
 }
 
-TEST_F(ChatHistory, PagesCarryDaySeparatorsAndTheLastIdWalksBackwards)
+TEST_F(ChatHistoryStore, PagesCarryDaySeparatorsAndTheLastIdWalksBackwards)
 {
     // Rows on three days, oldest first.
     save("d1 a", t0);
@@ -144,7 +144,7 @@ TEST_F(ChatHistory, PagesCarryDaySeparatorsAndTheLastIdWalksBackwards)
     EXPECT_EQ(store().getCountMessages(kAnn, -1, t0.addDays(1)), 2);
 }
 
-TEST_F(ChatHistory, NotificationStatesOfQueuedAndStoredMessages)
+TEST_F(ChatHistoryStore, NotificationStatesOfQueuedAndStoredMessages)
 {
     save("queued", t0, kAnn, true, "desktop-000000000001");
     auto queued = store().getChatMessage("desktop-000000000001");
@@ -164,7 +164,7 @@ TEST_F(ChatHistory, NotificationStatesOfQueuedAndStoredMessages)
     EXPECT_EQ(store().getLastNotificationId(), 1);
 }
 
-TEST_F(ChatHistory, ReadBackStatesFollowTheStoredForm)
+TEST_F(ChatHistoryStore, ReadBackStatesFollowTheStoredForm)
 {
     save("received", t0, kAnn, false);
     save("sent waiting", t0.addSecs(1), kAnn, true, "desktop-000000000041");
@@ -180,7 +180,7 @@ TEST_F(ChatHistory, ReadBackStatesFollowTheStoredForm)
     EXPECT_EQ(store().getLastNotificationId(), 41);
 }
 
-TEST_F(ChatHistory, SystemNoticesAreWrittenAtOnceAndCanBeDeleted)
+TEST_F(ChatHistoryStore, SystemNoticesAreWrittenAtOnceAndCanBeDeleted)
 {
     save("queued first", t0);
     const int id = store().saveSystemMessage("", t0.addSecs(1), kAnn, ChatHistoryData::CONTACT_OFFLINE_ENTRY);
@@ -194,7 +194,7 @@ TEST_F(ChatHistory, SystemNoticesAreWrittenAtOnceAndCanBeDeleted)
     EXPECT_EQ(rowCount(), 1);
 }
 
-TEST_F(ChatHistory, FirstPageStartsAtTheNewestRowAfterAStart)
+TEST_F(ChatHistoryStore, FirstPageStartsAtTheNewestRowAfterAStart)
 {
     save("before restart", t0);
     account.stop();
@@ -206,7 +206,7 @@ TEST_F(ChatHistory, FirstPageStartsAtTheNewestRowAfterAStart)
     EXPECT_EQ(page.first()->getMessage(), "before restart");
 }
 
-TEST_F(ChatHistory, DeletedHistoryDoesNotComeBackWithTheNextFlush)
+TEST_F(ChatHistoryStore, DeletedHistoryDoesNotComeBackWithTheNextFlush)
 {
     save("stored", t0);
     ASSERT_TRUE(store().insertQueuedMessages());
@@ -224,7 +224,7 @@ TEST_F(ChatHistory, DeletedHistoryDoesNotComeBackWithTheNextFlush)
     EXPECT_EQ(rows("SELECT message FROM chathistory"), (QList<QVariantList>{{"after clear"}}));
 }
 
-TEST_F(ChatHistory, ACommitThatFailsLosesNothing)
+TEST_F(ChatHistoryStore, ACommitThatFailsLosesNothing)
 {
     // Enough rows for batches and single rows alike.
     const int total = 2 * SQLiteChatHistoryContainer::BatchRows + 2;
@@ -256,7 +256,7 @@ TEST_F(ChatHistory, ACommitThatFailsLosesNothing)
     EXPECT_EQ(store().queuedCount(), 0);
 }
 
-TEST_F(ChatHistory, ARecordTheTableRefusesIsDroppedWithoutHoldingBackTheOthers)
+TEST_F(ChatHistoryStore, ARecordTheTableRefusesIsDroppedWithoutHoldingBackTheOthers)
 {
     save("first", t0);
     store().saveChatMessage(QString(), t0.addSecs(1), kAnn, true, QString(""),
@@ -267,7 +267,7 @@ TEST_F(ChatHistory, ARecordTheTableRefusesIsDroppedWithoutHoldingBackTheOthers)
     EXPECT_EQ(store().queuedCount(), 0);
 }
 
-TEST_F(ChatHistory, LongQueuesAreWrittenInBatchesWithTheSameOutcome)
+TEST_F(ChatHistoryStore, LongQueuesAreWrittenInBatchesWithTheSameOutcome)
 {
     const int total = 3 * SQLiteChatHistoryContainer::BatchRows + 7;
     const int refused = SQLiteChatHistoryContainer::BatchRows + 5;  // inside the second batch
@@ -298,7 +298,7 @@ TEST_F(ChatHistory, LongQueuesAreWrittenInBatchesWithTheSameOutcome)
     EXPECT_EQ(page.at(1)->getMessage(), QString("m%1").arg(total - 1));
 }
 
-TEST_F(ChatHistory, WhatCannotBeWrittenAtShutdownNeverReachesTheNextAccount)
+TEST_F(ChatHistoryStore, WhatCannotBeWrittenAtShutdownNeverReachesTheNextAccount)
 {
     save("ann's secret", t0);
     QProcess writer;
@@ -327,7 +327,7 @@ TEST_F(ChatHistory, WhatCannotBeWrittenAtShutdownNeverReachesTheNextAccount)
     EXPECT_EQ(readValue(annFile, "SELECT count(*) FROM chathistory").toInt(), 0);
 }
 
-TEST_F(ChatHistory, ShutdownWritesTheQueue)
+TEST_F(ChatHistoryStore, ShutdownWritesTheQueue)
 {
     save("last words", t0);
     account.stop();
@@ -335,7 +335,7 @@ TEST_F(ChatHistory, ShutdownWritesTheQueue)
               (QList<QVariantList>{{"last words"}}));
 }
 
-TEST_F(ChatHistory, FileStoreItemsBecomeALinkAndTheirDescription)
+TEST_F(ChatHistoryStore, FileStoreItemsBecomeALinkAndTheirDescription)
 {
     auto sent = std::make_shared<object_library::FilestoreFileData>("/home/me/report.pdf", 1234);
     sent->setReceived(false);
@@ -372,7 +372,7 @@ TEST_F(ChatHistory, FileStoreItemsBecomeALinkAndTheirDescription)
                    QVariant(QMetaType::fromType<QString>())}}));
 }
 
-TEST_F(ChatHistory, OffTheRecordListKeepsDuplicatesAndRemovesThemTogether)
+TEST_F(ChatHistoryStore, OffTheRecordListKeepsDuplicatesAndRemovesThemTogether)
 {
     const QString hostile = "x' OR '1'='1";
     store().setOffTheRecord(kAnn, true);

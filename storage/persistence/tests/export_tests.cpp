@@ -23,7 +23,7 @@ namespace {
 
 const QString kAnn = QStringLiteral("ann@velmora.test");
 
-class ChatHistoryExport : public testing::Test
+class ChatHistoryExporter : public testing::Test
 {
 protected:
     void SetUp() override
@@ -53,7 +53,7 @@ protected:
     const QDateTime t0 = QDateTime(QDate(2024, 3, 1), QTime(10, 5, 0));
 };
 
-TEST_F(ChatHistoryExport, WritesOneTablePerDayAndOpensThePage)
+TEST_F(ChatHistoryExporter, WritesOneTablePerDayAndOpensThePage)
 {
     auto* history = account.manager().getChatHistoryContainer();
     history->saveChatMessage("first\nsecond line", t0, kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
@@ -86,7 +86,7 @@ TEST_F(ChatHistoryExport, WritesOneTablePerDayAndOpensThePage)
     EXPECT_EQ(opened.first(), QUrl::fromLocalFile(path));
 }
 
-TEST_F(ChatHistoryExport, PagesGoIntoAFolderNoOtherUserCanEnter)
+TEST_F(ChatHistoryExporter, PagesGoIntoAFolderNoOtherUserCanEnter)
 {
     const QString folder = SQLiteChatHistoryExporter::exportFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -99,7 +99,7 @@ TEST_F(ChatHistoryExport, PagesGoIntoAFolderNoOtherUserCanEnter)
     EXPECT_TRUE(SQLiteChatHistoryExporter::pagePath("/somewhere/..").isEmpty());
 }
 
-TEST_F(ChatHistoryExport, StoredTextNeverBecomesMarkup)
+TEST_F(ChatHistoryExporter, StoredTextNeverBecomesMarkup)
 {
     auto* history = account.manager().getChatHistoryContainer();
     const QString contact = "x' OR '1'='1@velmora.test";
@@ -126,7 +126,7 @@ TEST_F(ChatHistoryExport, StoredTextNeverBecomesMarkup)
     EXPECT_TRUE(page.contains("<title>Chat history with &lt;b&gt;Mallory&lt;/b&gt;</title>"));
 }
 
-TEST_F(ChatHistoryExport, SentFileReadsAsSent)
+TEST_F(ChatHistoryExporter, SentFileReadsAsSent)
 {
     auto file = std::make_shared<object_library::FilestoreFileData>("/home/me/report.pdf", 5);
     file->setReceived(false);
@@ -140,14 +140,14 @@ TEST_F(ChatHistoryExport, SentFileReadsAsSent)
                               "style='color:gray;'>You have sent the file report.pdf</span></td></tr>"));
 }
 
-TEST_F(ChatHistoryExport, AContactWithoutRowsGivesTheFrameOnly)
+TEST_F(ChatHistoryExporter, AContactWithoutRowsGivesTheFrameOnly)
 {
     const QString page = exportPage("nobody@velmora.test");
     EXPECT_TRUE(page.contains("<title>Chat history with Ann</title></head><body></body></html>"));
     EXPECT_FALSE(page.contains("<table>"));
 }
 
-TEST_F(ChatHistoryExport, EndingTheSessionStopsTheExportAndOpensNothing)
+TEST_F(ChatHistoryExporter, EndingTheSessionStopsTheExportAndOpensNothing)
 {
     auto* history = account.manager().getChatHistoryContainer();
     for (int i = 0; i < 20000; ++i)
@@ -175,7 +175,7 @@ TEST_F(ChatHistoryExport, EndingTheSessionStopsTheExportAndOpensNothing)
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST_F(ChatHistoryExport, ReadsThroughItsOwnConnectionWhileTheStoreWrites)
+TEST_F(ChatHistoryExporter, ReadsThroughItsOwnConnectionWhileTheStoreWrites)
 {
     auto* history = static_cast<persistence::SQLiteChatHistoryContainer*>(account.manager().getChatHistoryContainer());
     history->saveChatMessage("stored", t0, kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
@@ -191,7 +191,7 @@ TEST_F(ChatHistoryExport, ReadsThroughItsOwnConnectionWhileTheStoreWrites)
     EXPECT_EQ(history->queuedCount() + readValue(account.databasePath(), "SELECT count(*) FROM chathistory").toInt(), 51);
 }
 
-TEST_F(ChatHistoryExport, NoDatabaseWritesNoPage)
+TEST_F(ChatHistoryExporter, NoDatabaseWritesNoPage)
 {
     persistence::PersistenceManagerImplementation fresh;
     fresh.getChatHistoryContainer()->exportChatHistory(kAnn, "fresh.html", "Me", "Ann");

@@ -25,7 +25,7 @@ namespace {
 
 const QStringList kHostileTexts = {"it's", "' OR '1'='1", "<script>alert(1)</script>", "100%", "a\"b", "x\ny"};
 
-class Stores : public testing::Test
+class AccountStores : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(account.start()); }
@@ -38,7 +38,7 @@ protected:
 
 // --- per-account settings ---
 
-TEST_F(Stores, SettingsAreInsertedOnceAndUpdatedAfterwards)
+TEST_F(AccountStores, SettingsAreInsertedOnceAndUpdatedAfterwards)
 {
     auto* settings = account.manager().getUserSettingsContainer();
     settings->setValue(persistence::LAST_UPLOAD_FOLDER, QString("/home/me"));
@@ -47,7 +47,7 @@ TEST_F(Stores, SettingsAreInsertedOnceAndUpdatedAfterwards)
     EXPECT_EQ(settings->getValue(persistence::LAST_UPLOAD_FOLDER).toString(), "/tmp");
 }
 
-TEST_F(Stores, SettingsStoreBooleansAndIntegersAsTheirTexts)
+TEST_F(AccountStores, SettingsStoreBooleansAndIntegersAsTheirTexts)
 {
     auto* settings = account.manager().getUserSettingsContainer();
     settings->setValue(persistence::ALLOW_TOASTERS, true);
@@ -60,7 +60,7 @@ TEST_F(Stores, SettingsStoreBooleansAndIntegersAsTheirTexts)
     EXPECT_EQ(settings->getValue(persistence::CHAT_HISTORY_MESSAGES).toInt(), -5);
 }
 
-TEST_F(Stores, SettingsNeverWrittenReadAsInvalidAndUnknownKeysShareOneRow)
+TEST_F(AccountStores, SettingsNeverWrittenReadAsInvalidAndUnknownKeysShareOneRow)
 {
     auto* settings = account.manager().getUserSettingsContainer();
     const QVariant missing = settings->getValue(persistence::ROSTER_HASH);
@@ -77,7 +77,7 @@ TEST_F(Stores, SettingsNeverWrittenReadAsInvalidAndUnknownKeysShareOneRow)
     EXPECT_EQ(settings->getValue(persistence::ROSTER_HASH).toString(), "");
 }
 
-TEST_F(Stores, SettingsKeepHostileTexts)
+TEST_F(AccountStores, SettingsKeepHostileTexts)
 {
     auto* settings = account.manager().getUserSettingsContainer();
     for (const QString& text : kHostileTexts) {
@@ -97,7 +97,7 @@ std::shared_ptr<CallHistoryEntryData> call(const QDateTime& when, const QString&
                                                   CallHistoryEntryData::CALL_ESTABLISHED);
 }
 
-TEST_F(Stores, LastSipCallsGiveTheNewestOutgoingCallPerContact)
+TEST_F(AccountStores, LastSipCallsGiveTheNewestOutgoingCallPerContact)
 {
     auto* calls = account.manager().getCallHistoryContainer();
     EXPECT_TRUE(calls->getLastSIPCalls(10).isEmpty());
@@ -115,7 +115,7 @@ TEST_F(Stores, LastSipCallsGiveTheNewestOutgoingCallPerContact)
     EXPECT_EQ(calls->getLastSIPCalls(1).size(), 1);
 }
 
-TEST_F(Stores, ACallInTheSameSecondIsRefusedAndTheFirstKept)
+TEST_F(AccountStores, ACallInTheSameSecondIsRefusedAndTheFirstKept)
 {
     auto* calls = account.manager().getCallHistoryContainer();
     const QDateTime start(QDate(2024, 3, 1), QTime(10, 0, 0, 100));
@@ -130,7 +130,7 @@ TEST_F(Stores, ACallInTheSameSecondIsRefusedAndTheFirstKept)
     EXPECT_EQ(read.first()->getDuration(), 42);
 }
 
-TEST_F(Stores, CallContactsKeepHostileTexts)
+TEST_F(AccountStores, CallContactsKeepHostileTexts)
 {
     auto* calls = account.manager().getCallHistoryContainer();
     for (int i = 0; i < kHostileTexts.size(); ++i)
@@ -161,7 +161,7 @@ std::shared_ptr<FilestoreFileData> item(const QString& name, bool received, cons
     return file;
 }
 
-TEST_F(Stores, FilesRoundTripInTheirStoredForms)
+TEST_F(AccountStores, FilesRoundTripInTheirStoredForms)
 {
     auto* files = account.manager().getFilesContainer();
     EXPECT_TRUE(files->isFirstUsage());
@@ -198,7 +198,7 @@ TEST_F(Stores, FilesRoundTripInTheirStoredForms)
     EXPECT_FALSE(files->isFirstUsage());  // the sequence outlives the rows
 }
 
-TEST_F(Stores, FileBatchSkipsRefusedItemsAndDeletesAllOrNothing)
+TEST_F(AccountStores, FileBatchSkipsRefusedItemsAndDeletesAllOrNothing)
 {
     auto* files = account.manager().getFilesContainer();
     auto first = item("a", false, t0);
@@ -222,7 +222,7 @@ TEST_F(Stores, FileBatchSkipsRefusedItemsAndDeletesAllOrNothing)
     EXPECT_TRUE(files->insertFiles({}));
 }
 
-TEST_F(Stores, FilesHandleMissingRecordsAndHostileTexts)
+TEST_F(AccountStores, FilesHandleMissingRecordsAndHostileTexts)
 {
     auto* files = account.manager().getFilesContainer();
     EXPECT_TRUE(files->insertFile(nullptr));
@@ -261,7 +261,7 @@ std::shared_ptr<RosterItemData> rosterItem(const QString& jid, const QString& su
     return item;
 }
 
-TEST_F(Stores, RosterSavesAndLoadsTheWholeList)
+TEST_F(AccountStores, RosterSavesAndLoadsTheWholeList)
 {
     auto* roster = account.manager().getRosterContainer();
     auto ann = rosterItem("ann@velmora.test", "both", {"Friends", "Work"});
@@ -296,7 +296,7 @@ TEST_F(Stores, RosterSavesAndLoadsTheWholeList)
     EXPECT_TRUE(roster->loadRoster().isEmpty());
 }
 
-TEST_F(Stores, AFailedRosterSaveKeepsTheEarlierRowsAndLeavesNoTransactionOpen)
+TEST_F(AccountStores, AFailedRosterSaveKeepsTheEarlierRowsAndLeavesNoTransactionOpen)
 {
     auto* roster = account.manager().getRosterContainer();
     roster->saveRoster({rosterItem("ann@velmora.test", "both", {})});
@@ -322,7 +322,7 @@ TEST_F(Stores, AFailedRosterSaveKeepsTheEarlierRowsAndLeavesNoTransactionOpen)
     EXPECT_EQ(value("SELECT value FROM usersettings WHERE key = 'RosterHash'").toString(), "still works");
 }
 
-TEST_F(Stores, RosterContactsAreAddedChangedAndRemovedOneByOne)
+TEST_F(AccountStores, RosterContactsAreAddedChangedAndRemovedOneByOne)
 {
     auto* roster = account.manager().getRosterContainer();
     roster->insertContact(rosterItem("ann@velmora.test", "none", {"A"}));
@@ -339,7 +339,7 @@ TEST_F(Stores, RosterContactsAreAddedChangedAndRemovedOneByOne)
 
 // --- chat window states ---
 
-TEST_F(Stores, WindowStatesAreCheckedWhenAdded)
+TEST_F(AccountStores, WindowStatesAreCheckedWhenAdded)
 {
     auto* states = account.manager().getChatWindowStateContainer();
     EXPECT_FALSE(states->addChatWindowState("ann@velmora.test", "geo", -7, 3));
@@ -355,7 +355,7 @@ TEST_F(Stores, WindowStatesAreCheckedWhenAdded)
     EXPECT_TRUE(states->getChatWindowStates().isEmpty());
 }
 
-TEST_F(Stores, WindowStatesLiveInTheirAccountAcrossSignIns)
+TEST_F(AccountStores, WindowStatesLiveInTheirAccountAcrossSignIns)
 {
     auto* states = account.manager().getChatWindowStateContainer();
     const QByteArray geometry("\x01\x02\x00\xff", 4);
@@ -388,7 +388,7 @@ TEST_F(Stores, WindowStatesLiveInTheirAccountAcrossSignIns)
     EXPECT_EQ(readValue(account.databasePath(), "SELECT count(*) FROM chatWindowState").toInt(), 0);
 }
 
-TEST_F(Stores, WindowStateRowsThatAreNotValidAreDroppedAtLoad)
+TEST_F(AccountStores, WindowStateRowsThatAreNotValidAreDroppedAtLoad)
 {
     account.stop();
     ASSERT_TRUE(runShell(account.databasePath(),
@@ -412,7 +412,7 @@ TEST(WindowStatesWithoutDatabase, DeletingStillEmptiesTheList)
 
 // --- wallpapers ---
 
-TEST_F(Stores, WallpapersAreAddedOnceReadByteForByteAndRemoved)
+TEST_F(AccountStores, WallpapersAreAddedOnceReadByteForByteAndRemoved)
 {
     auto* wallpapers = account.manager().getChatWallpaperContainer();
     QByteArray picture(100000, '\0');
