@@ -139,6 +139,9 @@ void HttpSocket::write(const QByteArray& data, shared::StanzaPriority priority)
         else
             LOG_ENTRY(ERROR) << "write" << ": First channel is busy.";
         Q_EMIT readyRead();
+        // The first channel, free again once read, waits at the server for
+        // what it pushes.
+        sendRequest();
         return;
     }
     m_queue.append(qMakePair(priority, data));

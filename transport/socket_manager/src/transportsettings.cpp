@@ -4,16 +4,19 @@
 #include <QSettings>
 #include <QSslConfiguration>
 
+#include <memory>
+
 namespace socket_manager {
 
 namespace transport_settings {
 
 namespace {
 
-QSettings& store()
+// A fresh handle per use: it sees what other handles wrote and follows a
+// changed settings path.
+std::unique_ptr<QSettings> store()
 {
-    static QSettings settings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
-    return settings;
+    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
 }
 
 const char* const defaultHandshakeKeys[] = {
@@ -26,19 +29,20 @@ const char* const defaultHandshakeKeys[] = {
 
 bool useProxy()
 {
-    const QVariant value = store().value(QStringLiteral("Behavior/UseProxy"), true);
+    const QVariant value = store()->value(QStringLiteral("Behavior/UseProxy"), true);
     return value.canConvert<bool>() && value.toBool();
 }
 
 void setUseProxy(bool use)
 {
-    store().setValue(QStringLiteral("Behavior/UseProxy"), use);
-    store().sync();
+    auto settings = store();
+    settings->setValue(QStringLiteral("Behavior/UseProxy"), use);
+    settings->sync();
 }
 
 QString trustAnchorsFile()
 {
-    return store().value(QStringLiteral("Behavior/TrustAnchors")).toString();
+    return store()->value(QStringLiteral("Behavior/TrustAnchors")).toString();
 }
 
 QList<QSslCertificate> extraTrustAnchors()
@@ -56,7 +60,7 @@ QList<QSslCertificate> trustedAuthorities()
 
 QString boshServerOverride()
 {
-    return store().value(QStringLiteral("Behavior/BoshServer")).toString();
+    return store()->value(QStringLiteral("Behavior/BoshServer")).toString();
 }
 
 QByteArray handshakeKey(int index)
@@ -64,7 +68,7 @@ QByteArray handshakeKey(int index)
     if (index < 1 || index > 3)
         return QByteArray();
     const QString key = QStringLiteral("Behavior/HandshakeKey%1").arg(index);
-    return store().value(key, QString::fromLatin1(defaultHandshakeKeys[index - 1])).toString().toLatin1();
+    return store()->value(key, QString::fromLatin1(defaultHandshakeKeys[index - 1])).toString().toLatin1();
 }
 
 } // namespace transport_settings

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Starts or stops a throw-away Prosody for the live tests.
+#
+#   prosody-fixture.sh start <dir>   config, certificates, accounts, server
+#   prosody-fixture.sh stop <dir>    stops the server started in <dir>
+#
+# Everything lives under <dir>: the configuration, the data folder, a test
+# certificate authority with the server's certificate (and a few bad ones for
+# refusal tests), the log and the file prosody.env that the test programs
+# read (host, ports, domain, CA file, accounts). Only 127.0.0.1 is used, on
+# free ports, so several builds can run side by side.
+set -euo pipefail
+
+action=${1:?start or stop}
+dir=$(realpath -m "${2:?fixture directory}")
+here=$(cd "$(dirname "$0")" && pwd)
+
+stop_server() {
+  if [ -f "$dir/prosody.pid" ]; then
+    pid=$(cat "$dir/prosody.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$dir/prosody.pid"
+  fi
+}
+
+if [ "$action" = stop ]; then
+  stop_server
+  exit 0
+fi
+
+stop_server
+rm -rf "$dir"
+mkdir -p "$dir/data" "$dir/certs"
+cd "$dir"
+
+domain=velmora.test
+read -r c2s_port http_port https_port < <(/usr/bin/python3 "$here/free-ports.py" 3)
+
+# A test CA, the server's certificate and the bad certificates.
+bash "$here/make-certs.sh" "$dir/certs" "$domain" >/dev/null 2>&1
+
+root_line=""
+if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
+
+cat > prosody.cfg.lua <<CFG
+$root_line
+pidfile = "$dir/prosody.pid"
+data_path = "$dir/data"
+interfaces = { "127.0.0.1" }
+local_interfaces = { "127.0.0.1" }
+c2s_ports = { $c2s_port }
+c2s_interfaces = { "127.0.0.1" }
+s2s_ports = { }
+http_ports = { $http_port }
+http_interfaces = { "127.0.0.1" }
+https_ports = { $https_port }
+https_interfaces = { "127.0.0.1" }
+https_ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
+https_certificate = "$dir/certs/server.crt"
+ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
+c2s_require_encryption = true
+allow_registration = false
+authentication = "internal_hashed"
+storage = "internal"
+consider_bosh_secure = true
+bosh_max_inactivity = 30
+modules_enabled = {
+  "roster"; "saslauth"; "tls"; "dialback"; "disco"; "private"; "vcard_legacy";
+  "version"; "uptime"; "time"; "ping"; "blocklist"; "carbons"; "pep"; "bosh";
+}
+modules_disabled = { "s2s"; "offline" }
+log = { debug = "$dir/prosody.log"; error = "$dir/prosody.err" }
+
+VirtualHost "$domain"
+  ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
+
+Component "conference.$domain" "muc"
+  modules_enabled = { "muc_mam" }
+  restrict_room_creation = false
+CFG
+
+accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
+for account in $accounts; do
+  user=${account%%:*}; password=${account#*:}
+  prosodyctl --config "$dir/prosody.cfg.lua" register "$user" "$domain" "$password" >/dev/null 2>&1
+done
+
+setsid prosody --config "$dir/prosody.cfg.lua" -F >"$dir/prosody.out" 2>&1 < /dev/null &
+echo $! > "$dir/prosody.pid"
+
+# Ready when the client port and the HTTPS port answer.
+for _ in $(seq 100); do
+  if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port"; then break; fi
+  if ! kill -0 "$(cat "$dir/prosody.pid")" 2>/dev/null; then
+    echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; exit 1
+  fi
+  sleep 0.1
+done
+/usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" || { echo "prosody is not listening" >&2; exit 1; }
+
+cat > prosody.env <<ENV
+VELMORA_TEST_DOMAIN=$domain
+VELMORA_TEST_HOST=127.0.0.1
+VELMORA_TEST_C2S_PORT=$c2s_port
+VELMORA_TEST_HTTP_PORT=$http_port
+VELMORA_TEST_HTTPS_PORT=$https_port
+VELMORA_TEST_BOSH_URL=https://127.0.0.1:$https_port/http-bind
+VELMORA_TEST_MUC=conference.$domain
+VELMORA_TEST_CA=$dir/certs/ca.crt
+VELMORA_TEST_CERTS=$dir/certs
+VELMORA_TEST_ACCOUNTS=$accounts
+VELMORA_TEST_PEERS=$here
+ENV
+echo "prosody started in $dir (c2s $c2s_port, https $https_port)"

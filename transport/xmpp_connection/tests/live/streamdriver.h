@@ -1,0 +1,182 @@
+// Drives the connection through a real negotiation in live tests: stream
+// header, STARTTLS, SASL PLAIN, restart and resource binding, recording every
+// state change, stream text and stanza on the way.
+#pragma once
+
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "xmpp_connection/xmppconnection.h"
+
+#include "peers.h"
+#include "testsupport.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace live {
+
+using xmpp_connection::XMPPConnection;
+using xmpp_connection::XMPPConnectionState;
+using xmpp_connection::XMPPStanza;
+
+class StreamDriver : public QObject
+{
+public:
+    explicit StreamDriver(const QString& domain)
+        : m_domain(domain)
+    {
+        XMPPConnection* connection = XMPPConnection::getInstance();
+        connect(connection, &XMPPConnection::notifyStateChanged, this,
+                [this](XMPPConnectionState, XMPPConnectionState to, QString description) {
+                    states << to;
+                    descriptions << description;
+                    if (to == xmpp_connection::XMPP_CONNECTED || (to == xmpp_connection::XMPP_ENCRYPTED))
+                        sendHeader();
+                });
+        connect(connection, &XMPPConnection::notifyIncomingStreamXml, this,
+                [this](QString xml) { streamTexts << xml; });
+        connect(connection, &XMPPConnection::notifyIncomingXMPP, this,
+                [this](std::shared_ptr<XMPPStanza> stanza) { stanzas << stanza; });
+    }
+
+    void sendHeader()
+    {
+        XMPPConnection::getInstance()->sendStreamXml(
+            QStringLiteral("<stream:stream to='%1' xmlns='jabber:client' "
+                           "xmlns:stream='http://etherx.jabber.org/streams' version='1.0' xml:lang='en'>")
+                .arg(m_domain));
+    }
+
+    void send(const QString& xml, bool secret = false)
+    {
+        auto stanza = std::make_shared<XMPPStanza>(xml);
+        stanza->setSecret(secret);
+        XMPPConnection::getInstance()->sendXmpp(stanza);
+    }
+
+    // Waits for the next stanza (from index on) whose kind is given.
+    std::shared_ptr<XMPPStanza> waitFor(const QString& kind, int timeoutMs = 10000)
+    {
+        std::shared_ptr<XMPPStanza> found;
+        test_support::waitUntil(
+            [&] {
+                while (m_next < stanzas.size()) {
+                    auto stanza = stanzas.at(m_next++);
+                    if (stanza->getStanzaType() == kind) {
+                        found = stanza;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    bool waitForState(XMPPConnectionState state, int timeoutMs = 10000)
+    {
+        return test_support::waitUntil([&] { return XMPPConnection::getInstance()->getState() == state; },
+                                       timeoutMs);
+    }
+
+    // SASL PLAIN, the stream restart and binding a resource; returns the
+    // bound JID, empty on failure.
+    QString authenticateAndBind(const QString& user, const QString& password)
+    {
+        const QByteArray plain = QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8();
+        send(QStringLiteral("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>%1</auth>")
+                 .arg(QString::fromLatin1(plain.toBase64())),
+             true);
+        auto outcome = waitForAny({QStringLiteral("success"), QStringLiteral("failure")});
+        if (!outcome || outcome->getStanzaType() != QLatin1String("success"))
+            return QString();
+        sendHeader();
+        if (!waitFor(QStringLiteral("stream:features")))
+            return QString();
+        send(QStringLiteral("<iq type='set' id='bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+                            "<resource>live</resource></bind></iq>"));
+        auto bound = waitFor(QStringLiteral("iq"));
+        if (!bound || bound->getStanzaId() != QLatin1String("bind1"))
+            return QString();
+        return bound->getStanza()->documentElement().firstChildElement().firstChildElement().text();
+    }
+
+    std::shared_ptr<XMPPStanza> waitForAny(const QStringList& kinds, int timeoutMs = 10000)
+    {
+        std::shared_ptr<XMPPStanza> found;
+        test_support::waitUntil(
+            [&] {
+                while (m_next < stanzas.size()) {
+                    auto stanza = stanzas.at(m_next++);
+                    if (kinds.contains(stanza->getStanzaType())) {
+                        found = stanza;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    QList<XMPPConnectionState> states;
+    QStringList descriptions;
+    QStringList streamTexts;
+    QList<std::shared_ptr<XMPPStanza>> stanzas;
+
+private:
+    QString m_domain;
+    int m_next = 0;
+};
+
+// Each live test gets its own settings store trusting the test CA, and
+// leaves the connection closed.
+class LiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!peers::prosody().valid)
+            GTEST_SKIP() << "the prosody fixture did not run";
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        QSettings settings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), peers::prosody().caFile);
+        settings.setValue(QStringLiteral("Behavior/UseProxy"), true);
+        settings.remove(QStringLiteral("Behavior/BoshServer"));
+        settings.sync();
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
+            qunsetenv(name);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(true);
+        socket_manager::timeouts() = socket_manager::TransportTimeouts();
+        socket_manager::timeouts().connectMs = 5000;
+        driver = std::make_unique<StreamDriver>(peers::prosody().domain);
+    }
+
+    void TearDown() override
+    {
+        XMPPConnection* connection = XMPPConnection::getInstance();
+        if (connection->getState() != xmpp_connection::XMPP_DISCONNECTED) {
+            connection->closeConnection();
+            test_support::waitUntil([&] { return connection->getState() == xmpp_connection::XMPP_DISCONNECTED; },
+                                    5000);
+        }
+        driver.reset();
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+            qunsetenv(name);
+    }
+
+    void setSetting(const QString& key, const QVariant& value)
+    {
+        QSettings settings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
+        settings.setValue(key, value);
+        settings.sync();
+    }
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<StreamDriver> driver;
+};
+
+} // namespace live
