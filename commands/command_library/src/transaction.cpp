@@ -2,10 +2,13 @@
 
 #include "logging/logmanager.h"
 
+#include <limits>
+
+#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTimerEvent>
+#include <QTimer>
 
 namespace command_library {
 
@@ -35,6 +38,75 @@ logging::LoggerBase& log(logging::LogLevel level, int line)
 }
 
 } // namespace
+
+// Runs the time-outs of every transaction from one timer, ordered by
+// deadline, so that starting, stopping and answering a transaction costs the
+// same whether ten or ten thousand others are waiting (one object timer per
+// transaction makes each of these grow with the number of timers).
+class TimeoutScheduler : public QObject
+{
+public:
+    static TimeoutScheduler& instance()
+    {
+        // Never destroyed: transactions held by other statics may stop their
+        // timers during process exit.
+        static TimeoutScheduler* scheduler = new TimeoutScheduler;
+        return *scheduler;
+    }
+
+    Transaction::TimerHandle schedule(Transaction* transaction, int timeout)
+    {
+        const qint64 deadline = m_clock.elapsed() + timeout;
+        const auto handle = m_entries.emplace(deadline, transaction);
+        if (handle == m_entries.begin())
+            rearm();
+        return handle;
+    }
+
+    void cancel(Transaction::TimerHandle handle)
+    {
+        const bool wasFirst = handle == m_entries.begin();
+        m_entries.erase(handle);
+        if (wasFirst)
+            rearm();
+    }
+
+private:
+    TimeoutScheduler()
+    {
+        m_clock.start();
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &TimeoutScheduler::expire);
+    }
+
+    void rearm()
+    {
+        if (m_entries.empty()) {
+            m_timer.stop();
+            return;
+        }
+        const qint64 wait = m_entries.begin()->first - m_clock.elapsed();
+        m_timer.start(static_cast<int>(qBound<qint64>(0, wait, qint64(std::numeric_limits<int>::max()))));
+    }
+
+    void expire()
+    {
+        // One at a time: a handler may start, stop or destroy other
+        // transactions, which changes the entries.
+        while (!m_entries.empty() && m_entries.begin()->first <= m_clock.elapsed()) {
+            Transaction* transaction = m_entries.begin()->second;
+            m_entries.erase(m_entries.begin());
+            transaction->m_timerRunning = false;
+            transaction->timeoutExpired();
+        }
+        rearm();
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    std::multimap<qint64, Transaction*> m_entries;
+};
 
 const QString Transaction::transactionIdPrefix = QStringLiteral("reDuvoro-");
 
@@ -71,10 +143,11 @@ void Transaction::transactionSent()
         m_state = STATE_SENT;
     if (m_timeout > 0) {
         log(logging::DEBUG, __LINE__) << "Transaction: " << m_id << " Timer started timeout=" << m_timeout;
-        // A second start replaces the running timer rather than leaking it.
-        if (m_timerId != 0)
-            killTimer(m_timerId);
-        m_timerId = startTimer(m_timeout, Qt::PreciseTimer);
+        // A second start replaces the running timer rather than adding one.
+        if (m_timerRunning)
+            TimeoutScheduler::instance().cancel(m_timerHandle);
+        m_timerHandle = TimeoutScheduler::instance().schedule(this, m_timeout);
+        m_timerRunning = true;
     }
 }
 
@@ -105,14 +178,13 @@ void Transaction::notifyResponse(TransactionResult result)
         << m_id << " result: " << static_cast<int>(result);
 }
 
-void Transaction::timerEvent(QTimerEvent* event)
+void Transaction::timeoutExpired()
 {
-    if (event->timerId() != m_timerId) {
-        QObject::timerEvent(event);
-        return;
+    // An object timer fires again every period until it is stopped.
+    if (!m_stopTimerFlag) {
+        m_timerHandle = TimeoutScheduler::instance().schedule(this, m_timeout);
+        m_timerRunning = true;
     }
-    if (m_stopTimerFlag)
-        stopTimer();
     if (m_state == STATE_SENT) {
         const auto self = keepAlive();
         const QString id = m_id;
@@ -130,11 +202,11 @@ void Transaction::timerEvent(QTimerEvent* event)
 
 void Transaction::stopTimer()
 {
-    if (m_timerId == 0)
+    if (!m_timerRunning)
         return;
     log(logging::DEBUG, __LINE__) << "Transaction: " << m_id << " Timer stop";
-    killTimer(m_timerId);
-    m_timerId = 0;
+    TimeoutScheduler::instance().cancel(m_timerHandle);
+    m_timerRunning = false;
 }
 
 void Transaction::setError(std::shared_ptr<ErrorDescription> error)

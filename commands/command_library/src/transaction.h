@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace command_library {
@@ -59,7 +60,7 @@ public:
     // before the transaction is sent.
     void setTimeout(int timeout) { m_timeout = timeout; }
     bool getStopTimerFlag() const { return m_stopTimerFlag; }
-    bool isTimerRunning() const { return m_timerId != 0; }
+    bool isTimerRunning() const { return m_timerRunning; }
 
     bool isATransaction() const override;
     QString getTransactionId() const override;
@@ -73,18 +74,23 @@ Q_SIGNALS:
     void notifyResponseReady(command_library::Transaction::TransactionResult result);
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     // Commands that answer a request from the network take the request's id.
     void replaceTransactionId(const QString& id) { m_id = id; }
 
 private:
+    friend class TimeoutScheduler;
+    using TimerHandle = std::multimap<qint64, Transaction*>::iterator;
+
+    // The time-out has passed (see the scheduler in transaction.cpp).
+    void timeoutExpired();
     // Keeps this transaction alive while its own handlers run: an owner may
     // drop its last reference from inside a result handler.
     std::shared_ptr<Command> keepAlive();
 
     QString m_id;
     int m_timeout;
-    int m_timerId = 0;
+    bool m_timerRunning = false;
+    TimerHandle m_timerHandle;
     std::shared_ptr<ErrorDescription> m_error;
     int m_state = STATE_CREATED;
     bool m_stopTimerFlag;
