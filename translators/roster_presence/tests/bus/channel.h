@@ -1,0 +1,27 @@
+// A stand-in for the XMPP connection: keeps what the command processor sends
+// and hands it server XML through a signal, as the connection does.
+#pragma once
+
+#include "command_processor/commandprocessor.h"
+#include "xmpp_connection/xmppstanza.h"
+
+#include <QList>
+#include <QObject>
+
+class RecordingChannel : public QObject, public command_processor::StanzaChannel
+{
+    Q_OBJECT
+public:
+    void send(std::shared_ptr<xmpp_connection::XMPPStanza> stanza) override { sent.append(stanza); }
+    QMetaObject::Connection connectIncoming(command_processor::CommandProcessor* processor) override
+    {
+        return connect(this, &RecordingChannel::incoming, processor,
+                       &command_processor::CommandProcessor::onIncomingXMPP);
+    }
+    void deliver(const QString& xml) { Q_EMIT incoming(std::make_shared<xmpp_connection::XMPPStanza>(xml)); }
+
+    QList<std::shared_ptr<xmpp_connection::XMPPStanza>> sent;
+
+Q_SIGNALS:
+    void incoming(std::shared_ptr<xmpp_connection::XMPPStanza> stanza);
+};
