@@ -69,7 +69,6 @@ class HttpQueue : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         socket_manager::transport_settings::setUseProxy(false);
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
         queue()->shutdown();
@@ -86,7 +85,6 @@ protected:
         return queue()->addRequest(HttpRequest::GET, QNetworkRequest(server.url(path)), QByteArray());
     }
 
-    QTemporaryDir m_dir;
     HoldingServer server;
 };
 

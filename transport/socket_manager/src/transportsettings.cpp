@@ -1,10 +1,10 @@
 #include "socket_manager/transportsettings.h"
 
 #include <QFile>
+#include "settings/settingsmanager.h"
+
 #include <QSettings>
 #include <QSslConfiguration>
-
-#include <memory>
 
 namespace socket_manager {
 
@@ -12,11 +12,11 @@ namespace transport_settings {
 
 namespace {
 
-// A fresh handle per use: it sees what other handles wrote and follows a
-// changed settings path.
-std::unique_ptr<QSettings> store()
+// The application settings store. The keys below that the settings manager
+// has no enumerator for are read from the same store by name.
+QSettings* store()
 {
-    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
+    return &settings::SettingsManager::userSettings();
 }
 
 const char* const defaultHandshakeKeys[] = {
@@ -29,15 +29,14 @@ const char* const defaultHandshakeKeys[] = {
 
 bool useProxy()
 {
-    const QVariant value = store()->value(QStringLiteral("Behavior/UseProxy"), true);
-    return value.canConvert<bool>() && value.toBool();
+    // Missing or unreadable counts as off; the start-up defaults write it.
+    const QVariant value = settings::SettingsManager::getBehaviorSetting(settings::UseProxy);
+    return value.isValid() && value.canConvert<bool>() && value.toBool();
 }
 
 void setUseProxy(bool use)
 {
-    auto settings = store();
-    settings->setValue(QStringLiteral("Behavior/UseProxy"), use);
-    settings->sync();
+    settings::SettingsManager::setBehaviorSetting(settings::UseProxy, use);
 }
 
 QString trustAnchorsFile()

@@ -1,7 +1,8 @@
 // The settings and time-outs the transports read, in one place.
 //
-// The values live in the application settings store under "Behavior/";
-// defaults apply while a key is missing. The handshake constants are shared
+// The values live in the application settings store under "Behavior/":
+// UseProxy through the settings manager's key, the others by name in the
+// same store; defaults apply while a key is missing. The handshake constants are shared
 // with the service: they are read here and never logged. Time-outs are
 // plain values that tests shorten.
 #pragma once
@@ -15,7 +16,7 @@ namespace socket_manager {
 
 namespace transport_settings {
 
-// "Behavior/UseProxy": whether the system proxy is used (on by default).
+// "Behavior/UseProxy": whether the system proxy is used (off while missing).
 bool useProxy();
 void setUseProxy(bool use);
 

@@ -124,7 +124,6 @@ class ProxyLookup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         socket_manager::transport_settings::setUseProxy(true);
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
             qunsetenv(name);
@@ -135,7 +134,6 @@ protected:
             qunsetenv(name);
         socket_manager::transport_settings::setUseProxy(true);
     }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(ProxyLookup, OffMeansDirectWhateverTheSystemSays)

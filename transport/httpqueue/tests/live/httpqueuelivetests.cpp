@@ -1,6 +1,7 @@
 #include "httpqueue/httpqueuemanager.h"
 
 #include "peers.h"
+#include "settings/settingsmanager.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -30,14 +31,12 @@ TEST_P(HttpsThroughTheQueue, CertificateIsVerifiedAgainstTheConfiguredAuthoritie
     const auto& env = peers::prosody();
     if (!env.valid)
         GTEST_SKIP() << "the prosody fixture did not run";
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    {
-        QSettings settings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
-        settings.setValue(QStringLiteral("Behavior/UseProxy"), false);
-        if (GetParam().trustTestAuthority)
-            settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-    }
+    settings::SettingsManager::setBehaviorSetting(settings::UseProxy, false);
+    QSettings& store = settings::SettingsManager::userSettings();
+    if (GetParam().trustTestAuthority)
+        store.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+    else
+        store.remove(QStringLiteral("Behavior/TrustAnchors"));
     HttpQueueManager::getInstance()->startup();
     QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/http-bind").arg(env.httpsPort)));
     request.setPeerVerifyName(env.domain);

@@ -8,6 +8,7 @@
 #include "xmpp_connection/xmppconnection.h"
 
 #include "peers.h"
+#include "settings/settingsmanager.h"
 #include "testsupport.h"
 
 #include <QSettings>
@@ -140,12 +141,10 @@ protected:
     {
         if (!peers::prosody().valid)
             GTEST_SKIP() << "the prosody fixture did not run";
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-        QSettings settings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
+        QSettings& settings = settings::SettingsManager::userSettings();
         settings.setValue(QStringLiteral("Behavior/TrustAnchors"), peers::prosody().caFile);
-        settings.setValue(QStringLiteral("Behavior/UseProxy"), true);
         settings.remove(QStringLiteral("Behavior/BoshServer"));
-        settings.sync();
+        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, true);
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
             qunsetenv(name);
         socket_manager::SocketManager::getInstance()->setBosh(false);
@@ -170,12 +169,9 @@ protected:
 
     void setSetting(const QString& key, const QVariant& value)
     {
-        QSettings settings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("REDuvoro"));
-        settings.setValue(key, value);
-        settings.sync();
+        settings::SettingsManager::userSettings().setValue(key, value);
     }
 
-    QTemporaryDir m_settingsDir;
     std::unique_ptr<StreamDriver> driver;
 };
 
