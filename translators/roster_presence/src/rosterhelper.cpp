@@ -99,10 +99,14 @@ std::shared_ptr<QDomDocument> RosterHelper::fromRosterItemDataToDom(std::shared_
 
 bool RosterHelper::isToAttributeValid(const QDomElement& element) const
 {
+    const auto user = session().getCurrentUserJabberId();
+    if (element.isNull() || !user)
+        return false;
+    // The server addresses its own pushes to the connection without a "to".
     const QString to = element.attribute(QStringLiteral("to"));
     if (to.isEmpty())
-        return false;
-    return stanza::sameAccount(std::make_shared<object_library::JabberId>(to), session().getCurrentUserJabberId());
+        return true;
+    return stanza::sameAccount(std::make_shared<object_library::JabberId>(to), user);
 }
 
 bool RosterHelper::isOwnBareAddress(const QString& from) const

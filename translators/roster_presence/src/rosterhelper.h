@@ -28,7 +28,8 @@ public:
     std::shared_ptr<QDomDocument> fromRosterItemDataToDom(std::shared_ptr<object_library::RosterItemData> item,
                                                           QString id) const;
 
-    // "to" must name the signed-in user's account (any resource).
+    // "to" names the signed-in user's account (any resource), or is absent:
+    // a stanza without "to" is for this connection.
     bool isToAttributeValid(const QDomElement& element) const;
     // The sender of a roster answer: none, the server's domain or the
     // signed-in user's bare address.
