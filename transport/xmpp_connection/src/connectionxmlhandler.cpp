@@ -142,7 +142,8 @@ void ConnectionXmlHandler::startElement()
     }
     m_pendingWhitespace.clear();
     QDomElement element = m_document->createElement(name.toString());
-    for (const QXmlStreamAttribute& attribute : m_reader.attributes())
+    const QXmlStreamAttributes attributes = m_reader.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes)
         element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
     if (m_stack.isEmpty())
         m_document->appendChild(element);
