@@ -224,7 +224,11 @@ void SQLiteChatHistoryExporter::run()
         } else {
             QTextStream out(&file);
             out.setEncoding(QStringConverter::Utf8);
-            out << kHeadTemplate << fillTemplate(m_texts.title.toHtmlEscaped(), {pageText(m_contactName)}) << kHeadEndTemplate;
+            out << kHeadTemplate << fillTemplate(m_texts.title.toHtmlEscaped(), {pageText(m_contactName)})
+                << kHeadEndTemplate;
+            auto dayHead = [this](const QDate& date) {
+                return fillTemplate(kDayHeadTemplate, {pageText(m_locale.toString(date, QLocale::ShortFormat))});
+            };
 
             static const QRegularExpression onlyFilename(
                 QRegularExpression::anchoredPattern(QStringLiteral("<a.*>(.*)</a>")),
@@ -238,11 +242,10 @@ void SQLiteChatHistoryExporter::run()
                 const bool direction = boolFromStored(query.value(2));
                 const int type = query.value(3).toInt();
                 const QString message = query.value(4).toString();
-                if (!any) {
-                    out << fillTemplate(kDayHeadTemplate, {pageText(m_locale.toString(timestamp.date(), QLocale::ShortFormat))});
-                } else if (previous.isValid() && timestamp.isValid() && previous.date() != timestamp.date()) {
-                    out << kDayFootTemplate << fillTemplate(kDayHeadTemplate, {pageText(m_locale.toString(timestamp.date(), QLocale::ShortFormat))});
-                }
+                if (!any)
+                    out << dayHead(timestamp.date());
+                else if (previous.isValid() && timestamp.isValid() && previous.date() != timestamp.date())
+                    out << kDayFootTemplate << dayHead(timestamp.date());
                 any = true;
                 previous = timestamp;
 
@@ -262,8 +265,10 @@ void SQLiteChatHistoryExporter::run()
                     const QRegularExpressionMatch match = onlyFilename.match(message);
                     if (match.hasMatch()) {
                         const QString fileName = pageText(match.captured(1));
-                        content = direction ? fillTemplate(m_texts.sentFile.toHtmlEscaped(), {QString(), fileName})
-                                            : fillTemplate(m_texts.receivedFile.toHtmlEscaped(), {QString(), contactName, fileName});
+                        content = direction
+                                      ? fillTemplate(m_texts.sentFile.toHtmlEscaped(), {QString(), fileName})
+                                      : fillTemplate(m_texts.receivedFile.toHtmlEscaped(),
+                                                     {QString(), contactName, fileName});
                     } else {
                         content = pageText(message);
                     }
