@@ -5,6 +5,8 @@
 #include "persistence/chathistorycontainer.h"
 #include "persistence/usersettingscontainer.h"
 
+#include "settings/settingsmanager.h"
+
 #include "testsupport.h"
 
 #include <QFile>
@@ -121,6 +123,20 @@ TEST(PersistenceManager, StoresAnswerBeforeTheFirstStartWithTheirFailureResults)
                                                                    object_library::ChatHistoryData::TEXT_ENTRY),
               -1);
     manager.shutdown();
+}
+
+TEST(PersistenceManager, TheProcessWideInstanceHandsOutItsStoresFromTheStart)
+{
+    PersistenceManager* manager = PersistenceManager::getInstance();
+    ASSERT_EQ(manager, PersistenceManager::getInstance());
+    EXPECT_NE(manager->getFilesContainer(), nullptr);
+    EXPECT_NE(manager->getCallHistoryContainer(), nullptr);
+    EXPECT_NE(manager->getChatHistoryContainer(), nullptr);
+    EXPECT_NE(manager->getUserSettingsContainer(), nullptr);
+    EXPECT_NE(manager->getChatWindowStateContainer(), nullptr);
+    EXPECT_NE(manager->getChatWallpaperContainer(), nullptr);
+    EXPECT_NE(manager->getRosterContainer(), nullptr);
+    EXPECT_EQ(PersistenceManagerImplementation::dataFolder(), settings::SettingsManager::getVelmoraDirectory());
 }
 
 TEST(PersistenceManager, SecondStartWithoutShutdownOpensTheFileAgain)
