@@ -2,20 +2,23 @@
 # Starts or stops a throw-away ejabberd for the live tests that need
 # DIGEST-MD5 (ejabberd offers it with plain password storage).
 #
-#   ejabberd-fixture.sh start DIR C2S_PORT
+#   ejabberd-fixture.sh start DIR
 #   ejabberd-fixture.sh stop DIR
 #
 # DIR receives the configuration, a test CA (ca.pem) and the server's
 # certificate for the domain "ejabberd.test", the database and the logs.
-# The server listens on 127.0.0.1:C2S_PORT only, requires STARTTLS, and
+# The server listens on a free port of 127.0.0.1 only (written to
+# DIR/c2s.port), requires STARTTLS, and
 # holds the account alice@ejabberd.test with the password in
 # DIR/alice.password. The Erlang node and its distribution port stay on the
 # loopback interface.
 set -eu
 
 action=$1
-dir=$2
-node="velmora_ejabberd_$(basename "$dir")@localhost"
+dir=$(realpath -m "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+# One node per fixture folder, so two builds can run side by side.
+node="velmora_ejabberd_$(printf '%s' "$dir" | md5sum | cut -c1-10)@localhost"
 ctl() {
     ERL_EPMD_ADDRESS=127.0.0.1 ejabberdctl --config "$dir/ejabberd.yml" --ctl-config "$dir/ejabberdctl.cfg" \
         --logs "$dir/logs" --spool "$dir/spool" --node "$node" "$@"
@@ -37,10 +40,9 @@ stop)
     exit 0
     ;;
 start)
-    port=$3
     ;;
 *)
-    echo "usage: $0 start DIR PORT | stop DIR" >&2
+    echo "usage: $0 start DIR | stop DIR" >&2
     exit 2
     ;;
 esac
@@ -49,11 +51,13 @@ command -v ejabberdctl >/dev/null || { echo "ejabberd is not installed" >&2; exi
 stop
 rm -rf "$dir"
 mkdir -p "$dir/logs" "$dir/spool"
+read -r port < <(/usr/bin/python3 "$here/../free-ports.py" 1)
+printf '%s\n' "$port" >"$dir/c2s.port"
 
 # Test CA and server certificate.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/ca.key" -out "$dir/ca.pem" -days 2 \
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$dir/ca.key" -out "$dir/ca.pem" -days 2 \
     -subj "/CN=ejabberd test CA" >/dev/null 2>&1
-openssl req -newkey rsa:2048 -nodes -keyout "$dir/server.key" -out "$dir/server.csr" \
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$dir/server.key" -out "$dir/server.csr" \
     -subj "/CN=ejabberd.test" >/dev/null 2>&1
 printf 'subjectAltName=DNS:ejabberd.test\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$dir/server.ext"
 openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \

@@ -266,7 +266,6 @@ void XMPPConnection::socket_disconnected()
         m_keepAliveTimer = 0;
     }
     m_resetFlag = true;
-    ++m_generation;
     changeState(XMPP_DISCONNECTED, QStringLiteral("Disconnected from host ") + errorText);
     SocketManager::getInstance()->clearSocket();
 }

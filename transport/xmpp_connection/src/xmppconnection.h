@@ -131,7 +131,8 @@ private:
     int m_streamXmlEventType;
     XMPPConnectionState m_state = XMPP_DISCONNECTED;
     ConnectionXmlHandler m_handler;
-    // Raised at every opening and every disconnection.
+    // Raised at every opening: what was received before a disconnection is
+    // still announced, but never after the next opening.
     quint64 m_generation = 0;
     // A stream error found by the parser, handled after the parse returns.
     QString m_streamFailure;

@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Signs in with slixmpp, asks one full JID for its software version
+(jabber:iq:version) and prints the answer as one line of JSON:
+{"name": ..., "version": ..., "os": ...} or {"error": ...}; then ends.
+
+  ask-version.py --jid JID --password PASSWORD --host HOST --port PORT --ca CAFILE --target FULLJID
+"""
+import argparse
+import asyncio
+import json
+import logging
+
+import slixmpp
+from slixmpp.exceptions import IqError, IqTimeout
+
+parser = argparse.ArgumentParser()
+for name in ("--jid", "--password", "--host", "--ca", "--target"):
+    parser.add_argument(name, required=True)
+parser.add_argument("--port", type=int, required=True)
+args = parser.parse_args()
+logging.basicConfig(level=logging.ERROR)
+
+
+class Asker(slixmpp.ClientXMPP):
+    def __init__(self):
+        super().__init__(args.jid, args.password)
+        self.ca_certs = args.ca
+        self.register_plugin("xep_0092")
+        self.add_event_handler("session_start", self.started)
+
+    async def started(self, event):
+        try:
+            answer = await self["xep_0092"].get_version(args.target, timeout=10)
+            version = answer["software_version"]
+            print(json.dumps({"name": version["name"], "version": version["version"], "os": version["os"]}),
+                  flush=True)
+        except IqError as error:
+            print(json.dumps({"error": error.iq["error"]["condition"]}), flush=True)
+        except IqTimeout:
+            print(json.dumps({"error": "timeout"}), flush=True)
+        self.disconnect()
+
+
+asker = Asker()
+asker.connect((args.host, args.port))
+asker.process(forever=False)

@@ -1,0 +1,164 @@
+#include "xmpp_connection/xmppconnection.h"
+
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+#include "testsupport.h"
+
+using xmpp_connection::XMPPConnection;
+using xmpp_connection::XMPPStanza;
+
+namespace {
+
+const QByteArray serverHeader = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                                "xmlns:stream='http://etherx.jabber.org/streams' from='velmora.test' version='1.0'>";
+
+// A loopback server standing in for the XMPP server: it records what the
+// client writes and writes what the test tells it.
+class LoopbackServer : public QObject
+{
+public:
+    LoopbackServer()
+    {
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this] { received += socket->readAll(); });
+        });
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    void send(const QByteArray& bytes)
+    {
+        socket->write(bytes);
+        socket->flush();
+    }
+    QTcpSocket* socket = nullptr;
+    QByteArray received;
+
+private:
+    QTcpServer m_server;
+};
+
+class Connection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, false);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        connection()->setIntervals(30000, 5000);
+    }
+    void TearDown() override
+    {
+        if (connection()->getState() != xmpp_connection::XMPP_DISCONNECTED) {
+            connection()->closeConnection();
+            test_support::waitUntil([&] { return connection()->getState() == xmpp_connection::XMPP_DISCONNECTED; });
+        }
+        test_support::processEventsFor(20);
+    }
+    static XMPPConnection* connection() { return XMPPConnection::getInstance(); }
+    bool open(LoopbackServer& server)
+    {
+        return connection()->openConnection(server.address(), QStringLiteral("velmora.test"))
+            && test_support::waitUntil([&] {
+                   return connection()->getState() == xmpp_connection::XMPP_CONNECTED && server.socket;
+               });
+    }
+};
+
+TEST_F(Connection, AnnouncesStreamTextsAndStanzasInOrderAfterTheRead)
+{
+    LoopbackServer server;
+    QSignalSpy states(connection(), &XMPPConnection::notifyStateChanged);
+    ASSERT_TRUE(open(server));
+    EXPECT_EQ(states.at(0).at(1).value<xmpp_connection::XMPPConnectionState>(), xmpp_connection::XMPP_CONNECTING);
+    QStringList seen;
+    QObject receiver;
+    QObject::connect(connection(), &XMPPConnection::notifyIncomingStreamXml, &receiver,
+            [&](const QString& xml) { seen << xml.left(14); });
+    QObject::connect(connection(), &XMPPConnection::notifyIncomingXMPP, &receiver,
+            [&](std::shared_ptr<XMPPStanza> stanza) { seen << stanza->getStanzaId(); });
+    server.send(serverHeader + "<presence id='p1'/><message id='m2'><body>x</body></message>");
+    ASSERT_TRUE(test_support::waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("<stream:stream"), QStringLiteral("p1"), QStringLiteral("m2")}));
+}
+
+TEST_F(Connection, WritesOnlyWhileConnectedAndRefusesASecondOpening)
+{
+    LoopbackServer server;
+    EXPECT_FALSE(connection()->openConnection(QString(), QStringLiteral("velmora.test")));
+    ASSERT_TRUE(connection()->openConnection(server.address(), QStringLiteral("velmora.test")));
+    EXPECT_FALSE(connection()->openConnection(server.address(), QStringLiteral("velmora.test")));
+    connection()->sendXmpp(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='early'/>")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return connection()->getState() == xmpp_connection::XMPP_CONNECTED; }));
+    connection()->sendXmpp(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='late'/>")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains("late"); }));
+    EXPECT_FALSE(server.received.contains("early"));
+}
+
+TEST_F(Connection, HostileStreamIsAnsweredWithAStreamErrorAndClosed)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    QSignalSpy lost(connection(), qOverload<QString>(&XMPPConnection::notifyNetworkDisconnected));
+    QSignalSpy stanzas(connection(), &XMPPConnection::notifyIncomingXMPP);
+    server.send(serverHeader.left(21) + "<!DOCTYPE x [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;'>]>"
+                + serverHeader.mid(21) + "<message><body>&b;</body></message>");
+    ASSERT_TRUE(test_support::waitUntil([&] { return connection()->getState() == xmpp_connection::XMPP_DISCONNECTED; }));
+    ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains("restricted-xml"); }));
+    EXPECT_EQ(stanzas.count(), 0);
+    ASSERT_GE(lost.count(), 1);
+    EXPECT_TRUE(lost.first().first().toString().contains(QStringLiteral("invalid stream")));
+}
+
+TEST_F(Connection, ReceivedDataIsAnnouncedAfterADisconnectionButNeverAfterTheNextOpening)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    test_support::processEventsFor(20);
+    QStringList seen;
+    QObject receiver;
+    QObject::connect(connection(), &XMPPConnection::notifyIncomingXMPP, &receiver,
+            [&](std::shared_ptr<XMPPStanza> stanza) { seen << stanza->getStanzaId(); });
+
+    connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='before-close'/>")));
+    connection()->closeConnection();
+    ASSERT_EQ(connection()->getState(), xmpp_connection::XMPP_DISCONNECTED);
+    test_support::processEventsFor(20);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("before-close")});
+
+    LoopbackServer second;
+    ASSERT_TRUE(open(second));
+    test_support::processEventsFor(20);
+    connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='stale'/>")));
+    connection()->closeConnection();
+    ASSERT_TRUE(connection()->openConnection(server.address(), QStringLiteral("velmora.test")));
+    test_support::processEventsFor(50);
+    EXPECT_FALSE(seen.contains(QStringLiteral("stale")));
+}
+
+TEST_F(Connection, KeepAliveWritesABlankOnlyWhileConnected)
+{
+    LoopbackServer server;
+    connection()->setIntervals(30, 5000);
+    ASSERT_TRUE(open(server));
+    ASSERT_TRUE(test_support::waitUntil([&] { return server.received.count(' ') >= 2; }));
+    EXPECT_EQ(server.received.trimmed(), QByteArray());
+}
+
+TEST_F(Connection, ClosingWhenDisconnectedChangesNothing)
+{
+    QSignalSpy states(connection(), &XMPPConnection::notifyStateChanged);
+    connection()->closeConnection();
+    test_support::processEventsFor(10);
+    EXPECT_EQ(states.count(), 0);
+}
+
+} // namespace
