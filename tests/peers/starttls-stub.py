@@ -8,6 +8,7 @@ handshake it prints "ENCRYPTED" and echoes nothing further.
 """
 import argparse
 import os
+import re
 import socket
 import ssl
 import sys
@@ -37,7 +38,7 @@ os.rename(args.port_file + ".tmp", args.port_file)
 while True:
     connection, _ = listener.accept()
     data = b""
-    while b">" not in data:
+    while not re.search(rb"<stream:stream[^>]*>", data):
         chunk = connection.recv(4096)
         if not chunk:
             break
@@ -46,8 +47,10 @@ while True:
                        b"xmlns:stream='http://etherx.jabber.org/streams' from='velmora.test' id='t1' "
                        b"version='1.0'><stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'>"
                        b"<required/></starttls></stream:features>")
+    # Only the whole element: bytes left unread would be taken for the start
+    # of the TLS handshake.
     data = b""
-    while b"starttls" not in data:
+    while not re.search(rb"<starttls[^>]*/>|</starttls>", data):
         chunk = connection.recv(4096)
         if not chunk:
             break

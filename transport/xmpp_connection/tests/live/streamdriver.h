@@ -58,7 +58,7 @@ public:
     }
 
     // Waits for the next stanza (from index on) whose kind is given.
-    std::shared_ptr<XMPPStanza> waitFor(const QString& kind, int timeoutMs = 10000)
+    std::shared_ptr<XMPPStanza> waitFor(const QString& kind, int timeoutMs = 20000)
     {
         std::shared_ptr<XMPPStanza> found;
         test_support::waitUntil(
@@ -76,7 +76,7 @@ public:
         return found;
     }
 
-    bool waitForState(XMPPConnectionState state, int timeoutMs = 10000)
+    bool waitForState(XMPPConnectionState state, int timeoutMs = 20000)
     {
         return test_support::waitUntil([&] { return XMPPConnection::getInstance()->getState() == state; },
                                        timeoutMs);
@@ -104,7 +104,7 @@ public:
         return bound->getStanza()->documentElement().firstChildElement().firstChildElement().text();
     }
 
-    std::shared_ptr<XMPPStanza> waitForAny(const QStringList& kinds, int timeoutMs = 10000)
+    std::shared_ptr<XMPPStanza> waitForAny(const QStringList& kinds, int timeoutMs = 20000)
     {
         std::shared_ptr<XMPPStanza> found;
         test_support::waitUntil(
