@@ -1,7 +1,8 @@
 #include "registrationimplementation.h"
 
 #include "logging/logmanager.h"
-#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
 
 #include <QAuthenticator>
 #include <QNetworkReply>
@@ -73,9 +74,12 @@ QNetworkRequest RegistrationImplementation::makeRequest(const QUrl& url) const
     // A redirect is answered as it stands: the sign-up goes to one host only.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_options.requestTimeoutMs);
-    if (!m_options.extraTrustAnchors.isEmpty()) {
+    QList<QSslCertificate> anchors = m_options.extraTrustAnchors;
+    if (anchors.isEmpty())
+        anchors = socket_manager::transport_settings::extraTrustAnchors();
+    if (!anchors.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(m_options.extraTrustAnchors);
+        tls.addCaCertificates(anchors);
         request.setSslConfiguration(tls);
     }
     return request;
@@ -83,13 +87,12 @@ QNetworkRequest RegistrationImplementation::makeRequest(const QUrl& url) const
 
 void RegistrationImplementation::applyProxy(const QUrl& url)
 {
-    if (!settings::SettingsManager::getBehaviorSetting(settings::UseProxy).toBool()) {
-        m_network->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    QNetworkProxyQuery query(url.host(), 443, QStringLiteral("https"), QNetworkProxyQuery::TcpSocket);
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(query);
-    m_network->setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first());
+    QNetworkProxy proxy = socket_manager::SocketManager::getInstance()->getConnectionProxy(url.toString(), 443);
+    // The transport's "no proxy" is a default-constructed proxy; here it must
+    // not fall back to the application-wide one.
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    m_network->setProxy(proxy);
 }
 
 QByteArray RegistrationImplementation::getCaptcha(bool refresh)
@@ -255,8 +258,8 @@ void RegistrationImplementation::onProxyAuthenticationRequired(const QNetworkPro
 {
     Q_UNUSED(proxy);
     Q_UNUSED(authenticator);
-    if (settings::SettingsManager::getBehaviorSetting(settings::UseProxy).toBool()) {
-        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, false);
+    if (socket_manager::transport_settings::useProxy()) {
+        socket_manager::transport_settings::setUseProxy(false);
         if (m_state == CAPTCHA_REQUESTED) {
             // The reply that asked for credentials ends with an error; only the
             // new request, made without the proxy, may answer.

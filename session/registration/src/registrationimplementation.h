@@ -27,7 +27,7 @@ namespace registration {
 // Where and how the sign-up requests go.
 struct RegistrationOptions {
     QString customServer;                      // "host" or "host:port"; empty: "register." + domain
-    QList<QSslCertificate> extraTrustAnchors;  // trusted besides the system's
+    QList<QSslCertificate> extraTrustAnchors;  // trusted besides the system's; empty: the transport's setting
     int requestTimeoutMs = 30000;
 };
 

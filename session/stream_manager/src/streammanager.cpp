@@ -189,8 +189,13 @@ XmppStreamManager::getAuthStanza(const std::shared_ptr<xmpp_connection::XMPPStan
         return std::make_shared<xmpp_connection::XMPPStanza>(
             QStringLiteral("<auth xmlns=\"%1\" mechanism=\"DIGEST-MD5\"/>").arg(saslNamespace));
     }
-    return std::make_shared<xmpp_connection::XMPPStanza>(
-        QStringLiteral("<auth xmlns=\"%1\" mechanism=\"PLAIN\" />").arg(saslNamespace));
+    // PLAIN carries its message at once (RFC 6120 initial response): servers
+    // answer an empty PLAIN request with a failure rather than a challenge.
+    auto stanza = std::make_shared<xmpp_connection::XMPPStanza>(
+        QStringLiteral("<auth xmlns=\"%1\" mechanism=\"PLAIN\">%2</auth>")
+            .arg(saslNamespace, QString::fromLatin1(getPlainMessage().toBase64())));
+    stanza->setSecret(true);
+    return stanza;
 }
 
 QByteArray XmppStreamManager::getPlainMessage() const

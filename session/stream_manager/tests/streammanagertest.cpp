@@ -171,11 +171,12 @@ TEST_F(StreamNegotiation, SignsInWithPlainOverStartTlsAsUtf8)
     EXPECT_EQ(channel->lastAuthMechanism(), QStringLiteral("PLAIN"));
     EXPECT_EQ(manager.getStep(), 8);
     EXPECT_FALSE(manager.isOpened());
-
-    channel->serverSends(QStringLiteral("<challenge xmlns=\"%1\"/>").arg(QLatin1String(sasl)));
+    // The message goes with the request, and again for a challenge.
     const QByteArray expected = QByteArray("alice@example.org") + '\0' + "alice" + '\0' + "p\xC3\xA4ss w\xC3\xB6rd";
     EXPECT_EQ(channel->lastSaslPayload(), expected);
     EXPECT_TRUE(channel->stanzas.last()->isSecret());
+    channel->serverSends(QStringLiteral("<challenge xmlns=\"%1\"/>").arg(QLatin1String(sasl)));
+    EXPECT_EQ(channel->lastSaslPayload(), expected);
 
     channel->serverSends(QStringLiteral("<success xmlns=\"%1\"/>").arg(QLatin1String(sasl)));
     finishAfterAuthentication();

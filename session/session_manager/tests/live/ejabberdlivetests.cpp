@@ -1,0 +1,69 @@
+// Sign-in by SASL DIGEST-MD5 against a throw-away ejabberd that keeps plain
+// passwords (tests/peers/ejabberd), with the server's proof checked.
+#include "livesession.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace live {
+
+namespace {
+
+const QString ejabberdDir = QStringLiteral(VELMORA_EJABBERD_DIR);
+const QString ejabberdDomain = QStringLiteral("ejabberd.test");
+
+class EjabberdSession : public LiveSession
+{
+protected:
+    void SetUp() override
+    {
+        QFile passwordFile(ejabberdDir + QStringLiteral("/alice.password"));
+        if (!passwordFile.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "the ejabberd fixture did not run";
+        alicePassword = QString::fromUtf8(passwordFile.readAll()).trimmed();
+        const QString port = QString::fromLatin1(test_support::readFile(ejabberdDir + QStringLiteral("/c2s.port"))).trimmed();
+        prepare(QStringLiteral("127.0.0.1:") + port, ejabberdDir + QStringLiteral("/ca.pem"));
+    }
+
+    QString alicePassword;
+};
+
+TEST_F(EjabberdSession, SignsInByDigestMd5WithTheServerProven)
+{
+    QTemporaryDir folder;
+    const QString logFile = folder.filePath(QStringLiteral("velmora.log"));
+    logging::LogManager* logs = logging::LogManager::getInstance();
+    const logging::LogLevelEnum threshold = logs->getCurrentLevel();
+    logs->addDestination(logging::FILE_DESTINATION, logFile);
+    logs->setCurrentLevel(logging::ENABLE_ALL);
+
+    ASSERT_TRUE(signIn(QStringLiteral("alice@") + ejabberdDomain + QStringLiteral("/velmoramac1"), alicePassword));
+    const bool up = waitEstablished();
+
+    logs->setCurrentLevel(threshold);
+    logs->removeDestination(logging::FILE_DESTINATION, logFile);
+    ASSERT_TRUE(up) << "errors: " << settledSignInErrors(0).size();
+    EXPECT_EQ(session->getJabberId()->toString(), QStringLiteral("alice@ejabberd.test/velmoramac1"));
+
+    const QByteArray log = test_support::readFile(logFile);
+    // A challenge only comes with DIGEST-MD5; its proof passed, or the
+    // sign-in would have been aborted.
+    EXPECT_TRUE(log.contains("Received authentication challenge")) << "DIGEST-MD5 was not used";
+    EXPECT_FALSE(log.contains("Authentication aborted"));
+    EXPECT_FALSE(log.contains(alicePassword.toUtf8()));
+
+    session->signOut();
+    EXPECT_TRUE(waitDisconnected());
+}
+
+TEST_F(EjabberdSession, AWrongPasswordIsRefusedOnce)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice@") + ejabberdDomain + QStringLiteral("/velmoramac2"),
+                       QStringLiteral("wrong-") + alicePassword));
+    ASSERT_TRUE(test_support::waitUntil([&] { return signInErrors->count() > 0; }, 20000));
+    EXPECT_EQ(settledSignInErrors(), QList<int>{error_codes::AUTHENTICATION_ERROR});
+}
+
+} // namespace
+
+} // namespace live
