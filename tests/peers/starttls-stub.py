@@ -59,8 +59,13 @@ while True:
     try:
         tls = context.wrap_socket(connection, server_side=True)
         print("ENCRYPTED", flush=True)
-        received = tls.recv(4096)
-        print("AFTER:" + repr(received), flush=True)
+        # Whatever the client still sends is reported; the connection stays
+        # open until the client closes it.
+        while True:
+            received = tls.recv(4096)
+            print("AFTER:" + repr(received), flush=True)
+            if not received:
+                break
         tls.close()
     except (ssl.SSLError, OSError) as error:
         print("REFUSED " + str(error), flush=True)

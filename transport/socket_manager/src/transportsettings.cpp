@@ -1,6 +1,7 @@
 #include "socket_manager/transportsettings.h"
 
 #include <QFile>
+#include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
 
 #include <QSettings>
@@ -49,7 +50,10 @@ QList<QSslCertificate> extraTrustAnchors()
     const QString path = trustAnchorsFile();
     if (path.isEmpty())
         return {};
-    return QSslCertificate::fromPath(path, QSsl::Pem);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    if (certificates.isEmpty())
+        LOG_ENTRY(WARNING) << "Transport settings: no certificate could be read from the trust anchors file " << path;
+    return certificates;
 }
 
 QList<QSslCertificate> trustedAuthorities()

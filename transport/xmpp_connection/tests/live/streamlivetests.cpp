@@ -112,7 +112,9 @@ TEST_P(Certificates, OnlyAValidChainForTheDomainOverModernTlsIsAccepted)
     QSignalSpy lost(XMPPConnection::getInstance(), qOverload<QString>(&XMPPConnection::notifyNetworkDisconnected));
     XMPPConnection::getInstance()->encryptConnection();
     if (c.accepted) {
-        EXPECT_TRUE(driver->waitForState(xmpp_connection::XMPP_ENCRYPTED));
+        EXPECT_TRUE(test_support::waitUntil([&] { return driver->states.contains(xmpp_connection::XMPP_ENCRYPTED); },
+                                            20000))
+            << server.output().toStdString();
         return;
     }
     ASSERT_TRUE(driver->waitForState(xmpp_connection::XMPP_DISCONNECTED));
