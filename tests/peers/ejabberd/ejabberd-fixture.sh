@@ -9,6 +9,7 @@
 # certificate for the domain "ejabberd.test", the database and the logs.
 # The server listens on a free port of 127.0.0.1 only (written to
 # DIR/c2s.port), requires STARTTLS, and
+# refuses a second binding of a resource in use (conflict), and
 # holds the account alice@ejabberd.test with the password in
 # DIR/alice.password. The Erlang node and its distribution port stay on the
 # loopback interface.
@@ -78,6 +79,8 @@ define_macro:
 auth_method: internal
 auth_password_format: plain
 disable_sasl_mechanisms: []
+# A second sign-in under a resource in use is refused, not the first one ended.
+resource_conflict: closenew
 listen:
   -
     port: $port

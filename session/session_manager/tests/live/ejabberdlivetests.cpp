@@ -3,6 +3,7 @@
 #include "livesession.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace live {
@@ -54,6 +55,33 @@ TEST_F(EjabberdSession, SignsInByDigestMd5WithTheServerProven)
 
     session->signOut();
     EXPECT_TRUE(waitDisconnected());
+}
+
+TEST_F(EjabberdSession, AResourceInUseGivesAConflict)
+{
+    // A second client holds the resource first.
+    const QString port = QString::fromLatin1(test_support::readFile(ejabberdDir + QStringLiteral("/c2s.port"))).trimmed();
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"),
+                 {test_support::sourceDir() + QStringLiteral("/tests/peers/second-client.py"), QStringLiteral("--jid"),
+                  QStringLiteral("alice@ejabberd.test/velmoramac7"), QStringLiteral("--password"), alicePassword,
+                  QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), port,
+                  QStringLiteral("--ca"), ejabberdDir + QStringLiteral("/ca.pem")});
+    QByteArray output;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            output += holder.readAllStandardOutput();
+            return output.contains("READY") || holder.state() == QProcess::NotRunning;
+        },
+        20000));
+    ASSERT_TRUE(output.contains("READY")) << holder.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(signIn(QStringLiteral("alice@") + ejabberdDomain + QStringLiteral("/velmoramac7"), alicePassword));
+    ASSERT_TRUE(test_support::waitUntil([&] { return signInErrors->count() > 0; }, 20000));
+    EXPECT_EQ(settledSignInErrors(), QList<int>{error_codes::CONFLICT_ERROR});
+    EXPECT_EQ(session->getState(), SessionManager::ENDED);
+    holder.kill();
+    holder.waitForFinished(3000);
 }
 
 TEST_F(EjabberdSession, AWrongPasswordIsRefusedOnce)

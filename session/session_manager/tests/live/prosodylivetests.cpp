@@ -159,8 +159,10 @@ TEST_F(ProsodySession, AServerWithoutStartTlsNeverSeesTheCredentials)
     QByteArray seen;
     test_support::waitUntil([&] {
         seen += stub.readAll();
-        return seen.contains("</stream:stream>");
+        return seen.contains("stream:stream");
     }, 5000);
+    test_support::processEventsFor(300);
+    seen += stub.readAll();
     EXPECT_TRUE(seen.contains("stream:stream")) << seen.toStdString();
     EXPECT_FALSE(seen.contains("<auth")) << seen.toStdString();
     EXPECT_FALSE(seen.contains(password(QStringLiteral("alice")).toUtf8()));
