@@ -23,6 +23,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -84,14 +85,18 @@ protected:
     {
         // The settings of these cases live in a throw-away home.
         ASSERT_FALSE(settings_test::testHome().isEmpty());
-        if (peers::prosody().valid)
+        // The fixture's description outlives the server it describes.
+        QTcpSocket probe;
+        probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
+        running = peers::prosody().valid && probe.waitForConnected(2000);
+        if (running)
             prepared = runPeer({QStringLiteral("prepare")}).contains("PREPARED both");
     }
 
     void SetUp() override
     {
-        if (!peers::prosody().valid)
-            GTEST_SKIP() << "the prosody fixture did not run";
+        if (!running)
+            GTEST_SKIP() << "the prosody fixture is not running";
         ASSERT_TRUE(prepared) << "the peer could not prepare the roster";
         const peers::ProsodyEnvironment& env = peers::prosody();
         QSettings& settings = settings::SettingsManager::userSettings();
@@ -173,11 +178,13 @@ protected:
         return std::make_shared<ChangeRosterItem>(item, item->getContactJid(), kind);
     }
 
+    static bool running;
     static bool prepared;
     SessionManager* session = nullptr;
     QList<QPair<CommandType, std::shared_ptr<Recorder>>> registrations;
 };
 
+bool RosterLive::running = false;
 bool RosterLive::prepared = false;
 
 QStringList contactsOf(const std::shared_ptr<GetRoster>& roster)
