@@ -141,15 +141,29 @@ void ConnectionXmlHandler::startElement()
         return;
     }
     m_pendingWhitespace.clear();
-    QDomElement element = m_document->createElement(name.toString());
+    QDomElement element = m_document->createElement(sharedName(name));
     const QXmlStreamAttributes attributes = m_reader.attributes();
     for (const QXmlStreamAttribute& attribute : attributes)
-        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+        element.setAttribute(sharedName(attribute.qualifiedName()), attribute.value().toString());
     if (m_stack.isEmpty())
         m_document->appendChild(element);
     else
         m_stack.last().appendChild(element);
     m_stack.append(element);
+}
+
+QString ConnectionXmlHandler::sharedName(QStringView name)
+{
+    // The stream uses a small vocabulary of names: each is allocated once
+    // and shared by every element and attribute that carries it.
+    for (const QString& known : qAsConst(m_names)) {
+        if (known.size() == name.size() && known == name)
+            return known;
+    }
+    QString text = name.toString();
+    if (m_names.size() < maxSharedNames)
+        m_names.append(text);
+    return text;
 }
 
 void ConnectionXmlHandler::endElement()
@@ -183,8 +197,12 @@ void ConnectionXmlHandler::characters()
         m_pendingWhitespace += m_reader.text();
         return;
     }
-    appendText(m_stack.last(), m_pendingWhitespace + m_reader.text().toString());
-    m_pendingWhitespace.clear();
+    if (m_pendingWhitespace.isEmpty()) {
+        appendText(m_stack.last(), m_reader.text().toString());
+    } else {
+        appendText(m_stack.last(), m_pendingWhitespace + m_reader.text().toString());
+        m_pendingWhitespace.clear();
+    }
 }
 
 void ConnectionXmlHandler::appendText(QDomElement& element, const QString& text)

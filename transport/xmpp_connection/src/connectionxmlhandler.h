@@ -61,10 +61,14 @@ private:
     void endElement();
     void characters();
     void appendText(QDomElement& element, const QString& text);
+    QString sharedName(QStringView name);
     void fail(const QString& condition, const QString& description);
     qint64 currentOffset() const { return m_reader.characterOffset(); }
 
+    static const int maxSharedNames = 96;
+
     Receiver& m_receiver;
+    QVector<QString> m_names;
     QXmlStreamReader m_reader;
     std::shared_ptr<QDomDocument> m_document;
     QVector<QDomElement> m_stack;
