@@ -6,7 +6,11 @@
 
 #include <QCryptographicHash>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+
+#include "settings/settingsmanager.h"
 
 #include <gtest/gtest.h>
 #include "testsupport.h"
@@ -165,6 +169,76 @@ TEST_F(ProxyLookup, NoProxyConfiguredMeansDirect)
 {
     EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("https:"), 80).type(),
               QNetworkProxy::DefaultProxy);
+}
+
+} // namespace
+
+namespace {
+
+class Opening : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        socket_manager::transport_settings::setUseProxy(false);
+        socket_manager::timeouts() = socket_manager::TransportTimeouts();
+    }
+    void TearDown() override
+    {
+        SocketManager::getInstance()->setBosh(false);
+        SocketManager::getInstance()->setActivateBosh(false);
+        settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/BoshServer"));
+        socket_manager::timeouts() = socket_manager::TransportTimeouts();
+    }
+};
+
+TEST_F(Opening, RefusedTcpWithoutFallbackIsReportedAndCloses)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    SocketManager* manager = SocketManager::getInstance();
+    manager->setActivateBosh(false);
+    QSignalSpy errors(manager, &SocketManager::error);
+    QSignalSpy bosh(manager, &SocketManager::notifyBoshConnection);
+    manager->openConnection(QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("velmora.test"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() == 1; }));
+    EXPECT_EQ(bosh.count(), 0);
+    EXPECT_EQ(manager->state(), SocketManager::CLOSED);
+}
+
+TEST_F(Opening, BoshAttemptIsAnnouncedAndASlowOneWarnedAboutOnce)
+{
+    // A server that accepts and never answers: the BOSH session start waits.
+    QTcpServer silent;
+    silent.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/BoshServer"),
+                                                       QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    socket_manager::timeouts().slowConnectionMs = 100;
+    SocketManager* manager = SocketManager::getInstance();
+    manager->setBosh(true);
+    QSignalSpy bosh(manager, &SocketManager::notifyBoshConnection);
+    QSignalSpy slow(manager, &SocketManager::notifySlowConnection);
+    manager->openConnection(QStringLiteral("127.0.0.1"), QStringLiteral("velmora.test"));
+    EXPECT_EQ(bosh.count(), 1);
+    EXPECT_EQ(slow.count(), 0);
+    ASSERT_TRUE(test_support::waitUntil([&] { return slow.count() == 1; }, 3000));
+    test_support::processEventsFor(250);
+    EXPECT_EQ(slow.count(), 1);
+    EXPECT_EQ(manager->state(), SocketManager::OPENING);
+    manager->closeConnection(false);
+    manager->clearSocket();
+}
+
+TEST_F(Opening, ClosingWithoutATransportReportsTheDisconnectionAtOnce)
+{
+    SocketManager* manager = SocketManager::getInstance();
+    manager->clearSocket();
+    QSignalSpy disconnected(manager, &SocketManager::disconnected);
+    manager->closeConnection(false);
+    EXPECT_EQ(disconnected.count(), 1);
+    EXPECT_FALSE(manager->isDisconnecting());
 }
 
 } // namespace
