@@ -2,7 +2,6 @@
 
 #include "command_library/rostercommands.h"
 #include "logging/logmanager.h"
-#include "namespaces.h"
 #include "object_library/jabberid.h"
 #include "stanzabuilder.h"
 #include "translator/translatorhelper.h"

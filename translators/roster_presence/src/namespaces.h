@@ -11,7 +11,6 @@ namespace ns {
 inline const QString CLIENT = QStringLiteral("jabber:client");
 inline const QString ROSTER = QStringLiteral("jabber:iq:roster");
 inline const QString REGISTER = QStringLiteral("jabber:iq:register");
-inline const QString LAST_ACTIVITY = QStringLiteral("jabber:iq:last");
 inline const QString SEARCH = QStringLiteral("jabber:iq:search");
 inline const QString DATA_FORMS = QStringLiteral("jabber:x:data");
 inline const QString RESULT_SET = QStringLiteral("http://jabber.org/protocol/rsm");
