@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "testhome.h"
 #include "testsupport.h"
 
 using registration::Registration;
@@ -102,6 +103,8 @@ class SignUp : public testing::Test
 protected:
     void SetUp() override
     {
+        // The proxy setting is read from the program's throw-away home.
+        ASSERT_FALSE(settings_test::testHome().isEmpty());
         server = std::make_unique<SignupServer>();
         ASSERT_TRUE(server->isReady());
     }

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include "testhome.h"
 #include "testsupport.h"
 
 // A server played inside the test: it is both the connection under the
@@ -231,6 +232,8 @@ class Session : public testing::Test
 protected:
     void SetUp() override
     {
+        // Anything that reads settings reads the program's throw-away home.
+        ASSERT_FALSE(settings_test::testHome().isEmpty());
         session_manager::LoginSequenceController::clearStepManagers();
         session_manager::LoginStep::TIMEOUT = 200;
         session_manager::Authenticator::TIMEOUT = 2000;

@@ -16,6 +16,8 @@
 #include "stream_manager/streammanager.h"
 #include "xmpp_connection/xmppconnection.h"
 
+#include "testhome.h"
+
 #include "testsupport.h"
 
 #include <QSignalSpy>
@@ -50,6 +52,8 @@ protected:
     // Points the client at host:port, trusting caFile; BOSH off.
     void prepare(const QString& server, const QString& caFile)
     {
+        // The settings below go to the program's throw-away home.
+        ASSERT_FALSE(settings_test::testHome().isEmpty());
         QSettings& settings = settings::SettingsManager::userSettings();
         settings.setValue(QStringLiteral("Behavior/TrustAnchors"), caFile);
         settings.remove(QStringLiteral("Behavior/BoshServer"));
