@@ -11,8 +11,8 @@
 # STARTTLS, refuses a second binding of a resource in use (conflict), and
 # keeps its configuration, certificate, database and logs in a folder of its
 # own (named in DIR/server.dir): as root it runs as the system user
-# "ejabberd", which may not reach DIR. The Erlang node and its distribution
-# port stay on the loopback interface.
+# "ejabberd", which may not reach DIR. The Erlang node listens for its
+# control commands on a fixed loopback port, without the port mapper.
 set -eu
 
 action=$1
@@ -66,7 +66,7 @@ fi
 printf '%s\n' "$srv" >"$dir/server.dir"
 mkdir -p "$srv/logs" "$srv/spool"
 
-read -r port < <(/usr/bin/python3 "$here/../free-ports.py" 1)
+read -r port dist_port < <(/usr/bin/python3 "$here/../free-ports.py" 2)
 printf '%s\n' "$port" >"$dir/c2s.port"
 
 # Test CA and server certificate.
@@ -117,6 +117,8 @@ YAML
 cat >"$srv/ejabberdctl.cfg" <<CFG
 INET_DIST_INTERFACE=127.0.0.1
 ERLANG_NODE=$node
+# A fixed distribution port: no port mapper daemon is started or needed.
+ERL_DIST_PORT=$dist_port
 CFG
 
 # As root the server runs as its own system user.
