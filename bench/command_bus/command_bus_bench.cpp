@@ -26,7 +26,7 @@ using command_processor::CommandProcessor;
 
 namespace {
 
-const auto ANY_JID = static_cast<object_library::JabberId::JidType>(-1);
+const int ANY_JID = -1;
 
 // Reads presences, chat messages and roster pushes the way the real
 // translators do: a record with its sender.

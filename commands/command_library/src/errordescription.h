@@ -10,7 +10,7 @@
 namespace command_library {
 
 // The "type" attribute of a stanza error.
-enum ErrorType {
+enum ErrorType : int {
     ERROR_TYPE_CANCEL = 0,
     ERROR_TYPE_CONTINUE = 1,
     ERROR_TYPE_MODIFY = 2,
@@ -25,7 +25,7 @@ struct ErrorTypeInitializer {
 };
 
 // The defined stanza error conditions, in alphabetical order.
-enum ErrorCondition {
+enum ErrorCondition : int {
     BAD_REQUEST = 0,
     CONFLICT = 1,
     FEATURE_NOT_IMPLEMENTED = 2,

@@ -20,7 +20,7 @@ class Transaction : public QObject, public Command
 {
     Q_OBJECT
 public:
-    enum TransactionResult {
+    enum TransactionResult : int {
         TRANSACTION_SUCCESS = 0,
         TRANSACTION_ERROR = 1,
         TRANSACTION_TIMEOUT = 2,

@@ -4,18 +4,18 @@ namespace command_processor {
 
 namespace {
 
-const auto ANY_JID = static_cast<object_library::JabberId::JidType>(-1);
+const int ANY_JID = -1;
 
 } // namespace
 
 void CommandDispatcher::registerFunctor(FunctorPtr functor, command_library::CommandType type,
-                                        object_library::JabberId::JidType jidType)
+                                        int jidType)
 {
     m_registrations.insert(RegistrationRule{type, jidType}, std::move(functor));
 }
 
 bool CommandDispatcher::unregisterFunctor(FunctorPtr functor, command_library::CommandType type,
-                                          object_library::JabberId::JidType jidType)
+                                          int jidType)
 {
     if (m_registrations.isEmpty())
         return false;
@@ -29,8 +29,8 @@ bool CommandDispatcher::dispatchCommand(std::shared_ptr<command_library::Command
     const command_library::CommandType type = command->getType();
     bool delivered = false;
     if (const auto from = command->getFromJid()) {
-        delivered |= dispatchCommand(RegistrationRule{type, from->getType()}, command);
-        delivered |= dispatchCommand(RegistrationRule{command_library::ANY, from->getType()}, command);
+        delivered |= dispatchCommand(RegistrationRule{type, static_cast<int>(from->getType())}, command);
+        delivered |= dispatchCommand(RegistrationRule{command_library::ANY, static_cast<int>(from->getType())}, command);
     }
     delivered |= dispatchCommand(RegistrationRule{type, ANY_JID}, command);
     delivered |= dispatchCommand(RegistrationRule{command_library::ANY, ANY_JID}, command);

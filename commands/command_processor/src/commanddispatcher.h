@@ -16,7 +16,8 @@ class CommandDispatcher
 public:
     struct RegistrationRule {
         command_library::CommandType type;
-        object_library::JabberId::JidType jidType;
+        // An address kind (object_library::JabberId::JidType), or -1 for any.
+        int jidType;
 
         bool operator==(const RegistrationRule& other) const
         {
@@ -26,16 +27,15 @@ public:
         {
             if (type != other.type)
                 return static_cast<int>(type) < static_cast<int>(other.type);
-            return static_cast<int>(jidType) < static_cast<int>(other.jidType);
+            return jidType < other.jidType;
         }
     };
 
-    void registerFunctor(FunctorPtr functor, command_library::CommandType type,
-                         object_library::JabberId::JidType jidType);
+    void registerFunctor(FunctorPtr functor, command_library::CommandType type, int jidType);
     // True when at least one registration of that very receiver under that
     // exact key was removed.
     bool unregisterFunctor(FunctorPtr functor, command_library::CommandType type,
-                           object_library::JabberId::JidType jidType);
+                           int jidType);
     // True when at least one receiver was called.
     bool dispatchCommand(std::shared_ptr<command_library::Command> command);
     bool dispatchCommand(const RegistrationRule& rule, std::shared_ptr<command_library::Command> command);

@@ -115,12 +115,12 @@ void CommandProcessor::addCommand(std::shared_ptr<Command> command)
 }
 
 void CommandProcessor::registerFunctor(FunctorPtr functor, command_library::CommandType type,
-                                       object_library::JabberId::JidType jidType)
+                                       int jidType)
 {
     log(logging::DEBUG, __LINE__) << "CommandProcessor::registerFunctor: for command type: "
                                   << command_library::getCommandTypeName(type) << " jid type "
-                                  << static_cast<int>(jidType);
-    if (type == command_library::ANY && static_cast<int>(jidType) == -1) {
+                                  << jidType;
+    if (type == command_library::ANY && jidType == -1) {
         log(logging::FATAL, __LINE__)
             << "CommandProcessor::registerFunctor a functor for type UNKNOWN and ANY jid is invalid and not registered";
         return;
@@ -129,7 +129,7 @@ void CommandProcessor::registerFunctor(FunctorPtr functor, command_library::Comm
 }
 
 bool CommandProcessor::unregisterFunctor(FunctorPtr functor, command_library::CommandType type,
-                                         object_library::JabberId::JidType jidType)
+                                         int jidType)
 {
     return m_dispatcher.unregisterFunctor(std::move(functor), type, jidType);
 }

@@ -38,10 +38,12 @@ public:
     ~CommandProcessor() override;
 
     void addCommand(std::shared_ptr<command_library::Command> command);
+    // The address kind is an object_library::JabberId::JidType, or -1 for
+    // any sender.
     void registerFunctor(FunctorPtr functor, command_library::CommandType type,
-                         object_library::JabberId::JidType jidType);
+                         int jidType);
     bool unregisterFunctor(FunctorPtr functor, command_library::CommandType type,
-                           object_library::JabberId::JidType jidType);
+                           int jidType);
     void removeTransaction(QString id);
 
     void setLongLog(const int& value) { m_longLog = value; }

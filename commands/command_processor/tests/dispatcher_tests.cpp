@@ -12,8 +12,8 @@ using command_processor::CommandDispatcher;
 
 namespace {
 
-const auto ANY_JID = static_cast<object_library::JabberId::JidType>(-1);
-const auto USER = object_library::JabberId::JID_USER_WITH_RESOURCE;
+const int ANY_JID = -1;
+const int USER = object_library::JabberId::JID_USER_WITH_RESOURCE;
 
 class Receiver : public command_processor::ProcessCommandFunctor
 {

@@ -65,7 +65,7 @@ public:
     std::function<void(std::shared_ptr<Command>)> action;
 };
 
-const auto ANY_JID = static_cast<object_library::JabberId::JidType>(-1);
+const int ANY_JID = -1;
 
 class ProcessorTest : public ::testing::Test
 {
@@ -92,7 +92,7 @@ protected:
     }
     static CommandProcessor* processor() { return CommandProcessor::getInstance(); }
 
-    std::shared_ptr<Recorder> listen(CommandType type, object_library::JabberId::JidType jidType = ANY_JID,
+    std::shared_ptr<Recorder> listen(CommandType type, int jidType = ANY_JID,
                                      std::function<void(std::shared_ptr<Command>)> action = {})
     {
         auto recorder = std::make_shared<Recorder>(std::move(action));
@@ -111,7 +111,7 @@ protected:
     struct Registration {
         std::shared_ptr<Recorder> functor;
         CommandType type;
-        object_library::JabberId::JidType jidType;
+        int jidType;
     };
     QList<Registration> registrations;
     std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();

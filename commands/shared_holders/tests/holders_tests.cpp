@@ -288,9 +288,10 @@ TEST(ResponseListener, OwnerMayReleaseEverythingInsideTheHandler)
     auto transaction = std::make_shared<Transaction>(GET_ROSTER, 5, true);
     std::weak_ptr<Transaction> watchTransaction = transaction;
     QPointer<QObject> watchListener(listener.get());
+    // Last statement: releasing the listener also releases this handler.
     listener->onAnyCall = [&] {
-        listener.reset();
         transaction.reset();
+        listener.reset();
     };
     listener->assignTransaction(transaction);
     transaction->transactionSent();

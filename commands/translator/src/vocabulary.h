@@ -10,7 +10,7 @@
 
 namespace translator {
 
-enum StanzaType {
+enum StanzaType : int {
     STANZA_IQ = 0,
     STANZA_PRESENCE = 1,
     STANZA_MESSAGE = 2,
@@ -23,7 +23,7 @@ struct StanzaTypeInitializer {
 };
 
 // There is no value for "get": nothing is keyed by it in the table.
-enum IQType {
+enum IQType : int {
     IQ_SET = 0,
     IQ_RESULT = 1,
     IQ_ERROR = 2,
@@ -37,7 +37,7 @@ struct IQTypeInitializer {
 
 // Value 0 is an available presence, which carries no type text; any text not
 // in the table reads as 0.
-enum PresenceType {
+enum PresenceType : int {
     PRESENCE_AVAILABLE = 0,
     PRESENCE_UNAVAILABLE = 1,
     PRESENCE_SUBSCRIBE = 2,
@@ -54,7 +54,7 @@ struct PresenceTypeInitializer {
     static const QString defaultDescription;
 };
 
-enum XMPPNamespaces {
+enum XMPPNamespaces : int {
     NS_ROSTER = 0,
     NS_DISCO_INFO = 1,
     NS_VERSION = 2,
