@@ -16,6 +16,9 @@
 #ifdef HAVE_VELMORA_SETTINGS
 #include "settings/settingsmanager.h"
 #endif
+#ifdef HAVE_VELMORA_INTERNATIONALIZATION
+#include "internationalization/internationalization.h"
+#endif
 
 #include <QCoreApplication>
 
@@ -56,6 +59,10 @@ int main(int argc, char** argv)
     // settings file.
     volatile auto setDefaults = &settings::SettingsManager::setDefaults;
     checks += setDefaults ? 1 : 0;
+#endif
+#ifdef HAVE_VELMORA_INTERNATIONALIZATION
+    volatile auto translationResource = &internationalization::International::translationResource;
+    checks += translationResource ? 1 : 0;
 #endif
     std::printf("foundation links alone (%d checks)\n", checks);
     return checks > 0 ? 0 : 1;
