@@ -42,7 +42,8 @@ logging::LoggerBase& log(logging::LogLevel level, int line)
 // Runs the time-outs of every transaction from one timer, ordered by
 // deadline, so that starting, stopping and answering a transaction costs the
 // same whether ten or ten thousand others are waiting (one object timer per
-// transaction makes each of these grow with the number of timers).
+// transaction makes each of these grow with the number of timers). Like the
+// transactions' timers it serves, it is used on the GUI thread only.
 class TimeoutScheduler : public QObject
 {
 public:
