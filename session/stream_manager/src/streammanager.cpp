@@ -191,10 +191,8 @@ XmppStreamManager::getAuthStanza(const std::shared_ptr<xmpp_connection::XMPPStan
     }
     // PLAIN carries its message at once (RFC 6120 initial response): servers
     // answer an empty PLAIN request with a failure rather than a challenge.
-    auto stanza = std::make_shared<xmpp_connection::XMPPStanza>(
-        QStringLiteral("<auth xmlns=\"%1\" mechanism=\"PLAIN\">%2</auth>")
-            .arg(saslNamespace, QString::fromLatin1(getPlainMessage().toBase64())));
-    stanza->setSecret(true);
+    auto stanza = saslStanza(QStringLiteral("auth"), getPlainMessage());
+    stanza->getStanza()->documentElement().setAttribute(QStringLiteral("mechanism"), QStringLiteral("PLAIN"));
     return stanza;
 }
 
@@ -212,13 +210,14 @@ QByteArray XmppStreamManager::getPlainMessage() const
     return message;
 }
 
-void XmppStreamManager::sendSasl(const QString& element, const QByteArray& payload)
+std::shared_ptr<xmpp_connection::XMPPStanza> XmppStreamManager::saslStanza(const QString& element,
+                                                                          const QByteArray& payload)
 {
     auto stanza = std::make_shared<xmpp_connection::XMPPStanza>(
         QStringLiteral("<%1 xmlns=\"%2\">%3</%1>")
             .arg(element, saslNamespace, QString::fromLatin1(payload.toBase64())));
     stanza->setSecret(true);
-    m_channel->sendXmpp(stanza);
+    return stanza;
 }
 
 bool XmppStreamManager::isAccountCreation() const
@@ -243,19 +242,27 @@ void XmppStreamManager::startAuthentication(const std::shared_ptr<xmpp_connectio
     m_channel->sendXmpp(getAuthStanza(features));
 }
 
-void XmppStreamManager::answerChallenge(const std::shared_ptr<xmpp_connection::XMPPStanza>& challenge)
+std::shared_ptr<xmpp_connection::XMPPStanza>
+XmppStreamManager::getAuthResponseStanza(const std::shared_ptr<xmpp_connection::XMPPStanza>& challenge)
 {
     if (!m_useDigest) {
         // PLAIN needs no challenge; a server that sends one gets the same message again.
-        sendSasl(QStringLiteral("response"), getPlainMessage());
-        return;
+        return saslStanza(QStringLiteral("response"), getPlainMessage());
     }
     QByteArray response;
-    if (!m_digest || m_digest->answerChallenge(saslPayload(challenge), response) != DigestAuthenticationHelper::ANSWER) {
+    if (!m_digest || m_digest->answerChallenge(saslPayload(challenge), response) != DigestAuthenticationHelper::ANSWER)
+        return nullptr;
+    return saslStanza(QStringLiteral("response"), response);
+}
+
+void XmppStreamManager::answerChallenge(const std::shared_ptr<xmpp_connection::XMPPStanza>& challenge)
+{
+    auto response = getAuthResponseStanza(challenge);
+    if (!response) {
         abortAuthentication(m_digest ? m_digest->failureReason() : QStringLiteral("No exchange under way"));
         return;
     }
-    sendSasl(QStringLiteral("response"), response);
+    m_channel->sendXmpp(response);
 }
 
 void XmppStreamManager::abortAuthentication(const QString& reason)

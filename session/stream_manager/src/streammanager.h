@@ -83,6 +83,11 @@ public:
     bool isTLSAvailable(const std::shared_ptr<xmpp_connection::XMPPStanza>& features) const;
     std::shared_ptr<xmpp_connection::XMPPStanza> getStartTLSStanza() const;
     std::shared_ptr<xmpp_connection::XMPPStanza> getAuthStanza(const std::shared_ptr<xmpp_connection::XMPPStanza>& features);
+    // The answer to a challenge; null when the exchange must be aborted
+    // (a DIGEST-MD5 challenge that cannot be answered or a server proof
+    // that does not match).
+    std::shared_ptr<xmpp_connection::XMPPStanza>
+    getAuthResponseStanza(const std::shared_ptr<xmpp_connection::XMPPStanza>& challenge);
     // The PLAIN message (RFC 4616) as UTF-8: bare JID, NUL, node, NUL, password.
     QByteArray getPlainMessage() const;
 
@@ -105,7 +110,8 @@ private:
     void answerChallenge(const std::shared_ptr<xmpp_connection::XMPPStanza>& challenge);
     void authenticated(const std::shared_ptr<xmpp_connection::XMPPStanza>& success);
     void abortAuthentication(const QString& reason);
-    void sendSasl(const QString& element, const QByteArray& payload);
+    static std::shared_ptr<xmpp_connection::XMPPStanza> saslStanza(const QString& element,
+                                                                   const QByteArray& payload);
 
     std::shared_ptr<StreamChannel> m_channel;
     int m_step = -1;
