@@ -1,10 +1,9 @@
 // What the live sign-in tests share: a throw-away settings store that
-// trusts the test CA, the command processor joined to the real XMPP
-// connection, and the process-wide session pointed at a test server.
+// trusts the test CA, and the process-wide session (over the real XMPP
+// connection and command processor) pointed at a test server.
 #pragma once
 
 #include "command_processor/commandprocessor.h"
-#include "command_processor/stanzachannel.h"
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "services_manager/servicesmanager.h"
@@ -28,22 +27,6 @@
 
 namespace live {
 
-// The command processor's road to the real connection.
-class ConnectionStanzaChannel : public command_processor::StanzaChannel
-{
-public:
-    void send(std::shared_ptr<xmpp_connection::XMPPStanza> stanza) override
-    {
-        xmpp_connection::XMPPConnection::getInstance()->sendXmpp(std::move(stanza));
-    }
-    QMetaObject::Connection connectIncoming(command_processor::CommandProcessor* processor) override
-    {
-        return QObject::connect(xmpp_connection::XMPPConnection::getInstance(),
-                                &xmpp_connection::XMPPConnection::notifyIncomingXMPP, processor,
-                                &command_processor::CommandProcessor::onIncomingXMPP);
-    }
-};
-
 class LiveSession : public testing::Test
 {
 protected:
@@ -65,7 +48,6 @@ protected:
         socket_manager::timeouts().connectMs = 5000;
 
         translator::registerSessionTranslators();
-        command_processor::CommandProcessor::getInstance()->setChannel(std::make_shared<ConnectionStanzaChannel>());
         session_manager::LoginSequenceController::clearStepManagers();
         services_manager::ServicesManager::registerLoginStep();
         session_manager::Authenticator::TIMEOUT = 20000;
