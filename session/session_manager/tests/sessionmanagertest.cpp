@@ -37,6 +37,7 @@ public:
     QString services;             // the items of the service list
 
     bool boshFromTheStart = false;  // the transport reports BOSH while opening
+    bool dropOnBind = false;        // the connection is lost when the bind arrives
 
     QStringList received;  // every stanza and stream text the client sent
     int state = stream_manager::CHANNEL_DISCONNECTED;
@@ -164,6 +165,11 @@ private:
             return;
         const QDomElement bind = iq.firstChildElement(QStringLiteral("bind"));
         QString answer;
+        if (!bind.isNull() && dropOnBind) {
+            dropOnBind = false;
+            later([this] { dropConnection(QStringLiteral("Disconnected from host reset")); });
+            return;
+        }
         if (!bind.isNull()) {
             if (!bindErrorCondition.isEmpty()) {
                 answer = QStringLiteral("<iq type='error' id='%1'><error type='cancel'><%2 "
@@ -408,6 +414,20 @@ TEST_F(Session, BoshChosenAtTheStartGivesTheLongerWatchdogToo)
     test_support::processEventsFor(250);
     EXPECT_EQ(signInErrors->count(), 0);
     EXPECT_TRUE(test_support::waitUntil([&] { return signInErrors->count() == 1; }, 2000));
+}
+
+TEST_F(Session, AConnectionLostWhileBindingLeavesTheProcessorStoppedForTheNextSignIn)
+{
+    server->dropOnBind = true;
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil([&] { return signInErrors->count() > 0; }));
+    EXPECT_EQ(signInErrorsAfterSettling(), QList<int>{error_codes::STREAM_ENDED_ERROR});
+    EXPECT_FALSE(command_processor::CommandProcessor::getInstance()->isStarted());
+
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(waitEstablished());
+    versionQuery(QStringLiteral("once"));
+    EXPECT_EQ(server->receivedContaining(QStringLiteral("RE Duvoro")).size(), 1);
 }
 
 TEST_F(Session, AFailingKeyStepFailsTheSignInOnce)
