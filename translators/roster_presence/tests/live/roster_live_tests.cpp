@@ -33,22 +33,6 @@ using session_manager::SessionManager;
 
 namespace {
 
-// The command processor's road to the real connection.
-class ConnectionChannel : public command_processor::StanzaChannel
-{
-public:
-    void send(std::shared_ptr<xmpp_connection::XMPPStanza> stanza) override
-    {
-        xmpp_connection::XMPPConnection::getInstance()->sendXmpp(std::move(stanza));
-    }
-    QMetaObject::Connection connectIncoming(CommandProcessor* processor) override
-    {
-        return QObject::connect(xmpp_connection::XMPPConnection::getInstance(),
-                                &xmpp_connection::XMPPConnection::notifyIncomingXMPP, processor,
-                                &CommandProcessor::onIncomingXMPP);
-    }
-};
-
 class Recorder : public command_processor::ProcessCommandFunctor
 {
 public:
@@ -110,7 +94,6 @@ protected:
 
         translator::registerSessionTranslators();
         translator::registerRosterPresenceTranslators();
-        processor()->setChannel(std::make_shared<ConnectionChannel>());
         session_manager::LoginSequenceController::clearStepManagers();
         stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
         stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
