@@ -1,5 +1,6 @@
 # make run    installs what is missing, builds and starts the client
-# make check  installs what is missing, builds and runs every test
+# make check  installs what is missing, builds and runs every test (the
+#             lifetime-heavy suites also under AddressSanitizer/UBSan)
 # make bench  builds and runs the benchmarks
 # make fuzz   builds the stream-parser fuzzer with clang and runs it (SECONDS=60)
 BUILD ?= build
@@ -8,7 +9,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run check bench fuzz clean
+.PHONY: deps configure build run check check-sanitized bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -24,7 +25,18 @@ build: configure
 run: build
 	bash scripts/run-client $(BUILD) $(ARGS)
 
-check: build
+# Suites whose objects release themselves from their own signals run again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator
+
+check-sanitized: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+	  -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-asan -j $(JOBS) --target foundation_link_check $(foreach d,$(SANITIZED_DIRS),$(notdir $(d))_tests)
+	set -e; for d in $(SANITIZED_DIRS); do \
+	  ctest --test-dir $(BUILD)-asan/$$d -j $(JOBS) --output-on-failure --timeout 300; done
+
+check: build check-sanitized
 	bash scripts/run-tests $(BUILD)
 
 bench: build
