@@ -4,6 +4,7 @@
 #include "socket_manager/socketmanager.h"
 #include "socket_manager/transportsettings.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSslConfiguration>
 
@@ -11,18 +12,48 @@ namespace httpqueue {
 
 const int HttpQueueManager::TOTAL_CONNECTIONS = 8;
 
+namespace {
+
+// The access manager runs a thread of Qt's own, which must end while the
+// application object still exists rather than among the static destructors,
+// when Qt's TLS backends are already being torn down.
+void releaseQueueAtExit()
+{
+    HttpQueueManager::getInstance()->release();
+}
+
+} // namespace
+
 HttpQueueManager* HttpQueueManager::getInstance()
 {
     static HttpQueueManager instance;
     return &instance;
 }
 
-HttpQueueManager::HttpQueueManager() = default;
+HttpQueueManager::HttpQueueManager()
+    : m_manager(new QNetworkAccessManager)
+{
+    qAddPostRoutine(releaseQueueAtExit);
+}
 
 HttpQueueManager::~HttpQueueManager()
 {
+    // Without an application object the access manager is left as it is:
+    // among the static destructors Qt may already be gone.
     for (QNetworkReply* reply : qAsConst(m_inFlight))
         disconnect(reply, nullptr, this, nullptr);
+}
+
+void HttpQueueManager::release()
+{
+    QMutexLocker locker(&m_mutex);
+    m_started = false;
+    if (!m_manager)
+        return;
+    disconnect(m_manager, nullptr, this, nullptr);
+    // Its replies go with it, each counted off as it is destroyed.
+    delete m_manager;
+    m_manager = nullptr;
 }
 
 std::shared_ptr<HttpRequest> HttpQueueManager::addRequest(const HttpRequest::RequestTypes& type,
@@ -42,7 +73,7 @@ std::shared_ptr<HttpRequest> HttpQueueManager::addRequest(const HttpRequest::Req
 void HttpQueueManager::processPendingRequests()
 {
     QMutexLocker locker(&m_mutex);
-    while (m_inFlight.size() < TOTAL_CONNECTIONS && !m_pending.isEmpty()) {
+    while (m_manager && m_inFlight.size() < TOTAL_CONNECTIONS && !m_pending.isEmpty()) {
         const std::shared_ptr<HttpRequest> request = m_pending.takeFirst();
         QNetworkRequest networkRequest = request->getRequest();
         if (networkRequest.transferTimeout() == 0)
@@ -55,10 +86,10 @@ void HttpQueueManager::processPendingRequests()
         }
         QNetworkReply* reply = nullptr;
         switch (request->getType()) {
-        case HttpRequest::GET: reply = m_manager.get(networkRequest); break;
-        case HttpRequest::POST: reply = m_manager.post(networkRequest, request->getBody()); break;
-        case HttpRequest::HEAD: reply = m_manager.head(networkRequest); break;
-        case HttpRequest::PUT: reply = m_manager.put(networkRequest, request->getBody()); break;
+        case HttpRequest::GET: reply = m_manager->get(networkRequest); break;
+        case HttpRequest::POST: reply = m_manager->post(networkRequest, request->getBody()); break;
+        case HttpRequest::HEAD: reply = m_manager->head(networkRequest); break;
+        case HttpRequest::PUT: reply = m_manager->put(networkRequest, request->getBody()); break;
         }
         if (!reply) {
             LOG_ENTRY(ERROR) << "processPendingRequests" << ": undefined HTTP request; dismissing";
@@ -122,19 +153,23 @@ void HttpQueueManager::startup()
 {
     QMutexLocker locker(&m_mutex);
     LOG_ENTRY(DEBUG) << "startup" << ": starting";
-    connect(&m_manager, &QNetworkAccessManager::finished, this, &HttpQueueManager::onFinished, Qt::UniqueConnection);
-    connect(&m_manager, &QNetworkAccessManager::authenticationRequired, this,
+    if (!m_manager) {
+        LOG_ENTRY(WARNING) << "startup" << ": the queue was released at exit";
+        return;
+    }
+    connect(m_manager, &QNetworkAccessManager::finished, this, &HttpQueueManager::onFinished, Qt::UniqueConnection);
+    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this,
             &HttpQueueManager::onAuthenticationRequired, Qt::UniqueConnection);
-    connect(&m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+    connect(m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
             &HttpQueueManager::onProxyAuthenticationRequired, Qt::UniqueConnection);
-    connect(&m_manager, &QNetworkAccessManager::sslErrors, this, &HttpQueueManager::onSslErrors,
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this, &HttpQueueManager::onSslErrors,
             Qt::UniqueConnection);
     // A new start may come with other proxy or trust settings: connections
     // kept from before must not carry them over.
-    m_manager.clearConnectionCache();
+    m_manager->clearConnectionCache();
     socket_manager::SocketManager* sockets = socket_manager::SocketManager::getInstance();
-    m_manager.setProxy(sockets->getConnectionProxy(QStringLiteral("http:"), 80));
-    m_manager.setProxy(sockets->getConnectionProxy(QStringLiteral("https:"), 80));
+    m_manager->setProxy(sockets->getConnectionProxy(QStringLiteral("http:"), 80));
+    m_manager->setProxy(sockets->getConnectionProxy(QStringLiteral("https:"), 80));
     m_started = true;
     processPendingRequests();
     Q_EMIT notifyStartupSuccess();
@@ -144,7 +179,8 @@ void HttpQueueManager::shutdown()
 {
     QMutexLocker locker(&m_mutex);
     LOG_ENTRY(DEBUG) << "shutdown" << ": stopping";
-    disconnect(&m_manager, nullptr, this, nullptr);
+    if (m_manager)
+        disconnect(m_manager, nullptr, this, nullptr);
     m_started = false;
 }
 

@@ -38,6 +38,9 @@ public:
 
     void startup() override;
     void shutdown() override;
+    // Ends every request and the access manager for good; done by itself
+    // when the application object is destroyed.
+    void release();
 
     int inFlightCount() const { return m_inFlight.size(); }
     int pendingCount() const { return m_pending.size(); }
@@ -55,7 +58,7 @@ private:
 
     QSet<QNetworkReply*> m_inFlight;
     bool m_started = false;
-    QNetworkAccessManager m_manager;
+    QNetworkAccessManager* m_manager = nullptr;
     QList<std::shared_ptr<HttpRequest>> m_pending;
 };
 

@@ -1,5 +1,7 @@
 #include "httpqueue/httpqueuemanager.h"
 #include "socket_manager/transportsettings.h"
+#include "settings/settingsmanager.h"
+#include "testhome.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -69,6 +71,9 @@ class HttpQueue : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
         socket_manager::transport_settings::setUseProxy(false);
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
         queue()->shutdown();

@@ -5,12 +5,26 @@
 #include "socket_manager/sslsocket.h"
 #include "socket_manager/transportsettings.h"
 
+#include <QCoreApplication>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QTimerEvent>
 #include <QUrl>
 
 namespace socket_manager {
+
+namespace {
+
+// The BOSH transport's network access manager runs a thread of Qt's own. It
+// must end while the application object still exists: left to the static
+// destructors, that thread goes on closing its sockets while the process
+// tears Qt's TLS backends down under it.
+void releaseTransportAtExit()
+{
+    SocketManager::getInstance()->releaseSocket();
+}
+
+} // namespace
 
 SocketManager* SocketManager::getInstance()
 {
@@ -21,14 +35,25 @@ SocketManager* SocketManager::getInstance()
 SocketManager::SocketManager()
 {
     LOG_ENTRY(MEMORY) << "SocketManager::SocketManager";
+    qAddPostRoutine(releaseTransportAtExit);
 }
 
 SocketManager::~SocketManager()
 {
-    // The last transport stays alive until the process ends; its destructor
-    // closes the connection.
+    // Without an application object the last transport is left as it is:
+    // among the static destructors Qt may already be gone.
     if (m_socket)
         m_socket->disconnect(this);
+}
+
+void SocketManager::releaseSocket()
+{
+    // The transport's destructor closes the connection.
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    delete m_socket;
+    m_socket = nullptr;
 }
 
 void SocketManager::startup()

@@ -50,6 +50,10 @@ public:
     void startup() override;
     void shutdown() override;
 
+    // Ends the current transport at once (its destructor closes the
+    // connection). Done by itself when the application object is destroyed.
+    void releaseSocket();
+
     // Removes from outgoing bytes the control characters XML 1.0 forbids
     // (0x00-0x1F except tab, line feed and carriage return).
     static QByteArray removeControlCharacters(const QByteArray& bytes);

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "settings/settingsmanager.h"
+#include "testhome.h"
 
 #include <gtest/gtest.h>
 #include "testsupport.h"
@@ -128,6 +129,9 @@ class ProxyLookup : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
         socket_manager::transport_settings::setUseProxy(true);
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
             qunsetenv(name);
@@ -180,6 +184,9 @@ class Opening : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
         socket_manager::transport_settings::setUseProxy(false);
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
     }

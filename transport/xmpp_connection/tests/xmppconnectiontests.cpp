@@ -1,6 +1,7 @@
 #include "xmpp_connection/xmppconnection.h"
 
 #include "settings/settingsmanager.h"
+#include "testhome.h"
 #include "socket_manager/socketmanager.h"
 #include "socket_manager/transportsettings.h"
 
@@ -50,6 +51,9 @@ class Connection : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
         settings::SettingsManager::setBehaviorSetting(settings::UseProxy, false);
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);

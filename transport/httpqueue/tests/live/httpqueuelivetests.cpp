@@ -2,6 +2,7 @@
 
 #include "peers.h"
 #include "settings/settingsmanager.h"
+#include "testhome.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +25,13 @@ void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
 
 class HttpsThroughTheQueue : public ::testing::TestWithParam<TrustCase>
 {
+protected:
+    void SetUp() override
+    {
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
+    }
 };
 
 TEST_P(HttpsThroughTheQueue, CertificateIsVerifiedAgainstTheConfiguredAuthorities)

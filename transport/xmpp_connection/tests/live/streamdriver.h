@@ -9,8 +9,10 @@
 
 #include "peers.h"
 #include "settings/settingsmanager.h"
+#include "testhome.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -83,7 +85,9 @@ public:
     }
 
     // SASL PLAIN, the stream restart and binding a resource; returns the
-    // bound JID, empty on failure.
+    // bound JID, empty on failure. Each driver binds a resource of its own:
+    // live tests of one account run side by side, and the server ends the
+    // older of two sessions bound to the same resource.
     QString authenticateAndBind(const QString& user, const QString& password)
     {
         const QByteArray plain = QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8();
@@ -97,7 +101,8 @@ public:
         if (!waitFor(QStringLiteral("stream:features")))
             return QString();
         send(QStringLiteral("<iq type='set' id='bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
-                            "<resource>live</resource></bind></iq>"));
+                            "<resource>%1</resource></bind></iq>")
+                 .arg(resource));
         auto bound = waitFor(QStringLiteral("iq"));
         if (!bound || bound->getStanzaId() != QLatin1String("bind1"))
             return QString();
@@ -126,6 +131,8 @@ public:
     QStringList descriptions;
     QStringList streamTexts;
     QList<std::shared_ptr<XMPPStanza>> stanzas;
+    const QString resource = QStringLiteral("live-%1").arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                          QLatin1Char('0'));
 
 private:
     QString m_domain;
@@ -141,6 +148,9 @@ protected:
     {
         if (!peers::prosody().valid)
             GTEST_SKIP() << "the prosody fixture did not run";
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
         QSettings& settings = settings::SettingsManager::userSettings();
         settings.setValue(QStringLiteral("Behavior/TrustAnchors"), peers::prosody().caFile);
         settings.remove(QStringLiteral("Behavior/BoshServer"));

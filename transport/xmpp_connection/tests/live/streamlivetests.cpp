@@ -38,7 +38,8 @@ TEST_F(TcpStream, RestartsAfterTlsAndSaslAndBindsWithoutLoggingThePassword)
 
     ASSERT_TRUE(openEncrypted(*driver, env.hostAndPort()));
     const QString jid = driver->authenticateAndBind(QStringLiteral("alice"), env.passwords.value(QStringLiteral("alice")));
-    EXPECT_TRUE(jid.startsWith(env.jid(QStringLiteral("alice")) + QStringLiteral("/live"))) << jid.toStdString();
+    EXPECT_TRUE(jid.startsWith(env.jid(QStringLiteral("alice")) + QStringLiteral("/") + driver->resource))
+        << jid.toStdString();
 
     logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);
     logging::LogManager::getInstance()->removeDestination(logging::FILE_DESTINATION, logFile);
