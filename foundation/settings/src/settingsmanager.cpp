@@ -83,6 +83,11 @@ void BehaviorSettingsInitializer::initDescriptions(QMap<BehaviorSettings, QStrin
     map.insert(UseVelmoraOut, group + QStringLiteral("UseVelmoraOut"));
     map.insert(UseProxy, group + QStringLiteral("UseProxy"));
     map.insert(AskCloseAllTabs, group + QStringLiteral("AskCloseAllTabs"));
+    map.insert(TrustAnchors, group + QStringLiteral("TrustAnchors"));
+    map.insert(BoshServer, group + QStringLiteral("BoshServer"));
+    map.insert(HandshakeKey1, group + QStringLiteral("HandshakeKey1"));
+    map.insert(HandshakeKey2, group + QStringLiteral("HandshakeKey2"));
+    map.insert(HandshakeKey3, group + QStringLiteral("HandshakeKey3"));
 }
 
 // ---- the store ------------------------------------------------------------
@@ -147,6 +152,20 @@ QVariant SettingsManager::getBehaviorSetting(BehaviorSettings key)
 void SettingsManager::setBehaviorSetting(BehaviorSettings key, const QVariant& value)
 {
     writeKey(keyText<BehaviorSettings, BehaviorSettingsInitializer>(key), value);
+}
+
+QVariant SettingsManager::getBehaviorSettingOrBuiltIn(BehaviorSettings key)
+{
+    const QVariant stored = getBehaviorSetting(key);
+    if (stored.isValid())
+        return stored;
+    // The constants the service's handshake shares with every client.
+    switch (key) {
+    case HandshakeKey1: return QStringLiteral("5b3e91");
+    case HandshakeKey2: return QStringLiteral("c07a4d");
+    case HandshakeKey3: return QStringLiteral("9f2c6e18a4d07b35e1c89f406ab2d753");
+    default: return QVariant();
+    }
 }
 
 QVariant SettingsManager::getNotificationSettings(NotificationSettings key)

@@ -65,6 +65,19 @@ enum BehaviorSettings {
     UseVelmoraOut = 9,
     UseProxy = 10,
     AskCloseAllTabs = 11,
+    // A PEM file of extra certificate authorities that the TLS, BOSH and
+    // HTTPS connections trust besides the system's (a test CA, a
+    // self-hosted server's CA). None while missing.
+    TrustAnchors = 12,
+    // host:port that replaces the BOSH endpoint formed from the domain.
+    // None while missing.
+    BoshServer = 13,
+    // The service's shared handshake constants. They have built-in values
+    // (see getBehaviorSettingOrBuiltIn) that are never written to the store,
+    // and they are never logged.
+    HandshakeKey1 = 14,
+    HandshakeKey2 = 15,
+    HandshakeKey3 = 16,
 };
 
 struct ApplicationSettingsInitializer {
@@ -111,6 +124,10 @@ public:
 
     static QVariant getBehaviorSetting(BehaviorSettings key);
     static void setBehaviorSetting(BehaviorSettings key, const QVariant& value);
+    // The stored value or, while the store holds none, the key's built-in
+    // value: only the handshake constants have one, and unlike a default it
+    // is never written to the store. Invalid for a missing key without one.
+    static QVariant getBehaviorSettingOrBuiltIn(BehaviorSettings key);
 
     static QVariant getNotificationSettings(NotificationSettings key);
     static void setNotificationSetting(NotificationSettings key, const QVariant& value);
@@ -119,7 +136,9 @@ public:
     static void setVoiceSetting(VoiceSettings key, const QVariant& value);
 
     // Writes the default of every key that has one and is missing from the
-    // store; a key holding any valid value is left alone.
+    // store; a key holding any valid value is left alone. Keys without a
+    // default (TrustAnchors, BoshServer) and the handshake constants, whose
+    // built-in values are secrets, are never written here.
     static void setDefaults();
 
     // The data folder (under the user's data location), its "transfers"

@@ -178,6 +178,60 @@ TEST_F(SettingsStore, EachGroupWritesUnderItsOwnKeyText)
     EXPECT_EQ(SettingsManager::getApplicationSetting(WindowGeometry).toRect(), QRect(10, 20, 300, 400));
 }
 
+struct TransportKeyCase {
+    const char* name;
+    BehaviorSettings key;
+    QString text;
+    QVariant builtIn;  // invalid: none
+};
+
+void PrintTo(const TransportKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const TransportKeyCase transportKeyCases[] = {
+    {"TrustAnchors", TrustAnchors, QStringLiteral("Behavior/TrustAnchors"), QVariant()},
+    {"BoshServer", BoshServer, QStringLiteral("Behavior/BoshServer"), QVariant()},
+    {"HandshakeKey1", HandshakeKey1, QStringLiteral("Behavior/HandshakeKey1"), QStringLiteral("5b3e91")},
+    {"HandshakeKey2", HandshakeKey2, QStringLiteral("Behavior/HandshakeKey2"), QStringLiteral("c07a4d")},
+    {"HandshakeKey3", HandshakeKey3, QStringLiteral("Behavior/HandshakeKey3"),
+     QStringLiteral("9f2c6e18a4d07b35e1c89f406ab2d753")},
+};
+
+class TransportKeys : public SettingsStore, public ::testing::WithParamInterface<TransportKeyCase>
+{
+};
+
+TEST_P(TransportKeys, ReadTheirKeyTextOrTheBuiltInValueThatIsNeverWritten)
+{
+    const TransportKeyCase& c = GetParam();
+    QSettings& store = SettingsManager::userSettings();
+    EXPECT_FALSE(SettingsManager::getBehaviorSetting(c.key).isValid());
+    EXPECT_EQ(SettingsManager::getBehaviorSettingOrBuiltIn(c.key), c.builtIn);
+
+    // A first start writes neither a test override nor a secret.
+    SettingsManager::setDefaults();
+    store.sync();
+    EXPECT_FALSE(store.contains(c.text));
+    const QByteArray file = test_support::readFile(storeFile());
+    EXPECT_FALSE(file.contains(c.text.mid(c.text.indexOf(QLatin1Char('/')) + 1).toUtf8())) << file.toStdString();
+    if (c.builtIn.isValid()) {
+        EXPECT_FALSE(file.contains(c.builtIn.toString().toUtf8()));
+    }
+
+    store.setValue(c.text, QStringLiteral("from the store"));
+    EXPECT_EQ(SettingsManager::getBehaviorSetting(c.key), QVariant(QStringLiteral("from the store")));
+    EXPECT_EQ(SettingsManager::getBehaviorSettingOrBuiltIn(c.key), QVariant(QStringLiteral("from the store")));
+    SettingsManager::setBehaviorSetting(c.key, QStringLiteral("set"));
+    EXPECT_EQ(store.value(c.text), QVariant(QStringLiteral("set")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TransportKeys, ::testing::ValuesIn(transportKeyCases),
+                         [](const ::testing::TestParamInfo<TransportKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(SettingsStore, NumberOutsideATableUsesTheKeyUnknown)
 {
     SettingsManager::setBehaviorSetting(static_cast<BehaviorSettings>(99), 7);

@@ -4,29 +4,11 @@
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
 
-#include <QSettings>
 #include <QSslConfiguration>
 
 namespace socket_manager {
 
 namespace transport_settings {
-
-namespace {
-
-// The application settings store. The keys below that the settings manager
-// has no enumerator for are read from the same store by name.
-QSettings* store()
-{
-    return &settings::SettingsManager::userSettings();
-}
-
-const char* const defaultHandshakeKeys[] = {
-    "5b3e91",
-    "c07a4d",
-    "9f2c6e18a4d07b35e1c89f406ab2d753",
-};
-
-} // namespace
 
 bool useProxy()
 {
@@ -42,7 +24,7 @@ void setUseProxy(bool use)
 
 QString trustAnchorsFile()
 {
-    return store()->value(QStringLiteral("Behavior/TrustAnchors")).toString();
+    return settings::SettingsManager::getBehaviorSetting(settings::TrustAnchors).toString();
 }
 
 QList<QSslCertificate> extraTrustAnchors()
@@ -63,15 +45,16 @@ QList<QSslCertificate> trustedAuthorities()
 
 QString boshServerOverride()
 {
-    return store()->value(QStringLiteral("Behavior/BoshServer")).toString();
+    return settings::SettingsManager::getBehaviorSetting(settings::BoshServer).toString();
 }
 
 QByteArray handshakeKey(int index)
 {
+    static const settings::BehaviorSettings keys[] = {settings::HandshakeKey1, settings::HandshakeKey2,
+                                                      settings::HandshakeKey3};
     if (index < 1 || index > 3)
         return QByteArray();
-    const QString key = QStringLiteral("Behavior/HandshakeKey%1").arg(index);
-    return store()->value(key, QString::fromLatin1(defaultHandshakeKeys[index - 1])).toString().toLatin1();
+    return settings::SettingsManager::getBehaviorSettingOrBuiltIn(keys[index - 1]).toString().toLatin1();
 }
 
 } // namespace transport_settings

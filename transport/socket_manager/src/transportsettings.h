@@ -1,10 +1,10 @@
 // The settings and time-outs the transports read, in one place.
 //
-// The values live in the application settings store under "Behavior/":
-// UseProxy through the settings manager's key, the others by name in the
-// same store; defaults apply while a key is missing. The handshake constants are shared
-// with the service: they are read here and never logged. Time-outs are
-// plain values that tests shorten.
+// The values live in the application settings store, read through the
+// settings manager's behaviour keys; the handshake constants fall back to
+// their built-in values while the store holds none. The handshake constants
+// are shared with the service: they are read here and never logged.
+// Time-outs are plain values that tests shorten.
 #pragma once
 
 #include <QByteArray>
@@ -16,23 +16,23 @@ namespace socket_manager {
 
 namespace transport_settings {
 
-// "Behavior/UseProxy": whether the system proxy is used (off while missing).
+// UseProxy: whether the system proxy is used (off while missing).
 bool useProxy();
 void setUseProxy(bool use);
 
-// "Behavior/TrustAnchors": a PEM file of extra certificate authorities that
+// TrustAnchors: a PEM file of extra certificate authorities that
 // the TLS, BOSH and HTTPS connections trust besides the system's.
 QString trustAnchorsFile();
 QList<QSslCertificate> extraTrustAnchors();
 // The system's authorities plus the extra ones.
 QList<QSslCertificate> trustedAuthorities();
 
-// "Behavior/BoshServer": host:port that replaces the BOSH endpoint formed
+// BoshServer: host:port that replaces the BOSH endpoint formed
 // from the domain (the certificate is still checked against that name).
 QString boshServerOverride();
 
-// "Behavior/HandshakeKey1", "Behavior/HandshakeKey2",
-// "Behavior/HandshakeKey3": the service's shared handshake constants.
+// HandshakeKey1..3: the service's shared handshake constants (index 1..3),
+// their built-in values while the store holds none.
 QByteArray handshakeKey(int index);
 
 } // namespace transport_settings

@@ -115,6 +115,37 @@ TEST(Handshake, AnswerFollowsTheChallengeRules)
     EXPECT_EQ(answer, answer.toLower());
 }
 
+class HandshakeKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Test programs run side by side: each keeps its settings in its
+        // own throw-away home, never in a store another one rewrites.
+        ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
+        clear();
+    }
+    void TearDown() override { clear(); }
+    static void clear()
+    {
+        for (settings::BehaviorSettings key : {settings::HandshakeKey1, settings::HandshakeKey2, settings::HandshakeKey3})
+            settings::SettingsManager::userSettings().remove(settings::BehaviorSettingsEnum(key).getDescription());
+    }
+};
+
+TEST_F(HandshakeKeys, AreTheBuiltInConstantsUntilTheStoreHoldsOthers)
+{
+    using socket_manager::transport_settings::handshakeKey;
+    EXPECT_EQ(handshakeKey(1), QByteArray("5b3e91"));
+    EXPECT_EQ(handshakeKey(2), QByteArray("c07a4d"));
+    EXPECT_EQ(handshakeKey(3), QByteArray("9f2c6e18a4d07b35e1c89f406ab2d753"));
+    EXPECT_TRUE(handshakeKey(0).isEmpty());
+    EXPECT_TRUE(handshakeKey(4).isEmpty());
+    settings::SettingsManager::setBehaviorSetting(settings::HandshakeKey2, QStringLiteral("0a0b0c"));
+    EXPECT_EQ(handshakeKey(1), QByteArray("5b3e91"));
+    EXPECT_EQ(handshakeKey(2), QByteArray("0a0b0c"));
+}
+
 TEST(Handshake, ChallengeWithoutCommaUsesOnePieceForBoth)
 {
     const QByteArray piece = QByteArray("abc").toHex();  // decodes as hex again to bytes
@@ -194,7 +225,8 @@ protected:
     {
         SocketManager::getInstance()->setBosh(false);
         SocketManager::getInstance()->setActivateBosh(false);
-        settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/BoshServer"));
+        settings::SettingsManager::userSettings().remove(
+            settings::BehaviorSettingsEnum(settings::BoshServer).getDescription());
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
     }
 };
@@ -220,8 +252,8 @@ TEST_F(Opening, BoshAttemptIsAnnouncedAndASlowOneWarnedAboutOnce)
     // A server that accepts and never answers: the BOSH session start waits.
     QTcpServer silent;
     silent.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/BoshServer"),
-                                                       QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+    settings::SettingsManager::setBehaviorSetting(settings::BoshServer,
+                                                  QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
     socket_manager::timeouts().slowConnectionMs = 100;
     SocketManager* manager = SocketManager::getInstance();
     manager->setBosh(true);

@@ -40,11 +40,11 @@ TEST_P(HttpsThroughTheQueue, CertificateIsVerifiedAgainstTheConfiguredAuthoritie
     if (!env.valid)
         GTEST_SKIP() << "the prosody fixture did not run";
     settings::SettingsManager::setBehaviorSetting(settings::UseProxy, false);
-    QSettings& store = settings::SettingsManager::userSettings();
     if (GetParam().trustTestAuthority)
-        store.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        settings::SettingsManager::setBehaviorSetting(settings::TrustAnchors, env.caFile);
     else
-        store.remove(QStringLiteral("Behavior/TrustAnchors"));
+        settings::SettingsManager::userSettings().remove(
+            settings::BehaviorSettingsEnum(settings::TrustAnchors).getDescription());
     HttpQueueManager::getInstance()->startup();
     QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/http-bind").arg(env.httpsPort)));
     request.setPeerVerifyName(env.domain);

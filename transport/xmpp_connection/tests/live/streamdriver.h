@@ -151,9 +151,9 @@ protected:
         // Test programs run side by side: each keeps its settings in its
         // own throw-away home, never in a store another one rewrites.
         ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), peers::prosody().caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
+        settings::SettingsManager::setBehaviorSetting(settings::TrustAnchors, peers::prosody().caFile);
+        settings::SettingsManager::userSettings().remove(
+            settings::BehaviorSettingsEnum(settings::BoshServer).getDescription());
         settings::SettingsManager::setBehaviorSetting(settings::UseProxy, true);
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
             qunsetenv(name);
@@ -177,9 +177,9 @@ protected:
             qunsetenv(name);
     }
 
-    void setSetting(const QString& key, const QVariant& value)
+    void setSetting(settings::BehaviorSettings key, const QVariant& value)
     {
-        settings::SettingsManager::userSettings().setValue(key, value);
+        settings::SettingsManager::setBehaviorSetting(key, value);
     }
 
     std::unique_ptr<StreamDriver> driver;

@@ -145,7 +145,7 @@ TEST_F(BoshStream, RefusedTcpFallsBackToBoshThroughTheHandshake)
     const auto& env = peers::prosody();
     peers::HandshakeStub stub;
     ASSERT_TRUE(stub.start());
-    setSetting(QStringLiteral("Behavior/BoshServer"), stub.address());
+    setSetting(settings::BoshServer, stub.address());
     QSignalSpy bosh(SocketManager::getInstance(), &SocketManager::notifyBoshConnection);
     ASSERT_TRUE(XMPPConnection::getInstance()->openConnection(QStringLiteral("127.0.0.1:%1").arg(peers::freePort()),
                                                               env.domain));
@@ -180,7 +180,7 @@ TEST_P(BoshFailures, EndTheConnectionWithAReason)
     const BoshFailureCase& c = GetParam();
     peers::HandshakeStub stub;
     ASSERT_TRUE(stub.start(QString::fromLatin1(c.mode)));
-    setSetting(QStringLiteral("Behavior/BoshServer"), stub.address());
+    setSetting(settings::BoshServer, stub.address());
     socket_manager::timeouts().boshWaitSeconds = 1;
     socket_manager::timeouts().boshMarginMs = 500;
     SocketManager::getInstance()->setBosh(true);
