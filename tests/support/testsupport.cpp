@@ -1,8 +1,12 @@
 #include "testsupport.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace test_support {
@@ -26,6 +30,63 @@ void processEventsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
+}
+
+namespace {
+
+struct ThrowAwayHome {
+    ThrowAwayHome()
+    {
+        if (qEnvironmentVariableIsEmpty("VELMORA_KEEP_TEST_HOME")) {
+            dir = std::make_unique<QTemporaryDir>();
+            const QString home = dir->path();
+            qputenv("HOME", QFile::encodeName(home));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/.runtime")));
+            qunsetenv("XDG_CURRENT_DESKTOP");
+            QDir().mkpath(home + QStringLiteral("/.runtime"));
+            QFile::setPermissions(home + QStringLiteral("/.runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+ThrowAwayHome& throwAwayHome()
+{
+    static ThrowAwayHome instance;
+    return instance;
+}
+
+// As early as possible: before main and before anything opens the settings.
+[[maybe_unused]] const bool homeReady = (throwAwayHome(), true);
+
+QString environmentPath(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+void useThrowAwayHome() { throwAwayHome(); }
+
+QString testHome()
+{
+    useThrowAwayHome();
+    return QDir::homePath();
+}
+
+QString testConfigHome()
+{
+    return environmentPath("XDG_CONFIG_HOME", testHome() + QStringLiteral("/.config"));
+}
+
+QString testDataHome()
+{
+    return environmentPath("XDG_DATA_HOME", testHome() + QStringLiteral("/.local/share"));
 }
 
 QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }

@@ -21,6 +21,17 @@ void processEventsFor(int ms);
 QString sourceDir();
 QString binaryDir();
 
+// Every test program runs in a throw-away home: HOME and the XDG folders
+// point into a temporary folder made when the program starts, so no test
+// reads or writes the real user's settings, keyring or data, and test
+// programs running side by side never share a settings file. A caller that
+// prepared its own home (the secret-service script) sets
+// VELMORA_KEEP_TEST_HOME=1 to keep it.
+void useThrowAwayHome();
+QString testHome();        // $HOME
+QString testConfigHome();  // $XDG_CONFIG_HOME
+QString testDataHome();    // $XDG_DATA_HOME
+
 // Reads a whole file (empty when missing).
 QByteArray readFile(const QString& path);
 

@@ -23,6 +23,8 @@ export XDG_DATA_HOME="$HOME/.local/share"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$scratch/run"
 export VELMORA_TEST_LOG_DIR="$scratch/logs"
+# The test main keeps this home instead of making its own.
+export VELMORA_KEEP_TEST_HOME=1
 unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION DESKTOP_SESSION GNOME_KEYRING_CONTROL || true
 
 case "$mode" in

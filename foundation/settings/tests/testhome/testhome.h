@@ -1,6 +1,5 @@
-// Every settings test runs in a throw-away home folder: the environment is
-// pointed at it when the program is loaded, before the settings store exists,
-// and the folder is removed at exit.
+// The folders of the throw-away home every test program runs in (made by the
+// common test main before the settings store exists, removed at exit).
 #pragma once
 
 #include <QString>
