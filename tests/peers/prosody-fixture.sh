@@ -29,6 +29,8 @@ stop_server() {
 
 if [ "$action" = stop ]; then
   stop_server
+  # Tests that look for a running server must not find a stale address.
+  rm -f "$dir/prosody.env"
   exit 0
 fi
 
@@ -86,14 +88,25 @@ CFG
 accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
 for account in $accounts; do
   user=${account%%:*}; password=${account#*:}
-  prosodyctl --config "$dir/prosody.cfg.lua" register "$user" "$domain" "$password" >/dev/null 2>&1
+  # Retried: on a loaded machine a single attempt has been seen to fail.
+  for attempt in 1 2 3; do
+    if prosodyctl --config "$dir/prosody.cfg.lua" register "$user" "$domain" "$password" \
+         >"$dir/prosodyctl.out" 2>&1; then
+      break
+    fi
+    if [ "$attempt" = 3 ]; then
+      echo "prosodyctl could not register $user:" >&2; cat "$dir/prosodyctl.out" >&2; exit 1
+    fi
+    sleep 1
+  done
 done
 
 setsid prosody --config "$dir/prosody.cfg.lua" -F >"$dir/prosody.out" 2>&1 < /dev/null &
 echo $! > "$dir/prosody.pid"
 
-# Ready when the client port and the HTTPS port answer.
-for _ in $(seq 100); do
+# Ready when the client port and the HTTPS port answer (up to 60 s: a
+# loaded machine starts Lua slowly).
+for _ in $(seq 600); do
   if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port"; then break; fi
   if ! kill -0 "$(cat "$dir/prosody.pid")" 2>/dev/null; then
     echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; exit 1
