@@ -63,7 +63,10 @@ function(velmora_test name)
   # One label and one fixture at most: gtest_discover_tests cannot pass lists.
   set(props LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED ${ARG_FIXTURES})
+    # The cases of one server run one at a time: they sign in with the same
+    # few accounts, and a second session of an account changes what the first
+    # one sees (presence, pushes, resource conflicts).
+    list(APPEND props FIXTURES_REQUIRED ${ARG_FIXTURES} RESOURCE_LOCK ${ARG_FIXTURES})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -3,7 +3,7 @@
 // roster push taken and acknowledged, a forged push ignored, and a second
 // client's presence read with its capability bits. The server's side is
 // written as a server of this service sends it.
-#include "channel.h"
+#include "fakechannel.h"
 
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
@@ -68,7 +68,7 @@ protected:
     }
 
     QList<QPair<CommandType, std::shared_ptr<Recorder>>> registrations;
-    std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
+    std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
 };
 
 TEST_F(OnTheBus, EveryKindHasItsTranslator)
