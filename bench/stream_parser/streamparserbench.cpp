@@ -6,6 +6,10 @@
 // QXmlStreamReader token scan of the same bytes, the baseline. The program
 // ends by printing the ratio of the two speeds (target: at least 0.5) and
 // the peak memory growth for 10k and 1M stanzas (target: the same).
+//
+// A short --benchmark_min_time (as the smoke run under ctest uses) or
+// --smoke compares 1k and 10k stanzas instead, so the smoke run takes a
+// moment.
 #include "xmpp_connection/connectionxmlhandler.h"
 
 #include <QCoreApplication>
@@ -16,8 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,7 +192,7 @@ void BM_StreamParserMemory(benchmark::State& state)
     state.counters["peak_growth_kB"] = growth;
     peakGrowth[std::to_string(wanted)] = growth;
 }
-BENCHMARK(BM_StreamParserMemory)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 
 // Keeps the time per iteration of every run to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -206,18 +213,40 @@ public:
 
 int main(int argc, char** argv)
 {
+    bool smoke = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0)
+            smoke = smoke || std::atof(argv[i] + 21) < 0.1;
+        args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&count, args.data());
+    const long small = smoke ? 1000 : 10000;
+    const long large = smoke ? 10000 : 1000000;
+    benchmark::RegisterBenchmark("BM_StreamParserMemory", BM_StreamParserMemory)
+        ->Arg(small)
+        ->Arg(large)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto bare = reporter.seconds.find("BM_BareTokenScan");
     const auto full = reporter.seconds.find("BM_StreamParser");
     if (bare != reporter.seconds.end() && full != reporter.seconds.end() && full->second > 0) {
-        std::printf("\nfull parser speed / bare token scan speed: %.2f (target >= 0.50)\n", bare->second / full->second);
+        std::printf("\nfull parser speed / bare token scan speed: %.2f (target >= 0.50)%s\n", bare->second / full->second,
+                    smoke ? " (smoke run: not a measurement)" : "");
     }
-    if (peakGrowth.count("10000") && peakGrowth.count("1000000")) {
-        std::printf("peak memory growth: %.0f kB for 10k stanzas, %.0f kB for 1M stanzas (target: the same)\n",
-                    peakGrowth["10000"], peakGrowth["1000000"]);
+    const std::string smallKey = std::to_string(small);
+    const std::string largeKey = std::to_string(large);
+    if (peakGrowth.count(smallKey) && peakGrowth.count(largeKey)) {
+        std::printf("peak memory growth: %.0f kB for %ld stanzas, %.0f kB for %ld stanzas (target: the same)%s\n",
+                    peakGrowth[smallKey], small, peakGrowth[largeKey], large, smoke ? " (smoke sizes)" : "");
     }
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,8 @@
 
 #include "logging/logmanager.h"
 
+#include <cstring>
+
 namespace xmpp_connection {
 
 namespace {
@@ -9,12 +11,31 @@ namespace {
 const QString streamTag = QStringLiteral("stream:stream");
 
 // UTF-16 units that the reader will make of these UTF-8 bytes: one per
-// character, two for characters outside the basic plane.
+// character, two for characters outside the basic plane. Eight bytes at a
+// time: a continuation byte (10xxxxxx) adds nothing, a four-byte lead
+// (11110xxx) adds one more.
+// How many bytes of a word have their high bit set (no other bit may be).
+inline int bytesMarked(quint64 highBitsOnly)
+{
+    return static_cast<int>(((highBitsOnly >> 7) * Q_UINT64_C(0x0101010101010101)) >> 56);
+}
+
 qint64 utf16Units(const QByteArray& bytes)
 {
+    const quint64 highBits = Q_UINT64_C(0x8080808080808080);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
     qint64 units = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    qsizetype at = 0;
+    for (; at + 8 <= size; at += 8) {
+        quint64 word;
+        std::memcpy(&word, data + at, sizeof word);
+        const quint64 continuation = word & ~(word << 1) & highBits;
+        const quint64 fourByteLead = word & (word << 1) & (word << 2) & (word << 3) & highBits;
+        units += 8 - bytesMarked(continuation) + bytesMarked(fourByteLead);
+    }
+    for (; at < size; ++at) {
+        const auto byte = static_cast<unsigned char>(data[at]);
         if ((byte & 0xC0) != 0x80)
             units += byte >= 0xF0 ? 2 : 1;
     }
@@ -40,6 +61,7 @@ QString escapeAttribute(QStringView value)
 
 ConnectionXmlHandler::ConnectionXmlHandler(Receiver& receiver)
     : m_receiver(receiver)
+    , m_names(sharedNameSlots)
 {
     m_reader.setNamespaceProcessing(false);
 }
@@ -155,15 +177,16 @@ void ConnectionXmlHandler::startElement()
 QString ConnectionXmlHandler::sharedName(QStringView name)
 {
     // The stream uses a small vocabulary of names: each is allocated once
-    // and shared by every element and attribute that carries it.
-    for (const QString& known : qAsConst(m_names)) {
-        if (known.size() == name.size() && known == name)
-            return known;
-    }
-    QString text = name.toString();
-    if (m_names.size() < maxSharedNames)
-        m_names.append(text);
-    return text;
+    // and shared by every element and attribute that carries it. A name
+    // finds its slot by a hash of its characters; a slot that holds another
+    // name is taken over, so the table never grows, whatever comes in.
+    quint32 hash = 2166136261u;
+    for (const QChar c : name)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    QString& slot = m_names[(hash ^ (hash >> 15)) & (sharedNameSlots - 1)];
+    if (slot.size() != name.size() || QStringView(slot) != name)
+        slot = name.toString();
+    return slot;
 }
 
 void ConnectionXmlHandler::endElement()

@@ -65,7 +65,7 @@ private:
     void fail(const QString& condition, const QString& description);
     qint64 currentOffset() const { return m_reader.characterOffset(); }
 
-    static const int maxSharedNames = 96;
+    static const int sharedNameSlots = 256;  // a power of two
 
     Receiver& m_receiver;
     QVector<QString> m_names;
