@@ -19,18 +19,9 @@ const char* const BodyHelper::bodyNamespace = "http://jabber.org/protocol/httpbi
 
 namespace {
 
-QString escapeText(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return out;
-}
-
 QByteArray makeBody(const QByteArray& data, const QString& rid, const QString& sid, bool terminate)
 {
-    QString head = QStringLiteral("<body sid='%1' rid='%2'").arg(escapeText(sid), escapeText(rid));
+    QString head = QStringLiteral("<body sid='%1' rid='%2'").arg(BodyHelper::escapeValue(sid), BodyHelper::escapeValue(rid));
     if (terminate)
         head += QStringLiteral(" type='terminate'");
     head += QStringLiteral(" xmlns='%1'>").arg(QLatin1String(BodyHelper::bodyNamespace));
@@ -75,6 +66,54 @@ QByteArray BodyHelper::setBodyData(const QByteArray& data, const QString& rid, c
 QByteArray BodyHelper::setTerminateBodyData(const QByteArray& data, const QString& rid, const QString& sid)
 {
     return makeBody(data, rid, sid, true);
+}
+
+QByteArray BodyHelper::restartBody(const QString& rid, const QString& sid, const QString& domain)
+{
+    // One substitution pass: a value holding "%1" stays as it is.
+    return QStringLiteral("<body rid='%1' sid='%2' xmlns='%3' xmlns:xmpp='urn:xmpp:xbosh' to='%4' "
+                          "xmpp:restart='true' xml:lang='en'/>")
+        .arg(escapeValue(rid), escapeValue(sid), QLatin1String(bodyNamespace), escapeValue(domain))
+        .toUtf8();
+}
+
+QString BodyHelper::escapeValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += value.at(++i);
+            continue;
+        }
+        const char16_t code = c.unicode();
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+                             || (code >= 0xE000 && code <= 0xFFFD);
+        if (!allowed)
+            continue;
+        switch (code) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'\'':
+            out += QLatin1String("&apos;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString BodyHelper::logText(const QByteArray& bytes)

@@ -25,6 +25,14 @@ public:
     static QString getRequestId(const QByteArray& bytes);
     static QByteArray setBodyData(const QByteArray& data, const QString& rid, const QString& sid);
     static QByteArray setTerminateBodyData(const QByteArray& data, const QString& rid, const QString& sid);
+    // The empty body that asks the server to restart the stream.
+    static QByteArray restartBody(const QString& rid, const QString& sid, const QString& domain);
+
+    // A value made fit for a quoted attribute or element text of a body
+    // built from a template: the five XML specials escaped, characters
+    // XML 1.0 forbids removed. The session id and the domain come from
+    // outside and pass through here.
+    static QString escapeValue(const QString& value);
 
     // The text to log for a body: the session id and every credential
     // (SASL data, passwords, handshake answers) replaced by "***", capped in

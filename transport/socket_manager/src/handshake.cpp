@@ -45,13 +45,7 @@ void Handshake::initSession()
     m_requestId = static_cast<int>(QRandomGenerator::system()->bounded(1000000));
     m_sessionId = QString();
     LOG_ENTRY(INFO) << "Handshake::initSession - Init Http Session";
-    const QByteArray body = QStringLiteral("<body rid='%1' xmlns='%2' xmlns:xmpp='urn:xmpp:xbosh' ack='1' hold='1' "
-                                           "to='%3' xmpp:version='1.0' wait='%4' secure='false' ver='1.6' "
-                                           "xml:lang='en'></body>")
-                                .arg(m_requestId)
-                                .arg(QLatin1String(BodyHelper::bodyNamespace), m_domain.toHtmlEscaped())
-                                .arg(timeouts().boshWaitSeconds)
-                                .toUtf8();
+    const QByteArray body = sessionRequestBody(m_requestId, m_domain, timeouts().boshWaitSeconds);
     post(body);
     LOG_ENTRY(HTTP) << "initSession" << "Sent session start with body: " << BodyHelper::logText(body);
 }
@@ -59,11 +53,7 @@ void Handshake::initSession()
 void Handshake::startHandshake()
 {
     LOG_ENTRY(DEBUG) << "Handshake::startHandshake";
-    const QByteArray body = QStringLiteral("<body xmlns='%1' rid='%2' sid='%3'><hskstart xmlns='%4'/> </body>")
-                                .arg(QLatin1String(BodyHelper::bodyNamespace))
-                                .arg(m_requestId)
-                                .arg(m_sessionId.toHtmlEscaped(), handshakeNamespace)
-                                .toUtf8();
+    const QByteArray body = handshakeStartBody(m_requestId, m_sessionId);
     post(body);
     LOG_ENTRY(HTTP) << "startHandshake" << "Request sent with body = \n" << BodyHelper::logText(body);
 }
@@ -84,17 +74,39 @@ QByteArray Handshake::computeResponse(const QByteArray& challenge, const QByteAr
     return (first + outer).toHex();
 }
 
+QByteArray Handshake::sessionRequestBody(int requestId, const QString& domain, int waitSeconds)
+{
+    // One substitution pass: a value holding "%4" stays as it is.
+    return QStringLiteral("<body rid='%1' xmlns='%2' xmlns:xmpp='urn:xmpp:xbosh' ack='1' hold='1' "
+                          "to='%3' xmpp:version='1.0' wait='%4' secure='false' ver='1.6' "
+                          "xml:lang='en'></body>")
+        .arg(QString::number(requestId), QLatin1String(BodyHelper::bodyNamespace), BodyHelper::escapeValue(domain),
+             QString::number(waitSeconds))
+        .toUtf8();
+}
+
+QByteArray Handshake::handshakeStartBody(int requestId, const QString& sessionId)
+{
+    return QStringLiteral("<body xmlns='%1' rid='%2' sid='%3'><hskstart xmlns='%4'/> </body>")
+        .arg(QLatin1String(BodyHelper::bodyNamespace), QString::number(requestId), BodyHelper::escapeValue(sessionId),
+             handshakeNamespace)
+        .toUtf8();
+}
+
+QByteArray Handshake::handshakeResponseBody(int requestId, const QString& sessionId, const QByteArray& answer)
+{
+    return QStringLiteral("<body rid='%1' xmlns='%2' sid='%3'><hskresponse xmlns='%4'>%5</hskresponse> </body>")
+        .arg(QString::number(requestId), QLatin1String(BodyHelper::bodyNamespace), BodyHelper::escapeValue(sessionId),
+             handshakeNamespace, BodyHelper::escapeValue(QString::fromLatin1(answer)))
+        .toUtf8();
+}
+
 void Handshake::respondeHandshake(const QByteArray& challenge)
 {
     LOG_ENTRY(DEBUG) << "Handshake::respondeHandshake";
     const QByteArray answer = computeResponse(challenge, transport_settings::handshakeKey(1),
                                               transport_settings::handshakeKey(2), transport_settings::handshakeKey(3));
-    const QByteArray body = QStringLiteral("<body rid='%1' xmlns='%2' sid='%3'><hskresponse xmlns='%4'>%5"
-                                           "</hskresponse> </body>")
-                                .arg(m_requestId)
-                                .arg(QLatin1String(BodyHelper::bodyNamespace), m_sessionId.toHtmlEscaped(),
-                                     handshakeNamespace, QString::fromLatin1(answer))
-                                .toUtf8();
+    const QByteArray body = handshakeResponseBody(m_requestId, m_sessionId, answer);
     post(body);
     LOG_ENTRY(HTTP) << "respondeHandshake" << "Handshake response sent with body: \n" << BodyHelper::logText(body);
 }

@@ -39,6 +39,12 @@ public:
     static QByteArray computeResponse(const QByteArray& challenge, const QByteArray& key1, const QByteArray& key2,
                                       const QByteArray& key3);
 
+    // The bodies of the exchange. The domain and the session id come from
+    // settings and from the server: they are escaped, never pasted.
+    static QByteArray sessionRequestBody(int requestId, const QString& domain, int waitSeconds);
+    static QByteArray handshakeStartBody(int requestId, const QString& sessionId);
+    static QByteArray handshakeResponseBody(int requestId, const QString& sessionId, const QByteArray& answer);
+
 Q_SIGNALS:
     void notifyHandshakeResult(bool result, QString errorDescription);
     void proxyAuthenticationRequired();

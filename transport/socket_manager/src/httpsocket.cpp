@@ -196,11 +196,7 @@ QByteArray HttpSocket::generateBodyData(const bool& keepAlive)
 QByteArray HttpSocket::getBodyData(const QByteArray& data)
 {
     if (data.trimmed().startsWith("<stream:stream")) {
-        return QStringLiteral("<body rid='%1' sid='%2' xmlns='%3' xmlns:xmpp='urn:xmpp:xbosh' to='%4' "
-                              "xmpp:restart='true' xml:lang='en'/>")
-            .arg(getRequestId(), m_sessionId.toHtmlEscaped(), QLatin1String(BodyHelper::bodyNamespace),
-                 m_domain.toHtmlEscaped())
-            .toUtf8();
+        return BodyHelper::restartBody(getRequestId(), m_sessionId, m_domain);
     }
     return BodyHelper::setBodyData(data, getRequestId(), m_sessionId);
 }
@@ -276,7 +272,7 @@ void HttpSocket::disconnectFromHost()
         if (!m_closed && !m_channels.isEmpty() && m_manager) {
             const QByteArray presence = QStringLiteral("<presence xmlns='jabber:client' to='%1' type='unavailable'> "
                                                        "</presence>")
-                                            .arg(m_domain.toHtmlEscaped())
+                                            .arg(BodyHelper::escapeValue(m_domain))
                                             .toUtf8();
             m_queue.append(qMakePair(shared::STANZA_PRIORITY_TERMINATE, presence));
             // The session must end even when both channels are held: the

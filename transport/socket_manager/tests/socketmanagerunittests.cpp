@@ -86,6 +86,67 @@ TEST(BodyHelper, WrapsDataInDataAndTerminateBodies)
     EXPECT_EQ(BodyHelper::getRequestId(end), QStringLiteral("13"));
 }
 
+// Session ids come from the server and domains from settings: whatever they
+// hold, every body built around them stays one well-formed element whose
+// attribute carries the value back unchanged (less what XML forbids).
+struct HostileValueCase {
+    const char* name;
+    QString value;
+    QString expected;
+};
+void PrintTo(const HostileValueCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileValue : public ::testing::TestWithParam<HostileValueCase>
+{
+protected:
+    static void expectCarried(const QByteArray& bytes, const QString& attribute, const QString& expected,
+                              int attributeCount)
+    {
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(bytes, false)) << bytes.constData();
+        const QDomElement body = document.documentElement();
+        EXPECT_EQ(body.tagName(), QStringLiteral("body"));
+        EXPECT_EQ(body.attribute(attribute), expected);
+        EXPECT_EQ(body.attributes().count(), attributeCount) << bytes.constData();
+        EXPECT_FALSE(body.hasAttribute(QStringLiteral("type"))) << bytes.constData();
+    }
+};
+
+TEST_P(HostileValue, SessionIdStaysInsideItsAttribute)
+{
+    const HostileValueCase& c = GetParam();
+    expectCarried(BodyHelper::setBodyData("<presence/>", QStringLiteral("7"), c.value), QStringLiteral("sid"),
+                  c.expected, 3);
+    expectCarried(BodyHelper::restartBody(QStringLiteral("7"), c.value, QStringLiteral("example.org")),
+                  QStringLiteral("sid"), c.expected, 7);
+    expectCarried(Handshake::handshakeStartBody(7, c.value), QStringLiteral("sid"), c.expected, 3);
+    expectCarried(Handshake::handshakeResponseBody(7, c.value, "abc"), QStringLiteral("sid"), c.expected, 3);
+}
+
+TEST_P(HostileValue, DomainStaysInsideItsAttribute)
+{
+    const HostileValueCase& c = GetParam();
+    const QByteArray start = Handshake::sessionRequestBody(7, c.value, 30);
+    expectCarried(start, QStringLiteral("to"), c.expected, 11);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(start, false));
+    EXPECT_EQ(document.documentElement().attribute(QStringLiteral("wait")), QStringLiteral("30"));
+    expectCarried(BodyHelper::restartBody(QStringLiteral("7"), QStringLiteral("s"), c.value), QStringLiteral("to"),
+                  c.expected, 7);
+}
+
+const HostileValueCase hostileValueCases[] = {
+    {"SingleQuote", QStringLiteral("ab'cd"), QStringLiteral("ab'cd")},
+    {"DoubleQuote", QStringLiteral("ab\"cd"), QStringLiteral("ab\"cd")},
+    {"InjectedAttribute", QStringLiteral("x' type='terminate"), QStringLiteral("x' type='terminate")},
+    {"MarkupCharacters", QStringLiteral("<a&b>"), QStringLiteral("<a&b>")},
+    {"ArgumentMarkers", QStringLiteral("%1%2%3%4%5"), QStringLiteral("%1%2%3%4%5")},
+    {"ForbiddenCharacters", QStringLiteral("a") + QChar(0x1) + QStringLiteral("b") + QChar(0xFFFE),
+     QStringLiteral("ab")},
+};
+INSTANTIATE_TEST_SUITE_P(BodyTemplates, HostileValue, ::testing::ValuesIn(hostileValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BodyHelper, LogTextHidesSessionIdCredentialsAndHandshakeAnswers)
 {
     const QByteArray body = "<body sid='SESSIONID' rid='1' xmlns='http://jabber.org/protocol/httpbind'>"
