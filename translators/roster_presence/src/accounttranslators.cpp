@@ -6,6 +6,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/phonenumbersettings.h"
 #include "object_library/velmoralogindata.h"
+#include "replychecks.h"
 #include "stanzabuilder.h"
 #include "xmpp_connection/xmppstanza.h"
 
@@ -44,14 +45,6 @@ QString firstText(const QDomDocument& document, const QString& name)
     return !child.isNull() && child.isText() ? child.nodeValue() : QString();
 }
 
-bool isErrorReply(const TranslatorBase::StanzaPtr& reply, Transaction& transaction)
-{
-    if (reply->getType() != QLatin1String("error"))
-        return false;
-    transaction.setError(TranslatorBase::createErrorDescription(reply));
-    return true;
-}
-
 template <typename T>
 std::shared_ptr<T> narrow(const TranslatorBase::CommandPtr& command)
 {
@@ -59,6 +52,17 @@ std::shared_ptr<T> narrow(const TranslatorBase::CommandPtr& command)
     if (!narrowed)
         TranslatorBase::logCastError();
     return narrowed;
+}
+
+// The request a reply answers, when the command is of that kind, a reply came
+// and it is no error (an error is recorded on the request).
+template <typename T>
+std::shared_ptr<T> acceptedRequest(const TranslatorBase::CommandPtr& command, const TranslatorBase::StanzaPtr& reply)
+{
+    auto request = narrow<T>(command);
+    if (!request || !reply || replies::isErrorReply(reply, *request))
+        return nullptr;
+    return request;
 }
 
 // A request whose address is missing cannot be sent anywhere.
@@ -86,10 +90,8 @@ TranslatorBase::StanzaPtr GetRegistrationSettingsTranslator::translateCommand(Co
 
 Transaction::TransactionResult GetRegistrationSettingsTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<GetRegistrationSettings>(command);
-    if (!request || !reply)
-        return Transaction::TRANSACTION_ERROR;
-    if (isErrorReply(reply, *request))
+    const auto request = acceptedRequest<GetRegistrationSettings>(command, reply);
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
     const auto document = reply->getStanza();
     auto data = request->getLoginData();
@@ -129,10 +131,8 @@ TranslatorBase::StanzaPtr SetRegistrationSettingsTranslator::translateCommand(Co
 
 Transaction::TransactionResult SetRegistrationSettingsTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<SetRegistrationSettings>(command);
-    if (!request || !reply)
-        return Transaction::TRANSACTION_ERROR;
-    return isErrorReply(reply, *request) ? Transaction::TRANSACTION_ERROR : Transaction::TRANSACTION_SUCCESS;
+    return acceptedRequest<SetRegistrationSettings>(command, reply) ? Transaction::TRANSACTION_SUCCESS
+                                                                    : Transaction::TRANSACTION_ERROR;
 }
 
 TranslatorBase::StanzaPtr GetPhoneNumberTranslator::translateCommand(CommandPtr command)
@@ -151,10 +151,8 @@ TranslatorBase::StanzaPtr GetPhoneNumberTranslator::translateCommand(CommandPtr 
 
 Transaction::TransactionResult GetPhoneNumberTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<GetPhoneNumber>(command);
-    if (!request || !reply)
-        return Transaction::TRANSACTION_ERROR;
-    if (isErrorReply(reply, *request))
+    const auto request = acceptedRequest<GetPhoneNumber>(command, reply);
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
     const auto document = reply->getStanza();
     auto settings = request->getSettings();
@@ -202,10 +200,8 @@ TranslatorBase::StanzaPtr SetPhoneNumberTranslator::translateCommand(CommandPtr 
 
 Transaction::TransactionResult SetPhoneNumberTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<SetPhoneNumber>(command);
-    if (!request || !reply)
-        return Transaction::TRANSACTION_ERROR;
-    return isErrorReply(reply, *request) ? Transaction::TRANSACTION_ERROR : Transaction::TRANSACTION_SUCCESS;
+    return acceptedRequest<SetPhoneNumber>(command, reply) ? Transaction::TRANSACTION_SUCCESS
+                                                           : Transaction::TRANSACTION_ERROR;
 }
 
 TranslatorBase::StanzaPtr CorrectPhoneNumberTranslator::translateCommand(CommandPtr command)
@@ -219,10 +215,8 @@ TranslatorBase::StanzaPtr CorrectPhoneNumberTranslator::translateCommand(Command
 
 Transaction::TransactionResult CorrectPhoneNumberTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<CorrectPhoneNumber>(command);
-    if (!request || !reply)
-        return Transaction::TRANSACTION_ERROR;
-    if (isErrorReply(reply, *request))
+    const auto request = acceptedRequest<CorrectPhoneNumber>(command, reply);
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
     const auto document = reply->getStanza();
     auto settings = request->getSettings();

@@ -4,6 +4,7 @@
 #include "logging/logmanager.h"
 #include "namespaces.h"
 #include "object_library/jabberid.h"
+#include "replychecks.h"
 #include "stanzabuilder.h"
 #include "xmpp_connection/xmppstanza.h"
 
@@ -40,13 +41,20 @@ std::shared_ptr<QDomDocument> gatewayRequest(const QString& type, const Transact
     return document;
 }
 
-Transaction::TransactionResult plainResult(Transaction& request, const TranslatorBase::StanzaPtr& reply)
+// The request a reply answers, when the command is of that kind, a reply came
+// and it is no error (an error is recorded on the request).
+template <typename T>
+std::shared_ptr<T> acceptedRequest(const TranslatorBase::CommandPtr& command, const TranslatorBase::StanzaPtr& reply,
+                                   const char* className)
 {
-    if (reply->getType() == QLatin1String("error")) {
-        request.setError(TranslatorBase::createErrorDescription(reply));
-        return Transaction::TRANSACTION_ERROR;
+    const auto request = narrow<T>(command, "translateResult", className);
+    if (!request)
+        return nullptr;
+    if (!reply) {
+        LOG_ENTRY(ERROR) << "translateResult" << "dynamic cast to command_library::" << className << " failed";
+        return nullptr;
     }
-    return Transaction::TRANSACTION_SUCCESS;
+    return replies::isErrorReply(reply, *request) ? nullptr : request;
 }
 
 } // namespace
@@ -70,13 +78,8 @@ TranslatorBase::StanzaPtr GatewayRegistrationTranslator::translateCommand(Comman
 
 Transaction::TransactionResult GatewayRegistrationTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<GatewayRegistration>(command, "translateResult", "GatewayRegistration");
-    if (!request || !reply) {
-        if (request)
-            LOG_ENTRY(ERROR) << "translateResult" << "dynamic cast to command_library::GatewayRegistration failed";
-        return Transaction::TRANSACTION_ERROR;
-    }
-    return plainResult(*request, reply);
+    const bool accepted = acceptedRequest<GatewayRegistration>(command, reply, "GatewayRegistration") != nullptr;
+    return accepted ? Transaction::TRANSACTION_SUCCESS : Transaction::TRANSACTION_ERROR;
 }
 
 TranslatorBase::StanzaPtr GatewayUnregistrationTranslator::translateCommand(CommandPtr command)
@@ -95,13 +98,8 @@ TranslatorBase::StanzaPtr GatewayUnregistrationTranslator::translateCommand(Comm
 
 Transaction::TransactionResult GatewayUnregistrationTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<GatewayUnregistration>(command, "translateResult", "GatewayUnregistration");
-    if (!request || !reply) {
-        if (request)
-            LOG_ENTRY(ERROR) << "translateResult" << "dynamic cast to command_library::GatewayUnregistration failed";
-        return Transaction::TRANSACTION_ERROR;
-    }
-    return plainResult(*request, reply);
+    const bool accepted = acceptedRequest<GatewayUnregistration>(command, reply, "GatewayUnregistration") != nullptr;
+    return accepted ? Transaction::TRANSACTION_SUCCESS : Transaction::TRANSACTION_ERROR;
 }
 
 TranslatorBase::StanzaPtr GatewayUrlRequestTranslator::translateCommand(CommandPtr command)
@@ -117,13 +115,8 @@ TranslatorBase::StanzaPtr GatewayUrlRequestTranslator::translateCommand(CommandP
 
 Transaction::TransactionResult GatewayUrlRequestTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = narrow<GatewayUrlRequest>(command, "translateResult", "GatewayUrlRequest");
-    if (!request || !reply) {
-        if (request)
-            LOG_ENTRY(ERROR) << "translateResult" << "dynamic cast to command_library::GatewayUrlRequest failed";
-        return Transaction::TRANSACTION_ERROR;
-    }
-    if (plainResult(*request, reply) == Transaction::TRANSACTION_ERROR)
+    const auto request = acceptedRequest<GatewayUrlRequest>(command, reply, "GatewayUrlRequest");
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
     const auto document = reply->getStanza();
     const QDomElement payload = document ? document->documentElement().firstChildElement() : QDomElement();
