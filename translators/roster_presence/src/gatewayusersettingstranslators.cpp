@@ -4,6 +4,7 @@
 #include "logging/logmanager.h"
 #include "namespaces.h"
 #include "object_library/jabberid.h"
+#include "replychecks.h"
 #include "stanzabuilder.h"
 #include "xmpp_connection/xmppstanza.h"
 
@@ -12,11 +13,6 @@ namespace translator {
 using namespace command_library;
 
 namespace {
-
-bool isErrorType(const TranslatorBase::StanzaPtr& reply)
-{
-    return reply->getType().compare(QLatin1String("error"), Qt::CaseInsensitive) == 0;
-}
 
 // The settings request of either kind, from the signed-in user to the
 // gateway; none when either address is missing.
@@ -51,6 +47,17 @@ std::shared_ptr<T> narrow(const TranslatorBase::CommandPtr& command, const char*
     return narrowed;
 }
 
+// The request a reply answers, when the command is of that kind, a reply came
+// and it is no error; the gateway's type is read in any letter case.
+template <typename T>
+std::shared_ptr<T> acceptedRequest(const TranslatorBase::CommandPtr& command, const TranslatorBase::StanzaPtr& reply)
+{
+    const auto request = replies::answeredRequest<T>(command, reply, " error getting command");
+    if (!request || replies::isErrorReply(reply, *request, Qt::CaseInsensitive))
+        return nullptr;
+    return request;
+}
+
 } // namespace
 
 TranslatorBase::StanzaPtr GetGatewayUserSettingsTranslator::translateCommand(CommandPtr command)
@@ -65,15 +72,9 @@ TranslatorBase::StanzaPtr GetGatewayUserSettingsTranslator::translateCommand(Com
 
 Transaction::TransactionResult GetGatewayUserSettingsTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = std::dynamic_pointer_cast<GetGatewayUserSettings>(command);
-    if (!request || !reply) {
-        LOG_ENTRY(ERROR) << "translateResult" << " error getting command";
+    const auto request = acceptedRequest<GetGatewayUserSettings>(command, reply);
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
-    }
-    if (isErrorType(reply)) {
-        request->setError(createErrorDescription(reply));
-        return Transaction::TRANSACTION_ERROR;
-    }
     const auto document = reply->getStanza();
     const QDomElement settings =
         document ? document->elementsByTagName(QStringLiteral("settings")).at(0).toElement() : QDomElement();
@@ -115,16 +116,8 @@ TranslatorBase::StanzaPtr SetGatewayUserSettingsTranslator::translateCommand(Com
 
 Transaction::TransactionResult SetGatewayUserSettingsTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = std::dynamic_pointer_cast<SetGatewayUserSettings>(command);
-    if (!request || !reply) {
-        LOG_ENTRY(ERROR) << "translateResult" << " error getting command";
-        return Transaction::TRANSACTION_ERROR;
-    }
-    if (isErrorType(reply)) {
-        request->setError(createErrorDescription(reply));
-        return Transaction::TRANSACTION_ERROR;
-    }
-    return Transaction::TRANSACTION_SUCCESS;
+    const bool accepted = acceptedRequest<SetGatewayUserSettings>(command, reply) != nullptr;
+    return accepted ? Transaction::TRANSACTION_SUCCESS : Transaction::TRANSACTION_ERROR;
 }
 
 } // namespace translator

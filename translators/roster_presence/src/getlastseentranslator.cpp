@@ -3,6 +3,7 @@
 #include "command_library/rostercommands.h"
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
+#include "replychecks.h"
 #include "stanzabuilder.h"
 #include "translator/translatorhelper.h"
 #include "xmpp_connection/xmppstanza.h"
@@ -41,20 +42,12 @@ TranslatorBase::StanzaPtr GetLastSeenTranslator::translateCommand(CommandPtr com
 
 Transaction::TransactionResult GetLastSeenTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = std::dynamic_pointer_cast<GetLastSeen>(command);
-    if (!request || !reply) {
-        LOG_ENTRY(ERROR) << "translateResult" << ": wrong command";
+    const auto request = replies::answeredRequest<GetLastSeen>(command, reply, ": wrong command");
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
-    }
-    const auto document = reply->getStanza();
-    if (!document) {
-        LOG_ENTRY(ERROR) << "translateResult" << ": could not get the stanza's QDomDocument";
+    const auto document = replies::replyDocument(reply);
+    if (!document || replies::isErrorReply(reply, *request))
         return Transaction::TRANSACTION_ERROR;
-    }
-    if (reply->getType() == QLatin1String("error")) {
-        request->setError(createErrorDescription(reply));
-        return Transaction::TRANSACTION_ERROR;
-    }
     QString text;
     if (TranslatorHelper::getInstance()->getNestedAttribute(*document, QStringLiteral("iq/query"),
                                                             QStringLiteral("seconds"), text)) {

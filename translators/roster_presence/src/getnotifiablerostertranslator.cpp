@@ -4,6 +4,7 @@
 #include "logging/logmanager.h"
 #include "namespaces.h"
 #include "object_library/jabberid.h"
+#include "replychecks.h"
 #include "stanzabuilder.h"
 #include "xmpp_connection/xmppstanza.h"
 
@@ -36,15 +37,9 @@ TranslatorBase::StanzaPtr GetNotifiableRosterTranslator::translateCommand(Comman
 
 Transaction::TransactionResult GetNotifiableRosterTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = std::dynamic_pointer_cast<GetNotifiableRoster>(command);
-    if (!request || !reply) {
-        LOG_ENTRY(ERROR) << "translateResult" << " error getting command";
+    const auto request = replies::answeredRequest<GetNotifiableRoster>(command, reply, " error getting command");
+    if (!request || replies::isErrorReply(reply, *request, Qt::CaseInsensitive))
         return Transaction::TRANSACTION_ERROR;
-    }
-    if (reply->getType().compare(QLatin1String("error"), Qt::CaseInsensitive) == 0) {
-        request->setError(createErrorDescription(reply));
-        return Transaction::TRANSACTION_ERROR;
-    }
     const auto document = reply->getStanza();
     const QDomElement roster = document ? document->elementsByTagName(QStringLiteral("roster")).at(0).toElement()
                                         : QDomElement();

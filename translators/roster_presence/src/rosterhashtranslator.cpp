@@ -4,6 +4,7 @@
 #include "logging/logmanager.h"
 #include "namespaces.h"
 #include "object_library/jabberid.h"
+#include "replychecks.h"
 #include "stanzabuilder.h"
 #include "translator/translatorhelper.h"
 #include "xmpp_connection/xmppstanza.h"
@@ -33,20 +34,12 @@ TranslatorBase::StanzaPtr RosterHashTranslator::translateCommand(CommandPtr comm
 
 Transaction::TransactionResult RosterHashTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = std::dynamic_pointer_cast<RosterHash>(command);
-    if (!request || !reply) {
-        LOG_ENTRY(ERROR) << "translateResult" << ": wrong command";
+    const auto request = replies::answeredRequest<RosterHash>(command, reply, ": wrong command");
+    if (!request)
         return Transaction::TRANSACTION_ERROR;
-    }
-    const auto document = reply->getStanza();
-    if (!document) {
-        LOG_ENTRY(ERROR) << "translateResult" << ": could not get the stanza's QDomDocument";
+    const auto document = replies::replyDocument(reply);
+    if (!document || replies::isErrorReply(reply, *request))
         return Transaction::TRANSACTION_ERROR;
-    }
-    if (reply->getType() == QLatin1String("error")) {
-        request->setError(createErrorDescription(reply));
-        return Transaction::TRANSACTION_ERROR;
-    }
     const TranslatorHelper* helper = TranslatorHelper::getInstance();
     int code = 0;
     if (helper->getNestedAttribute(*document, QStringLiteral("iq/error"), QStringLiteral("code"), code)) {
