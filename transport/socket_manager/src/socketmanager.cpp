@@ -225,10 +225,18 @@ QByteArray SocketManager::removeControlCharacters(const QByteArray& bytes)
 {
     QByteArray out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    const int size = bytes.size();
+    for (int i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters
+        // either: a server ends the stream over them.
+        if (byte == 0xEF && i + 2 < size && static_cast<unsigned char>(bytes.at(i + 1)) == 0xBF
+            && (static_cast<unsigned char>(bytes.at(i + 2)) & 0xFE) == 0xBE) {
+            i += 2;
+            continue;
+        }
         if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')
-            out.append(c);
+            out.append(static_cast<char>(byte));
     }
     return out;
 }

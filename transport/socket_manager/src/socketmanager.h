@@ -54,8 +54,9 @@ public:
     // connection). Done by itself when the application object is destroyed.
     void releaseSocket();
 
-    // Removes from outgoing bytes the control characters XML 1.0 forbids
-    // (0x00-0x1F except tab, line feed and carriage return).
+    // Removes from outgoing UTF-8 the characters XML 1.0 forbids: the
+    // controls 0x00-0x1F except tab, line feed and carriage return, and the
+    // non-characters U+FFFE and U+FFFF.
     static QByteArray removeControlCharacters(const QByteArray& bytes);
 
 Q_SIGNALS:

@@ -30,6 +30,21 @@ TEST(ControlCharacterFilter, RemovesWhatXmlForbidsAndKeepsTheRest)
     EXPECT_EQ(output, QByteArray("a\tbcd\x7f" "e\r\n\xc3\xa9"));
 }
 
+TEST(ControlCharacterFilter, RemovesTheTwoNonCharactersXmlForbids)
+{
+    // Text a contact chose (a name, a status) can carry U+FFFE or U+FFFF;
+    // sent on, either one makes the server close the stream.
+    QDomDocument document;
+    QDomElement item = document.createElement(QStringLiteral("item"));
+    item.setAttribute(QStringLiteral("name"), QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b"));
+    item.appendChild(document.createTextNode(QStringLiteral("c") + QChar(0xFFFF) + QStringLiteral("d\uFFFD\uFFFC")));
+    document.appendChild(item);
+    const QByteArray output = SocketManager::removeControlCharacters(document.toString(-1).toUtf8());
+    EXPECT_EQ(output, QByteArray("<item name=\"ab\">cd\xef\xbf\xbd\xef\xbf\xbc</item>"));
+    // A sequence cut short at the end is kept as it is.
+    EXPECT_EQ(SocketManager::removeControlCharacters("x\xef\xbf"), QByteArray("x\xef\xbf"));
+}
+
 TEST(ControlCharacterFilter, FilteredTextIsWellFormedXml)
 {
     QByteArray text = "<message><body>";
