@@ -21,6 +21,15 @@ int SQLiteChatHistoryContainer::lastInsertId = 0;
 
 namespace {
 
+// A value escaped for the stored file link, quotes included, so that a file
+// name from a peer can neither end the link's text nor its attribute.
+QString linkText(const QString& text)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return escaped;
+}
+
 // Positions of the insert statement's placeholders, in the order they
 // appear in its text.
 enum InsertPosition {
@@ -218,8 +227,9 @@ void SQLiteChatHistoryContainer::saveFile(std::shared_ptr<object_library::Filest
     const QString contact =
         object_library::JabberId(sent ? file->getRecipient() : file->getSender()).getBareJabberId();
     if (file->getTags() != QLatin1String("message")) {
+        // The name comes from the sender: it is text in the link, never markup.
         const QString link = QStringLiteral("<a href='filestore:%2'>%1</a>")
-                                 .arg(QFileInfo(file->getName()).fileName(), file->getKey());
+                                 .arg(linkText(QFileInfo(file->getName()).fileName()), linkText(file->getKey()));
         insertMessageData(std::make_shared<ChatHistoryData>(
             contact, link, file->getTimestamp(), ChatHistoryData::FILE_ENTRY, sent, ChatHistoryData::INVALID_ID,
             file->getNotificationId(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_SERVICE));

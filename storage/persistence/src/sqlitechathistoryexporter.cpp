@@ -58,6 +58,18 @@ QString fillTemplate(const QString& text, const QStringList& values)
     return result;
 }
 
+// The text of a stored file link, whose markup characters are escaped.
+QString linkTextOf(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    plain.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    plain.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    plain.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    plain.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return plain;
+}
+
 // Stored text made safe for the page, line breaks kept.
 QString pageText(const QString& text)
 {
@@ -264,7 +276,7 @@ void SQLiteChatHistoryExporter::run()
                 case ChatHistoryData::FILE_ENTRY: {
                     const QRegularExpressionMatch match = onlyFilename.match(message);
                     if (match.hasMatch()) {
-                        const QString fileName = pageText(match.captured(1));
+                        const QString fileName = pageText(linkTextOf(match.captured(1)));
                         content = direction
                                       ? fillTemplate(m_texts.sentFile.toHtmlEscaped(), {QString(), fileName})
                                       : fillTemplate(m_texts.receivedFile.toHtmlEscaped(),

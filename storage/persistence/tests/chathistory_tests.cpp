@@ -10,6 +10,8 @@
 
 #include <QProcess>
 
+#include <QDomDocument>
+
 #include <gtest/gtest.h>
 
 using namespace storage_test;
@@ -370,6 +372,30 @@ TEST_F(ChatHistoryStore, FileStoreItemsBecomeALinkAndTheirDescription)
                    QVariant(QMetaType::fromType<QString>())},
                   {kBob, 3, "false", "a text message", QVariant(QMetaType::fromType<QString>()),
                    QVariant(QMetaType::fromType<QString>())}}));
+}
+
+TEST_F(ChatHistoryStore, AFileNameFromAPeerStaysTextInItsLink)
+{
+    auto file = std::make_shared<object_library::FilestoreFileData>("x' onclick='go()'>&<b>.png", 9);
+    file->setReceived(true);
+    file->setSender("bob@velmora.test/phone");
+    file->setTimestamp(t0);
+    file->setTags("file");
+    store().saveFile(file);
+    ASSERT_TRUE(store().insertQueuedMessages());
+
+    const QList<QVariantList> stored = rows("SELECT message FROM chathistory");
+    ASSERT_EQ(stored.size(), 1);
+    const QString link = stored.at(0).at(0).toString();
+    const QString escapedName = "x&#39; onclick=&#39;go()&#39;&gt;&amp;&lt;b&gt;.png";
+    EXPECT_EQ(link, "<a href='filestore:R" + escapedName + t0.toString("yyyyMMddhh") + "9'>" + escapedName + "</a>");
+    // One element whose only attribute is the link target.
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(link));
+    const QDomElement anchor = document.documentElement();
+    EXPECT_EQ(anchor.attributes().count(), 1);
+    EXPECT_EQ(anchor.attribute("href"), "filestore:" + file->getKey());
+    EXPECT_EQ(anchor.text(), "x' onclick='go()'>&<b>.png");
 }
 
 TEST_F(ChatHistoryStore, OffTheRecordListKeepsDuplicatesAndRemovesThemTogether)

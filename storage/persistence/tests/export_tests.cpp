@@ -119,9 +119,9 @@ TEST_F(ChatHistoryExporter, StoredTextNeverBecomesMarkup)
     EXPECT_FALSE(page.contains("<img"));
     EXPECT_FALSE(page.contains("<b>"));
     EXPECT_TRUE(page.contains("&lt;script&gt;alert('x')&lt;/script&gt; &amp; &quot;q&quot;"));
-    // The link's text runs from its last ">", so a name holding one shows
-    // only its tail.
-    EXPECT_TRUE(page.contains("&lt;b&gt;Mallory&lt;/b&gt; sent you the file .png"));
+    // The whole file name shows, as text.
+    EXPECT_TRUE(page.contains(
+        "&lt;b&gt;Mallory&lt;/b&gt; sent you the file &lt;img src=x onerror=alert(1)&gt;.png"));
     EXPECT_TRUE(page.contains("&lt;b&gt;Mallory&lt;/b&gt; is online again"));
     EXPECT_TRUE(page.contains("<title>Chat history with &lt;b&gt;Mallory&lt;/b&gt;</title>"));
 }
