@@ -12,6 +12,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 namespace socket_manager {
 
@@ -30,10 +31,34 @@ QByteArray makeBody(const QByteArray& data, const QString& rid, const QString& s
     return head.toUtf8() + (zero < 0 ? data : data.left(zero)) + QByteArrayLiteral("</body>");
 }
 
+// True when the bytes hold only what an XMPP stream may: no document type
+// declaration, no entity reference beyond the five predefined ones, no
+// processing instruction (the XML declaration aside) and no comment. The
+// DOM parser would expand declared entities silently.
+bool isRestrictedXml(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
 } // namespace
 
 QDomElement BodyHelper::getBody(const QByteArray& bytes)
 {
+    if (!isRestrictedXml(bytes))
+        return QDomElement();
     QDomDocument document;
     if (!document.setContent(bytes, false))
         return QDomElement();

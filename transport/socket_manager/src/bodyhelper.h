@@ -18,7 +18,9 @@ public:
     static const char* const bodyNamespace;
 
     // The "body" element of a response, parsed without namespace
-    // processing; null when the bytes hold none.
+    // processing; null when the bytes hold none, or hold a document type
+    // declaration, an entity reference other than the predefined ones, a
+    // processing instruction or a comment.
     static QDomElement getBody(const QByteArray& bytes);
     // The child elements of a body, serialised without added whitespace.
     static QByteArray getBodyData(const QDomElement& body);

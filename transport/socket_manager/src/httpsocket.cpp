@@ -225,6 +225,14 @@ void HttpSocket::onNetworkReplyArrived(QNetworkReply* reply)
         return;
     const QByteArray bytes = reply->readAll();
     const QDomElement body = BodyHelper::getBody(bytes);
+    if (body.isNull()) {
+        // Not a body, or one holding what the stream refuses: the session
+        // cannot go on without losing or trusting what it carried.
+        m_error = QStringLiteral("The server sent an invalid BOSH body");
+        LOG_ENTRY(ERROR) << "onNetworkReplyArrived" << " - " << m_error;
+        endSession(m_error);
+        return;
+    }
     m_channels.at(index)->setReadyToRead(bytes);
     if (body.attribute(QStringLiteral("type")) == QLatin1String("terminate")) {
         // The server ended the session: hand up what it still carried, then

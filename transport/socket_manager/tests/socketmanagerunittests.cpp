@@ -92,6 +92,43 @@ TEST(BodyHelper, PayloadComesFromTheParsedBodyWhateverFollowsIt)
     EXPECT_TRUE(BodyHelper::getBody("not xml").isNull());
 }
 
+struct RestrictedBodyCase {
+    const char* name;
+    QByteArray bytes;
+};
+void PrintTo(const RestrictedBodyCase& c, std::ostream* os) { *os << c.name; }
+
+class RestrictedBody : public ::testing::TestWithParam<RestrictedBodyCase>
+{
+};
+
+// The stream refuses these; a body carrying them is no body at all, so
+// nothing declared in it is expanded into the stream.
+TEST_P(RestrictedBody, IsRefused)
+{
+    EXPECT_TRUE(BodyHelper::getBody(GetParam().bytes).isNull());
+    EXPECT_TRUE(BodyHelper::getBodyData(BodyHelper::getBody(GetParam().bytes)).isEmpty());
+}
+
+const RestrictedBodyCase restrictedBodyCases[] = {
+    {"DeclaredEntity", "<!DOCTYPE body [<!ENTITY a 'AAAA'>]><body><message><body>&a;</body></message></body>"},
+    {"DocumentType", "<!DOCTYPE body><body><message/></body>"},
+    {"UndeclaredEntity", "<body><message><body>&nbsp;</body></message></body>"},
+    {"ProcessingInstruction", "<body><?pi x?><message/></body>"},
+    {"Comment", "<body><message><!-- c --><body>x</body></message></body>"},
+};
+INSTANTIATE_TEST_SUITE_P(BodyHelper, RestrictedBody, ::testing::ValuesIn(restrictedBodyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BodyHelper, PredefinedEntitiesAndTheXmlDeclarationAreKept)
+{
+    const QDomElement body = BodyHelper::getBody(
+        "<?xml version='1.0' encoding='utf-8'?><body sid='s'><message><body>&lt;&amp;&gt;&quot;&apos;&#65;</body>"
+        "</message></body>");
+    ASSERT_FALSE(body.isNull());
+    EXPECT_EQ(body.firstChildElement().text(), QStringLiteral("<&>\"'A"));
+}
+
 TEST(BodyHelper, WrapsDataInDataAndTerminateBodies)
 {
     const QByteArray data = BodyHelper::setBodyData("<presence/>", QStringLiteral("12"), QStringLiteral("abc"));
