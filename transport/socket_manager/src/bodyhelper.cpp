@@ -33,14 +33,24 @@ QByteArray makeBody(const QByteArray& data, const QString& rid, const QString& s
 
 // True when the bytes hold only what an XMPP stream may: no document type
 // declaration, no entity reference beyond the five predefined ones, no
-// processing instruction (the XML declaration aside) and no comment. The
-// DOM parser would expand declared entities silently.
+// processing instruction (the XML declaration aside), no comment and no
+// stanza nested deeper than the stream's limit. The DOM parser would expand
+// declared entities silently, and a deep DOM overflows the stack when freed.
 bool isRestrictedXml(const QByteArray& bytes)
 {
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            // The body itself, then stanzas as deep as the stream allows.
+            if (++depth > BodyHelper::maxStanzaDepth + 1)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
         case QXmlStreamReader::ProcessingInstruction:

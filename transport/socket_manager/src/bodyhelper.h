@@ -20,7 +20,8 @@ public:
     // The "body" element of a response, parsed without namespace
     // processing; null when the bytes hold none, or hold a document type
     // declaration, an entity reference other than the predefined ones, a
-    // processing instruction or a comment.
+    // processing instruction, a comment or a stanza nested deeper than
+    // maxStanzaDepth.
     static QDomElement getBody(const QByteArray& bytes);
     // The child elements of a body, serialised without added whitespace.
     static QByteArray getBodyData(const QDomElement& body);
@@ -52,6 +53,8 @@ public:
     static QNetworkRequest requestTemplate(const QString& domain);
 
     static const int maxLoggedLength = 2000;
+    // How deep a stanza in a body may nest, as on a TCP stream.
+    static const int maxStanzaDepth = 100;
 };
 
 } // namespace socket_manager

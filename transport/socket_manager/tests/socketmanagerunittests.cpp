@@ -116,9 +116,18 @@ const RestrictedBodyCase restrictedBodyCases[] = {
     {"UndeclaredEntity", "<body><message><body>&nbsp;</body></message></body>"},
     {"ProcessingInstruction", "<body><?pi x?><message/></body>"},
     {"Comment", "<body><message><!-- c --><body>x</body></message></body>"},
+    {"NestedTooDeep", "<body>" + QByteArray("<a>").repeated(BodyHelper::maxStanzaDepth + 1)
+                          + QByteArray("</a>").repeated(BodyHelper::maxStanzaDepth + 1) + "</body>"},
 };
 INSTANTIATE_TEST_SUITE_P(BodyHelper, RestrictedBody, ::testing::ValuesIn(restrictedBodyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BodyHelper, StanzaAsDeepAsTheStreamAllowsIsKept)
+{
+    const QByteArray bytes = "<body>" + QByteArray("<a>").repeated(BodyHelper::maxStanzaDepth)
+                             + QByteArray("</a>").repeated(BodyHelper::maxStanzaDepth) + "</body>";
+    EXPECT_FALSE(BodyHelper::getBody(bytes).isNull());
+}
 
 TEST(BodyHelper, PredefinedEntitiesAndTheXmlDeclarationAreKept)
 {
