@@ -42,6 +42,8 @@ const ProsodyEnvironment& prosody()
             if (colon > 0)
                 env.passwords.insert(account.left(colon), account.mid(colon + 1));
         }
+        env.componentPort = values.value(QStringLiteral("VELMORA_TEST_COMPONENT_PORT")).toInt();
+        env.componentLabels = values.value(QStringLiteral("VELMORA_TEST_COMPONENTS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         env.valid = !env.domain.isEmpty() && env.c2sPort > 0;
         return env;
     }();
@@ -111,6 +113,73 @@ void ScriptedPeer::stop()
 QByteArray ScriptedPeer::output()
 {
     return m_process.readAll();
+}
+
+bool Component::start(const QString& script, const QString& label, const QStringList& extraArguments, int timeoutMs)
+{
+    const QString readyFile = m_dir.filePath(QStringLiteral("ready"));
+    QString path = script;
+    if (!path.startsWith(QLatin1Char('/')))
+        path = scriptsDir() + QStringLiteral("/components/") + script;
+    QStringList arguments = {path, QStringLiteral("--env"), prosody().envFile, QStringLiteral("--label"), label,
+                             QStringLiteral("--ready-file"), readyFile};
+    arguments << extraArguments;
+    m_peer.process().setProcessChannelMode(QProcess::SeparateChannels);
+    m_peer.process().setProcessEnvironment([] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PYTHONPATH"), scriptsDir() + QStringLiteral("/components"));
+        environment.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+        return environment;
+    }());
+    m_peer.process().start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!m_peer.process().waitForStarted(timeoutMs))
+        return false;
+    const bool ready = test_support::waitUntil(
+        [&] {
+            return !test_support::readFile(readyFile).trimmed().isEmpty()
+                || m_peer.process().state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    if (!ready || m_peer.process().state() == QProcess::NotRunning) {
+        qWarning("component %s did not start: %s", qPrintable(script),
+                 m_peer.process().readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+QList<QByteArray> Component::lines()
+{
+    m_pending += m_peer.process().readAllStandardOutput();
+    int newline;
+    while ((newline = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(newline).trimmed();
+        m_pending.remove(0, newline + 1);
+        if (!line.isEmpty() && line != "READY")
+            m_lines.append(line);
+    }
+    QList<QByteArray> result;
+    result.swap(m_lines);
+    return result;
+}
+
+QByteArray Component::waitForLine(const QByteArray& text, int timeoutMs)
+{
+    QByteArray found;
+    QList<QByteArray> kept;
+    test_support::waitUntil(
+        [&] {
+            for (const QByteArray& line : lines()) {
+                if (found.isEmpty() && line.contains(text))
+                    found = line;
+                else
+                    kept.append(line);
+            }
+            return !found.isEmpty();
+        },
+        timeoutMs);
+    m_lines = kept + m_lines;
+    return found;
 }
 
 bool HandshakeStub::start(const QString& mode)

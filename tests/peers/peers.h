@@ -25,6 +25,10 @@ struct ProsodyEnvironment {
     QString certsDir;       // server, wronghost, expired, selfsigned (.crt/.key)
     QString envFile;
     QMap<QString, QString> passwords;  // alice, bob, carol
+    int componentPort = 0;  // XEP-0114 port for the scripted service components
+    QStringList componentLabels;  // "avatar", "saf", ...: each <label>.<domain> is declared
+
+    QString componentDomain(const QString& label) const { return label + QLatin1Char('.') + domain; }
 
     QString hostAndPort() const { return host + QLatin1Char(':') + QString::number(c2sPort); }
     QString jid(const QString& user) const { return user + QLatin1Char('@') + domain; }
@@ -60,6 +64,29 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// A scripted service component (a python3-slixmpp ComponentXMPP script under
+// tests/peers/components/ built on component_base.py) connected to the
+// fixture's Prosody as <label>.<domain>. start() returns once it is
+// connected; every JSON line it prints is available from lines().
+class Component
+{
+public:
+    bool start(const QString& script, const QString& label, const QStringList& extraArguments = {},
+               int timeoutMs = 20000);
+    void stop() { m_peer.stop(); }
+    // Lines printed since the last call (without "READY").
+    QList<QByteArray> lines();
+    // Waits until a printed line contains text; the line, or empty on time-out.
+    QByteArray waitForLine(const QByteArray& text, int timeoutMs = 10000);
+    ScriptedPeer& peer() { return m_peer; }
+
+private:
+    QTemporaryDir m_dir;
+    ScriptedPeer m_peer;
+    QByteArray m_pending;
+    QList<QByteArray> m_lines;
 };
 
 // The service's BOSH handshake in front of Prosody's BOSH endpoint. Modes:

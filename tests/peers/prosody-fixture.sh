@@ -40,7 +40,21 @@ mkdir -p "$dir/data" "$dir/certs"
 cd "$dir"
 
 domain=velmora.test
-read -r c2s_port http_port https_port < <(/usr/bin/python3 "$here/free-ports.py" 3)
+read -r c2s_port http_port https_port component_port < <(/usr/bin/python3 "$here/free-ports.py" 4)
+
+# The service's own components (played by scripted XEP-0114 components in the
+# tests) share one throw-away secret.
+component_secret=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+component_labels="avatar saf uprofile validate phonebook invite token update vout voutservice iplocation proxy icq msn relay rp jingle sip voicemail concheck"
+
+# Modules of the project's own (what only the service's server answers) are
+# enabled by dropping mod_<name>.lua into prosody-modules/.
+project_modules=""
+for module in "$here"/prosody-modules/mod_*.lua; do
+  [ -e "$module" ] || continue
+  name=$(basename "$module" .lua); name=${name#mod_}
+  project_modules="$project_modules \"$name\";"
+done
 
 # A test CA, the server's certificate and the bad certificates.
 bash "$here/make-certs.sh" "$dir/certs" "$domain" >/dev/null 2>&1
@@ -63,6 +77,9 @@ https_ports = { $https_port }
 https_interfaces = { "127.0.0.1" }
 https_ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
 https_certificate = "$dir/certs/server.crt"
+component_ports = { $component_port }
+component_interfaces = { "127.0.0.1" }
+plugin_paths = { "$here/prosody-modules" }
 ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
 c2s_require_encryption = true
 allow_registration = false
@@ -73,6 +90,7 @@ bosh_max_inactivity = 30
 modules_enabled = {
   "roster"; "saslauth"; "tls"; "dialback"; "disco"; "private"; "vcard_legacy";
   "version"; "uptime"; "time"; "ping"; "blocklist"; "carbons"; "pep"; "bosh";
+  "privacy_lists"; "lastactivity";$project_modules
 }
 modules_disabled = { "s2s"; "offline" }
 log = { debug = "$dir/prosody.log"; error = "$dir/prosody.err" }
@@ -84,6 +102,10 @@ Component "conference.$domain" "muc"
   modules_enabled = { "muc_mam" }
   restrict_room_creation = false
 CFG
+
+for label in $component_labels; do
+  printf '\nComponent "%s.%s"\n  component_secret = "%s"\n' "$label" "$domain" "$component_secret" >> prosody.cfg.lua
+done
 
 accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
 for account in $accounts; do
@@ -107,13 +129,13 @@ echo $! > "$dir/prosody.pid"
 # Ready when the client port and the HTTPS port answer (up to 60 s: a
 # loaded machine starts Lua slowly).
 for _ in $(seq 600); do
-  if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port"; then break; fi
+  if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port"; then break; fi
   if ! kill -0 "$(cat "$dir/prosody.pid")" 2>/dev/null; then
     echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; exit 1
   fi
   sleep 0.1
 done
-/usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" || { echo "prosody is not listening" >&2; exit 1; }
+/usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; exit 1; }
 
 cat > prosody.env <<ENV
 VELMORA_TEST_DOMAIN=$domain
@@ -127,5 +149,8 @@ VELMORA_TEST_CA=$dir/certs/ca.crt
 VELMORA_TEST_CERTS=$dir/certs
 VELMORA_TEST_ACCOUNTS=$accounts
 VELMORA_TEST_PEERS=$here
+VELMORA_TEST_COMPONENT_PORT=$component_port
+VELMORA_TEST_COMPONENT_SECRET=$component_secret
+VELMORA_TEST_COMPONENTS=$component_labels
 ENV
 echo "prosody started in $dir (c2s $c2s_port, https $https_port)"
