@@ -88,8 +88,11 @@ void ServicesManager::onResponseReady(Transaction::TransactionResult result)
                 domains << item.second->getDomain();
         }
         shared::ServiceEnums::getInstance()->setDiscoveredDomains(domains);
+        // An address's kind is decided when it is parsed: read the items
+        // again now that their domains count, so a listed gateway is one.
         for (const auto& item : items)
-            addItem(item.first, item.second);
+            addItem(item.first, item.second ? std::make_shared<object_library::JabberId>(item.second->toString())
+                                            : item.second);
     }
     Q_EMIT notifyStartupSuccess();
 }

@@ -162,7 +162,10 @@ TEST_F(Services, ListedDomainsCountAsTheServersOwnUntilShutdown)
     ASSERT_TRUE(start());
     ASSERT_TRUE(manager.getGatewayJabberId(shared::ICQ_GATEWAY));
     EXPECT_EQ(manager.getGatewayJabberId(shared::ICQ_GATEWAY)->toString(), QStringLiteral("icq.partner.example"));
-    EXPECT_TRUE(manager.isServiceAvailable(shared::ServiceEnums::SEARCH_SERVICE));
+    EXPECT_EQ(manager.getGatewayJabberId(shared::ICQ_GATEWAY)->getType(), object_library::JabberId::JID_GATEWAY);
+    ASSERT_TRUE(manager.isServiceAvailable(shared::ServiceEnums::SEARCH_SERVICE));
+    EXPECT_EQ(manager.getServiceJabberId(shared::ServiceEnums::SEARCH_SERVICE)->getType(),
+              object_library::JabberId::JID_SERVICE_COMPONENT);
 
     EXPECT_EQ(domains->getGatewayFromDomain(QStringLiteral("icq.partner.example")), shared::ICQ_GATEWAY);
     EXPECT_EQ(domains->getServiceFromDomain(QStringLiteral("search.partner.example")),
