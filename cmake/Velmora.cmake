@@ -61,7 +61,9 @@ function(velmora_test name)
     set(ARG_TIMEOUT 120)
   endif()
   # One label and one fixture at most: gtest_discover_tests cannot pass lists.
-  set(props LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+  # VELMORA_UNDER_CTEST tells a case that a missing peer is a failure here
+  # (test_support::runByCtest), not a reason to skip.
+  set(props LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT VELMORA_UNDER_CTEST=1)
   if(ARG_FIXTURES)
     # The cases of one server run one at a time: they sign in with the same
     # few accounts, and a second session of an account changes what the first

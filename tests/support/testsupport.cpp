@@ -100,4 +100,9 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+bool runByCtest()
+{
+    return qEnvironmentVariable("VELMORA_UNDER_CTEST") == QLatin1String("1");
+}
+
 } // namespace test_support

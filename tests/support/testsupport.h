@@ -35,7 +35,24 @@ QString testDataHome();    // $XDG_DATA_HOME
 // Reads a whole file (empty when missing).
 QByteArray readFile(const QString& path);
 
+// Whether ctest started this program: every test that velmora_test
+// registers runs with VELMORA_UNDER_CTEST=1 in its environment.
+bool runByCtest();
+
 } // namespace test_support
+
+// For a case that needs a server, a tool or a display: under ctest a missing
+// one fails the case (the fixture or the install script should have provided
+// it); a program started by hand, outside its fixture, skips the case.
+// Only in functions that return nothing (SetUp, TEST bodies).
+#define VELMORA_REQUIRE_PEER(available, what)                                      \
+    do {                                                                           \
+        if (!(available)) {                                                        \
+            if (::test_support::runByCtest())                                      \
+                FAIL() << (what) << " (required under ctest)";                     \
+            GTEST_SKIP() << (what) << " (started outside ctest)";                  \
+        }                                                                          \
+    } while (false)
 
 // Readable values in GoogleTest's failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -25,8 +25,17 @@ public:
     QString to;
 };
 
+// A received command that names its sender, as every real one does.
+class Received : public Command
+{
+public:
+    Received(CommandType type, std::shared_ptr<object_library::JabberId> from) : Command(type), from(std::move(from)) {}
+    std::shared_ptr<object_library::JabberId> getFromJid() const override { return from; }
+    std::shared_ptr<object_library::JabberId> from;
+};
+
 // Writes an Ask as an iq get and reads result and error replies; reads
-// roster pushes into plain commands.
+// roster pushes into plain commands that carry the stanza's sender.
 class TestTranslator : public translator::TranslatorBase
 {
 public:
@@ -48,7 +57,10 @@ public:
         std::dynamic_pointer_cast<Transaction>(command)->setError(createErrorDescription(reply));
         return Transaction::TRANSACTION_ERROR;
     }
-    CommandPtr translateXmppStanza(CommandType type, StanzaPtr) override { return std::make_shared<Command>(type); }
+    CommandPtr translateXmppStanza(CommandType type, StanzaPtr stanza) override
+    {
+        return std::make_shared<Received>(type, getFrom(stanza));
+    }
 };
 
 class Recorder : public command_processor::ProcessCommandFunctor
@@ -147,6 +159,10 @@ struct ReplyCase {
     const char* requestTo;
     const char* replyAttributes;  // placed in the reply's root tag
     bool answers;
+    // Not an answer: what the receivers of any kind get on the unsolicited
+    // road, by the kind of the sender.
+    int toUserReceiver = 0;
+    int toNoneReceiver = 0;
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os)
@@ -165,15 +181,20 @@ TEST_P(ReplyMatching, OnlyTheAddressAskedMayAnswer)
     QSignalSpy spy(request.get(), &Transaction::notifyResponseReady);
     const auto unsolicited = listen(ANY, object_library::JabberId::JID_USER_WITH_RESOURCE);
     const auto anonymous = listen(ANY, object_library::JabberId::JID_NONE);
+    const auto roster = listen(CHANGE_ROSTER_ITEM);
     channel->sent.clear();
     channel->deliver(QStringLiteral("<iq id='%1' %2><query xmlns='jabber:iq:roster'/></iq>")
                          .arg(request->getTransactionId(), QString::fromLatin1(c.replyAttributes)));
     EXPECT_EQ(spy.count(), c.answers ? 1 : 0);
     EXPECT_EQ(processor()->isPending(request->getTransactionId()), !c.answers);
-    if (!c.answers) {
-        // It took the unsolicited road instead: identified and translated.
+    // An answer goes to its transaction only; anything else takes the
+    // unsolicited road: identified, translated and handed to the receivers.
+    EXPECT_EQ(unsolicited->received.size(), c.toUserReceiver);
+    EXPECT_EQ(anonymous->received.size(), c.toNoneReceiver);
+    EXPECT_EQ(roster->received.size(), c.answers ? 0 : 1);
+    EXPECT_EQ(processor()->getCommandCache().count(), 0);
+    if (!c.answers)
         EXPECT_EQ(request->getState(), Transaction::STATE_SENT);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,16 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "type='result' from='BOB@Velmora.TEST/home'", true},
         ReplyCase{"ErrorFromTheAddressAsked", "bob@velmora.test/home", "type='error' from='bob@velmora.test/home'",
                   true},
-        ReplyCase{"ForeignSender", "bob@velmora.test/home", "type='result' from='eve@evil.example/x'", false},
-        ReplyCase{"OtherResource", "bob@velmora.test/home", "type='result' from='bob@velmora.test/work'", false},
+        ReplyCase{"ForeignSender", "bob@velmora.test/home", "type='result' from='eve@evil.example/x'", false, 1, 0},
+        ReplyCase{"OtherResource", "bob@velmora.test/home", "type='result' from='bob@velmora.test/work'", false, 1, 0},
         ReplyCase{"NoSenderForAContactRequest", "bob@velmora.test/home", "type='result'", false},
         ReplyCase{"ServerAnswersWithoutFrom", "", "type='result'", true},
         ReplyCase{"ServerAnswersAsItsDomain", "", "type='result' from='velmora.test'", true},
         ReplyCase{"ServerAnswersForTheAccount", "", "type='result' from='ana@velmora.test'", true},
-        ReplyCase{"ForeignSenderForAServerRequest", "", "type='result' from='velmora.test.evil.example'", false},
-        ReplyCase{"OwnOtherResourceIsNotTheServer", "", "type='result' from='ana@velmora.test/phone'", false},
+        ReplyCase{"ForeignSenderForAServerRequest", "", "type='result' from='velmora.test.evil.example'", false, 0, 1},
+        ReplyCase{"OwnOtherResourceIsNotTheServer", "", "type='result' from='ana@velmora.test/phone'", false, 1, 0},
         ReplyCase{"RequestToTheDomain", "velmora.test", "type='result'", true},
-        ReplyCase{"AGetIsNoReply", "bob@velmora.test/home", "type='get' from='bob@velmora.test/home'", false},
+        ReplyCase{"AGetIsNoReply", "bob@velmora.test/home", "type='get' from='bob@velmora.test/home'", false, 1, 0},
         ReplyCase{"ASetIsNoReply", "", "type='set'", false}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
@@ -341,19 +362,61 @@ TEST_F(ProcessorTest, OwnerMayDropItsTransactionInsideTheTimeoutHandler)
     EXPECT_EQ(processor()->pendingCount(), 0);
 }
 
+// A receiver of every kind from every sender would take every stanza, so
+// nothing would ever wait in the cache for its real receiver: refused, while
+// either half alone is a normal registration.
+TEST_F(ProcessorTest, NoReceiverOfAnyKindFromAnySender)
+{
+    const auto everything = listen(ANY, ANY_JID);
+    channel->deliver(QStringLiteral("<iq type='set' id='p1' from='bob@velmora.test/home'><query "
+                                    "xmlns='jabber:iq:roster'/></iq>"));
+    EXPECT_TRUE(everything->received.isEmpty());
+    EXPECT_EQ(processor()->getCommandCache().count(), 1);  // nobody took it
+    processor()->getCommandCache().emptyCache();
+
+    const auto anyKindFromUsers = listen(ANY, object_library::JabberId::JID_USER_WITH_RESOURCE);
+    const auto rosterFromAnyone = listen(CHANGE_ROSTER_ITEM, ANY_JID);
+    channel->deliver(QStringLiteral("<iq type='set' id='p2' from='bob@velmora.test/home'><query "
+                                    "xmlns='jabber:iq:roster'/></iq>"));
+    EXPECT_TRUE(everything->received.isEmpty());
+    EXPECT_EQ(anyKindFromUsers->received.size(), 1);
+    EXPECT_EQ(rosterFromAnyone->received.size(), 1);
+    EXPECT_EQ(processor()->getCommandCache().count(), 0);
+}
+
+// An unsolicited command that no receiver takes waits in the cache and
+// reaches a receiver registered later; one that was taken is not kept.
+TEST_F(ProcessorTest, AnUntakenCommandWaitsInTheCacheForALateReceiver)
+{
+    channel->deliver(QStringLiteral("<iq type='set' id='p1' from='bob@velmora.test/home'><query "
+                                    "xmlns='jabber:iq:roster'/></iq>"));
+    ASSERT_EQ(processor()->getCommandCache().count(), 1);
+    const auto late = listen(CHANGE_ROSTER_ITEM);
+    ASSERT_TRUE(test_support::waitUntil([&] { return late->received.size() == 1; }, 2000));
+    ASSERT_TRUE(late->received.first()->getFromJid());
+    EXPECT_EQ(late->received.first()->getFromJid()->toString(), QStringLiteral("bob@velmora.test/home"));
+    EXPECT_EQ(processor()->getCommandCache().count(), 0);
+
+    channel->deliver(QStringLiteral("<iq type='set' id='p2'><query xmlns='jabber:iq:roster'/></iq>"));
+    EXPECT_EQ(late->received.size(), 2);
+    EXPECT_EQ(processor()->getCommandCache().count(), 0);
+    test_support::processEventsFor(60);
+    EXPECT_EQ(late->received.size(), 2);  // taken once, never offered again
+}
+
 TEST_F(ProcessorTest, ReceiversAreCalledByKeyInOrder)
 {
     QStringList calls;
     const auto log = [&](const char* name) { return [&calls, name](std::shared_ptr<Command>) { calls << name; }; };
-    listen(ANY, ANY_JID);  // refused
+    const auto refused = listen(ANY, ANY_JID);
     listen(AVAILABILITY, ANY_JID, log("type-any"));
     listen(ANY, object_library::JabberId::JID_USER_WITH_RESOURCE, log("any-user"));
     listen(AVAILABILITY, object_library::JabberId::JID_USER_WITH_RESOURCE, log("type-user-old"));
     listen(AVAILABILITY, object_library::JabberId::JID_USER_WITH_RESOURCE, log("type-user-new"));
     translator::TranslatorManager::getInstance()->subscribeTranslator(AVAILABILITY, std::make_shared<TestTranslator>());
-    // The test translator's commands carry no sender: only the "any sender" keys.
     channel->deliver(QStringLiteral("<presence from='bob@velmora.test/home'/>"));
-    EXPECT_EQ(calls, QStringList({"type-any"}));
+    EXPECT_EQ(calls, QStringList({"type-user-new", "type-user-old", "any-user", "type-any"}));
+    EXPECT_TRUE(refused->received.isEmpty());
     calls.clear();
     command_processor::CommandDispatcher dispatcher;
     auto recorder = [&](const char* name) { return std::make_shared<Recorder>(log(name)); };

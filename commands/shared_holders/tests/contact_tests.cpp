@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 #include "testsupport.h"
 
@@ -71,11 +73,18 @@ TEST_F(ContactTest, RepeatedPresenceSignalsOnce)
     EXPECT_EQ(updates.count(), 4);
 }
 
+// One presence of a resource, applied in the order of the case.
+struct Arrival {
+    const char* resource;
+    unsigned long capabilities;
+    int priority;
+};
+
 struct CapabilityCase {
     const char* name;
-    int priorityB;
-    unsigned long capabilitiesB;
-    const char* expected;  // resource name, or empty for none
+    std::vector<Arrival> arrivals;  // each stamped later than the one before
+    unsigned long wanted;
+    const char* expected;  // resource name, or "-" for none
 };
 
 void PrintTo(const CapabilityCase& c, std::ostream* os)
@@ -91,21 +100,46 @@ TEST_P(ResourceChoice, PrefersPriorityThenTheLatestPresence)
 {
     const CapabilityCase& c = GetParam();
     ContactBase contact(jid("bob@velmora.com"), "Bob");
-    contact.updatePresence(jid("bob@velmora.com/A"), presence(object_library::STATUS_CHAT, "", 0x8, 5));
-    test_support::processEventsFor(5);  // B's presence is stamped later
-    contact.updatePresence(jid("bob@velmora.com/B"), presence(object_library::STATUS_CHAT, "", c.capabilitiesB, c.priorityB));
-    const auto chosen = contact.getResourceWithCapability(JabberUser::VOICE_CAPABILITY);
-    EXPECT_EQ(chosen ? chosen->getName() : QString(), QString::fromLatin1(c.expected));
+    for (const Arrival& arrival : c.arrivals) {
+        // Time stamps have millisecond resolution.
+        test_support::processEventsFor(5);
+        QString address = QStringLiteral("bob@velmora.com");
+        if (*arrival.resource)
+            address += QLatin1Char('/') + QString::fromLatin1(arrival.resource);
+        contact.updatePresence(jid(address),
+                               presence(object_library::STATUS_CHAT, "", arrival.capabilities, arrival.priority));
+    }
+    ASSERT_EQ(contact.getResources().size(), static_cast<int>(c.arrivals.size()));
+    const auto chosen = contact.getResourceWithCapability(c.wanted);
+    EXPECT_EQ(chosen ? chosen->getName() : QStringLiteral("-"), QString::fromLatin1(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ResourceChoice,
-                         ::testing::Values(CapabilityCase{"EqualPriorityLaterWins", 5, 0x8, "B"},
-                                           CapabilityCase{"LowerPriorityLoses", 4, 0x8, "A"},
-                                           CapabilityCase{"HigherPriorityWithoutTheBitLoses", 9, 0x4, "A"},
-                                           CapabilityCase{"BothBitsNeeded", 9, 0x18, "B"}),
-                         [](const ::testing::TestParamInfo<CapabilityCase>& info) {
-                             return std::string(info.param.name);
-                         });
+const unsigned long VOICE = JabberUser::VOICE_CAPABILITY;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResourceChoice,
+    ::testing::Values(
+        CapabilityCase{"EqualPriorityLaterWins", {{"A", VOICE, 5}, {"B", VOICE, 5}}, VOICE, "B"},
+        // The later presence decides, not the order of the names.
+        CapabilityCase{"EqualPriorityLaterWinsThoughItSortsFirst", {{"B", VOICE, 5}, {"A", VOICE, 5}}, VOICE, "A"},
+        CapabilityCase{"LowerPriorityLoses", {{"A", VOICE, 5}, {"B", VOICE, 4}}, VOICE, "A"},
+        CapabilityCase{"HigherPriorityBeatsALaterPresence", {{"B", VOICE, 6}, {"A", VOICE, 5}}, VOICE, "B"},
+        CapabilityCase{"HigherPriorityWithoutTheBitLoses", {{"A", VOICE, 5}, {"B", 0x4, 9}}, VOICE, "A"},
+        CapabilityCase{"ExtraBitsStillQualify", {{"A", VOICE, 5}, {"B", 0x18, 9}}, VOICE, "B"},
+        CapabilityCase{"EveryAskedBitNeeded", {{"A", VOICE, 9}, {"B", 0x18, 5}}, VOICE | 0x10, "B"},
+        CapabilityCase{"NobodyHasTheBit", {{"A", 0x4, 5}, {"B", 0x10, 5}}, VOICE, "-"},
+        // A presence sent from the bare address is a resource with an empty
+        // name, which sorts first and may be chosen like any other.
+        CapabilityCase{"EmptyResourceNameAlone", {{"", VOICE, 0}}, VOICE, ""},
+        CapabilityCase{"EmptyResourceNameWithTheLaterPresence", {{"A", VOICE, 5}, {"", VOICE, 5}}, VOICE, ""},
+        CapabilityCase{"EmptyResourceNameLosesToALaterPresence", {{"", VOICE, 5}, {"A", VOICE, 5}}, VOICE, "A"},
+        CapabilityCase{"EmptyResourceNameWithHigherPriority", {{"", VOICE, 7}, {"A", VOICE, 5}}, VOICE, ""},
+        // Asking for no capability: every resource with a presence counts,
+        // one with no bits at all too.
+        CapabilityCase{"CapabilityZeroTakesAResourceWithoutBits", {{"A", 0, 0}}, 0, "A"},
+        CapabilityCase{"CapabilityZeroStillPrefersPriority", {{"A", VOICE, 1}, {"B", 0, 3}}, 0, "B"},
+        CapabilityCase{"CapabilityZeroStillPrefersTheLaterPresence", {{"B", 0, 2}, {"A", 0, 2}}, 0, "A"}),
+    [](const ::testing::TestParamInfo<CapabilityCase>& info) { return std::string(info.param.name); });
 
 TEST(JabberUser, GatewayAndAnnouncementFromTheAddress)
 {

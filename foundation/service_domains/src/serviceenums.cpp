@@ -139,21 +139,29 @@ ServiceEnums::~ServiceEnums() = default;
 template <typename E>
 E ServiceEnums::classify(const QMap<E, Kind>& table, E none, const QString& domain, E ownDomainKind) const
 {
-    const QString server = getServerDomain();
+    QString server;
+    bool byPattern = false;
+    {
+        QReadLocker locker(&m_serverDomainLock);
+        server = m_serverDomain;
+        // Before sign-in for display; afterwards only for what the server
+        // listed itself.
+        byPattern = server.isEmpty() || m_discoveredDomains.contains(domain);
+    }
+    const int labelLength = domain.size() - server.size() - 1;
+    const bool underServer = !server.isEmpty() && labelLength > 0 && domain.endsWith(server)
+                             && domain.at(labelLength) == QLatin1Char('.');
     // QMap walks the kinds in ascending order: the lowest matching kind wins.
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         const Kind& kind = it.value();
-        if (server.isEmpty() || it.key() == ownDomainKind) {
-            if (kind.pattern.match(domain).hasMatch())
-                return it.key();
-            if (it.key() == ownDomainKind && !server.isEmpty() && domain == server)
+        if (it.key() == ownDomainKind) {
+            if (kind.pattern.match(domain).hasMatch() || (!server.isEmpty() && domain == server))
                 return it.key();
             continue;
         }
-        const int labelLength = domain.size() - server.size() - 1;
-        if (labelLength <= 0 || !domain.endsWith(server) || domain.at(labelLength) != QLatin1Char('.'))
-            continue;
-        if (kind.labels.contains(domain.left(labelLength)))
+        if (underServer && kind.labels.contains(domain.left(labelLength)))
+            return it.key();
+        if (byPattern && kind.pattern.match(domain).hasMatch())
             return it.key();
     }
     return none;
@@ -194,12 +202,25 @@ void ServiceEnums::setServerDomain(const QString& domain)
 {
     QWriteLocker locker(&m_serverDomainLock);
     m_serverDomain = domain;
+    m_discoveredDomains.clear();
 }
 
 QString ServiceEnums::getServerDomain() const
 {
     QReadLocker locker(&m_serverDomainLock);
     return m_serverDomain;
+}
+
+void ServiceEnums::setDiscoveredDomains(const QStringList& domains)
+{
+    QWriteLocker locker(&m_serverDomainLock);
+    m_discoveredDomains = QSet<QString>(domains.constBegin(), domains.constEnd());
+}
+
+bool ServiceEnums::isDiscoveredDomain(const QString& domain) const
+{
+    QReadLocker locker(&m_serverDomainLock);
+    return m_discoveredDomains.contains(domain);
 }
 
 } // namespace shared

@@ -4,9 +4,11 @@
 //
 // The kinds are for display and routing only, never for trust. Once the
 // signed-in server's domain is known (setServerDomain), a domain is a
-// component or a gateway only as "<label>.<server domain>", so a foreign
-// "icq.attacker.example" is no gateway. Before that, the label patterns
-// alone decide, which is enough to show addresses.
+// component or a gateway only as "<label>.<server domain>" or when the
+// server itself listed it in its service discovery (setDiscoveredDomains),
+// so a foreign "icq.attacker.example" that nobody listed is no gateway.
+// Before sign-in, the label patterns alone decide, which is enough to show
+// addresses.
 #pragma once
 
 #include "service_domains/velmoragateways.h"
@@ -14,6 +16,7 @@
 #include <QMap>
 #include <QReadWriteLock>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,9 +60,17 @@ public:
     QString getGatewayDomainPrefix(VelmoraGateways gateway) const;
 
     // The domain of the signed-in server; an empty text returns to the
-    // label patterns alone. Called at sign-in.
+    // label patterns alone. Called at sign-in; forgets the domains the
+    // previous server listed.
     void setServerDomain(const QString& domain);
     QString getServerDomain() const;
+
+    // The domains the signed-in server lists as its own components and
+    // gateways, taken from an answer known to come from the server: each
+    // counts by its label pattern wherever it is hosted. Replaces the
+    // earlier list; an empty list forgets them.
+    void setDiscoveredDomains(const QStringList& domains);
+    bool isDiscoveredDomain(const QString& domain) const;
 
 protected:
     ServiceEnums();
@@ -79,6 +90,7 @@ private:
 
     mutable QReadWriteLock m_serverDomainLock;
     QString m_serverDomain;
+    QSet<QString> m_discoveredDomains;
 };
 
 } // namespace shared

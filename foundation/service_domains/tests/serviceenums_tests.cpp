@@ -15,6 +15,7 @@ struct DomainCase {
     const char* domain;
     int gateway;
     int service;
+    const char* listed = "";  // the server's own list, blank-separated
 };
 
 void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.name; }
@@ -25,7 +26,12 @@ std::string caseName(const ::testing::TestParamInfo<DomainCase>& info) { return 
 class DomainClassification : public ::testing::TestWithParam<DomainCase>
 {
 protected:
-    void SetUp() override { ServiceEnums::getInstance()->setServerDomain(GetParam().serverDomain); }
+    void SetUp() override
+    {
+        ServiceEnums::getInstance()->setServerDomain(GetParam().serverDomain);
+        ServiceEnums::getInstance()->setDiscoveredDomains(
+            QString::fromUtf8(GetParam().listed).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    }
     void TearDown() override { ServiceEnums::getInstance()->setServerDomain(QString()); }
 };
 
@@ -91,6 +97,40 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"SelfHostedOviWithoutStartOption", "localhost", "ovi.localhost", -1, -1},
         DomainCase{"EmptyDomainSignedIn", "localhost", "", -1, -1}),
     caseName);
+
+// What the server's own service discovery lists counts by its label pattern,
+// wherever it is hosted; nothing else does.
+INSTANTIATE_TEST_SUITE_P(
+    ListedByTheServer, DomainClassification,
+    ::testing::Values(
+        DomainCase{"ListedGatewayElsewhere", "velmora.com", "icq.partner.example", 0, -1, "icq.partner.example"},
+        DomainCase{"ListedComponentElsewhere", "velmora.com", "conference.partner.example", -1, 3,
+                   "icq.partner.example conference.partner.example"},
+        DomainCase{"UnlistedLookAlike", "velmora.com", "icq.attacker.example", -1, -1, "icq.partner.example"},
+        DomainCase{"ListingIsExact", "velmora.com", "ICQ.partner.example", -1, -1, "icq.partner.example"},
+        DomainCase{"ListedButNoPatternMatches", "velmora.com", "icq.a.b.partner.example", -1, -1,
+                   "icq.a.b.partner.example"},
+        DomainCase{"ListedUnknownLabel", "velmora.com", "nothing.partner.example", -1, -1, "nothing.partner.example"},
+        DomainCase{"ListedUnderServerDomain", "velmora.com", "icq.velmora.com", 0, -1, "icq.velmora.com"},
+        DomainCase{"UnderServerDomainUnlisted", "velmora.com", "search.velmora.com", -1, 0, "icq.partner.example"}),
+    caseName);
+
+// A new sign-in starts without the list of the previous server.
+TEST(ListedDomains, ANewServerDomainForgetsThem)
+{
+    ServiceEnums* domains = ServiceEnums::getInstance();
+    domains->setServerDomain("velmora.com");
+    domains->setDiscoveredDomains({"icq.partner.example"});
+    EXPECT_TRUE(domains->isDiscoveredDomain("icq.partner.example"));
+    EXPECT_EQ(domains->getGatewayFromDomain("icq.partner.example"), shared::ICQ_GATEWAY);
+    domains->setServerDomain("example.org");
+    EXPECT_FALSE(domains->isDiscoveredDomain("icq.partner.example"));
+    EXPECT_EQ(domains->getGatewayFromDomain("icq.partner.example"), shared::NO_GATEWAY);
+    domains->setDiscoveredDomains({"icq.partner.example"});
+    domains->setDiscoveredDomains({});
+    EXPECT_EQ(domains->getGatewayFromDomain("icq.partner.example"), shared::NO_GATEWAY);
+    domains->setServerDomain(QString());
+}
 
 struct GatewayCase {
     const char* name;

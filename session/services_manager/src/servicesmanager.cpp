@@ -7,6 +7,7 @@
 #include "session_manager/sessionmanager.h"
 
 #include <QMutexLocker>
+#include <QStringList>
 
 namespace services_manager {
 
@@ -45,6 +46,7 @@ void ServicesManager::startup()
         QMutexLocker locker(&m_mutex);
         m_services.clear();
         m_gateways.clear();
+        shared::ServiceEnums::getInstance()->setDiscoveredDomains(QStringList());
         m_listRequest = std::make_shared<command_library::ListServices>();
         request = m_listRequest;
         connect(request.get(), &Transaction::notifyResponseReady, this, &ServicesManager::onResponseReady);
@@ -57,6 +59,7 @@ void ServicesManager::shutdown()
     QMutexLocker locker(&m_mutex);
     m_services.clear();
     m_gateways.clear();
+    shared::ServiceEnums::getInstance()->setDiscoveredDomains(QStringList());
     if (m_listRequest)
         m_listRequest->disconnect(this);
     m_listRequest.reset();
@@ -76,8 +79,20 @@ void ServicesManager::onResponseReady(Transaction::TransactionResult result)
         QMutexLocker locker(&m_mutex);
         const QList<command_library::ListServices::Service> items = m_listRequest->getServices();
         log(logging::DEBUG, __LINE__) << "ServicesManager: Received " << items.size() << " services from server";
+        // The processor took this answer only from the server itself, so
+        // what it lists counts as the server's own components and gateways
+        // wherever they are hosted, here and for every later classification.
+        QStringList domains;
+        for (const auto& item : items) {
+            if (item.second)
+                domains << item.second->getDomain();
+        }
+        shared::ServiceEnums::getInstance()->setDiscoveredDomains(domains);
+        // An address's kind is decided when it is parsed: read the items
+        // again now that their domains count, so a listed gateway is one.
         for (const auto& item : items)
-            addItem(item.first, item.second);
+            addItem(item.first, item.second ? std::make_shared<object_library::JabberId>(item.second->toString())
+                                            : item.second);
     }
     Q_EMIT notifyStartupSuccess();
 }

@@ -334,8 +334,9 @@ class GsaslDigest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("gsasl")).isEmpty())
-            GTEST_SKIP() << "gsasl is not installed";
+        // scripts/install-deps installs it.
+        VELMORA_REQUIRE_PEER(!QStandardPaths::findExecutable(QStringLiteral("gsasl")).isEmpty(),
+                             "gsasl is not installed");
     }
 };
 

@@ -79,8 +79,7 @@ protected:
 
     void SetUp() override
     {
-        if (!running)
-            GTEST_SKIP() << "the prosody fixture is not running";
+        VELMORA_REQUIRE_PEER(running, "the prosody fixture's server does not answer");
         ASSERT_TRUE(prepared) << "the peer could not prepare the roster";
         const peers::ProsodyEnvironment& env = peers::prosody();
         QSettings& settings = settings::SettingsManager::userSettings();
