@@ -327,6 +327,19 @@ TEST_P(UploadRefused, EndsWithItsCodeAndNothingMore)
 INSTANTIATE_TEST_SUITE_P(Upload, UploadRefused, ::testing::ValuesIn(refusalCases),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
+TEST_F(UploadLive, ErrorToTheCloseStillEndsTheUpload)
+{
+    startStore({QStringLiteral("--refuse-close")});
+    const QString path = file(QStringLiteral("f.bin"), 3 * 4096);
+    Upload upload(path, recipients({QStringLiteral("bob@velmora.test")}), QString(), QString(), false);
+    const Outcome outcome = run(upload, 20000);
+    EXPECT_EQ(outcome.ended, 1);
+    EXPECT_TRUE(outcome.errors.isEmpty());
+    const QList<QJsonObject> closes = ofKind(events(), QStringLiteral("close"));
+    ASSERT_EQ(closes.size(), 1);
+    EXPECT_EQ(closes.first().value(QStringLiteral("sha256")).toString(), sha256Of(path));
+}
+
 TEST_F(UploadLive, CancelPartwaySendsNoFurtherBlockNoCloseAndNoSignal)
 {
     startStore();
