@@ -1,4 +1,5 @@
-// Why a sign-in or a login step failed, and why an established session ended.
+// Why a sign-in or a login step failed, why an established session ended,
+// and why an upload to the file store failed.
 // The numbers are fixed: they travel in signals and reach the user interface.
 #pragma once
 
@@ -31,7 +32,22 @@ enum SessionEndedCause {
     OTHER_CAUSE = 4,
 };
 
+// Why an upload to the file store did not happen. 4 is never raised: the
+// windows show their generic text for it.
+enum UploadError {
+    UPLOAD_FILE_UNREADABLE = 0,   // not readable, or opening refused for lack of permission
+    UPLOAD_FILE_NOT_FOUND = 1,
+    UPLOAD_FILE_OPEN_FAILED = 2,  // opening or reading failed otherwise
+    UPLOAD_SERVICE_REFUSED = 3,   // a request refused, unanswered or not built
+    UPLOAD_FILE_SIZE = 5,         // empty, over 5 MiB, or the start refused as "bad-request"
+    UPLOAD_FORBIDDEN_TYPE = 6,    // a forbidden suffix
+    UPLOAD_EXECUTABLE = 7,        // executable without a suffix
+    UPLOAD_BUNDLE = 8,            // a bundle folder (never on this platform)
+    UPLOAD_HIDDEN_FILE = 9,
+};
+
 } // namespace error_codes
 
 Q_DECLARE_METATYPE(error_codes::SignInError)
 Q_DECLARE_METATYPE(error_codes::SessionEndedCause)
+Q_DECLARE_METATYPE(error_codes::UploadError)
