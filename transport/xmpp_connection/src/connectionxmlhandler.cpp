@@ -118,10 +118,11 @@ qsizetype ConnectionXmlHandler::checkUtf8(const QByteArray& bytes, qint64& units
             }
             continue;
         }
-        // A lead byte: C0 and C1 could only start overlong forms, F5 and up
-        // lie beyond U+10FFFF. The first continuation byte rules out the
-        // overlong three- and four-byte forms (E0, F0), the surrogates (ED)
-        // and what lies beyond U+10FFFF (F4).
+        // A lead byte. A continuation byte cannot stand here, C0 and C1
+        // could only start overlong forms, F5 and up lie beyond U+10FFFF.
+        // The first continuation byte rules out the overlong three- and
+        // four-byte forms (after E0, F0), the surrogates (after ED) and what
+        // lies beyond U+10FFFF (after F4).
         if (byte < 0xC2) {
             break;
         } else if (byte < 0xE0) {

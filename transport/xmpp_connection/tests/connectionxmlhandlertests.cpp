@@ -325,6 +325,19 @@ TEST_P(ValidUtf8, MultibyteTextParsesTheSameAtEverySplit)
 INSTANTIATE_TEST_SUITE_P(StreamParser, ValidUtf8, ::testing::ValuesIn(chunkSizes),
                          [](const ::testing::TestParamInfo<int>& info) { return chunkName(info.param); });
 
+// A sequence cut off by a reconnection is not carried into the next stream.
+TEST(StreamParser, ResetForgetsAnUnfinishedUtf8Sequence)
+{
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    EXPECT_TRUE(handler.feed(header + "<message><body>caf\xc3"));
+    handler.reset();
+    EXPECT_TRUE(handler.feed(header + "<presence id='p1'/>"));
+    EXPECT_TRUE(recorder.failures.isEmpty());
+    ASSERT_EQ(recorder.stanzas.size(), 1);
+    EXPECT_EQ(recorder.stanzas.at(0)->getStanzaId(), QStringLiteral("p1"));
+}
+
 // Writes an element tree back as text: every text node as it stands, so the
 // whitespace the parser kept or dropped shows.
 QString serialise(const QDomNode& node)
