@@ -9,38 +9,7 @@ namespace xmpp_connection {
 namespace {
 
 const QString streamTag = QStringLiteral("stream:stream");
-
-// UTF-16 units that the reader will make of these UTF-8 bytes: one per
-// character, two for characters outside the basic plane. Eight bytes at a
-// time: a continuation byte (10xxxxxx) adds nothing, a four-byte lead
-// (11110xxx) adds one more.
-// How many bytes of a word have their high bit set (no other bit may be).
-inline int bytesMarked(quint64 highBitsOnly)
-{
-    return static_cast<int>(((highBitsOnly >> 7) * Q_UINT64_C(0x0101010101010101)) >> 56);
-}
-
-qint64 utf16Units(const QByteArray& bytes)
-{
-    const quint64 highBits = Q_UINT64_C(0x8080808080808080);
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qint64 units = 0;
-    qsizetype at = 0;
-    for (; at + 8 <= size; at += 8) {
-        quint64 word;
-        std::memcpy(&word, data + at, sizeof word);
-        const quint64 continuation = word & ~(word << 1) & highBits;
-        const quint64 fourByteLead = word & (word << 1) & (word << 2) & (word << 3) & highBits;
-        units += 8 - bytesMarked(continuation) + bytesMarked(fourByteLead);
-    }
-    for (; at < size; ++at) {
-        const auto byte = static_cast<unsigned char>(data[at]);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
+const quint64 highBits = Q_UINT64_C(0x8080808080808080);
 
 QString escapeAttribute(QStringView value)
 {
@@ -66,10 +35,11 @@ ConnectionXmlHandler::ConnectionXmlHandler(Receiver& receiver)
     m_reader.setNamespaceProcessing(false);
 }
 
-void ConnectionXmlHandler::setLimits(qint64 maxStanzaSize, int maxDepth)
+void ConnectionXmlHandler::setLimits(qint64 maxStanzaSize, int maxDepth, int maxNodes)
 {
     m_maxStanzaSize = maxStanzaSize;
     m_maxDepth = maxDepth;
+    m_maxNodes = maxNodes;
 }
 
 void ConnectionXmlHandler::reset()
@@ -79,6 +49,9 @@ void ConnectionXmlHandler::reset()
     m_document.reset();
     m_stack.clear();
     m_pendingWhitespace.clear();
+    m_utf8Pending = 0;
+    m_utf8Low = 0x80;
+    m_utf8High = 0xBF;
     m_failed = false;
     m_fedUnits = 0;
     m_stanzaStart = 0;
@@ -91,9 +64,96 @@ bool ConnectionXmlHandler::feed(const QByteArray& chunk)
         return false;
     if (chunk.isEmpty())
         return true;
-    m_reader.addData(chunk);
-    m_fedUnits += utf16Units(chunk);
+    qint64 units = 0;
+    const qsizetype valid = checkUtf8(chunk, units);
+    m_fedUnits += units;
+    if (valid == chunk.size()) {
+        m_reader.addData(chunk);
+        return readTokens();
+    }
+    // What stands before the bad sequence is read as usual, so the stream
+    // ends at the same place however its bytes were split.
+    if (valid > 0) {
+        m_reader.addData(chunk.left(valid));
+        readTokens();
+    }
+    if (!m_failed)
+        fail(QStringLiteral("not-well-formed"), QStringLiteral("invalid UTF-8 sequence"));
+    return false;
+}
 
+qsizetype ConnectionXmlHandler::checkUtf8(const QByteArray& bytes, qint64& units)
+{
+    // Counts on the way the UTF-16 units the reader will make of the bytes:
+    // one per character, two for a character outside the basic plane.
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    int pending = m_utf8Pending;
+    uchar low = m_utf8Low;
+    uchar high = m_utf8High;
+    qint64 count = 0;
+    qsizetype at = 0;
+    while (at < size) {
+        const uchar byte = data[at];
+        if (pending > 0) {
+            if (byte < low || byte > high)
+                break;
+            low = 0x80;
+            high = 0xBF;
+            --pending;
+            ++at;
+            continue;
+        }
+        if (byte < 0x80) {
+            // Most of a stream is ASCII: skip it eight bytes at a time.
+            ++at;
+            ++count;
+            while (at + 8 <= size) {
+                quint64 word;
+                std::memcpy(&word, data + at, sizeof word);
+                if (word & highBits)
+                    break;
+                at += 8;
+                count += 8;
+            }
+            continue;
+        }
+        // A lead byte. A continuation byte cannot stand here, C0 and C1
+        // could only start overlong forms, F5 and up lie beyond U+10FFFF.
+        // The first continuation byte rules out the overlong three- and
+        // four-byte forms (after E0, F0), the surrogates (after ED) and what
+        // lies beyond U+10FFFF (after F4).
+        if (byte < 0xC2) {
+            break;
+        } else if (byte < 0xE0) {
+            pending = 1;
+        } else if (byte < 0xF0) {
+            pending = 2;
+            if (byte == 0xE0)
+                low = 0xA0;
+            else if (byte == 0xED)
+                high = 0x9F;
+        } else if (byte < 0xF5) {
+            pending = 3;
+            if (byte == 0xF0)
+                low = 0x90;
+            else if (byte == 0xF4)
+                high = 0x8F;
+        } else {
+            break;
+        }
+        count += pending == 3 ? 2 : 1;
+        ++at;
+    }
+    m_utf8Pending = pending;
+    m_utf8Low = low;
+    m_utf8High = high;
+    units = count;
+    return at;
+}
+
+bool ConnectionXmlHandler::readTokens()
+{
     while (!m_failed) {
         switch (m_reader.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -151,10 +211,12 @@ void ConnectionXmlHandler::startElement()
         m_receiver.incomingStreamXml(text);
         return;
     }
+    const QXmlStreamAttributes attributes = m_reader.attributes();
     if (!m_document) {
         m_document = std::make_shared<QDomDocument>();
         m_stack.clear();
         m_stanzaStart = m_lastTokenEnd;
+        m_stanzaNodes = 0;
     } else if (m_stack.size() >= m_maxDepth) {
         fail(QStringLiteral("policy-violation"), QStringLiteral("elements nested too deeply"));
         return;
@@ -162,16 +224,33 @@ void ConnectionXmlHandler::startElement()
         fail(QStringLiteral("policy-violation"), QStringLiteral("stanza too large"));
         return;
     }
-    m_pendingWhitespace.clear();
-    QDomElement element = m_document->createElement(sharedName(name));
-    const QXmlStreamAttributes attributes = m_reader.attributes();
+    m_stanzaNodes += 1 + static_cast<int>(attributes.size());
+    if (m_stanzaNodes > m_maxNodes) {
+        fail(QStringLiteral("policy-violation"), QStringLiteral("too many elements and attributes in one stanza"));
+        return;
+    }
+    OpenElement open;
+    open.element = m_document->createElement(sharedName(name));
     for (const QXmlStreamAttribute& attribute : attributes)
-        element.setAttribute(sharedName(attribute.qualifiedName()), attribute.value().toString());
-    if (m_stack.isEmpty())
-        m_document->appendChild(element);
-    else
-        m_stack.last().appendChild(element);
-    m_stack.append(element);
+        open.element.setAttribute(sharedName(attribute.qualifiedName()), attribute.value().toString());
+    open.isMessage = name == QLatin1String("message");
+    if (m_stack.isEmpty()) {
+        m_document->appendChild(open.element);
+    } else {
+        OpenElement& parent = m_stack.last();
+        if (!m_pendingWhitespace.isEmpty()) {
+            if (parent.holdsText || parent.keepsWhitespace)
+                appendText(parent.element, m_pendingWhitespace);
+            else
+                parent.heldWhitespace.append(qMakePair(m_pendingWhitespace, open.element));
+        }
+        parent.element.appendChild(open.element);
+        parent.hasChildElement = true;
+        open.keepsWhitespace = parent.keepsWhitespace
+            || (parent.isMessage && (name == QLatin1String("body") || name == QLatin1String("html")));
+    }
+    m_pendingWhitespace.clear();
+    m_stack.append(std::move(open));
 }
 
 QString ConnectionXmlHandler::sharedName(QStringView name)
@@ -197,9 +276,12 @@ void ConnectionXmlHandler::endElement()
     }
     if (m_stack.isEmpty())
         return;  // the reader only reports balanced tags
-    QDomElement element = m_stack.takeLast();
-    if (!m_pendingWhitespace.isEmpty() && element.firstChildElement().isNull())
-        appendText(element, m_pendingWhitespace);
+    OpenElement open = m_stack.takeLast();
+    // Whitespace after the last child element stays only in mixed content
+    // or in an element without children; held whitespace of an element that
+    // never got text of its own only separated its children.
+    if (!m_pendingWhitespace.isEmpty() && (open.holdsText || open.keepsWhitespace || !open.hasChildElement))
+        appendText(open.element, m_pendingWhitespace);
     m_pendingWhitespace.clear();
     if (m_stack.isEmpty()) {
         auto stanza = std::make_shared<XMPPStanza>(m_document);
@@ -220,10 +302,19 @@ void ConnectionXmlHandler::characters()
         m_pendingWhitespace += m_reader.text();
         return;
     }
+    OpenElement& open = m_stack.last();
+    if (!open.holdsText) {
+        // The element turns out to hold text: the whitespace between its
+        // children is part of that text.
+        open.holdsText = true;
+        for (const auto& held : std::as_const(open.heldWhitespace))
+            open.element.insertBefore(m_document->createTextNode(held.first), held.second);
+        open.heldWhitespace.clear();
+    }
     if (m_pendingWhitespace.isEmpty()) {
-        appendText(m_stack.last(), m_reader.text().toString());
+        appendText(open.element, m_reader.text().toString());
     } else {
-        appendText(m_stack.last(), m_pendingWhitespace + m_reader.text().toString());
+        appendText(open.element, m_pendingWhitespace + m_reader.text().toString());
         m_pendingWhitespace.clear();
     }
 }

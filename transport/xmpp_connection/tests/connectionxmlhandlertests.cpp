@@ -1,6 +1,7 @@
 #include "xmpp_connection/connectionxmlhandler.h"
 
 #include <QDomDocument>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include "testsupport.h"
@@ -219,6 +220,288 @@ TEST(StreamParser, LongStreamOfSmallStanzasNeverHitsTheLimit)
     for (int i = 0; i < 2000; ++i)
         ASSERT_TRUE(handler.feed("<presence from='a@b/c'><status>here</status></presence>"));
     EXPECT_EQ(recorder.stanzas.size(), 2000);
+}
+
+// Feeds the bytes in chunks of the given size (0: all at once) and returns
+// whether the last chunk was still accepted.
+bool feedInChunksOf(ConnectionXmlHandler& handler, const QByteArray& bytes, int size)
+{
+    if (size <= 0)
+        return handler.feed(bytes);
+    bool accepted = true;
+    for (int at = 0; at < bytes.size(); at += size)
+        accepted = handler.feed(bytes.mid(at, size));
+    return accepted;
+}
+
+const int chunkSizes[] = {1, 2, 3, 4, 8, 0};
+
+std::string chunkName(int size)
+{
+    return size == 0 ? std::string("Whole") : "Chunks" + std::to_string(size);
+}
+
+struct BadUtf8Case {
+    const char* name;
+    QByteArray bytes;
+};
+
+class InvalidUtf8 : public ::testing::TestWithParam<std::tuple<BadUtf8Case, int>>
+{
+};
+
+// However the bytes are split, the first bad sequence ends the stream: what
+// came before it is handed over, nothing after it.
+TEST_P(InvalidUtf8, IsRefusedAsNotWellFormedWhateverTheSplitting)
+{
+    const BadUtf8Case& c = std::get<0>(GetParam());
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    const QByteArray bytes = header + "<presence id='before'/><message id='bad'><body>ab" + c.bytes
+        + "cd</body></message><presence id='after'/>";
+    EXPECT_FALSE(feedInChunksOf(handler, bytes, std::get<1>(GetParam())));
+    EXPECT_TRUE(handler.hasFailed());
+    EXPECT_EQ(recorder.failures, QStringList{QStringLiteral("not-well-formed")});
+    ASSERT_EQ(recorder.stanzas.size(), 1);
+    EXPECT_EQ(recorder.stanzas.at(0)->getStanzaId(), QStringLiteral("before"));
+    EXPECT_FALSE(handler.feed("<presence/>"));
+    EXPECT_EQ(recorder.failures.size(), 1);
+}
+
+const BadUtf8Case badUtf8Cases[] = {
+    {"LoneFF", "\xff"},
+    {"LoneFE", "\xfe"},
+    {"LoneContinuation", "\x80"},
+    {"TruncatedTwoByte", "\xc3"},
+    {"TruncatedThreeByte", "\xe2\x82"},
+    {"TruncatedFourByte", "\xf0\x9f\x98"},
+    {"LeadAfterLead", "\xe2\xe2\x82\xac"},
+    {"EncodedHighSurrogate", "\xed\xa0\x80"},
+    {"EncodedLowSurrogate", "\xed\xbf\xbf"},
+    {"OverlongSlash", "\xc0\xaf"},
+    {"OverlongC1", "\xc1\xbf"},
+    {"OverlongThreeByte", "\xe0\x80\xaf"},
+    {"OverlongFourByte", "\xf0\x80\x80\xaf"},
+    {"BeyondUnicode", "\xf4\x90\x80\x80"},
+    {"FiveByteLead", "\xf8\x88\x80\x80\x80"},
+};
+
+INSTANTIATE_TEST_SUITE_P(StreamParser, InvalidUtf8,
+                         ::testing::Combine(::testing::ValuesIn(badUtf8Cases), ::testing::ValuesIn(chunkSizes)),
+                         [](const ::testing::TestParamInfo<std::tuple<BadUtf8Case, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + chunkName(std::get<1>(info.param));
+                         });
+
+class ValidUtf8 : public ::testing::TestWithParam<int>
+{
+};
+
+// Two-, three- and four-byte characters, in text and in attribute values,
+// at every offset against the chunk boundaries.
+TEST_P(ValidUtf8, MultibyteTextParsesTheSameAtEverySplit)
+{
+    const QByteArray text = "\xc2\x80" "a\xdf\xbf" "ab\xe0\xa0\x80" "\xe2\x82\xac" "abc\xef\xbf\xbd"
+                            "\xee\x80\x80" "\xf0\x90\x80\x80" "a\xf0\x9f\x98\x80" "ab\xf4\x8f\xbf\xbd" "\xc3\xa9";
+    QByteArray bytes = header;
+    for (int shift = 0; shift < 4; ++shift) {
+        bytes += "<message id='m" + QByteArray::number(shift) + "' name='" + text + "'><body>"
+            + QByteArray(shift, 'x') + text + "</body></message>";
+    }
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    EXPECT_TRUE(feedInChunksOf(handler, bytes, GetParam()));
+    EXPECT_TRUE(recorder.failures.isEmpty());
+    ASSERT_EQ(recorder.stanzas.size(), 4);
+    const QString expected = QString::fromUtf8(text);
+    EXPECT_EQ(expected.size(), 22);
+    for (int shift = 0; shift < 4; ++shift) {
+        const QDomElement message = recorder.stanzas.at(shift)->getStanza()->documentElement();
+        EXPECT_EQ(message.attribute(QStringLiteral("name")), expected);
+        EXPECT_EQ(message.firstChildElement(QStringLiteral("body")).text(), QString(shift, QLatin1Char('x')) + expected);
+    }
+    EXPECT_EQ(recorder.events, parseInChunks(bytes, {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamParser, ValidUtf8, ::testing::ValuesIn(chunkSizes),
+                         [](const ::testing::TestParamInfo<int>& info) { return chunkName(info.param); });
+
+// A sequence cut off by a reconnection is not carried into the next stream.
+TEST(StreamParser, ResetForgetsAnUnfinishedUtf8Sequence)
+{
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    EXPECT_TRUE(handler.feed(header + "<message><body>caf\xc3"));
+    handler.reset();
+    EXPECT_TRUE(handler.feed(header + "<presence id='p1'/>"));
+    EXPECT_TRUE(recorder.failures.isEmpty());
+    ASSERT_EQ(recorder.stanzas.size(), 1);
+    EXPECT_EQ(recorder.stanzas.at(0)->getStanzaId(), QStringLiteral("p1"));
+}
+
+// Writes an element tree back as text: every text node as it stands, so the
+// whitespace the parser kept or dropped shows.
+QString serialise(const QDomNode& node)
+{
+    if (node.isText())
+        return QLatin1Char('[') + node.nodeValue() + QLatin1Char(']');
+    QString out = QLatin1Char('<') + node.nodeName() + QLatin1Char('>');
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+        out += serialise(child);
+    return out + QLatin1String("</") + node.nodeName() + QLatin1Char('>');
+}
+
+struct WhitespaceCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const WhitespaceCase& c, std::ostream* os) { *os << c.name; }
+
+class MixedContentWhitespace : public ::testing::TestWithParam<std::tuple<WhitespaceCase, int>>
+{
+};
+
+TEST_P(MixedContentWhitespace, IsKeptWhereTextIsAndDroppedBetweenElementsOnly)
+{
+    const WhitespaceCase& c = std::get<0>(GetParam());
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    EXPECT_TRUE(feedInChunksOf(handler, header + c.input, std::get<1>(GetParam())));
+    ASSERT_EQ(recorder.stanzas.size(), 1);
+    EXPECT_EQ(serialise(recorder.stanzas.at(0)->getStanza()->documentElement()), QString::fromUtf8(c.expected));
+}
+
+const WhitespaceCase whitespaceCases[] = {
+    {"TextBeforeTheGap", "<x><p>Hello <b>bold</b> <i>it</i></p></x>",
+     "<x><p>[Hello ]<b>[bold]</b>[ ]<i>[it]</i></p></x>"},
+    {"TextOnlyAfterTheGaps", "<x><p> <b>x</b>\n<i>y</i> tail</p></x>",
+     "<x><p>[ ]<b>[x]</b>[\n]<i>[y]</i>[ tail]</p></x>"},
+    {"TrailingGapOfTextHolder", "<x><p>a<b>x</b> </p></x>", "<x><p>[a]<b>[x]</b>[ ]</p></x>"},
+    {"ElementsOnlyDropsGaps", "<iq>\n  <query>\n    <item/>\n    <item/>\n  </query>\n</iq>",
+     "<iq><query><item></item><item></item></query></iq>"},
+    {"LeafKeepsItsWhitespace", "<message><subject>  </subject></message>",
+     "<message><subject>[  ]</subject></message>"},
+    {"MessageBodyKeepsGaps", "<message><body><b>x</b> <i>y</i></body></message>",
+     "<message><body><b>[x]</b>[ ]<i>[y]</i></body></message>"},
+    {"XhtmlImKeepsGapsAtAnyDepth",
+     "<message><html xmlns='http://jabber.org/protocol/xhtml-im'><body xmlns='http://www.w3.org/1999/xhtml'>"
+     "<p><strong>a</strong> <em>b</em></p> <p><em>c</em></p></body></html></message>",
+     "<message><html><body><p><strong>[a]</strong>[ ]<em>[b]</em></p>[ ]<p><em>[c]</em></p></body></html></message>"},
+    {"ForwardedBodyKeepsGaps",
+     "<message><forwarded><message><body><b>x</b> <i>y</i></body></message></forwarded></message>",
+     "<message><forwarded><message><body><b>[x]</b>[ ]<i>[y]</i></body></message></forwarded></message>"},
+    {"StanzaFramingIsDropped", "<message>\n  <body>hi</body>\n  <thread>t</thread>\n</message>",
+     "<message><body>[hi]</body><thread>[t]</thread></message>"},
+    {"NestedTextHolderOnlyKeepsItsOwn", "<x> <p> <b>x</b> y</p> </x>",
+     "<x><p>[ ]<b>[x]</b>[ y]</p></x>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(StreamParser, MixedContentWhitespace,
+                         ::testing::Combine(::testing::ValuesIn(whitespaceCases), ::testing::Values(1, 3, 0)),
+                         [](const ::testing::TestParamInfo<std::tuple<WhitespaceCase, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + chunkName(std::get<1>(info.param));
+                         });
+
+// A roster result of 10,000 contacts is well over 1 MiB.
+TEST(StreamParser, LargeRosterResultPassesTheDefaultLimit)
+{
+    QByteArray roster = "<iq type='result' id='roster1'><query xmlns='jabber:iq:roster' ver='v1'>";
+    for (int i = 0; i < 10000; ++i) {
+        roster += "<item jid='contact" + QByteArray::number(i) + "@velmora.test' name='Contact number "
+            + QByteArray::number(i) + "' subscription='both'><group>Friends</group><group>Work</group></item>";
+    }
+    roster += "</query></iq>";
+    ASSERT_GT(roster.size(), 1024 * 1024);
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    EXPECT_TRUE(feedInChunksOf(handler, header + roster + "<presence id='next'/>", 4096));
+    EXPECT_TRUE(recorder.failures.isEmpty());
+    ASSERT_EQ(recorder.stanzas.size(), 2);
+    EXPECT_EQ(recorder.stanzas.at(0)->getStanza()->documentElement().firstChildElement().childNodes().count(), 10000);
+    EXPECT_EQ(recorder.stanzas.at(1)->getStanzaId(), QStringLiteral("next"));
+}
+
+long peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct OversizedCase {
+    const char* name;
+    QByteArray piece;          // repeated without end inside a message body
+    qint64 refusedAfter;       // bytes of pieces at which the refusal is due
+    long maxPeakGrowthKb;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* os) { *os << c.name; }
+
+class OversizedStanza : public ::testing::TestWithParam<OversizedCase>
+{
+};
+
+// A server streaming one endless stanza is refused once the stanza passes
+// 8 MiB, or earlier when it is made of so many small elements that their
+// document would outgrow what an 8 MiB roster takes. The handler drops what
+// it held and reads nothing more, so memory stays bounded however long the
+// server goes on.
+TEST_P(OversizedStanza, IsRefusedAtTheDefaultLimitsWithBoundedMemory)
+{
+    const OversizedCase& c = GetParam();
+    const int chunkSize = 64 * 1024;
+    QByteArray chunk;
+    while (chunk.size() < chunkSize)
+        chunk += c.piece;
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    ASSERT_TRUE(handler.feed(header + "<message><body>"));
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");  // the peak starts again from the current size
+    clear.close();
+    const long before = peakResidentKilobytes();
+    const qint64 endless = 64 * 1024 * 1024;
+    qint64 fed = 0;
+    while (fed < endless && handler.feed(chunk))
+        fed += chunk.size();
+    const long growth = peakResidentKilobytes() - before;
+    EXPECT_EQ(recorder.failures, QStringList{QStringLiteral("policy-violation")});
+    EXPECT_GE(fed, c.refusedAfter - chunk.size());
+    EXPECT_LE(fed, c.refusedAfter + chunk.size());
+    EXPECT_FALSE(handler.isInsideStanza());
+    EXPECT_TRUE(recorder.stanzas.isEmpty());
+    EXPECT_LT(growth, c.maxPeakGrowthKb) << "peak growth in kB";
+}
+
+const qint64 eightMiB = 8 * 1024 * 1024;
+
+const OversizedCase oversizedCases[] = {
+    // 8 MiB of text are 16 MiB in the document.
+    {"LongText", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", eightMiB, 64 * 1024},
+    {"LongAttributeValues", "<x a='" + QByteArray(1000, 'v') + "'/>", eightMiB, 96 * 1024},
+    // 250,000 elements and attributes: 125,000 of these, 1.25 MB.
+    {"ManySmallElements", "<x a='1'/>", 125000 * 10, 400 * 1024},
+};
+
+INSTANTIATE_TEST_SUITE_P(StreamParser, OversizedStanza, ::testing::ValuesIn(oversizedCases),
+                         [](const ::testing::TestParamInfo<OversizedCase>& info) { return info.param.name; });
+
+TEST(StreamParser, TooManyElementsAndAttributesAreRefused)
+{
+    Recorder recorder;
+    ConnectionXmlHandler handler(recorder);
+    handler.setLimits(4096, 20, 10);
+    EXPECT_TRUE(handler.feed(header + "<iq a='1'><query><item b='2' c='3'/><item/><item/></query></iq>"));
+    EXPECT_FALSE(handler.feed("<iq a='1'><query><item b='2' c='3'/><item/><item/><item/><item/><item/><item/></query></iq>"));
+    EXPECT_EQ(recorder.stanzas.size(), 1);
+    EXPECT_EQ(recorder.failures, QStringList{QStringLiteral("policy-violation")});
 }
 
 } // namespace
