@@ -11,9 +11,10 @@ namespace settings {
 
 namespace {
 
+// The "User" flags tell what the running user may do, not the mode: they
+// stay out of what is written back.
 const QFileDevice::Permissions kOwnerRights =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
-    | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 const QFileDevice::Permissions kOthersRights = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
