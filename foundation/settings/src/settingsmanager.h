@@ -165,7 +165,8 @@ public:
 
     // The store: organisation "Velmora", application "REDuvoro", user scope,
     // native format. Built on first use, so that the settings location can be
-    // chosen before it (tests point it at a temporary folder).
+    // chosen before it (tests point it at a temporary folder). Its folder
+    // (0700) and file (0600) are the user's alone from then on.
     static QSettings& userSettings();
 
     // The sound device the settings name until the user picks one: the

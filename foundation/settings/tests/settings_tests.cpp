@@ -367,12 +367,13 @@ TEST_F(SettingsStore, ALaterStartReadsTextsAndConvertsThemToTheDefaults)
         // The file keeps no type: every value comes back as text...
         EXPECT_EQ(reading.type, "QString");
         // ...and the conversion a caller makes gives the default again.
-        if (c.type == QMetaType::Bool)
+        if (c.type == QMetaType::Bool) {
             EXPECT_EQ(reading.asBool, c.value.toBool() ? "true" : "false");
-        else if (c.type == QMetaType::Int)
+        } else if (c.type == QMetaType::Int) {
             EXPECT_EQ(reading.asInt, QString::number(c.value.toInt()));
-        else
+        } else {
             EXPECT_EQ(reading.asText, c.value.toString());
+        }
     }
 }
 

@@ -212,8 +212,9 @@ TEST(PersistenceManager, AccountFilesAreTheUsersAloneWhateverTheUmask)
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(modeOf(path + "-wal"), 0600);
     EXPECT_EQ(modeOf(path + "-shm"), 0600);
-    if (QFileInfo::exists(path + "-journal"))
+    if (QFileInfo::exists(path + "-journal")) {
         EXPECT_EQ(modeOf(path + "-journal"), 0600);
+    }
     account.stop();
     EXPECT_EQ(readValue(path, "SELECT count(*) FROM chathistory").toInt(), 2);
 }
