@@ -1,13 +1,13 @@
 // Start of the client. Until the application shell exists, it prepares the
-// foundation the shell will stand on: the data folder, the settings defaults,
-// the log file and its threshold, and the interface language; then it logs
+// foundation the shell will stand on: the data folder, the log file and its
+// threshold, the settings defaults, and the interface language; then it logs
 // what it did and ends.
 #include "internationalization/internationalization.h"
 #include "logging/logmanager.h"
+#include "settings/privatefiles.h"
 #include "settings/settingsmanager.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -41,18 +41,24 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
     const QStringList arguments = QCoreApplication::arguments();
 
+    // The data folder holds the chat history, the log and the transfers:
+    // it is the user's alone, and so is everything in it.
     const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
-    if (!QDir().mkpath(dataFolder)) {
+    if (!settings::createPrivateFolder(dataFolder)) {
         LOG_ENTRY(FATAL) << "Could not create the data folder " << dataFolder;
         return 1;
     }
-    settings::SettingsManager::setDefaults();
 
     const logging::LogLevel threshold = logThreshold(arguments);
     const QString logFile = dataFolder + QStringLiteral("/velmora.log");
     auto* log = logging::LogManager::getInstance();
     log->setCurrentLevel(threshold);
     log->addDestination(logging::FILE_DESTINATION, logFile);
+
+    // Narrowed once the log file exists, so that the log tells what was
+    // open to other users; the settings store narrows its own folder.
+    settings::keepTreePrivate(dataFolder);
+    settings::SettingsManager::setDefaults();
 
     const QString languageFile = optionValue(arguments, QStringLiteral("--language"));
     auto* international = internationalization::International::getInstance();

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +91,80 @@ TEST_F(VelmoraStart, LogFileIsTruncatedAtEachStart)
     const QByteArray second = test_support::readFile(logFile());
     EXPECT_EQ(second.count(banner), 1);
     EXPECT_EQ(second.size(), first.size());
+}
+
+// The mode bits of a path, as the shell shows them (0 when missing).
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : 0;
+}
+
+bool setMode(const QString& path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+// Under the usual umask new files are readable by every local user; the
+// chat history, the log and the settings must not be.
+class PrivateData : public VelmoraStart
+{
+protected:
+    void SetUp() override { m_savedUmask = ::umask(022); }
+    void TearDown() override { ::umask(m_savedUmask); }
+    QString settingsFolder() const { return QFileInfo(settingsFile()).absolutePath(); }
+
+    mode_t m_savedUmask = 0;
+};
+
+TEST_F(PrivateData, FoldersAndFilesOfAFirstStartAreTheUsersAlone)
+{
+    const Run run = start({});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(modeOf(dataFolder()), 0700);
+    EXPECT_EQ(modeOf(logFile()), 0600);
+    EXPECT_EQ(modeOf(settingsFolder()), 0700);
+    EXPECT_EQ(modeOf(settingsFile()), 0600);
+    // Folders the start had to make above them are private as well.
+    EXPECT_EQ(modeOf(dataHome()), 0700);
+    EXPECT_EQ(modeOf(configHome()), 0700);
+    const QByteArray log = test_support::readFile(logFile());
+    EXPECT_FALSE(log.contains("Private data")) << log.toStdString();
+}
+
+TEST_F(PrivateData, WhatAnOlderVersionLeftOpenIsNarrowedAtStartWithALogLine)
+{
+    const QString transfers = dataFolder() + QStringLiteral("/transfers");
+    const QString received = transfers + QStringLiteral("/picture.png");
+    const QString database = dataFolder() + QStringLiteral("/ann@velmora.test.db");
+    ASSERT_TRUE(QDir().mkpath(transfers));
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    for (const QString& path : {received, database, logFile(), settingsFile()}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    for (const QString& folder : {dataFolder(), transfers, settingsFolder()})
+        ASSERT_TRUE(setMode(folder, 0755));
+    for (const QString& file : {received, database, logFile(), settingsFile()})
+        ASSERT_TRUE(setMode(file, 0644));
+
+    const Run run = start({});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    for (const QString& folder : {dataFolder(), transfers, settingsFolder()})
+        EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
+    for (const QString& file : {received, database, logFile(), settingsFile()})
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    const QByteArray log = test_support::readFile(logFile());
+    for (const QString& folder : {dataFolder(), transfers, settingsFolder()})
+        EXPECT_TRUE(log.contains("[WARNING]: Private data: " + folder.toUtf8()
+                                 + " was open to other users (mode 0755); narrowed to 0700"))
+            << log.toStdString();
+    EXPECT_TRUE(log.contains("Private data: " + database.toUtf8() + " was open to other users (mode 0644)"))
+        << log.toStdString();
+    // The settings written into the narrowed file are there.
+    EXPECT_TRUE(test_support::readFile(settingsFile()).contains("Language=1033"));
 }
 
 struct ThresholdCase {

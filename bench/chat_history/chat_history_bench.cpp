@@ -9,6 +9,10 @@
 // (target: under a millisecond at every size), with the resident memory the
 // runs left behind.
 //
+// FlushDuringExport flushes one message at a time, alone and while an export
+// of the whole history reads it on the thread pool; the summary prints both
+// latencies (the export must not hold the flushes back).
+//
 // A short --benchmark_min_time (as the smoke run under ctest uses) or
 // --smoke selects small sizes.
 #include "persistence/chathistorycontainer.h"
@@ -25,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -276,6 +282,64 @@ void BM_PageThrough(benchmark::State& state)
     state.counters["rss_growth_kib"] = static_cast<double>(pageThroughGrowthKib[rows]);
 }
 
+// One message flushed at a time, as the timer does while the user chats:
+// with no export running, and while an export of the whole history reads
+// it on the pool (the reader must not hold back the writer).
+struct FlushLatency {
+    double totalMs = 0;
+    double worstMs = 0;
+    long flushes = 0;
+    void add(double ms)
+    {
+        totalMs += ms;
+        worstMs = std::max(worstMs, ms);
+        ++flushes;
+    }
+    double meanMs() const { return flushes ? totalMs / static_cast<double>(flushes) : 0; }
+};
+std::map<bool, FlushLatency> flushLatency;  // by "an export runs"
+
+double flushOneMessage(Account& account, int i)
+{
+    account.store().saveChatMessage(QStringLiteral("while exporting"), messageTime(i), kContact, true, QString(""),
+                                    object_library::NOTIFICATION_STATE_WAITING);
+    const auto start = std::chrono::steady_clock::now();
+    const bool committed = account.store().insertQueuedMessages();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return committed ? ms : -1;
+}
+
+void BM_FlushDuringExport(benchmark::State& state)
+{
+    const bool exporting = state.range(0) != 0;
+    Account& account = accountWithHistory(historySize());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    FlushLatency& latency = flushLatency[exporting];
+    int i = 0;
+    for (auto _ : state) {
+        if (exporting) {
+            account.store().exportChatHistory(kContact, QStringLiteral("bench.html"), QStringLiteral("Me"),
+                                              QStringLiteral("Ann"));
+            while (pool->activeThreadCount() == 0)
+                std::this_thread::yield();
+        }
+        // As many flushes as the export lasts (a fixed number without it).
+        for (int n = 0; exporting ? pool->activeThreadCount() > 0 : n < 20; ++n) {
+            const double ms = flushOneMessage(account, i++);
+            if (ms < 0) {
+                state.SkipWithError("flush failed");
+                break;
+            }
+            latency.add(ms);
+        }
+        pool->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    state.counters["flush_mean_ms"] = latency.meanMs();
+    state.counters["flush_worst_ms"] = latency.worstMs;
+    state.counters["flushes"] = static_cast<double>(latency.flushes);
+}
+
 void registerBenchmarks()
 {
     const int size = historySize();
@@ -286,6 +350,8 @@ void registerBenchmarks()
     if (!smoke)
         newest->Arg(100000);
     benchmark::RegisterBenchmark("PageThrough", BM_PageThrough)->Arg(size)->Unit(benchmark::kMillisecond);
+    auto* flushes = benchmark::RegisterBenchmark("FlushDuringExport", BM_FlushDuringExport);
+    flushes->ArgName("exporting")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
 }
 
 void printSummary()
@@ -298,6 +364,14 @@ void printSummary()
         std::printf("  newest page of 25 at %d rows: %.1f us (target < 1000 us)\n", rows, micros);
     for (const auto& [rows, growth] : pageThroughGrowthKib)
         std::printf("  paging through %d rows: resident memory grew %ld KiB\n", rows, growth);
+    if (flushLatency.count(true) && flushLatency.count(false)) {
+        const FlushLatency& idle = flushLatency[false];
+        const FlushLatency& exporting = flushLatency[true];
+        std::printf("  flush of one message: %.2f ms (worst %.2f ms); while an export of %d rows reads: %.2f ms "
+                    "(worst %.2f ms, %ld flushes)\n",
+                    idle.meanMs(), idle.worstMs, historySize(), exporting.meanMs(), exporting.worstMs,
+                    exporting.flushes);
+    }
 }
 
 } // namespace

@@ -54,7 +54,15 @@ FileDestination::FileDestination(QString path)
     , m_file(path)
     , m_path(path)
 {
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // The log holds traffic at the XMPP levels: it is the user's alone, also
+    // when an older version left it readable by others.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, ownerOnly)) {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (m_file.permissions() & others)
+            m_file.setPermissions(ownerOnly);
         m_stream.setDevice(&m_file);
         m_stream << banner;
         m_stream.flush();

@@ -102,7 +102,8 @@ public:
 };
 
 // The log file: truncated when opened, opened with the banner, flushed after
-// every text. A file that cannot be opened writes nothing.
+// every text. A file that cannot be opened writes nothing. Only its owner
+// may read or write it (mode 0600).
 class FileDestination : public Destination
 {
 public:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include "testsupport.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <sstream>
 
@@ -63,6 +65,56 @@ protected:
     std::stringstream captured;
     std::streambuf* oldCout = nullptr;
 };
+
+// The log holds traffic at the XMPP levels: only its owner may read it,
+// under the usual umask too, and also when an older version left it open.
+struct LogFileModeCase {
+    const char* name;
+    int existingMode;  // 0: no file yet
+};
+
+void PrintTo(const LogFileModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogFileMode : public ::testing::TestWithParam<LogFileModeCase>
+{
+};
+
+TEST_P(LogFileMode, IsTheOwnersAlone)
+{
+    QTemporaryDir folder;
+    const QString log = folder.filePath("velmora.log");
+    const QByteArray name = QFile::encodeName(log);
+    if (GetParam().existingMode) {
+        QFile old(log);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older run");
+        old.close();
+        ASSERT_EQ(::chmod(name.constData(), static_cast<mode_t>(GetParam().existingMode)), 0);
+    }
+    const mode_t saved = ::umask(022);
+    {
+        FileDestination destination(log);
+        destination << QStringLiteral("\nan entry");
+    }
+    ::umask(saved);
+    struct stat info {};
+    ASSERT_EQ(::stat(name.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const QByteArray text = test_support::readFile(log);
+    EXPECT_TRUE(text.startsWith(FileDestination::banner)) << text.toStdString();
+    EXPECT_FALSE(text.contains("an older run"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LogFileMode,
+                         ::testing::Values(LogFileModeCase{"New", 0}, LogFileModeCase{"ReadableByAll", 0644},
+                                           LogFileModeCase{"WritableByGroup", 0660},
+                                           LogFileModeCase{"Private", 0600}),
+                         [](const ::testing::TestParamInfo<LogFileModeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LoggingTest, FileOpensWithBannerAndEntryFollowsOnNextLine)
 {

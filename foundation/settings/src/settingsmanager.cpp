@@ -1,8 +1,10 @@
 #include "settingsmanager.h"
 
 #include "settings/linux/runonstartuphandler.h"
+#include "settings/privatefiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <functional>
@@ -92,11 +94,31 @@ void BehaviorSettingsInitializer::initDescriptions(QMap<BehaviorSettings, QStrin
 
 // ---- the store ------------------------------------------------------------
 
+namespace {
+
+// The store's folder and file are the user's alone. The file is made before
+// the store first writes it: the store keeps the mode of an existing file,
+// but would create a new one readable by everyone.
+QSettings& makePrivate(QSettings& store)
+{
+    const QString file = store.fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (createPrivateFolder(folder)) {
+        keepPrivate(folder);
+        createPrivateFile(file);
+        keepPrivate(file);
+    }
+    return store;
+}
+
+} // namespace
+
 QSettings& SettingsManager::userSettings()
 {
     static QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
                            QStringLiteral("REDuvoro"));
-    return store;
+    static QSettings& privateStore = makePrivate(store);
+    return privateStore;
 }
 
 namespace {
@@ -276,12 +298,13 @@ void SettingsManager::setDefaults()
 
 // ---- folders --------------------------------------------------------------
 
+// A home of "/" gives the locations a doubled separator ("//Downloads").
 QString SettingsManager::getVelmoraDirectory()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/velmora");
+    return QDir::cleanPath(base + QStringLiteral("/velmora"));
 }
 
 QString SettingsManager::getTransfersDirectory()
@@ -298,7 +321,7 @@ QString SettingsManager::getReceivedFilesFolder()
             folder += QLatin1Char('/');
         folder += QStringLiteral("Downloads");
     }
-    return QDir::toNativeSeparators(folder);
+    return QDir::toNativeSeparators(QDir::cleanPath(folder));
 }
 
 } // namespace settings

@@ -17,7 +17,9 @@
 
 namespace settings {
 
-enum ApplicationSettings {
+// The key enumerations hold int: a number outside a table is read and
+// written under the key "Unknown", so every int must be a valid value.
+enum ApplicationSettings : int {
     Language = 0,
     RememberUsername = 1,
     RememberPassword = 2,
@@ -36,7 +38,7 @@ enum ApplicationSettings {
     SupressApplicationMoveWarning = 15,
 };
 
-enum VoiceSettings {
+enum VoiceSettings : int {
     VoiceEnabled = 0,
     Ringtone = 1,
     SpeakerVolume = 2,
@@ -46,13 +48,13 @@ enum VoiceSettings {
     MicDevice = 6,
 };
 
-enum NotificationSettings {
+enum NotificationSettings : int {
     IncomingChatMessageSound = 0,
     IncomingMessageSound = 1,
     IncomingNudgeSound = 2,
 };
 
-enum BehaviorSettings {
+enum BehaviorSettings : int {
     AwayTimeout = 0,
     PathToReceivedFiles = 1,
     ShowPhonebook = 2,
@@ -163,7 +165,8 @@ public:
 
     // The store: organisation "Velmora", application "REDuvoro", user scope,
     // native format. Built on first use, so that the settings location can be
-    // chosen before it (tests point it at a temporary folder).
+    // chosen before it (tests point it at a temporary folder). Its folder
+    // (0700) and file (0600) are the user's alone from then on.
     static QSettings& userSettings();
 
     // The sound device the settings name until the user picks one: the

@@ -1,7 +1,10 @@
 // The settings store: key texts, the defaults written on a first start, and
 // the folder paths.
+#include "settings/privatefiles.h"
 #include "settings/settingsmanager.h"
 #include "testhome.h"
+
+#include "logging/logmanager.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +13,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMetaType>
+#include <QProcess>
 #include <QRect>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace settings;
 
@@ -270,6 +278,21 @@ TEST(SettingsFolders, FollowTheUsersChosenDownloadFolder)
     QDir(settings_test::testHome() + QStringLiteral("/Received")).removeRecursively();
 }
 
+TEST(SettingsFolders, AHomeOfRootGivesNoDoubledSeparator)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/"));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess reader;
+    reader.setProcessEnvironment(environment);
+    reader.start(QStringLiteral(SETTINGS_READER), {QStringLiteral("folders")});
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    ASSERT_EQ(reader.exitCode(), 0);
+    const QStringList folders = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(folders, (QStringList{"/.local/share/velmora", "/.local/share/velmora/transfers", "/Downloads"}));
+}
+
 TEST(SettingsFolders, AskingForThePathsCreatesNothing)
 {
     SettingsManager::getVelmoraDirectory();
@@ -277,6 +300,274 @@ TEST(SettingsFolders, AskingForThePathsCreatesNothing)
     SettingsManager::getReceivedFilesFolder();
     EXPECT_FALSE(QFileInfo::exists(SettingsManager::getVelmoraDirectory()));
     EXPECT_FALSE(QFileInfo::exists(SettingsManager::getReceivedFilesFolder()));
+}
+
+// --- the key enumerations ---
+
+template <typename Key>
+class KeyEnumeration : public ::testing::Test
+{
+};
+
+using KeyEnumerations = ::testing::Types<ApplicationSettings, VoiceSettings, NotificationSettings, BehaviorSettings>;
+TYPED_TEST_SUITE(KeyEnumeration, KeyEnumerations);
+
+TYPED_TEST(KeyEnumeration, HoldsEveryInt)
+{
+    // A number outside the table is read and written under "Unknown", so it
+    // must be a value of the enumeration: only a fixed int type makes it one.
+    EXPECT_TRUE((std::is_same_v<std::underlying_type_t<TypeParam>, int>));
+    EXPECT_EQ(static_cast<int>(static_cast<TypeParam>(-3)), -3);
+    EXPECT_EQ(static_cast<int>(static_cast<TypeParam>(1 << 20)), 1 << 20);
+}
+
+// --- the store as a later start reads it ---
+
+// What a process of its own read for one key (see settings_reader).
+struct Reading {
+    QString type;
+    QString asBool;
+    QString asInt;
+    QString asText;
+    QString asRect;
+};
+
+struct ReaderRun {
+    bool finished = false;
+    QByteArray output;
+    QMap<QString, Reading> keys;
+};
+
+ReaderRun readInAFreshProcess(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess reader;
+    reader.setProcessEnvironment(environment);
+    reader.start(QStringLiteral(SETTINGS_READER), {QStringLiteral("keys")});
+    ReaderRun run;
+    run.finished = reader.waitForFinished(10000) && reader.exitCode() == 0;
+    run.output = reader.readAllStandardOutput();
+    for (const QString& line : QString::fromUtf8(run.output).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 7 && fields.at(0) == QLatin1String("key"))
+            run.keys.insert(fields.at(1), Reading{fields.at(2), fields.at(3), fields.at(4), fields.at(5), fields.at(6)});
+    }
+    return run;
+}
+
+TEST_F(SettingsStore, ALaterStartReadsTextsAndConvertsThemToTheDefaults)
+{
+    SettingsManager::setDefaults();
+    SettingsManager::userSettings().sync();
+    const ReaderRun run = readInAFreshProcess();
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    for (const DefaultCase& c : defaultCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run.keys.contains(c.key));
+        const Reading& reading = run.keys.value(c.key);
+        // The file keeps no type: every value comes back as text...
+        EXPECT_EQ(reading.type, "QString");
+        // ...and the conversion a caller makes gives the default again.
+        if (c.type == QMetaType::Bool) {
+            EXPECT_EQ(reading.asBool, c.value.toBool() ? "true" : "false");
+        } else if (c.type == QMetaType::Int) {
+            EXPECT_EQ(reading.asInt, QString::number(c.value.toInt()));
+        } else {
+            EXPECT_EQ(reading.asText, c.value.toString());
+        }
+    }
+}
+
+TEST_F(SettingsStore, ALaterStartConvertsTheKeysWithoutADefault)
+{
+    SettingsManager::setApplicationSetting(WindowGeometry, QRect(10, 20, 300, 400));
+    SettingsManager::setApplicationSetting(ScreenNumber, -1);
+    SettingsManager::setApplicationSetting(InvisibleModeWarning, false);
+    SettingsManager::setBehaviorSetting(AwayTimeout, QStringLiteral("ten"));
+    SettingsManager::userSettings().sync();
+    const ReaderRun run = readInAFreshProcess();
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.keys.value("Application/WindowGeometry").asRect, "10,20,300,400");
+    EXPECT_EQ(run.keys.value("Application/ScreenNumber").type, "QString");
+    EXPECT_EQ(run.keys.value("Application/ScreenNumber").asInt, "-1");
+    EXPECT_EQ(run.keys.value("Application/InvisibleModeWarning").asBool, "false");
+    // A value that is no number reads as none, as the callers check.
+    EXPECT_EQ(run.keys.value("Behavior/AwayTimeout").asInt, "-");
+    EXPECT_EQ(run.keys.value("Application/WindowState").type, "invalid");
+    EXPECT_EQ(run.keys.value("Application/Password").type, "invalid");
+}
+
+// --- folders and files only the user may read ---
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : 0;
+}
+
+bool setMode(const QString& path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+// The usual umask, which lets everyone read new files.
+class UsualUmask
+{
+public:
+    UsualUmask() : m_saved(::umask(022)) {}
+    ~UsualUmask() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+class PrivateFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_log = m_folder.filePath(QStringLiteral("test.log"));
+        auto* manager = logging::LogManager::getInstance();
+        m_threshold = manager->getCurrentLevel();
+        manager->setCurrentLevel(logging::INFO);
+        manager->addDestination(logging::FILE_DESTINATION, m_log);
+    }
+    void TearDown() override
+    {
+        auto* manager = logging::LogManager::getInstance();
+        manager->removeDestination(logging::FILE_DESTINATION, m_log);
+        manager->setCurrentLevel(m_threshold);
+    }
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+    QByteArray log() const { return test_support::readFile(m_log); }
+
+    UsualUmask m_umask;
+    QTemporaryDir m_folder;
+    QString m_log;
+    logging::LogLevelEnum m_threshold;
+};
+
+TEST_F(PrivateFiles, NewFoldersAndEveryMissingOneAboveAreTheOwnersAlone)
+{
+    ASSERT_TRUE(createPrivateFolder(path("data/velmora/transfers")));
+    EXPECT_EQ(modeOf(path("data")), 0700);
+    EXPECT_EQ(modeOf(path("data/velmora")), 0700);
+    EXPECT_EQ(modeOf(path("data/velmora/transfers")), 0700);
+    // An existing folder is left to keepPrivate.
+    ASSERT_TRUE(QDir().mkdir(path("open")));
+    ASSERT_TRUE(setMode(path("open"), 0755));
+    EXPECT_TRUE(createPrivateFolder(path("open")));
+    EXPECT_EQ(modeOf(path("open")), 0755);
+    // A file in the way is no folder.
+    ASSERT_TRUE(createPrivateFile(path("plain")));
+    EXPECT_FALSE(createPrivateFolder(path("plain")));
+    EXPECT_FALSE(createPrivateFolder(path("plain/below")));
+}
+
+TEST_F(PrivateFiles, NewFilesAreTheOwnersAloneAndExistingOnesKeepTheirContent)
+{
+    ASSERT_TRUE(createPrivateFile(path("new")));
+    EXPECT_EQ(modeOf(path("new")), 0600);
+    QFile existing(path("existing"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    ASSERT_TRUE(setMode(path("existing"), 0644));
+    EXPECT_TRUE(createPrivateFile(path("existing")));
+    EXPECT_EQ(test_support::readFile(path("existing")), "kept");
+    EXPECT_FALSE(createPrivateFile(path("missing/file")));
+}
+
+struct NarrowCase {
+    const char* name;
+    bool folder;
+    int before;
+    int after;
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NarrowedPath : public PrivateFiles, public ::testing::WithParamInterface<NarrowCase>
+{
+};
+
+TEST_P(NarrowedPath, LosesTheRightsOfOthersWithALogLine)
+{
+    const NarrowCase& c = GetParam();
+    const QString target = path(QStringLiteral("target"));
+    ASSERT_TRUE(c.folder ? QDir().mkdir(target) : createPrivateFile(target));
+    ASSERT_TRUE(setMode(target, c.before));
+    EXPECT_TRUE(keepPrivate(target));
+    EXPECT_EQ(modeOf(target), c.after);
+    const bool narrowed = c.before != c.after;
+    const QByteArray line = "[WARNING]: Private data: " + target.toUtf8() + " was open to other users (mode 0"
+                            + QByteArray::number(c.before, 8) + "); narrowed to 0" + QByteArray::number(c.after, 8);
+    EXPECT_EQ(log().contains(line), narrowed) << log().toStdString();
+    EXPECT_EQ(log().contains("Private data"), narrowed) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NarrowedPath,
+                         ::testing::Values(NarrowCase{"OpenFolder", true, 0755, 0700},
+                                           NarrowCase{"GroupFolder", true, 0770, 0700},
+                                           NarrowCase{"PrivateFolder", true, 0700, 0700},
+                                           NarrowCase{"ReadableFile", false, 0644, 0600},
+                                           NarrowCase{"WritableByAllFile", false, 0666, 0600},
+                                           NarrowCase{"ExecutableFile", false, 0755, 0700},
+                                           NarrowCase{"ReadOnlyFile", false, 0444, 0400},
+                                           NarrowCase{"PrivateFile", false, 0600, 0600}),
+                         [](const ::testing::TestParamInfo<NarrowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PrivateFiles, AWholeTreeIsNarrowedButNoLinkLeadsOutOfIt)
+{
+    ASSERT_TRUE(QDir().mkpath(path("data/transfers/inner")));
+    ASSERT_TRUE(createPrivateFile(path("data/account.db")));
+    ASSERT_TRUE(createPrivateFile(path("data/transfers/inner/picture.png")));
+    ASSERT_TRUE(createPrivateFile(path("outside")));
+    ASSERT_TRUE(QFile::link(path("outside"), path("data/transfers/link")));
+    for (const char* name : {"data", "data/transfers", "data/transfers/inner"})
+        ASSERT_TRUE(setMode(path(name), 0755));
+    for (const char* name : {"data/account.db", "data/transfers/inner/picture.png", "outside"})
+        ASSERT_TRUE(setMode(path(name), 0644));
+
+    EXPECT_EQ(keepTreePrivate(path("data")), 5);
+    for (const char* name : {"data", "data/transfers", "data/transfers/inner"})
+        EXPECT_EQ(modeOf(path(name)), 0700) << name;
+    for (const char* name : {"data/account.db", "data/transfers/inner/picture.png"})
+        EXPECT_EQ(modeOf(path(name)), 0600) << name;
+    EXPECT_EQ(modeOf(path("outside")), 0644);
+    EXPECT_EQ(keepTreePrivate(path("data")), 0);
+}
+
+TEST(SettingsStoreFile, IsTheUsersAloneWhateverTheUmask)
+{
+    UsualUmask umask;
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString folder = config + QStringLiteral("/Velmora");
+    const QString file = folder + QStringLiteral("/REDuvoro.conf");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+
+    ASSERT_TRUE(readInAFreshProcess(environment).finished);
+    EXPECT_EQ(modeOf(config), 0700);
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(file), 0600);
+
+    // What an older version left open is narrowed at the next start, with a
+    // log line each.
+    ASSERT_TRUE(setMode(folder, 0755));
+    ASSERT_TRUE(setMode(file, 0644));
+    const ReaderRun run = readInAFreshProcess(environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_TRUE(run.output.contains(folder.toUtf8() + " was open to other users (mode 0755); narrowed to 0700"))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(file.toUtf8() + " was open to other users (mode 0644); narrowed to 0600"))
+        << run.output.toStdString();
 }
 
 } // namespace

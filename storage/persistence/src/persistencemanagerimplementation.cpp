@@ -10,6 +10,7 @@
 #include "storagelog.h"
 
 #include "object_library/jabberid.h"
+#include "settings/privatefiles.h"
 #include "settings/settingsmanager.h"
 
 #include <QDir>
@@ -98,6 +99,7 @@ void PersistenceManagerImplementation::startup()
 
     const QString path = QDir::toNativeSeparators(m_dataFolderProvider() + QDir::separator()
                                                   + databaseFileName(currentAccountJid()));
+    keepAccountFilePrivate(path);
     m_database.setDatabaseName(path);
     m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
     if (!m_database.open()) {
@@ -112,6 +114,9 @@ void PersistenceManagerImplementation::startup()
         Q_EMIT notifyStartupFailure(error_codes::DATABASE_ERROR);
         return;
     }
+    // A file of a newer schema is left as its writer made it.
+    if (getSchemaVersion() <= CurrentSchemaVersion)
+        useWriteAheadLog();
 
     m_filesContainer->setDatabase(m_database);
     m_callHistoryContainer->setDatabase(m_database);
@@ -125,6 +130,31 @@ void PersistenceManagerImplementation::startup()
     m_rosterContainer->setDatabase(m_database);
     m_rosterContainer->prepareQuery();
     Q_EMIT notifyStartupSuccess();
+}
+
+void PersistenceManagerImplementation::keepAccountFilePrivate(const QString& path)
+{
+    // SQLite would create a new file readable by everyone; it gives the
+    // -wal and -shm files the mode of the database file. A missing folder
+    // leaves no file, and the open below reports it.
+    settings::createPrivateFile(path);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        settings::keepPrivate(path + QLatin1String(suffix));
+}
+
+void PersistenceManagerImplementation::useWriteAheadLog()
+{
+    // With a write-ahead log, the export's long read and the flushes of the
+    // GUI thread do not wait for each other. The mode stays with the file,
+    // so an older file converts once. A file that another program holds
+    // right now keeps its mode until a later start.
+    QSqlQuery query(m_database);
+    if (query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next()
+        && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        return;
+    LOG(WARNING) << "PersistenceManager: Unable to switch the database to write-ahead logging, it keeps its "
+                    "journal mode - Error:"
+                 << query.lastError().text();
 }
 
 void PersistenceManagerImplementation::shutdown()

@@ -1,7 +1,8 @@
 // The SQLite form of the persistence manager: one database file per account
 // in the data folder, its schema version in the header's user version, and
 // the upgrade steps that bring any older file to the current version in one
-// transaction.
+// transaction. The files are the user's alone (mode 0600) and use a
+// write-ahead log, so that readers and the writer do not block each other.
 #pragma once
 
 #include "persistence/persistencemanager.h"
@@ -56,6 +57,8 @@ public:
     int getSchemaVersion() const;
 
 private:
+    static void keepAccountFilePrivate(const QString& path);
+    void useWriteAheadLog();
     bool upgradeDatabaseSchema(int version);
     bool upgradeToVersion1();
     bool upgradeToVersion2();

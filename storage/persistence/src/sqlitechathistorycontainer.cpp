@@ -561,7 +561,9 @@ void SQLiteChatHistoryContainer::dropQueued(const std::function<bool(const ChatH
 
 void SQLiteChatHistoryContainer::deleteChatMessage(const QString& notificationId)
 {
-    if (!m_database.isOpen())
+    // Received messages, notices and file descriptions all carry an empty
+    // id: an empty id names no message.
+    if (notificationId.isEmpty() || !m_database.isOpen())
         return;
     dropQueued([&](const ChatHistoryData& record) { return record.getNotificationId() == notificationId; });
     m_deleteByNotificationIdQuery.bindValue(QStringLiteral(":notificationId"), notificationId);

@@ -226,36 +226,122 @@ TEST_F(ChatHistoryStore, DeletedHistoryDoesNotComeBackWithTheNextFlush)
     EXPECT_EQ(rows("SELECT message FROM chathistory"), (QList<QVariantList>{{"after clear"}}));
 }
 
+TEST_F(ChatHistoryStore, AnEmptyNotificationIdDeletesNothing)
+{
+    // Received messages, notices and file descriptions carry no notification
+    // id: none of them may go with a delete by an empty id.
+    save("stored received", t0, kAnn, false);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    save("queued received", t0.addSecs(1), kAnn, false);
+    save("queued sent without id", t0.addSecs(2), kAnn, true);
+    auto file = std::make_shared<object_library::FilestoreFileData>("report.pdf", 5);
+    file->setReceived(true);
+    file->setSender("bob@velmora.test/phone");
+    file->setTimestamp(t0.addSecs(3));
+    file->setTags("message");
+    file->setDescription("queued description");
+    store().saveFile(file);
+    save("queued sent", t0.addSecs(4), kAnn, true, "desktop-000000000004");
+
+    store().deleteChatMessage("");
+    store().deleteChatMessage(QString());
+    EXPECT_EQ(store().queuedCount(), 4);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(rows("SELECT message FROM chathistory ORDER BY id"),
+              (QList<QVariantList>{{"stored received"}, {"queued received"}, {"queued sent without id"},
+                                   {"queued description"}, {"queued sent"}}));
+    // A real id still deletes its message.
+    store().deleteChatMessage("desktop-000000000004");
+    EXPECT_EQ(rowCount(), 4);
+}
+
+// A queue of one size, flushed while another process holds the write lock.
+struct BlockedInsertCase {
+    const char* name;
+    int rows;
+};
+void PrintTo(const BlockedInsertCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockedInsert : public ChatHistoryStore, public testing::WithParamInterface<BlockedInsertCase> {};
+
+TEST_P(BlockedInsert, KeepsTheWholeQueueAndTheNextFlushWritesEveryRow)
+{
+    const int total = GetParam().rows;
+    save("stored before", t0);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    for (int i = 0; i < total; ++i)
+        save(QString("m%1").arg(i), t0.addSecs(i + 1), i % 2 ? kAnn : kBob, i % 3 == 0,
+             QString("desktop-%1").arg(i + 1, 12, 10, QChar('0')));
+    // A second writer holds the database: the insert itself waits out the
+    // account's short busy time-out and fails, for no fault of a row.
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start("sqlite3", {account.databasePath()});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("BEGIN IMMEDIATE;\n.print locked\n");
+    QByteArray output;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (output += writer.readAll()).contains("locked"); }, 5000))
+        << output.toStdString();
+
+    const int boundBefore = SQLiteChatHistoryContainer::lastInsertId;
+    EXPECT_FALSE(store().insertQueuedMessages());
+    EXPECT_EQ(store().queuedCount(), total);
+    EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId, boundBefore);
+    EXPECT_EQ(firstPage(kAnn).size(), 1);
+
+    writer.write("ROLLBACK;\n.quit\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(5000));
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(store().queuedCount(), 0);
+    const auto stored = rows("SELECT message, contact, notificationid FROM chathistory ORDER BY id");
+    ASSERT_EQ(stored.size(), total + 1);
+    for (int i = 0; i < total; ++i) {
+        EXPECT_EQ(stored.at(i + 1).at(0).toString(), QString("m%1").arg(i));
+        EXPECT_EQ(stored.at(i + 1).at(1).toString(), i % 2 ? kAnn : kBob);
+        EXPECT_EQ(stored.at(i + 1).at(2).isNull(), i % 3 != 0);
+    }
+    EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId,
+              readValue(account.databasePath(), "SELECT max(id) FROM chathistory").toInt() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, BlockedInsert,
+    testing::Values(BlockedInsertCase{"SingleRows", 3},
+                    BlockedInsertCase{"BatchesAndATail", 2 * SQLiteChatHistoryContainer::BatchRows + 3}),
+    [](const testing::TestParamInfo<BlockedInsertCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ChatHistoryStore, ACommitThatFailsLosesNothing)
 {
+    // With a write-ahead log no reader can hold back a commit. A file in the
+    // older rollback-journal mode that a second connection holds at the
+    // start stays in that mode, and there a read lock lets the inserts go
+    // through but not the commit.
+    std::unique_ptr<ReadLock> reader = restartHeldByAReader(account);
+    ASSERT_TRUE(reader);
+
     // Enough rows for batches and single rows alike.
     const int total = 2 * SQLiteChatHistoryContainer::BatchRows + 2;
     for (int i = 0; i < total; ++i)
         save(QString("m%1").arg(i), t0.addSecs(i));
-    // A second connection holds a read lock: the inserts go through, the
-    // commit cannot.
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start("sqlite3", {account.databasePath()});
-    ASSERT_TRUE(reader.waitForStarted());
-    reader.write("BEGIN; SELECT count(*) FROM chathistory;\n.print locked\n");
-    QByteArray output;
-    ASSERT_TRUE(test_support::waitUntil([&] { return (output += reader.readAll()).contains("locked"); }, 5000));
 
     const int boundBefore = SQLiteChatHistoryContainer::lastInsertId;
     EXPECT_FALSE(store().insertQueuedMessages());
     EXPECT_EQ(store().queuedCount(), total);
     EXPECT_EQ(SQLiteChatHistoryContainer::lastInsertId, boundBefore);
 
-    reader.write("COMMIT;\n.quit\n");
-    reader.closeWriteChannel();
-    ASSERT_TRUE(reader.waitForFinished(5000));
+    reader->release();
     ASSERT_TRUE(store().insertQueuedMessages());
     const auto stored = rows("SELECT message FROM chathistory ORDER BY id");
     ASSERT_EQ(stored.size(), total);
     EXPECT_EQ(stored.first().first().toString(), "m0");
     EXPECT_EQ(stored.last().first().toString(), QString("m%1").arg(total - 1));
     EXPECT_EQ(store().queuedCount(), 0);
+
+    // The next start finds the file free and converts it.
+    account.stop();
+    ASSERT_TRUE(account.start());
+    EXPECT_EQ(readValue(account.databasePath(), "PRAGMA journal_mode").toString(), "wal");
 }
 
 TEST_F(ChatHistoryStore, ARecordTheTableRefusesIsDroppedWithoutHoldingBackTheOthers)

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -189,6 +190,50 @@ TEST_F(ChatHistoryExporter, ReadsThroughItsOwnConnectionWhileTheStoreWrites)
     test_support::processEventsFor(20);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(history->queuedCount() + readValue(account.databasePath(), "SELECT count(*) FROM chathistory").toInt(), 51);
+}
+
+TEST_F(ChatHistoryExporter, FlushesCompleteWhileALongExportReads)
+{
+    auto* history = static_cast<persistence::SQLiteChatHistoryContainer*>(account.manager().getChatHistoryContainer());
+    const int exported = 100000;
+    for (int i = 0; i < exported; ++i)
+        history->saveChatMessage(QString("message %1").arg(i), t0.addSecs(i), kAnn, i % 2 == 0, "",
+                                 object_library::NOTIFICATION_STATE_WAITING);
+    ASSERT_TRUE(history->insertQueuedMessages());
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    ASSERT_EQ(pool->activeThreadCount(), 0);
+    const QString page = SQLiteChatHistoryExporter::pagePath(kAnn + ".html");
+    QFile::remove(page);
+    history->exportChatHistory(kAnn, kAnn + ".html", "Me", "Ann");
+    // Rows reach the page once the export reads them.
+    ASSERT_TRUE(test_support::waitUntil([&] { return QFileInfo(page).size() > 0; }, 10000));
+
+    // Each flush writes while the export holds its read: none waits for it.
+    int flushedDuringExport = 0;
+    int saved = 0;
+    while (pool->activeThreadCount() > 0) {
+        history->saveChatMessage(QString("during the export %1").arg(saved++), t0.addSecs(exported + saved), kAnn,
+                                 true, "", object_library::NOTIFICATION_STATE_WAITING);
+        if (!history->insertQueuedMessages()) {
+            ADD_FAILURE() << "flush " << saved << " failed while the export read";
+            break;
+        }
+        if (pool->activeThreadCount() > 0)
+            ++flushedDuringExport;
+    }
+    pool->waitForDone();
+    EXPECT_GT(flushedDuringExport, 0);
+    EXPECT_EQ(history->queuedCount(), 0);
+    EXPECT_EQ(readValue(account.databasePath(), "SELECT count(*) FROM chathistory").toInt(), exported + saved);
+
+    // The page shows the history as it stood when the export began.
+    test_support::processEventsFor(20);
+    ASSERT_EQ(opened.size(), 1);
+    const QString written = QString::fromUtf8(test_support::readFile(page));
+    EXPECT_EQ(written.count("<tr "), exported);
+    EXPECT_FALSE(written.contains("during the export"));
+    EXPECT_TRUE(written.endsWith("</body></html>"));
 }
 
 TEST_F(ChatHistoryExporter, NoDatabaseWritesNoPage)

@@ -10,7 +10,10 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,78 @@ TEST(PersistenceManager, AnotherAccountGetsItsOwnFileAndTheFirstStaysUntouched)
     EXPECT_FALSE(account.manager().getUserSettingsContainer()->getValue(persistence::ROSTER_HASH).isValid());
     account.stop();
     EXPECT_EQ(test_support::readFile(account.folder() + "/ann@velmora.test.db"), annFile);
+}
+
+// The mode bits of a path, as the shell shows them (0 when missing).
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : 0;
+}
+
+// Runs a test under the usual umask, which lets everyone read new files.
+class UsualUmask
+{
+public:
+    UsualUmask() : m_saved(::umask(022)) {}
+    ~UsualUmask() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+TEST(PersistenceManager, AccountFilesAreTheUsersAloneWhateverTheUmask)
+{
+    UsualUmask umask;
+    Account account;
+    ASSERT_TRUE(account.start());
+    const QString path = account.databasePath();
+    auto* history = account.manager().getChatHistoryContainer();
+    history->saveChatMessage("private", QDateTime::currentDateTime(), "ann@velmora.test", false, "",
+                             object_library::NOTIFICATION_STATE_WAITING);
+    ASSERT_GT(history->saveSystemMessage("", QDateTime::currentDateTime(), "ann@velmora.test",
+                                         object_library::ChatHistoryData::CONTACT_ONLINE_ENTRY),
+              0);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        ASSERT_TRUE(QFileInfo::exists(path + suffix)) << suffix;
+        EXPECT_EQ(modeOf(path + suffix), 0600) << suffix;
+    }
+    account.stop();
+
+    // A file an older version left readable by others is narrowed at the
+    // next start, and so is a journal left over beside it.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QFile leftover(path + "-journal");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path + "-journal").constData(), 0664), 0);
+    ASSERT_TRUE(account.start());
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(path + "-wal"), 0600);
+    EXPECT_EQ(modeOf(path + "-shm"), 0600);
+    if (QFileInfo::exists(path + "-journal")) {
+        EXPECT_EQ(modeOf(path + "-journal"), 0600);
+    }
+    account.stop();
+    EXPECT_EQ(readValue(path, "SELECT count(*) FROM chathistory").toInt(), 2);
+}
+
+TEST(PersistenceManager, FilesUseAWriteAheadLogAndOlderOnesConvertAtTheirFirstStart)
+{
+    Account account;
+    ASSERT_TRUE(account.start());
+    account.stop();
+    EXPECT_EQ(readValue(account.databasePath(), "PRAGMA journal_mode").toString(), "wal");
+
+    Account older;
+    ASSERT_TRUE(buildFixture("schema_v5.sql", older.databasePath()));
+    ASSERT_EQ(readValue(older.databasePath(), "PRAGMA journal_mode").toString(), "delete");
+    ASSERT_TRUE(older.start());
+    EXPECT_EQ(readValue(older.databasePath(), "PRAGMA journal_mode").toString(), "wal");
+    older.stop();
+    EXPECT_EQ(readValue(older.databasePath(), "PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(readValue(older.databasePath(), "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(readValue(older.databasePath(), "PRAGMA user_version").toInt(), 6);
 }
 
 // --- upgrades of older files ---

@@ -99,6 +99,47 @@ QString Account::databasePath() const
            + persistence::PersistenceManagerImplementation::databaseFileName(m_jid);
 }
 
+ReadLock::ReadLock(const QString& databasePath)
+    : m_shell(std::make_unique<QProcess>())
+{
+    m_shell->setProcessChannelMode(QProcess::MergedChannels);
+    m_shell->start(QStringLiteral("sqlite3"), {databasePath});
+    if (!m_shell->waitForStarted())
+        return;
+    m_shell->write("BEGIN; SELECT count(*) FROM sqlite_master;\n.print locked\n");
+    QByteArray output;
+    m_held = test_support::waitUntil([&] { return (output += m_shell->readAll()).contains("locked"); }, 5000);
+}
+
+ReadLock::~ReadLock()
+{
+    release();
+}
+
+void ReadLock::release()
+{
+    if (m_shell->state() == QProcess::NotRunning)
+        return;
+    m_shell->write("COMMIT;\n.quit\n");
+    m_shell->closeWriteChannel();
+    if (!m_shell->waitForFinished(5000))
+        m_shell->kill();
+    m_held = false;
+}
+
+std::unique_ptr<ReadLock> restartHeldByAReader(Account& account)
+{
+    account.stop();
+    if (!runShell(account.databasePath(), QStringLiteral("PRAGMA journal_mode=DELETE;")))
+        return nullptr;
+    auto lock = std::make_unique<ReadLock>(account.databasePath());
+    if (!lock->held() || !account.start()
+        || readValue(account.databasePath(), QStringLiteral("PRAGMA journal_mode")).toString()
+               != QLatin1String("delete"))
+        return nullptr;
+    return lock;
+}
+
 } // namespace storage_test
 
 void PrintTo(const QVariant& value, std::ostream* os)

@@ -5,6 +5,7 @@
 
 #include "persistence/persistencemanagerimplementation.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -51,6 +52,27 @@ private:
     std::unique_ptr<persistence::PersistenceManagerImplementation> m_manager;
     bool m_started = false;
 };
+
+// A read transaction that a sqlite3 shell holds on a file until release()
+// or destruction.
+class ReadLock
+{
+public:
+    explicit ReadLock(const QString& databasePath);
+    ~ReadLock();
+    bool held() const { return m_held; }
+    void release();
+
+private:
+    std::unique_ptr<QProcess> m_shell;
+    bool m_held = false;
+};
+
+// Restarts the account on its file turned back to the older rollback
+// journal while a reader holds it, so that the start cannot convert it to a
+// write-ahead log. There, unlike with a write-ahead log, the reader holds
+// back every commit until it is released. Null when that could not be set up.
+std::unique_ptr<ReadLock> restartHeldByAReader(Account& account);
 
 } // namespace storage_test
 

@@ -306,17 +306,13 @@ TEST_F(AccountStores, AFailedRosterSaveKeepsTheEarlierRowsAndLeavesNoTransaction
     account.manager().getUserSettingsContainer()->setValue(persistence::ROSTER_HASH, QString("after"));
     EXPECT_EQ(value("SELECT value FROM usersettings WHERE key = 'RosterHash'").toString(), "after");
 
-    // A commit that fails (another connection reads) rolls back as well.
-    QProcess reader;
-    reader.start("sqlite3", {account.databasePath()});
-    ASSERT_TRUE(reader.waitForStarted());
-    reader.write("BEGIN; SELECT count(*) FROM roster;\n.print locked\n");
-    QByteArray output;
-    ASSERT_TRUE(test_support::waitUntil([&] { return (output += reader.readAllStandardOutput()).contains("locked"); }));
+    // A commit that fails (another connection reads a file in the older
+    // journal mode) rolls back as well.
+    std::unique_ptr<ReadLock> reader = restartHeldByAReader(account);
+    ASSERT_TRUE(reader);
+    roster = account.manager().getRosterContainer();
     roster->saveRoster({rosterItem("carl@velmora.test", "both", {})});
-    reader.write("COMMIT;\n.quit\n");
-    reader.closeWriteChannel();
-    ASSERT_TRUE(reader.waitForFinished(5000));
+    reader->release();
     EXPECT_EQ(rows("SELECT jid FROM roster"), (QList<QVariantList>{{"ann@velmora.test"}}));
     account.manager().getUserSettingsContainer()->setValue(persistence::ROSTER_HASH, QString("still works"));
     EXPECT_EQ(value("SELECT value FROM usersettings WHERE key = 'RosterHash'").toString(), "still works");
