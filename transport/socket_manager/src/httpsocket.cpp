@@ -52,7 +52,7 @@ void HttpSocket::connectToHost(const QString& host, const QString& domain)
     m_sessionId = QString();
     m_localAddress = getInitialAddress();
     m_request = BodyHelper::requestTemplate(domain);
-    const QNetworkProxy proxy = SocketManager::getInstance()->getConnectionProxy(host, 80);
+    const QNetworkProxy proxy = connectionProxy(host);
     m_usingProxy = proxy.type() != QNetworkProxy::NoProxy && proxy.type() != QNetworkProxy::DefaultProxy;
     if (!m_manager)
         m_manager = new QNetworkAccessManager;
@@ -61,6 +61,11 @@ void HttpSocket::connectToHost(const QString& host, const QString& domain)
     connect(m_handshake.get(), &Handshake::notifyHandshakeResult, this, &HttpSocket::onHandshakeResult);
     connect(m_handshake.get(), &Handshake::proxyAuthenticationRequired, this, &SocketBase::proxyAuthenticationRequired);
     m_handshake->initSession();
+}
+
+QNetworkProxy HttpSocket::connectionProxy(const QString& host)
+{
+    return SocketManager::getInstance()->getConnectionProxy(host, 80);
 }
 
 void HttpSocket::onHandshakeResult(bool result, QString resultString)

@@ -268,7 +268,9 @@ void SocketManager::onProxyAuthenticationRequired()
 
 QNetworkProxy SocketManager::getConnectionProxy(QString target, int port)
 {
-    QNetworkProxy result;
+    // Direct means NoProxy: a default-constructed proxy would let Qt apply
+    // the system's proxy settings and the *_proxy environment after all.
+    QNetworkProxy result(QNetworkProxy::NoProxy);
     if (!transport_settings::useProxy()) {
         LOG_ENTRY(INFO) << "getConnectionProxy" << ": No use proxy";
         return result;

@@ -44,7 +44,8 @@ public:
     int state() const { return m_state; }
 
     // The proxy for a connection to target (a URL text or a host name) on
-    // port; a default-constructed proxy means a direct connection.
+    // port; QNetworkProxy::NoProxy means a direct connection (also while
+    // UseProxy is off, whatever the system or the environment names).
     QNetworkProxy getConnectionProxy(QString target, int port);
 
     void startup() override;

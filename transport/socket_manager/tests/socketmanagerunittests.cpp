@@ -1,10 +1,13 @@
 #include "socket_manager/bodyhelper.h"
 #include "socket_manager/handshake.h"
+#include "socket_manager/httpsocket.h"
 #include "socket_manager/socketmanager.h"
 #include "socket_manager/sslsocket.h"
 #include "socket_manager/transportsettings.h"
 
 #include <QCryptographicHash>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -302,7 +305,73 @@ TEST_F(ProxyLookup, OffMeansDirectWhateverTheSystemSays)
     qputenv("all_proxy", "socks5://127.0.0.1:1080");
     socket_manager::transport_settings::setUseProxy(false);
     EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("o.velmora.test"), 5222).type(),
-              QNetworkProxy::DefaultProxy);
+              QNetworkProxy::NoProxy);
+}
+
+// The proxy a connection given this one really goes through: Qt resolves a
+// default-constructed proxy through the system's settings and environment.
+QNetworkProxy effectiveProxy(const QNetworkProxy& given, const QNetworkProxyQuery& query)
+{
+    if (given.type() != QNetworkProxy::DefaultProxy)
+        return given;
+    return QNetworkProxyFactory::proxyForQuery(query).value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+struct ProxyTransportCase {
+    const char* name;
+    const char* variable;  // the environment's proxy setting
+    const char* value;
+    QNetworkProxy::ProxyType typeWhenOn;
+    bool boshTransport;
+};
+
+class TransportProxy : public ProxyLookup, public ::testing::WithParamInterface<ProxyTransportCase>
+{
+protected:
+    // What the transport gives its socket or access manager for a name that
+    // is not loopback, resolved as Qt would; nothing is connected.
+    QNetworkProxy proxyOfTransport() const
+    {
+        const QString host = QStringLiteral("o.velmora.example");
+        if (GetParam().boshTransport) {
+            return effectiveProxy(socket_manager::HttpSocket::connectionProxy(host),
+                                  QNetworkProxyQuery(QUrl(QStringLiteral("https://bosh.velmora.example/http-bind/"))));
+        }
+        return effectiveProxy(socket_manager::SslSocket::connectionProxy(host + QStringLiteral(":5222")),
+                              QNetworkProxyQuery(host, 5222, QStringLiteral("socks"), QNetworkProxyQuery::TcpSocket));
+    }
+};
+
+TEST_P(TransportProxy, OffGoesDirectWhateverTheEnvironmentNames)
+{
+    qputenv(GetParam().variable, GetParam().value);
+    socket_manager::transport_settings::setUseProxy(false);
+    EXPECT_EQ(proxyOfTransport().type(), QNetworkProxy::NoProxy);
+}
+
+TEST_P(TransportProxy, OnGoesThroughTheProxyTheEnvironmentNames)
+{
+    qputenv(GetParam().variable, GetParam().value);
+    socket_manager::transport_settings::setUseProxy(true);
+    const QNetworkProxy proxy = proxyOfTransport();
+    EXPECT_EQ(proxy.type(), GetParam().typeWhenOn);
+    EXPECT_EQ(proxy.port(), QUrl(QString::fromLatin1(GetParam().value)).port());
+}
+
+const ProxyTransportCase proxyTransportCases[] = {
+    {"StreamWithHttpProxy", "http_proxy", "http://127.0.0.1:3128", QNetworkProxy::HttpProxy, false},
+    {"StreamWithSocksProxy", "http_proxy", "socks5://127.0.0.1:1080", QNetworkProxy::Socks5Proxy, false},
+    {"BoshWithHttpProxy", "http_proxy", "http://127.0.0.1:3128", QNetworkProxy::HttpProxy, true},
+};
+INSTANTIATE_TEST_SUITE_P(Transports, TransportProxy, ::testing::ValuesIn(proxyTransportCases),
+                         [](const ::testing::TestParamInfo<ProxyTransportCase>& info) { return info.param.name; });
+
+TEST_P(TransportProxy, OffStaysDirectForEveryEnvironmentVariableAtOnce)
+{
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+        qputenv(name, GetParam().value);
+    socket_manager::transport_settings::setUseProxy(false);
+    EXPECT_EQ(proxyOfTransport().type(), QNetworkProxy::NoProxy);
 }
 
 TEST_F(ProxyLookup, HttpProxyStaysAnHttpProxyForTheStream)
@@ -325,7 +394,7 @@ TEST_F(ProxyLookup, SocksProxyForTheStream)
 TEST_F(ProxyLookup, NoProxyConfiguredMeansDirect)
 {
     EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("https:"), 80).type(),
-              QNetworkProxy::DefaultProxy);
+              QNetworkProxy::NoProxy);
 }
 
 } // namespace
