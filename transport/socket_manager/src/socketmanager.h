@@ -82,6 +82,9 @@ private:
     void checkConnection();
     void openBoshConnection();
     void replaceSocket(SocketBase* socket);
+    // Ends an attempt that has not connected yet: no fallback, no late
+    // connected(), no report from the transport.
+    void abandonAttempt();
     void connectSignals();
     void disconnectSignals();
 
@@ -92,6 +95,8 @@ private:
     int m_state = CLOSED;
     int m_slowTimerId = 0;
     QPointer<SocketBase> m_socket;
+    // The error text of an attempt ended by closeConnection.
+    QString m_abandonedError;
 };
 
 } // namespace socket_manager

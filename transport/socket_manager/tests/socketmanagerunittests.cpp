@@ -471,4 +471,76 @@ TEST_F(Opening, ClosingWithoutATransportReportsTheDisconnectionAtOnce)
     EXPECT_FALSE(manager->isDisconnecting());
 }
 
+// How far the opening has come when the close is asked for.
+enum class CloseStage { TcpPendingThatWouldFail, TcpPendingThatWouldConnect, BoshPending, Open, Closed };
+
+struct CloseCase {
+    const char* name;
+    CloseStage stage;
+    bool afterError;
+    bool disconnectingAfterwards;
+};
+
+class CloseInAnyState : public Opening, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseInAnyState, EndsTheAttemptAndReportsOneDisconnection)
+{
+    const CloseCase& c = GetParam();
+    QTcpServer listening;
+    listening.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    // A BOSH attempt, first or as the fallback, meets a server that never answers.
+    settings::SettingsManager::setBehaviorSetting(settings::BoshServer,
+                                                  QStringLiteral("127.0.0.1:%1").arg(listening.serverPort()));
+    socket_manager::timeouts().slowConnectionMs = 100;
+
+    SocketManager* manager = SocketManager::getInstance();
+    manager->clearSocket();
+    manager->setActivateBosh(true);
+    manager->setBosh(c.stage == CloseStage::BoshPending);
+    QSignalSpy connected(manager, &SocketManager::connected);
+    QSignalSpy disconnected(manager, &SocketManager::disconnected);
+    QSignalSpy errors(manager, &SocketManager::error);
+    QSignalSpy bosh(manager, &SocketManager::notifyBoshConnection);
+    QSignalSpy slow(manager, &SocketManager::notifySlowConnection);
+
+    const quint16 port = c.stage == CloseStage::TcpPendingThatWouldFail ? closedPort : listening.serverPort();
+    if (c.stage != CloseStage::Closed)
+        manager->openConnection(QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("velmora.test"));
+    if (c.stage == CloseStage::Open)
+        ASSERT_TRUE(test_support::waitUntil([&] { return connected.count() == 1; }));
+    const int boshAnnounced = bosh.count();
+
+    manager->closeConnection(c.afterError);
+    if (c.stage != CloseStage::Open)
+        EXPECT_EQ(disconnected.count(), 1);  // reported inside the call
+    EXPECT_TRUE(test_support::waitUntil([&] { return disconnected.count() >= 1; }));
+    // Whatever the attempt would have done next never happens.
+    test_support::processEventsFor(300);
+    EXPECT_EQ(disconnected.count(), 1);
+    EXPECT_EQ(connected.count(), c.stage == CloseStage::Open ? 1 : 0);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(bosh.count(), boshAnnounced);
+    EXPECT_EQ(slow.count(), 0);
+    EXPECT_EQ(manager->isDisconnecting(), c.disconnectingAfterwards);
+    manager->clearSocket();
+    EXPECT_EQ(manager->state(), SocketManager::CLOSED);
+}
+
+const CloseCase closeCases[] = {
+    {"TcpPendingThatWouldFail", CloseStage::TcpPendingThatWouldFail, false, true},
+    {"TcpPendingThatWouldConnect", CloseStage::TcpPendingThatWouldConnect, false, true},
+    {"TcpPendingClosedAfterAnError", CloseStage::TcpPendingThatWouldFail, true, false},
+    {"BoshPending", CloseStage::BoshPending, false, true},
+    {"Open", CloseStage::Open, false, true},
+    {"Closed", CloseStage::Closed, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(SocketManager, CloseInAnyState, ::testing::ValuesIn(closeCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
 } // namespace
