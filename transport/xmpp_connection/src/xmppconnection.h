@@ -120,6 +120,11 @@ private:
     void incomingStreamXml(const QString& xml) override;
     void streamFailed(const QString& condition, const QString& description) override;
     void resetParser();
+    // Reads and parses what the transport holds; the stream error found,
+    // if any, as "condition|description".
+    QString parseReceived();
+    // Announces every received stanza and stream text still waiting.
+    void deliverReceived();
     static QString capped(const QString& text);
 
     QRecursiveMutex m_stateMutex;
@@ -134,6 +139,11 @@ private:
     // Raised at every opening: what was received before a disconnection is
     // still announced, but never after the next opening.
     quint64 m_generation = 0;
+    // Set while received events are delivered ahead of a disconnection.
+    bool m_deliveringBeforeEnd = false;
+    // Counts the disconnections announced, so that one announced while
+    // received events were delivered is not announced again.
+    quint64 m_disconnections = 0;
     // A stream error found by the parser, handled after the parse returns.
     QString m_streamFailure;
     int m_keepAliveMs = 30000;
