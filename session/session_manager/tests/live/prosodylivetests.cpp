@@ -185,6 +185,11 @@ TEST_F(ProsodySession, SignsInOverBoshThroughTheServiceHandshake)
     EXPECT_EQ(session->getJabberId()->toString(), env().jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac6"));
     session->signOut();
     waitDisconnected();
+    // BOSH reports its close inside the closing call: still one report.
+    test_support::processEventsFor(200);
+    ASSERT_EQ(sessionEnded->count(), 1);
+    EXPECT_EQ(sessionEnded->at(0).at(0).value<error_codes::SessionEndedCause>(), error_codes::SIGNED_OUT);
+    EXPECT_TRUE(signInErrors->isEmpty());
     socket_manager::SocketManager::getInstance()->setBosh(false);
     settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/BoshServer"));
 }
