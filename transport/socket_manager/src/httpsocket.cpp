@@ -216,9 +216,7 @@ void HttpSocket::onNetworkReplyArrived(QNetworkReply* reply)
     if (m_closed)
         return;
     if (reply->error() != QNetworkReply::NoError) {
-        const QString text = reply->error() == QNetworkReply::OperationCanceledError
-            ? QStringLiteral("The BOSH request timed out")
-            : reply->errorString();
+        const QString text = BodyHelper::failureText(reply);
         m_error = reply->error() == QNetworkReply::HostNotFoundError ? QString() : text;
         LOG_ENTRY(ERROR) << "onNetworkReplyArrived" << " - Some error occurs: " << text;
         endSession(text);
@@ -304,8 +302,8 @@ void HttpSocket::disconnectFromHost()
 
 void HttpSocket::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator*)
 {
-    if (reply)
-        reply->abort();
+    LOG_ENTRY(ERROR) << "HttpSocket: the BOSH server asks for HTTP authentication; none is given";
+    BodyHelper::refuseAuthentication(reply);
 }
 
 void HttpSocket::onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)

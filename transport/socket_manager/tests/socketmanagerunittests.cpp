@@ -119,6 +119,7 @@ const RestrictedBodyCase restrictedBodyCases[] = {
     {"UndeclaredEntity", "<body><message><body>&nbsp;</body></message></body>"},
     {"ProcessingInstruction", "<body><?pi x?><message/></body>"},
     {"Comment", "<body><message><!-- c --><body>x</body></message></body>"},
+    {"BodyInsideAnotherRoot", "<wrapper><body xmlns='http://jabber.org/protocol/httpbind'><message/></body></wrapper>"},
     {"NestedTooDeep", "<body>" + QByteArray("<a>").repeated(BodyHelper::maxStanzaDepth + 1)
                           + QByteArray("</a>").repeated(BodyHelper::maxStanzaDepth + 1) + "</body>"},
 };
