@@ -2,9 +2,11 @@
 // socket manager, which owns the transport, and the two layers that speak
 // XMPP: the stream negotiation and the command bus. Both directions pass
 // through events the connection posts to itself, so listeners never run
-// inside a socket callback or a parse, and callers never write to the socket
-// inside their own call. Every event carries the generation of the
-// connection it belongs to: events of an earlier connection are dropped.
+// inside a parse, and callers never write to the socket inside their own
+// call. What was received before a disconnection is announced before it,
+// also when the transport reports both in one pass. Every event carries the
+// generation of the connection it belongs to: events of an earlier
+// connection are dropped.
 //
 // The connection also writes a whitespace keep-alive and watches the network
 // interfaces; it never reconnects by itself.

@@ -179,8 +179,7 @@ TEST_F(Connection, AStreamErrorSentWithTheCloseIsAnnouncedBeforeTheDisconnection
     server.send(serverHeader);
     test_support::processEventsFor(20);
     Announcements announcements;
-    // The error, the closing tag and the close arrive together, read in one
-    // pass by the client.
+    // The error, the closing tag and the close, sent together.
     server.send("<stream:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
                 "</stream:stream>");
     server.socket->disconnectFromHost();
