@@ -226,6 +226,12 @@ bool HttpProxy::start(bool requireCredentials)
     return m_peer.waitForPort(m_port);
 }
 
+QByteArray HttpProxy::log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("tinyproxy.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool SocksProxy::start()
 {
     m_port = freePort();

@@ -126,6 +126,8 @@ class HttpProxy
 public:
     bool start(bool requireCredentials = false);
     int port() const { return m_port; }
+    // What the proxy logged so far (one line per request it was asked).
+    QByteArray log() const;
 
 private:
     QTemporaryDir m_dir;

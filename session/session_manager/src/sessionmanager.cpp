@@ -7,6 +7,7 @@
 #include "translator/sessionidentity.h"
 
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 #include <QRandomGenerator>
 
 namespace session_manager {
@@ -138,14 +139,17 @@ void SessionManager::signOut()
     }
     LOG_ENTRY(INFO) << "**** Signing Out user: " << (m_jid ? m_jid->toString() : QString());
     Q_EMIT notifySessionEnded(error_codes::SIGNED_OUT);
-    shutdown();
+    // Ended before the stream is closed: a transport that reports the close
+    // inside the closing call (BOSH) must find the end reported already.
     m_state = ENDED;
+    shutdown();
     unregisterResponder();
     LOG_ENTRY(INFO) << ".- Sign Out Done";
 }
 
 void SessionManager::shutdown()
 {
+    QScopedValueRollback<bool> rollback(m_shuttingDown, true);
     m_loginSequence->logout();
     m_authenticator->signOut();
 }
@@ -199,10 +203,11 @@ void SessionManager::onLoginFailure(error_codes::SignInError error)
     if (m_state != INITIALIZING)
         LOG_ENTRY(ERROR) << "SessionManager::onLoginFailure but state is not initializing";
     LOG_ENTRY(ERROR) << "SessionManager: sign in error when initializing managers";
-    shutdown();
-    // The attempt ends here with its one error; the report of the stream
-    // closed above finds the session ended and adds none.
+    // The attempt ends here with its one error: ended before the stream is
+    // closed, so that its report, inside the closing call or later, finds the
+    // session ended and adds none.
     m_state = ENDED;
+    shutdown();
     unregisterResponder();
     Q_EMIT notifySignInError(error);
 }
@@ -236,7 +241,10 @@ void SessionManager::onStreamEnded(stream_manager::StreamErrors reason, QString 
 {
     QMutexLocker locker(&m_mutex);
     if (m_state == ENDED) {
-        LOG_ENTRY(ERROR) << "SessionManager::onStreamEnded when sesion is ENDED error:" << description;
+        if (m_shuttingDown)
+            LOG_ENTRY(DEBUG) << "SessionManager::onStreamEnded: the stream the session closed has ended";
+        else
+            LOG_ENTRY(ERROR) << "SessionManager::onStreamEnded when sesion is ENDED error:" << description;
         return;
     }
     LOG_ENTRY(INFO) << "SessionManager::onStreamEnded cause: " << static_cast<int>(reason)

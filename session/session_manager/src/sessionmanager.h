@@ -6,7 +6,9 @@
 //
 // Session states: 1 ended (initial), 0 signing in, 3 initializing, 2
 // established. Every failed sign-in reports exactly one sign-in error; the
-// end of an established session is reported with its cause.
+// end of a session, a sign-out included, is reported once with its cause,
+// whether the transport reports the close inside the closing call (BOSH) or
+// later (TCP).
 #pragma once
 
 #include "error_codes/errorcodes.h"
@@ -96,6 +98,8 @@ private:
     std::shared_ptr<object_library::JabberId> m_jid;
     std::shared_ptr<ClientInformationFunctor> m_responder;
     bool m_responderRegistered = false;
+    // Set while shutdown() ends the login steps and the stream.
+    bool m_shuttingDown = false;
 };
 
 } // namespace session_manager

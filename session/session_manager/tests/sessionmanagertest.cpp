@@ -38,6 +38,9 @@ public:
 
     bool boshFromTheStart = false;  // the transport reports BOSH while opening
     bool dropOnBind = false;        // the connection is lost when the bind arrives
+    // A close is reported inside closeConnection(), as the BOSH transport
+    // does; otherwise later, from the event loop, as over TCP.
+    bool closeAtOnce = false;
 
     QStringList received;  // every stanza and stream text the client sent
     int state = stream_manager::CHANNEL_DISCONNECTED;
@@ -64,7 +67,10 @@ public:
     {
         if (state == stream_manager::CHANNEL_DISCONNECTED)
             return;
-        later([this] { dropConnection(QStringLiteral("Disconnected from host ")); });
+        if (closeAtOnce)
+            dropConnection(QStringLiteral("Disconnected from host "));
+        else
+            later([this] { dropConnection(QStringLiteral("Disconnected from host ")); });
     }
     void sendXmpp(std::shared_ptr<xmpp_connection::XMPPStanza> stanza) override { handle(stanza); }
     void sendStreamXml(const QString& xml) override
@@ -492,6 +498,86 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EndCase{"connection_lost", false, error_codes::CONNECTION_LOST},
                     EndCase{"stream_error", true, error_codes::SERVER_STREAM_ERROR}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// How the end of a session is brought about.
+enum class Ending { SignOutEstablished, SignOutInitializing, SignOutSigningIn, FailingKeyStep, BindRefused };
+
+struct SingleReportCase {
+    const char* name;
+    Ending ending;
+    bool closeAtOnce;  // BOSH reports the close inside the call, TCP later
+    QList<int> sessionEnds;
+    QList<int> signInErrors;
+};
+
+void PrintTo(const SingleReportCase& c, std::ostream* os) { *os << c.name; }
+
+class SingleReport : public Session, public testing::WithParamInterface<SingleReportCase> {};
+
+TEST_P(SingleReport, EachEndIsReportedOnce)
+{
+    const SingleReportCase& c = GetParam();
+    server->closeAtOnce = c.closeAtOnce;
+    StepManager roster(c.ending == Ending::FailingKeyStep ? StepManager::FAIL : StepManager::SUCCEED,
+                       error_codes::ROSTER_ERROR);
+    StepManager stuck(StepManager::NEVER);
+    session_manager::LoginSequenceController::registerStepManager(5, [&] { return &roster; });
+    if (c.ending == Ending::SignOutInitializing) {
+        session_manager::LoginSequenceController::registerStepManager(3, [&] { return &stuck; });
+        session_manager::LoginStep::TIMEOUT = 5000;
+    }
+    if (c.ending == Ending::BindRefused)
+        server->bindErrorCondition = QStringLiteral("conflict");
+    if (c.ending == Ending::SignOutSigningIn)
+        server->answerStreamHeader = false;  // the negotiation stays under way
+    ASSERT_TRUE(signIn());
+
+    switch (c.ending) {
+    case Ending::SignOutEstablished:
+        ASSERT_TRUE(waitEstablished());
+        session->signOut();
+        break;
+    case Ending::SignOutInitializing:
+        ASSERT_TRUE(test_support::waitUntil([&] { return stuck.starts == 1; }));
+        session->signOut();
+        break;
+    case Ending::SignOutSigningIn:
+        ASSERT_TRUE(test_support::waitUntil(
+            [&] { return !server->receivedContaining(QStringLiteral("<stream:stream")).isEmpty(); }));
+        ASSERT_EQ(session->getState(), SessionManager::SIGNING_IN);
+        session->signOut();
+        break;
+    case Ending::FailingKeyStep:
+    case Ending::BindRefused:
+        ASSERT_TRUE(test_support::waitUntil([&] { return signInErrors->count() > 0; }));
+        break;
+    }
+    EXPECT_EQ(sessionEndCauses(), c.sessionEnds);
+    EXPECT_EQ(signInErrorsAfterSettling(), c.signInErrors);
+    EXPECT_EQ(session->getState(), SessionManager::ENDED);
+    EXPECT_EQ(server->state, stream_manager::CHANNEL_DISCONNECTED);
+    EXPECT_FALSE(command_processor::CommandProcessor::getInstance()->isStarted());
+    // Ended for good: a new sign-in is accepted at once.
+    EXPECT_TRUE(signIn());
+}
+
+const QList<int> signedOut{error_codes::SIGNED_OUT};
+const QList<int> none;
+
+INSTANTIATE_TEST_SUITE_P(
+    OverTcpAndBosh, SingleReport,
+    testing::Values(
+        SingleReportCase{"SignOutEstablishedTcp", Ending::SignOutEstablished, false, signedOut, none},
+        SingleReportCase{"SignOutEstablishedBosh", Ending::SignOutEstablished, true, signedOut, none},
+        SingleReportCase{"SignOutInitializingTcp", Ending::SignOutInitializing, false, signedOut, none},
+        SingleReportCase{"SignOutInitializingBosh", Ending::SignOutInitializing, true, signedOut, none},
+        SingleReportCase{"SignOutSigningInTcp", Ending::SignOutSigningIn, false, signedOut, none},
+        SingleReportCase{"SignOutSigningInBosh", Ending::SignOutSigningIn, true, signedOut, none},
+        SingleReportCase{"FailingKeyStepTcp", Ending::FailingKeyStep, false, none, {error_codes::ROSTER_ERROR}},
+        SingleReportCase{"FailingKeyStepBosh", Ending::FailingKeyStep, true, none, {error_codes::ROSTER_ERROR}},
+        SingleReportCase{"BindRefusedTcp", Ending::BindRefused, false, none, {error_codes::CONFLICT_ERROR}},
+        SingleReportCase{"BindRefusedBosh", Ending::BindRefused, true, none, {error_codes::CONFLICT_ERROR}}),
+    [](const testing::TestParamInfo<SingleReportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Session, AnswersVersionQueriesOnlyWhileSignedInAndOnce)
 {

@@ -42,6 +42,9 @@ public:
     // when the application object is destroyed.
     void release();
 
+    // The proxy the requests go through, chosen at the last start.
+    QNetworkProxy proxy() const { return m_manager ? m_manager->proxy() : QNetworkProxy(QNetworkProxy::NoProxy); }
+
     int inFlightCount() const { return m_inFlight.size(); }
     int pendingCount() const { return m_pending.size(); }
 

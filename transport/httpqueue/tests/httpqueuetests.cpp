@@ -4,6 +4,8 @@
 #include "testhome.h"
 
 #include <QSettings>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -180,6 +182,38 @@ TEST_F(HttpQueue, ARequestThatIsNeverAnsweredTimesOut)
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.first().first().toInt(), static_cast<int>(QNetworkReply::OperationCanceledError));
     EXPECT_EQ(queue()->inFlightCount(), 0);
+}
+
+// Qt resolves a default-constructed proxy through the system's settings
+// and the environment; anything else is used as given.
+QNetworkProxy effectiveProxy(const QNetworkProxy& given, const QUrl& url)
+{
+    if (given.type() != QNetworkProxy::DefaultProxy)
+        return given;
+    return QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url)).value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+TEST_F(HttpQueue, ProxyOffGoesDirectWhateverTheEnvironmentNames)
+{
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+        qputenv(name, "http://127.0.0.1:3128");
+    queue()->startup();
+    const QNetworkProxy proxy = effectiveProxy(queue()->proxy(), QUrl(QStringLiteral("https://files.velmora.example/a")));
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+        qunsetenv(name);
+    EXPECT_EQ(proxy.type(), QNetworkProxy::NoProxy);
+}
+
+TEST_F(HttpQueue, ProxyOnGoesThroughTheProxyTheEnvironmentNames)
+{
+    qputenv("https_proxy", "http://127.0.0.1:3128");
+    socket_manager::transport_settings::setUseProxy(true);
+    queue()->startup();
+    const QNetworkProxy proxy = effectiveProxy(queue()->proxy(), QUrl(QStringLiteral("https://files.velmora.example/a")));
+    qunsetenv("https_proxy");
+    socket_manager::transport_settings::setUseProxy(false);
+    EXPECT_EQ(proxy.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(proxy.port(), 3128);
 }
 
 } // namespace

@@ -72,10 +72,10 @@ QDomElement BodyHelper::getBody(const QByteArray& bytes)
     QDomDocument document;
     if (!document.setContent(bytes, false))
         return QDomElement();
+    // Only a body that is the document itself: one nested in some other
+    // root is not a BOSH answer.
     QDomElement root = document.documentElement();
-    if (root.tagName() == QLatin1String("body"))
-        return root;
-    return root.firstChildElement(QStringLiteral("body"));
+    return root.tagName() == QLatin1String("body") ? root : QDomElement();
 }
 
 QByteArray BodyHelper::getBodyData(const QDomElement& body)
@@ -196,6 +196,27 @@ QNetworkRequest BodyHelper::requestTemplate(const QString& domain)
     request.setSslConfiguration(configuration);
     request.setTransferTimeout(timeouts().boshWaitSeconds * 1000 + timeouts().boshMarginMs);
     return request;
+}
+
+namespace {
+const char* const authenticationRefused = "velmoraAuthenticationRefused";
+}
+
+void BodyHelper::refuseAuthentication(QNetworkReply* reply)
+{
+    if (!reply)
+        return;
+    reply->setProperty(authenticationRefused, true);
+    reply->abort();
+}
+
+QString BodyHelper::failureText(QNetworkReply* reply)
+{
+    if (reply->property(authenticationRefused).toBool())
+        return QStringLiteral("The BOSH server asks for HTTP authentication, which is never given");
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("The BOSH request timed out");
+    return reply->errorString();
 }
 
 void BodyHelper::storeCookies(QNetworkAccessManager& manager, QNetworkReply* reply)

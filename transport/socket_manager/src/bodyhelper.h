@@ -45,6 +45,13 @@ public:
     // Keeps the cookies a reply sets: they replace the manager's earlier ones.
     static void storeCookies(QNetworkAccessManager& manager, QNetworkReply* reply);
 
+    // A reply whose server asks for HTTP credentials is aborted (none are
+    // ever given) and marked, so that its failure is reported as what it
+    // is, not as a cancelled or timed-out request.
+    static void refuseAuthentication(QNetworkReply* reply);
+    // The text that reports a failed reply.
+    static QString failureText(QNetworkReply* reply);
+
     // The request every BOSH post of a session starts from: HTTPS to
     // "bosh." + domain, path "/http-bind/" (or the configured override
     // address, still verified against that name), the system's and the

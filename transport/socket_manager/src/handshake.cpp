@@ -131,8 +131,9 @@ void Handshake::onNetworkReplyArrived(QNetworkReply* reply)
     }
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        LOG_ENTRY(ERROR) << "Handshake::readyRead - Server send error:" << reply->errorString();
-        finishHandshake(false, reply->errorString());
+        const QString text = BodyHelper::failureText(reply);
+        LOG_ENTRY(ERROR) << "Handshake::readyRead - Server send error:" << text;
+        finishHandshake(false, text);
         return;
     }
     BodyHelper::storeCookies(m_manager, reply);
@@ -185,8 +186,7 @@ void Handshake::onNetworkReplyArrived(QNetworkReply* reply)
 
 void Handshake::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator*)
 {
-    if (reply)
-        reply->abort();
+    BodyHelper::refuseAuthentication(reply);
     LOG_ENTRY(ERROR) << "Handshake: Authentication is required to access the server!!!";
 }
 

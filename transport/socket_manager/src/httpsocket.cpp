@@ -52,7 +52,7 @@ void HttpSocket::connectToHost(const QString& host, const QString& domain)
     m_sessionId = QString();
     m_localAddress = getInitialAddress();
     m_request = BodyHelper::requestTemplate(domain);
-    const QNetworkProxy proxy = SocketManager::getInstance()->getConnectionProxy(host, 80);
+    const QNetworkProxy proxy = connectionProxy(host);
     m_usingProxy = proxy.type() != QNetworkProxy::NoProxy && proxy.type() != QNetworkProxy::DefaultProxy;
     if (!m_manager)
         m_manager = new QNetworkAccessManager;
@@ -61,6 +61,11 @@ void HttpSocket::connectToHost(const QString& host, const QString& domain)
     connect(m_handshake.get(), &Handshake::notifyHandshakeResult, this, &HttpSocket::onHandshakeResult);
     connect(m_handshake.get(), &Handshake::proxyAuthenticationRequired, this, &SocketBase::proxyAuthenticationRequired);
     m_handshake->initSession();
+}
+
+QNetworkProxy HttpSocket::connectionProxy(const QString& host)
+{
+    return SocketManager::getInstance()->getConnectionProxy(host, 80);
 }
 
 void HttpSocket::onHandshakeResult(bool result, QString resultString)
@@ -211,9 +216,7 @@ void HttpSocket::onNetworkReplyArrived(QNetworkReply* reply)
     if (m_closed)
         return;
     if (reply->error() != QNetworkReply::NoError) {
-        const QString text = reply->error() == QNetworkReply::OperationCanceledError
-            ? QStringLiteral("The BOSH request timed out")
-            : reply->errorString();
+        const QString text = BodyHelper::failureText(reply);
         m_error = reply->error() == QNetworkReply::HostNotFoundError ? QString() : text;
         LOG_ENTRY(ERROR) << "onNetworkReplyArrived" << " - Some error occurs: " << text;
         endSession(text);
@@ -299,8 +302,8 @@ void HttpSocket::disconnectFromHost()
 
 void HttpSocket::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator*)
 {
-    if (reply)
-        reply->abort();
+    LOG_ENTRY(ERROR) << "HttpSocket: the BOSH server asks for HTTP authentication; none is given";
+    BodyHelper::refuseAuthentication(reply);
 }
 
 void HttpSocket::onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)

@@ -45,6 +45,9 @@ public:
     bool isClosing() override { return false; }
     bool isUsingProxy() override { return m_usingProxy; }
 
+    // The proxy connectToHost gives the network access manager for host.
+    static QNetworkProxy connectionProxy(const QString& host);
+
     QString getRequestId() const { return QString::number(m_requestId); }
     QByteArray getBodyData(const QByteArray& data);
     static QHostAddress getInitialAddress();

@@ -71,6 +71,7 @@ void SocketManager::openConnection(QString host, QString domain)
     m_domain = domain;
     m_host = host;
     m_state = OPENING;
+    m_abandonedError.clear();
     if (m_bosh)
         openBoshConnection();
     else
@@ -159,6 +160,15 @@ void SocketManager::disconnectSignals()
 void SocketManager::closeConnection(bool afterError)
 {
     LOG_ENTRY(DEBUG) << "SocketManager::closeConnection";
+    if (m_socket && m_state == OPENING) {
+        // The attempt under way (TCP, or BOSH after it) ends here: it must
+        // neither fall back nor connect later, and the close is reported now,
+        // once, as the caller asked for it.
+        m_state = afterError ? CLOSING_AFTER_ERROR : CLOSING;
+        abandonAttempt();
+        Q_EMIT disconnected();
+        return;
+    }
     if (m_socket && m_state != CLOSING && m_state != CLOSED) {
         m_state = afterError ? CLOSING_AFTER_ERROR : CLOSING;
         m_socket->disconnectFromHost();
@@ -205,9 +215,23 @@ void SocketManager::startEncryption()
         m_socket->startClientEncryption();
 }
 
+void SocketManager::abandonAttempt()
+{
+    if (m_slowTimerId) {
+        killTimer(m_slowTimerId);
+        m_slowTimerId = 0;
+    }
+    // Its error text still tells the connection why it ended. The transport
+    // may be the sender of the signal that led here: it goes later.
+    m_abandonedError = m_socket->errorString();
+    m_socket->disconnect(this);
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
 QString SocketManager::getError()
 {
-    return m_socket ? m_socket->errorString() : QString();
+    return m_socket ? m_socket->errorString() : m_abandonedError;
 }
 
 QHostAddress SocketManager::getLocalAddress()
@@ -268,7 +292,9 @@ void SocketManager::onProxyAuthenticationRequired()
 
 QNetworkProxy SocketManager::getConnectionProxy(QString target, int port)
 {
-    QNetworkProxy result;
+    // Direct means NoProxy: a default-constructed proxy would let Qt apply
+    // the system's proxy settings and the *_proxy environment after all.
+    QNetworkProxy result(QNetworkProxy::NoProxy);
     if (!transport_settings::useProxy()) {
         LOG_ENTRY(INFO) << "getConnectionProxy" << ": No use proxy";
         return result;

@@ -44,7 +44,8 @@ public:
     int state() const { return m_state; }
 
     // The proxy for a connection to target (a URL text or a host name) on
-    // port; a default-constructed proxy means a direct connection.
+    // port; QNetworkProxy::NoProxy means a direct connection (also while
+    // UseProxy is off, whatever the system or the environment names).
     QNetworkProxy getConnectionProxy(QString target, int port);
 
     void startup() override;
@@ -81,6 +82,9 @@ private:
     void checkConnection();
     void openBoshConnection();
     void replaceSocket(SocketBase* socket);
+    // Ends an attempt that has not connected yet: no fallback, no late
+    // connected(), no report from the transport.
+    void abandonAttempt();
     void connectSignals();
     void disconnectSignals();
 
@@ -91,6 +95,8 @@ private:
     int m_state = CLOSED;
     int m_slowTimerId = 0;
     QPointer<SocketBase> m_socket;
+    // The error text of an attempt ended by closeConnection.
+    QString m_abandonedError;
 };
 
 } // namespace socket_manager

@@ -80,9 +80,14 @@ void SslSocket::connectToHost(const QString& host, const QString& domain)
     m_domain = domain;
     // The certificate must name the service, not the host that serves it.
     m_socket->setPeerVerifyName(domain.isEmpty() ? name : domain);
-    m_socket->setProxy(SocketManager::getInstance()->getConnectionProxy(name, defaultPort));
+    m_socket->setProxy(connectionProxy(host));
     m_socket->connectToHost(name, port, QIODevice::ReadWrite);
     m_connectTimerId = startTimer(timeouts().connectMs);
+}
+
+QNetworkProxy SslSocket::connectionProxy(const QString& host)
+{
+    return SocketManager::getInstance()->getConnectionProxy(splitHostPort(host, defaultPort).first, defaultPort);
 }
 
 void SslSocket::timerEvent(QTimerEvent* event)

@@ -41,6 +41,9 @@ public:
     bool isClosing() override;
     bool isUsingProxy() override;
 
+    // The proxy connectToHost gives the socket for host ("host:port" too).
+    static QNetworkProxy connectionProxy(const QString& host);
+
     // Splits "host:port"; the port is defaultPort when none is given.
     static std::pair<QString, quint16> splitHostPort(const QString& host, quint16 defaultPort);
 

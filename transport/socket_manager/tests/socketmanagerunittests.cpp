@@ -1,10 +1,13 @@
 #include "socket_manager/bodyhelper.h"
 #include "socket_manager/handshake.h"
+#include "socket_manager/httpsocket.h"
 #include "socket_manager/socketmanager.h"
 #include "socket_manager/sslsocket.h"
 #include "socket_manager/transportsettings.h"
 
 #include <QCryptographicHash>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -116,6 +119,7 @@ const RestrictedBodyCase restrictedBodyCases[] = {
     {"UndeclaredEntity", "<body><message><body>&nbsp;</body></message></body>"},
     {"ProcessingInstruction", "<body><?pi x?><message/></body>"},
     {"Comment", "<body><message><!-- c --><body>x</body></message></body>"},
+    {"BodyInsideAnotherRoot", "<wrapper><body xmlns='http://jabber.org/protocol/httpbind'><message/></body></wrapper>"},
     {"NestedTooDeep", "<body>" + QByteArray("<a>").repeated(BodyHelper::maxStanzaDepth + 1)
                           + QByteArray("</a>").repeated(BodyHelper::maxStanzaDepth + 1) + "</body>"},
 };
@@ -302,7 +306,73 @@ TEST_F(ProxyLookup, OffMeansDirectWhateverTheSystemSays)
     qputenv("all_proxy", "socks5://127.0.0.1:1080");
     socket_manager::transport_settings::setUseProxy(false);
     EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("o.velmora.test"), 5222).type(),
-              QNetworkProxy::DefaultProxy);
+              QNetworkProxy::NoProxy);
+}
+
+// The proxy a connection given this one really goes through: Qt resolves a
+// default-constructed proxy through the system's settings and environment.
+QNetworkProxy effectiveProxy(const QNetworkProxy& given, const QNetworkProxyQuery& query)
+{
+    if (given.type() != QNetworkProxy::DefaultProxy)
+        return given;
+    return QNetworkProxyFactory::proxyForQuery(query).value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+struct ProxyTransportCase {
+    const char* name;
+    const char* variable;  // the environment's proxy setting
+    const char* value;
+    QNetworkProxy::ProxyType typeWhenOn;
+    bool boshTransport;
+};
+
+class TransportProxy : public ProxyLookup, public ::testing::WithParamInterface<ProxyTransportCase>
+{
+protected:
+    // What the transport gives its socket or access manager for a name that
+    // is not loopback, resolved as Qt would; nothing is connected.
+    QNetworkProxy proxyOfTransport() const
+    {
+        const QString host = QStringLiteral("o.velmora.example");
+        if (GetParam().boshTransport) {
+            return effectiveProxy(socket_manager::HttpSocket::connectionProxy(host),
+                                  QNetworkProxyQuery(QUrl(QStringLiteral("https://bosh.velmora.example/http-bind/"))));
+        }
+        return effectiveProxy(socket_manager::SslSocket::connectionProxy(host + QStringLiteral(":5222")),
+                              QNetworkProxyQuery(host, 5222, QStringLiteral("socks"), QNetworkProxyQuery::TcpSocket));
+    }
+};
+
+TEST_P(TransportProxy, OffGoesDirectWhateverTheEnvironmentNames)
+{
+    qputenv(GetParam().variable, GetParam().value);
+    socket_manager::transport_settings::setUseProxy(false);
+    EXPECT_EQ(proxyOfTransport().type(), QNetworkProxy::NoProxy);
+}
+
+TEST_P(TransportProxy, OnGoesThroughTheProxyTheEnvironmentNames)
+{
+    qputenv(GetParam().variable, GetParam().value);
+    socket_manager::transport_settings::setUseProxy(true);
+    const QNetworkProxy proxy = proxyOfTransport();
+    EXPECT_EQ(proxy.type(), GetParam().typeWhenOn);
+    EXPECT_EQ(proxy.port(), QUrl(QString::fromLatin1(GetParam().value)).port());
+}
+
+const ProxyTransportCase proxyTransportCases[] = {
+    {"StreamWithHttpProxy", "http_proxy", "http://127.0.0.1:3128", QNetworkProxy::HttpProxy, false},
+    {"StreamWithSocksProxy", "http_proxy", "socks5://127.0.0.1:1080", QNetworkProxy::Socks5Proxy, false},
+    {"BoshWithHttpProxy", "http_proxy", "http://127.0.0.1:3128", QNetworkProxy::HttpProxy, true},
+};
+INSTANTIATE_TEST_SUITE_P(Transports, TransportProxy, ::testing::ValuesIn(proxyTransportCases),
+                         [](const ::testing::TestParamInfo<ProxyTransportCase>& info) { return info.param.name; });
+
+TEST_P(TransportProxy, OffStaysDirectForEveryEnvironmentVariableAtOnce)
+{
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+        qputenv(name, GetParam().value);
+    socket_manager::transport_settings::setUseProxy(false);
+    EXPECT_EQ(proxyOfTransport().type(), QNetworkProxy::NoProxy);
 }
 
 TEST_F(ProxyLookup, HttpProxyStaysAnHttpProxyForTheStream)
@@ -325,7 +395,7 @@ TEST_F(ProxyLookup, SocksProxyForTheStream)
 TEST_F(ProxyLookup, NoProxyConfiguredMeansDirect)
 {
     EXPECT_EQ(SocketManager::getInstance()->getConnectionProxy(QStringLiteral("https:"), 80).type(),
-              QNetworkProxy::DefaultProxy);
+              QNetworkProxy::NoProxy);
 }
 
 } // namespace
@@ -401,5 +471,77 @@ TEST_F(Opening, ClosingWithoutATransportReportsTheDisconnectionAtOnce)
     EXPECT_EQ(disconnected.count(), 1);
     EXPECT_FALSE(manager->isDisconnecting());
 }
+
+// How far the opening has come when the close is asked for.
+enum class CloseStage { TcpPendingThatWouldFail, TcpPendingThatWouldConnect, BoshPending, Open, Closed };
+
+struct CloseCase {
+    const char* name;
+    CloseStage stage;
+    bool afterError;
+    bool disconnectingAfterwards;
+};
+
+class CloseInAnyState : public Opening, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseInAnyState, EndsTheAttemptAndReportsOneDisconnection)
+{
+    const CloseCase& c = GetParam();
+    QTcpServer listening;
+    listening.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    // A BOSH attempt, first or as the fallback, meets a server that never answers.
+    settings::SettingsManager::setBehaviorSetting(settings::BoshServer,
+                                                  QStringLiteral("127.0.0.1:%1").arg(listening.serverPort()));
+    socket_manager::timeouts().slowConnectionMs = 100;
+
+    SocketManager* manager = SocketManager::getInstance();
+    manager->clearSocket();
+    manager->setActivateBosh(true);
+    manager->setBosh(c.stage == CloseStage::BoshPending);
+    QSignalSpy connected(manager, &SocketManager::connected);
+    QSignalSpy disconnected(manager, &SocketManager::disconnected);
+    QSignalSpy errors(manager, &SocketManager::error);
+    QSignalSpy bosh(manager, &SocketManager::notifyBoshConnection);
+    QSignalSpy slow(manager, &SocketManager::notifySlowConnection);
+
+    const quint16 port = c.stage == CloseStage::TcpPendingThatWouldFail ? closedPort : listening.serverPort();
+    if (c.stage != CloseStage::Closed)
+        manager->openConnection(QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("velmora.test"));
+    if (c.stage == CloseStage::Open)
+        ASSERT_TRUE(test_support::waitUntil([&] { return connected.count() == 1; }));
+    const int boshAnnounced = bosh.count();
+
+    manager->closeConnection(c.afterError);
+    if (c.stage != CloseStage::Open)
+        EXPECT_EQ(disconnected.count(), 1);  // reported inside the call
+    EXPECT_TRUE(test_support::waitUntil([&] { return disconnected.count() >= 1; }));
+    // Whatever the attempt would have done next never happens.
+    test_support::processEventsFor(300);
+    EXPECT_EQ(disconnected.count(), 1);
+    EXPECT_EQ(connected.count(), c.stage == CloseStage::Open ? 1 : 0);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(bosh.count(), boshAnnounced);
+    EXPECT_EQ(slow.count(), 0);
+    EXPECT_EQ(manager->isDisconnecting(), c.disconnectingAfterwards);
+    manager->clearSocket();
+    EXPECT_EQ(manager->state(), SocketManager::CLOSED);
+}
+
+const CloseCase closeCases[] = {
+    {"TcpPendingThatWouldFail", CloseStage::TcpPendingThatWouldFail, false, true},
+    {"TcpPendingThatWouldConnect", CloseStage::TcpPendingThatWouldConnect, false, true},
+    {"TcpPendingClosedAfterAnError", CloseStage::TcpPendingThatWouldFail, true, false},
+    {"BoshPending", CloseStage::BoshPending, false, true},
+    {"Open", CloseStage::Open, false, true},
+    {"Closed", CloseStage::Closed, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(SocketManager, CloseInAnyState, ::testing::ValuesIn(closeCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 } // namespace

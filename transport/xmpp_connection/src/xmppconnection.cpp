@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QNetworkInterface>
+#include <QScopedValueRollback>
 #include <QTimerEvent>
 
 namespace xmpp_connection {
@@ -131,7 +132,7 @@ void XMPPConnection::emitNotifyIncomingStreamXml(QString xml)
 
 bool XMPPConnection::event(QEvent* e)
 {
-    const bool writable = m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED;
+    const bool writable = (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED) && !m_deliveringBeforeEnd;
     if (e->type() == m_stanzaEventType) {
         auto* stanzaEvent = static_cast<ProcessStanzaEvent*>(e);
         if (stanzaEvent->getGeneration() != m_generation)
@@ -191,25 +192,29 @@ void XMPPConnection::resetParser()
     m_resetFlag = false;
 }
 
+QString XMPPConnection::parseReceived()
+{
+    QMutexLocker locker(&m_parserMutex);
+    const QByteArray chunk = SocketManager::getInstance()->readAll();
+    if (chunk.isEmpty())
+        return QString();
+    LOG_ENTRY(DEBUG) << "XmppConnection: Bytes readed from socket: " << chunk.size();
+    if (m_resetFlag) {
+        LOG_ENTRY(DEBUG) << "XmppConnection: Reseting parser";
+        m_handler.reset();
+        m_resetFlag = false;
+    }
+    if (m_handler.hasFailed())
+        return QString();  // the stream is being closed; nothing more is read
+    m_handler.feed(chunk);
+    QString failure;
+    failure.swap(m_streamFailure);
+    return failure;
+}
+
 void XMPPConnection::socket_readyRead()
 {
-    QString failure;
-    {
-        QMutexLocker locker(&m_parserMutex);
-        const QByteArray chunk = SocketManager::getInstance()->readAll();
-        if (chunk.isEmpty())
-            return;
-        LOG_ENTRY(DEBUG) << "XmppConnection: Bytes readed from socket: " << chunk.size();
-        if (m_resetFlag) {
-            LOG_ENTRY(DEBUG) << "XmppConnection: Reseting parser";
-            m_handler.reset();
-            m_resetFlag = false;
-        }
-        if (m_handler.hasFailed())
-            return;  // the stream is being closed; nothing more is read
-        m_handler.feed(chunk);
-        failure.swap(m_streamFailure);
-    }
+    const QString failure = parseReceived();
     if (failure.isEmpty())
         return;
     // The stream is refused: tell the server why, then end the connection.
@@ -220,6 +225,17 @@ void XMPPConnection::socket_readyRead()
                 .arg(failure.section(QLatin1Char('|'), 0, 0)));
     }
     socket_error(QStringLiteral("The server sent an invalid stream: ") + failure.section(QLatin1Char('|'), 1));
+}
+
+void XMPPConnection::deliverReceived()
+{
+    // What the server sent before the end reaches the listeners before the
+    // end does: a stream error read in the same pass as the close would
+    // otherwise arrive after the disconnection and be taken for a lost
+    // connection. Outgoing events met on the way are dropped, as they would
+    // be once the disconnection is announced.
+    QScopedValueRollback<bool> rollback(m_deliveringBeforeEnd, true);
+    QCoreApplication::sendPostedEvents(this, 0);
 }
 
 void XMPPConnection::incomingStanza(std::shared_ptr<XMPPStanza> stanza)
@@ -239,7 +255,12 @@ void XMPPConnection::streamFailed(const QString& condition, const QString& descr
 
 void XMPPConnection::socket_error(QString errorDescription)
 {
-    SocketManager::getInstance()->closeConnection(true);
+    const quint64 announced = m_disconnections;
+    deliverReceived();
+    // A listener of what was delivered may have closed the connection, and
+    // its disconnection been announced already.
+    if (m_disconnections == announced)
+        SocketManager::getInstance()->closeConnection(true);
     LOG_ENTRY(ERROR) << "XmppConnection: The socket was disconnected after receiving an error: " << errorDescription;
     changeState(XMPP_DISCONNECTED, errorDescription);
     Q_EMIT notifyNetworkDisconnected(errorDescription);
@@ -247,6 +268,17 @@ void XMPPConnection::socket_error(QString errorDescription)
 
 void XMPPConnection::socket_disconnected()
 {
+    // Bytes the transport still holds and stanzas not yet announced come
+    // first. A fault in those last bytes changes nothing: the stream ends.
+    const QString lastFailure = parseReceived();
+    if (!lastFailure.isEmpty())
+        LOG_ENTRY(WARNING) << "XmppConnection: The last bytes before the disconnection were refused: "
+                           << lastFailure.section(QLatin1Char('|'), 1);
+    const quint64 announced = m_disconnections;
+    deliverReceived();
+    if (m_disconnections != announced)
+        return;  // a listener's close, reported inside its call, was announced already
+    ++m_disconnections;
     const QString errorText = SocketManager::getInstance()->getError();
     LOG_ENTRY(INFO) << "XmppConnection: Socket disconnected. Error: " << errorText;
     const bool disconnecting = SocketManager::getInstance()->isDisconnecting();

@@ -2,9 +2,11 @@
 // socket manager, which owns the transport, and the two layers that speak
 // XMPP: the stream negotiation and the command bus. Both directions pass
 // through events the connection posts to itself, so listeners never run
-// inside a socket callback or a parse, and callers never write to the socket
-// inside their own call. Every event carries the generation of the
-// connection it belongs to: events of an earlier connection are dropped.
+// inside a parse, and callers never write to the socket inside their own
+// call. What was received before a disconnection is announced before it,
+// also when the transport reports both in one pass. Every event carries the
+// generation of the connection it belongs to: events of an earlier
+// connection are dropped.
 //
 // The connection also writes a whitespace keep-alive and watches the network
 // interfaces; it never reconnects by itself.
@@ -120,6 +122,11 @@ private:
     void incomingStreamXml(const QString& xml) override;
     void streamFailed(const QString& condition, const QString& description) override;
     void resetParser();
+    // Reads and parses what the transport holds; the stream error found,
+    // if any, as "condition|description".
+    QString parseReceived();
+    // Announces every received stanza and stream text still waiting.
+    void deliverReceived();
     static QString capped(const QString& text);
 
     QRecursiveMutex m_stateMutex;
@@ -134,6 +141,11 @@ private:
     // Raised at every opening: what was received before a disconnection is
     // still announced, but never after the next opening.
     quint64 m_generation = 0;
+    // Set while received events are delivered ahead of a disconnection.
+    bool m_deliveringBeforeEnd = false;
+    // Counts the disconnections announced, so that one announced while
+    // received events were delivered is not announced again.
+    quint64 m_disconnections = 0;
     // A stream error found by the parser, handled after the parse returns.
     QString m_streamFailure;
     int m_keepAliveMs = 30000;

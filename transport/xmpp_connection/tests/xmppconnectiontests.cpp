@@ -122,7 +122,7 @@ TEST_F(Connection, HostileStreamIsAnsweredWithAStreamErrorAndClosed)
     EXPECT_TRUE(lost.first().first().toString().contains(QStringLiteral("invalid stream")));
 }
 
-TEST_F(Connection, ReceivedDataIsAnnouncedAfterADisconnectionButNeverAfterTheNextOpening)
+TEST_F(Connection, ReceivedDataIsAnnouncedBeforeTheDisconnectionButNeverAfterTheNextOpening)
 {
     LoopbackServer server;
     ASSERT_TRUE(open(server));
@@ -131,21 +131,64 @@ TEST_F(Connection, ReceivedDataIsAnnouncedAfterADisconnectionButNeverAfterTheNex
     QObject receiver;
     QObject::connect(connection(), &XMPPConnection::notifyIncomingXMPP, &receiver,
             [&](std::shared_ptr<XMPPStanza> stanza) { seen << stanza->getStanzaId(); });
+    QObject::connect(connection(), &XMPPConnection::notifyStateChanged, &receiver,
+            [&](xmpp_connection::XMPPConnectionState, xmpp_connection::XMPPConnectionState to, QString) {
+                if (to == xmpp_connection::XMPP_DISCONNECTED)
+                    seen << QStringLiteral("disconnected");
+            });
 
     connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='before-close'/>")));
     connection()->closeConnection();
     ASSERT_EQ(connection()->getState(), xmpp_connection::XMPP_DISCONNECTED);
     test_support::processEventsFor(20);
-    EXPECT_EQ(seen, QStringList{QStringLiteral("before-close")});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("before-close"), QStringLiteral("disconnected")}));
 
+    // Received once the disconnection has been announced, and still
+    // waiting when the next connection opens: never announced.
+    connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='stale'/>")));
     LoopbackServer second;
     ASSERT_TRUE(open(second));
-    test_support::processEventsFor(20);
-    connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='stale'/>")));
-    connection()->closeConnection();
-    ASSERT_TRUE(connection()->openConnection(server.address(), QStringLiteral("velmora.test")));
     test_support::processEventsFor(50);
     EXPECT_FALSE(seen.contains(QStringLiteral("stale")));
+}
+
+// What the connection announces, in order: stanza kinds, stream texts and
+// the disconnection.
+class Announcements : public QObject
+{
+public:
+    Announcements()
+    {
+        connect(XMPPConnection::getInstance(), &XMPPConnection::notifyIncomingXMPP, this,
+                [this](std::shared_ptr<XMPPStanza> stanza) { seen << stanza->getStanzaType(); });
+        connect(XMPPConnection::getInstance(), &XMPPConnection::notifyIncomingStreamXml, this,
+                [this](QString xml) { seen << xml.left(16); });
+        connect(XMPPConnection::getInstance(), &XMPPConnection::notifyStateChanged, this,
+                [this](xmpp_connection::XMPPConnectionState, xmpp_connection::XMPPConnectionState to, QString) {
+                    if (to == xmpp_connection::XMPP_DISCONNECTED)
+                        seen << QStringLiteral("disconnected");
+                });
+    }
+    QStringList seen;
+};
+
+TEST_F(Connection, AStreamErrorSentWithTheCloseIsAnnouncedBeforeTheDisconnection)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    server.send(serverHeader);
+    test_support::processEventsFor(20);
+    Announcements announcements;
+    // The error, the closing tag and the close, sent together.
+    server.send("<stream:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
+                "</stream:stream>");
+    server.socket->disconnectFromHost();
+    ASSERT_TRUE(test_support::waitUntil([&] { return announcements.seen.contains(QStringLiteral("disconnected")); }));
+    test_support::processEventsFor(20);
+    // (The socket's error and its disconnection each change the state.)
+    EXPECT_EQ(announcements.seen.mid(0, 3), (QStringList{QStringLiteral("stream:error"),
+                                                         QStringLiteral("</stream:stream>"),
+                                                         QStringLiteral("disconnected")}));
 }
 
 TEST_F(Connection, KeepAliveWritesABlankOnlyWhileConnected)

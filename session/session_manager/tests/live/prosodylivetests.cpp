@@ -185,8 +185,38 @@ TEST_F(ProsodySession, SignsInOverBoshThroughTheServiceHandshake)
     EXPECT_EQ(session->getJabberId()->toString(), env().jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac6"));
     session->signOut();
     waitDisconnected();
+    // BOSH reports its close inside the closing call: still one report.
+    test_support::processEventsFor(200);
+    ASSERT_EQ(sessionEnded->count(), 1);
+    EXPECT_EQ(sessionEnded->at(0).at(0).value<error_codes::SessionEndedCause>(), error_codes::SIGNED_OUT);
+    EXPECT_TRUE(signInErrors->isEmpty());
     socket_manager::SocketManager::getInstance()->setBosh(false);
     settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/BoshServer"));
+}
+
+TEST_F(ProsodySession, ASignInElsewhereUnderTheSameResourceEndsTheSessionWithAStreamError)
+{
+    const QString jid = env().jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac7");
+    ASSERT_TRUE(signIn(jid, password(QStringLiteral("alice"))));
+    ASSERT_TRUE(waitEstablished()) << "errors: " << settledSignInErrors(0).size();
+
+    // The server replaces the session: a conflict stream error, the closing
+    // tag and the close, all at once.
+    QProcess other;
+    other.start(QStringLiteral("/usr/bin/python3"),
+                {test_support::sourceDir() + QStringLiteral("/tests/peers/second-client.py"), QStringLiteral("--jid"),
+                 jid, QStringLiteral("--password"), password(QStringLiteral("alice")), QStringLiteral("--host"),
+                 env().host, QStringLiteral("--port"), QString::number(env().c2sPort), QStringLiteral("--ca"),
+                 env().caFile});
+    EXPECT_TRUE(test_support::waitUntil([&] { return sessionEnded->count() > 0; }, 20000));
+    test_support::processEventsFor(300);
+    QList<int> causes;
+    for (const QList<QVariant>& report : *sessionEnded)
+        causes << report.at(0).value<error_codes::SessionEndedCause>();
+    EXPECT_EQ(causes, QList<int>{error_codes::SERVER_STREAM_ERROR});
+    EXPECT_EQ(session->getState(), SessionManager::ENDED);
+    other.kill();
+    other.waitForFinished(3000);
 }
 
 } // namespace

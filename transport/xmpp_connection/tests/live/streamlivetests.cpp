@@ -211,6 +211,40 @@ TEST_F(ProxiedStream, HttpConnectProxyCarriesTheStream)
     EXPECT_TRUE(SocketManager::getInstance()->isUsingProxy());
 }
 
+// The CONNECT requests a tinyproxy log records for the given target.
+int connectsTo(const QByteArray& log, const QString& target)
+{
+    return log.count(QByteArray("CONNECT ") + target.toLatin1());
+}
+
+struct ProxyUseCase {
+    const char* name;
+    bool useProxy;
+};
+
+class ProxyUse : public LiveTest, public ::testing::WithParamInterface<ProxyUseCase>
+{
+};
+
+TEST_P(ProxyUse, TheStreamGoesThroughTheEnvironmentsProxyOnlyWhenProxyUseIsOn)
+{
+    peers::HttpProxy proxy;
+    ASSERT_TRUE(proxy.start());
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy"})
+        qputenv(name, QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()).toUtf8());
+    setSetting(settings::UseProxy, GetParam().useProxy);
+    ASSERT_TRUE(openEncrypted(*driver, peers::prosody().hostAndPort()));
+    EXPECT_EQ(SocketManager::getInstance()->isUsingProxy(), GetParam().useProxy);
+    test_support::processEventsFor(100);
+    EXPECT_EQ(connectsTo(proxy.log(), peers::prosody().hostAndPort()), GetParam().useProxy ? 1 : 0)
+        << proxy.log().toStdString();
+    setSetting(settings::UseProxy, true);
+}
+
+const ProxyUseCase proxyUseCases[] = {{"On", true}, {"Off", false}};
+INSTANTIATE_TEST_SUITE_P(ProxiedStream, ProxyUse, ::testing::ValuesIn(proxyUseCases),
+                         [](const ::testing::TestParamInfo<ProxyUseCase>& info) { return info.param.name; });
+
 TEST_F(ProxiedStream, Socks5ProxyCarriesTheStream)
 {
     peers::SocksProxy proxy;
@@ -228,6 +262,8 @@ TEST_F(ProxiedStream, ProxyAskingForCredentialsLeadsToADirectConnection)
     ASSERT_TRUE(openEncrypted(*driver, peers::prosody().hostAndPort()));
     EXPECT_FALSE(SocketManager::getInstance()->isUsingProxy());
     EXPECT_FALSE(socket_manager::transport_settings::useProxy());
+    // Only the first attempt asked the proxy; the retry went direct.
+    EXPECT_EQ(connectsTo(proxy.log(), peers::prosody().hostAndPort()), 1) << proxy.log().toStdString();
 }
 
 } // namespace live
