@@ -1,5 +1,6 @@
 // Sign-in by SASL DIGEST-MD5 against a throw-away ejabberd that keeps plain
 // passwords (tests/peers/ejabberd), with the server's proof checked.
+#include "testsupport.h"
 #include "livesession.h"
 
 #include <QFile>
@@ -19,8 +20,7 @@ protected:
     void SetUp() override
     {
         QFile passwordFile(ejabberdDir + QStringLiteral("/alice.password"));
-        if (!passwordFile.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "the ejabberd fixture did not run";
+        VELMORA_REQUIRE_PEER(passwordFile.open(QIODevice::ReadOnly), "the ejabberd fixture did not run");
         alicePassword = QString::fromUtf8(passwordFile.readAll()).trimmed();
         const QString port = QString::fromLatin1(test_support::readFile(ejabberdDir + QStringLiteral("/c2s.port"))).trimmed();
         prepare(QStringLiteral("127.0.0.1:") + port, ejabberdDir + QStringLiteral("/ca.pem"));

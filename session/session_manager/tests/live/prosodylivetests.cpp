@@ -1,5 +1,6 @@
 // Sign-in against the fixture's Prosody (PLAIN over STARTTLS, and BOSH
 // through the service's handshake stub).
+#include "testsupport.h"
 #include "livesession.h"
 
 #include "peers.h"
@@ -18,8 +19,7 @@ class ProsodySession : public LiveSession
 protected:
     void SetUp() override
     {
-        if (!peers::prosody().valid)
-            GTEST_SKIP() << "the prosody fixture did not run";
+        VELMORA_REQUIRE_PEER(peers::prosody().valid, "the prosody fixture did not run");
         prepare(peers::prosody().hostAndPort(), peers::prosody().caFile);
     }
 

@@ -37,8 +37,7 @@ protected:
 TEST_P(HttpsThroughTheQueue, CertificateIsVerifiedAgainstTheConfiguredAuthorities)
 {
     const auto& env = peers::prosody();
-    if (!env.valid)
-        GTEST_SKIP() << "the prosody fixture did not run";
+    VELMORA_REQUIRE_PEER(env.valid, "the prosody fixture did not run");
     settings::SettingsManager::setBehaviorSetting(settings::UseProxy, false);
     if (GetParam().trustTestAuthority)
         settings::SettingsManager::setBehaviorSetting(settings::TrustAnchors, env.caFile);

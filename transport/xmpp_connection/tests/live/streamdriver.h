@@ -146,8 +146,7 @@ class LiveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!peers::prosody().valid)
-            GTEST_SKIP() << "the prosody fixture did not run";
+        VELMORA_REQUIRE_PEER(peers::prosody().valid, "the prosody fixture did not run");
         // Test programs run side by side: each keeps its settings in its
         // own throw-away home, never in a store another one rewrites.
         ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
