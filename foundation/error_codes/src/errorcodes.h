@@ -31,7 +31,18 @@ enum SessionEndedCause {
     OTHER_CAUSE = 4,
 };
 
+// What failed in one save of the signed-in user's data; the bits of every
+// failed part are ORed into one verdict.
+enum CurrentUserSaveError {
+    NO_SAVE_ERROR = 0,
+    AVATAR_SAVE_ERROR = 1,
+    PROFILE_SAVE_ERROR = 4,
+    PHONE_NUMBER_SAVE_ERROR = 8,
+    ACCOUNT_DATA_SAVE_ERROR = 16,
+};
+
 } // namespace error_codes
 
 Q_DECLARE_METATYPE(error_codes::SignInError)
 Q_DECLARE_METATYPE(error_codes::SessionEndedCause)
+Q_DECLARE_METATYPE(error_codes::CurrentUserSaveError)
