@@ -56,6 +56,9 @@ public:
     virtual void remove();
     virtual void removeFromServer() {}
     virtual void save(AvatarDataPtr avatar) {}
+    // Whether save() uploads and answers with notifyAvatarSaved; the base
+    // class's does neither.
+    virtual bool canUpload() const { return false; }
 
 Q_SIGNALS:
     void notifyAvatarDataChanged(QByteArray data);

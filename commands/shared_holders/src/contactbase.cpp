@@ -16,6 +16,12 @@ ContactBase::BigAvatarSource& bigAvatarSource()
     return source;
 }
 
+ContactBase::AvatarSource& avatarSource()
+{
+    static ContactBase::AvatarSource source;
+    return source;
+}
+
 logging::LoggerBase& log(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/contactbase.cpp"));
@@ -26,6 +32,16 @@ logging::LoggerBase& log(logging::LogLevel level, int line)
 void ContactBase::setBigAvatarSource(BigAvatarSource source)
 {
     bigAvatarSource() = std::move(source);
+}
+
+void ContactBase::setAvatarSource(AvatarSource source)
+{
+    avatarSource() = std::move(source);
+}
+
+ContactBase::AvatarPtr ContactBase::avatarFromSource(std::shared_ptr<object_library::JabberId> jid)
+{
+    return avatarSource() && jid ? avatarSource()(std::move(jid)) : nullptr;
 }
 
 ContactBase::ContactBase(std::shared_ptr<object_library::JabberId> jid, const QString& name,

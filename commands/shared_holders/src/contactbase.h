@@ -62,11 +62,19 @@ public:
     // big-avatar holders at start-up.
     using BigAvatarSource = std::function<AvatarPtr(std::shared_ptr<object_library::JabberId>)>;
     static void setBigAvatarSource(BigAvatarSource source);
+    // Likewise the source of the one shared avatar holder of an address;
+    // without a source there is no avatar holder.
+    using AvatarSource = std::function<AvatarPtr(std::shared_ptr<object_library::JabberId>)>;
+    static void setAvatarSource(AvatarSource source);
+    static AvatarPtr avatarFromSource(std::shared_ptr<object_library::JabberId> jid);
 
 Q_SIGNALS:
     void notifyPresenceUpdated(const shared::ContactBase& contact);
     void notifyNameUpdated(const shared::ContactBase& contact);
     void notifyStateChanged(shared::DataContainerStates oldState, shared::DataContainerStates newState);
+
+protected:
+    void setAvatarHolder(AvatarPtr avatar) { m_avatar = std::move(avatar); }
 
 protected Q_SLOTS:
     void onAvatarChangedContactBase(QByteArray data, QString mime);

@@ -44,6 +44,9 @@ Q_SIGNALS:
 protected:
     void processSuccessfulResponse() override;
     void processErrorResponse() override;
+    bool hasProfileData() const { return static_cast<bool>(m_profile); }
+    void setProfileData(std::shared_ptr<object_library::ProfileData> profile) { m_profile = std::move(profile); }
+    int getMinimumSeconds() const { return m_minimumSeconds; }
 
 private:
     void requestProfile(int minimumSeconds);

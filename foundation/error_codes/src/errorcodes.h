@@ -46,8 +46,19 @@ enum UploadError {
     UPLOAD_HIDDEN_FILE = 9,
 };
 
+// What failed in one save of the signed-in user's data; the bits of every
+// failed part are ORed into one verdict.
+enum CurrentUserSaveError {
+    NO_SAVE_ERROR = 0,
+    AVATAR_SAVE_ERROR = 1,
+    PROFILE_SAVE_ERROR = 4,
+    PHONE_NUMBER_SAVE_ERROR = 8,
+    ACCOUNT_DATA_SAVE_ERROR = 16,
+};
+
 } // namespace error_codes
 
 Q_DECLARE_METATYPE(error_codes::SignInError)
 Q_DECLARE_METATYPE(error_codes::SessionEndedCause)
 Q_DECLARE_METATYPE(error_codes::UploadError)
+Q_DECLARE_METATYPE(error_codes::CurrentUserSaveError)
