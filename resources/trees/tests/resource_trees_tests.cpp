@@ -75,11 +75,6 @@ struct PathCase {
     QSize size; // empty: any size
 };
 
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.path.toStdString() << " (" << treeName(c.tree) << ")";
-}
-
 const QStringList& gatewayWords()
 {
     static const QStringList words = {
@@ -96,19 +91,35 @@ QSize square(int side)
     return QSize(side, side);
 }
 
-std::vector<PathCase> namingRuleCases()
-{
+// A naming rule expanded over its values, or a list of files.
+struct PathGroup {
+    std::string name;
     std::vector<PathCase> cases;
-    auto add = [&cases](const QString& path, Tree tree, QSize size = QSize()) { cases.push_back({path, tree, size}); };
+};
+
+void PrintTo(const PathGroup& g, std::ostream* os)
+{
+    *os << g.name << " (" << g.cases.size() << " paths)";
+}
+
+std::vector<PathGroup> namingRuleGroups()
+{
+    std::vector<PathGroup> groups;
+    auto rule = [&groups](const char* name) { groups.push_back({name, {}}); };
+    auto add = [&groups](const QString& path, Tree tree, QSize size = QSize()) {
+        groups.back().cases.push_back({path, tree, size});
+    };
 
     // Gateway badges: the 12-pixel badge of every network that shows one,
     // the 32-pixel icon every community icon falls back to, the 16-pixel
     // icons of the menus, and the service's own icon at every size.
+    rule("GatewayBadges");
     for (const char* w : {"icq", "msn", "yahoo", "gtalk", "skype", "velmora", "myspace", "hyves", "aim", "facebook",
                           "gadugadu"}) {
         add(QStringLiteral(":/communities/%1-community-12.png").arg(QLatin1String(w)), Tree::Shared, square(12));
         add(QStringLiteral(":/communities/%1-community-10.png").arg(QLatin1String(w)), Tree::Shared, square(10));
     }
+    rule("CommunityIcons");
     for (const QString& w : gatewayWords()) {
         for (int size : {16, 32})
             add(QStringLiteral(":/communities/%1-community-%2.png").arg(w).arg(size), Tree::Shared, square(size));
@@ -117,30 +128,36 @@ std::vector<PathCase> namingRuleCases()
         add(QStringLiteral(":/communities/%1-community-64.png").arg(QLatin1String(w)), Tree::Shared, square(64));
 
     // Presence icon per network and presence, and the service's own extra.
+    rule("PresencePerNetwork");
     for (const QString& w : gatewayWords()) {
         for (const char* presence : {"chat", "away", "xa", "dnd", "offline", "unknown"})
             add(QStringLiteral(":/presence/%1%2.png").arg(w, QLatin1String(presence)), Tree::Shared);
     }
     add(QStringLiteral(":/presence/velmoranotifiable.png"), Tree::Shared);
 
+    rule("PresenceCircles");
     for (const char* presence : {"online", "away", "dnd", "invisible", "notifiable", "offline", "unknown"}) {
         for (int size : {8, 10, 16})
             add(QStringLiteral(":/presence_colored_circles/presence-%1-%2.png").arg(QLatin1String(presence)).arg(size),
                 Tree::Shared, square(size));
     }
 
+    rule("WindowIcons");
     for (const auto& [word, size] : std::vector<std::pair<const char*, int>>{
              {"online", 16}, {"online", 32}, {"away", 16}, {"dnd", 16}, {"offline", 16}, {"active-chat", 16},
              {"active-chat", 32}})
         add(QStringLiteral(":/window-icons/%1-window-icon-%2.png").arg(QLatin1String(word)).arg(size), Tree::Shared,
             square(size));
 
+    rule("CountPills");
     for (int digits : {1, 2, 3})
         add(QStringLiteral(":/messages/pill-%1.png").arg(digits), Tree::Linux);
 
+    rule("DockIcons");
     for (const char* presence : {"online", "away", "dnd", "offline"})
         add(QStringLiteral(":/dockicons/%1.png").arg(QLatin1String(presence)), Tree::Linux);
 
+    rule("AvatarsAndFrames");
     for (int size : {16, 24, 32, 44, 48, 64, 96, 128}) {
         add(QStringLiteral(":/avatars/default-avatar-%1.png").arg(size), Tree::Shared, square(size));
         add(QStringLiteral(":/avatars/default-avatar-phone-%1.png").arg(size), Tree::Shared, square(size));
@@ -152,6 +169,7 @@ std::vector<PathCase> namingRuleCases()
     add(QStringLiteral(":/chat/chatflowavatarphotoframe-36px.png"), Tree::Shared, square(36));
 
     // File types: each kind folder at both sizes, and the fallback.
+    rule("FileTypes");
     for (const auto& [folder, type] : std::vector<std::pair<const char*, const char*>>{
              {"audio", "audio"}, {"audio", "mp3"}, {"image", "jpeg"}, {"video", "avi"}, {"other", "generic"},
              {"other", "zip"}}) {
@@ -160,21 +178,24 @@ std::vector<PathCase> namingRuleCases()
                 Tree::Linux, square(size));
     }
 
+    rule("SipProviderLogos");
     for (const char* id : {"other", "velmora"})
         add(QStringLiteral(":/sip_providers/%1_logo_32.png").arg(QLatin1String(id)), Tree::Shared, square(32));
 
+    rule("Emoticons");
     for (const char* name : {"Smile", "Laugh", "Tongue", "Wink", "Speechless", "Surprised", "Confused", "Angry", "Evil",
                              "Sad", "Crying", "Kiss", "Devil", "Angel", "Tired", "Sick", "Love", "Heartbroken",
                              "DontTell", "Sweat", "Blushing", "Flower", "Sleeping", "Afraid", "Jawdropper"})
         add(QStringLiteral(":/chat/emoticons/%1.png").arg(QLatin1String(name)), Tree::Shared);
 
+    rule("WelkinAndBottomBarButtons");
     for (const char* state : {"up", "up-down", "active", "active-down"})
         add(QStringLiteral(":/buttons/welkin-%1.png").arg(QLatin1String(state)), Tree::Linux, QSize(87, 33));
     for (const char* page : {"contactlist", "dialpad", "messages"}) {
         add(QStringLiteral(":/buttons/bottombar-%1.png").arg(QLatin1String(page)), Tree::Linux);
         add(QStringLiteral(":/buttons/bottombar-%1-active.png").arg(QLatin1String(page)), Tree::Linux);
     }
-    return cases;
+    return groups;
 }
 
 // The files that the shell's and the contact list's code names directly.
@@ -267,13 +288,6 @@ bool isPicture(const QString& path)
         || path.endsWith(QLatin1String(".gif"));
 }
 
-QString caseName(const QString& path)
-{
-    QString name = path.mid(2);
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
-    return name.toStdString().empty() ? QStringLiteral("root") : name;
-}
-
 // Unregisters one tree while it lives.
 class TreeAway
 {
@@ -291,15 +305,11 @@ private:
 
 // ---------------------------------------------------------------------------
 
-class ResourcePath : public ::testing::TestWithParam<PathCase>
+void expectOpensFromItsTree(const PathCase& c)
 {
-};
-
-TEST_P(ResourcePath, OpensFromItsTreeAndDecodesAtItsSize)
-{
-    const PathCase& c = GetParam();
+    SCOPED_TRACE(c.path.toStdString());
     QFile file(c.path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.path.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_GT(file.size(), 0);
     file.close();
     if (isPicture(c.path)) {
@@ -317,7 +327,7 @@ TEST_P(ResourcePath, OpensFromItsTreeAndDecodesAtItsSize)
                 for (int x = 0; x < argb.width() && !drawn; ++x)
                     drawn = qAlpha(argb.pixel(x, y)) > 0;
             }
-            EXPECT_TRUE(drawn) << "nothing drawn in " << c.path.toStdString();
+            EXPECT_TRUE(drawn) << "nothing drawn";
         }
     }
     // The path belongs to its own tree: without the other tree it still
@@ -333,31 +343,40 @@ TEST_P(ResourcePath, OpensFromItsTreeAndDecodesAtItsSize)
     EXPECT_TRUE(QFile::exists(c.path));
 }
 
-INSTANTIATE_TEST_SUITE_P(NamingRules, ResourcePath, ::testing::ValuesIn(namingRuleCases()),
-                         [](const auto& info) { return caseName(info.param.path).toStdString(); });
-INSTANTIATE_TEST_SUITE_P(NamedFiles, ResourcePath, ::testing::ValuesIn(namedFileCases()),
-                         [](const auto& info) { return caseName(info.param.path).toStdString(); });
-INSTANTIATE_TEST_SUITE_P(Folders, ResourcePath, ::testing::ValuesIn(folderCases()),
-                         [](const auto& info) { return caseName(info.param.path).toStdString(); });
-
-// Paths that code names but no tree holds: their users carry on without.
-class MissingPath : public ::testing::TestWithParam<const char*>
+class ResourcePaths : public ::testing::TestWithParam<PathGroup>
 {
 };
 
-TEST_P(MissingPath, HasNoFile)
+TEST_P(ResourcePaths, OpenFromTheirTreeAndDecodeAtTheirSize)
 {
-    EXPECT_FALSE(QFile::exists(QString::fromLatin1(GetParam())));
-    EXPECT_TRUE(QImage(QString::fromLatin1(GetParam())).isNull());
+    ASSERT_FALSE(GetParam().cases.empty());
+    for (const PathCase& c : GetParam().cases)
+        expectOpensFromItsTree(c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NamedButAbsent, MissingPath,
-    ::testing::Values(":/chat/chatstyles/videomarkup.html", ":/window-header-icons/addcontact-64.png",
-                      ":/window-header-icons/groupcall-64.png", ":/presence-16/resources/presence-16/velmorachat.png",
-                      ":/call/callscreen-callquality-full-hd.png", ":/call/callscreen-callquality-full.png",
-                      ":/call/callscreen-callquality-high.png", ":/call/callscreen-callquality-medium.png",
-                      ":/controls/clear_text_icon.png"));
+std::vector<PathGroup> fileGroups()
+{
+    return {{"NamedFiles", namedFileCases()}, {"OneFileOfEveryFolder", folderCases()}};
+}
+
+INSTANTIATE_TEST_SUITE_P(NamingRules, ResourcePaths, ::testing::ValuesIn(namingRuleGroups()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, ResourcePaths, ::testing::ValuesIn(fileGroups()),
+                         [](const auto& info) { return info.param.name; });
+
+// Paths that code names but no tree holds: their users carry on without.
+TEST(ResourceTrees, PathsNamedWithoutAFileStayWithoutOne)
+{
+    for (const char* path :
+         {":/chat/chatstyles/videomarkup.html", ":/window-header-icons/addcontact-64.png",
+          ":/window-header-icons/groupcall-64.png", ":/presence-16/resources/presence-16/velmorachat.png",
+          ":/call/callscreen-callquality-full-hd.png", ":/call/callscreen-callquality-full.png",
+          ":/call/callscreen-callquality-high.png", ":/call/callscreen-callquality-medium.png",
+          ":/controls/clear_text_icon.png"}) {
+        EXPECT_FALSE(QFile::exists(QString::fromLatin1(path))) << path;
+        EXPECT_TRUE(QImage(QString::fromLatin1(path)).isNull()) << path;
+    }
+}
 
 // Every picture of both trees decodes; animations have several frames.
 TEST(ResourceTrees, EveryPictureDecodesAndAnimationsMove)
