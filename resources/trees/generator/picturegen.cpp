@@ -124,8 +124,9 @@ State stateOf(const QString& name)
 {
     const QString n = name.toLower();
     const bool active = n.contains(QLatin1String("active")) && !n.contains(QLatin1String("inactive"));
-    const bool down = n.contains(QLatin1String("-down")) || n.contains(QLatin1String("_down"))
-        || n.contains(QLatin1String("pressed")) || n.contains(QLatin1String("pushed"));
+    static const QRegularExpression downWord(QStringLiteral("[-_]down($|[-_])"));
+    const bool down = downWord.match(n).hasMatch() || n.contains(QLatin1String("pressed"))
+        || n.contains(QLatin1String("pushed"));
     if (active && down)
         return State::ActiveDown;
     if (down)
@@ -305,6 +306,182 @@ void drawButton(QPainter& p, const QSize& s, const QString& name, const QString&
 }
 
 // A bottom-bar or tool-bar icon: a glyph without a face, coloured by state.
+void drawPerson(QPainter& p, const QRectF& r, const QColor& c);
+void drawHandset(QPainter& p, const QRectF& r, const QColor& c);
+
+// A symbol for the words of a name, drawn in one colour inside r; false when
+// no symbol stands for the name.
+bool drawSymbol(QPainter& p, const QRectF& r, const QString& name, const QColor& c)
+{
+    const QString n = name.toLower();
+    auto has = [&n](std::initializer_list<const char*> words) {
+        for (const char* w : words) {
+            if (n.contains(QLatin1String(w)))
+                return true;
+        }
+        return false;
+    };
+    const qreal w = r.width();
+    const qreal pen = qMax(1.2, w / 9.0);
+    const QPointF m = r.center();
+    p.save();
+    p.setPen(QPen(c, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    bool drawn = true;
+    if (has({"messages-attachment"})) {
+        p.drawArc(QRectF(m.x() - w * 0.15, r.top() + w * 0.1, w * 0.3, w * 0.8), 0, 180 * 16);
+        p.drawLine(QPointF(m.x() - w * 0.15, r.top() + w * 0.5), QPointF(m.x() - w * 0.15, r.top() + w * 0.75));
+        p.drawLine(QPointF(m.x() + w * 0.15, r.top() + w * 0.5), QPointF(m.x() + w * 0.15, r.top() + w * 0.9));
+    } else if (has({"accept", "unblock", "save", "ok"})) {
+        p.drawPolyline(QPolygonF() << QPointF(r.left() + w * 0.2, r.top() + w * 0.55)
+                                   << QPointF(r.left() + w * 0.42, r.top() + w * 0.76)
+                                   << QPointF(r.right() - w * 0.18, r.top() + w * 0.26));
+    } else if (has({"delete", "remove", "cancel", "close", "decline", "block", "leave", "missed"})) {
+        const qreal k = w * 0.24;
+        p.drawLine(QPointF(r.left() + k, r.top() + k), QPointF(r.right() - k, r.bottom() - k));
+        p.drawLine(QPointF(r.right() - k, r.top() + k), QPointF(r.left() + k, r.bottom() - k));
+    } else if (has({"add", "join", "invite", "new"})) {
+        p.drawLine(QPointF(m.x(), r.top() + w * 0.2), QPointF(m.x(), r.bottom() - w * 0.2));
+        p.drawLine(QPointF(r.left() + w * 0.2, m.y()), QPointF(r.right() - w * 0.2, m.y()));
+    } else if (has({"play", "resume", "playback"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawPolygon(QPolygonF() << QPointF(r.left() + w * 0.28, r.top() + w * 0.18)
+                                  << QPointF(r.right() - w * 0.18, m.y()) << QPointF(r.left() + w * 0.28, r.bottom() - w * 0.18));
+    } else if (has({"pause", "hold"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRect(QRectF(r.left() + w * 0.24, r.top() + w * 0.2, w * 0.18, w * 0.6));
+        p.drawRect(QRectF(r.right() - w * 0.42, r.top() + w * 0.2, w * 0.18, w * 0.6));
+    } else if (has({"stop"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRect(QRectF(r.left() + w * 0.24, r.top() + w * 0.24, w * 0.52, w * 0.52));
+    } else if (has({"record", "unread"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(has({"record"}) ? QColor(214, 52, 44) : c);
+        p.drawEllipse(QRectF(r.left() + w * 0.24, r.top() + w * 0.24, w * 0.52, w * 0.52));
+    } else if (has({"history", "refresh", "retry", "signal"})) {
+        if (has({"signal"})) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            const int bars = n.right(1).toInt();
+            for (int i = 0; i < 3; ++i) {
+                p.setBrush(i < bars ? c : QColor(200, 200, 200));
+                const qreal h = w * (0.3 + 0.22 * i);
+                p.drawRect(QRectF(r.left() + w * (0.14 + 0.26 * i), r.bottom() - w * 0.12 - h, w * 0.18, h));
+            }
+        } else {
+            p.drawArc(QRectF(r.left() + w * 0.18, r.top() + w * 0.18, w * 0.64, w * 0.64), 60 * 16, 280 * 16);
+            p.drawPolyline(QPolygonF() << QPointF(m.x() + w * 0.08, r.top() + w * 0.08) << QPointF(m.x() + w * 0.2, r.top() + w * 0.2)
+                                       << QPointF(m.x() + w * 0.06, r.top() + w * 0.32));
+        }
+    } else if (has({"forward", "send", "outgoing", "upload", "reply", "receive", "download", "incoming", "move"})) {
+        qreal angle = 0; // pointing right
+        if (has({"reply", "incoming"}))
+            angle = 180;
+        else if (has({"download", "receive"}))
+            angle = 90;
+        else if (has({"upload"}))
+            angle = -90;
+        p.translate(m);
+        p.rotate(angle);
+        p.drawLine(QPointF(-w * 0.3, 0), QPointF(w * 0.3, 0));
+        p.drawPolyline(QPolygonF() << QPointF(w * 0.08, -w * 0.22) << QPointF(w * 0.3, 0) << QPointF(w * 0.08, w * 0.22));
+    } else if (has({"search", "filter"})) {
+        p.drawEllipse(QRectF(r.left() + w * 0.14, r.top() + w * 0.14, w * 0.46, w * 0.46));
+        p.drawLine(QPointF(r.left() + w * 0.54, r.top() + w * 0.54), QPointF(r.right() - w * 0.14, r.bottom() - w * 0.14));
+    } else if (has({"settings", "setting"})) {
+        p.setPen(QPen(c, w * 0.14, Qt::SolidLine, Qt::FlatCap));
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = M_PI * i / 4;
+            p.drawLine(m + QPointF(qCos(a), qSin(a)) * w * 0.22, m + QPointF(qCos(a), qSin(a)) * w * 0.42);
+        }
+        p.setPen(QPen(c, pen));
+        p.drawEllipse(m, w * 0.22, w * 0.22);
+    } else if (has({"contact", "profile", "members", "accounts"})) {
+        drawPerson(p, r.adjusted(w * 0.08, w * 0.02, -w * 0.08, -w * 0.1), c);
+    } else if (has({"dialpad", "keypad"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        const qreal d = w * 0.2;
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col)
+                p.drawEllipse(QRectF(r.left() + w * 0.14 + col * w * 0.27, r.top() + w * 0.14 + row * w * 0.27, d, d));
+        }
+    } else if (has({"bottombar-messages", "segment-messages", "inbox", "chat"})) {
+        // An envelope for the message pages, a balloon for chats.
+        if (has({"chat"})) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            QPainterPath balloon;
+            balloon.addRoundedRect(QRectF(r.left() + w * 0.08, r.top() + w * 0.14, w * 0.84, w * 0.56), w * 0.2, w * 0.2);
+            QPolygonF tail;
+            tail << QPointF(r.left() + w * 0.25, r.top() + w * 0.6) << QPointF(r.left() + w * 0.2, r.top() + w * 0.9)
+                 << QPointF(r.left() + w * 0.5, r.top() + w * 0.66);
+            balloon.addPolygon(tail);
+            p.drawPath(balloon.simplified());
+        } else {
+            const QRectF env(r.left() + w * 0.1, r.top() + w * 0.22, w * 0.8, w * 0.56);
+            p.drawRect(env);
+            p.drawPolyline(QPolygonF() << env.topLeft() << QPointF(m.x(), env.center().y() + w * 0.04) << env.topRight());
+        }
+    } else if (has({"call", "speaker-phone", "hangup"})) {
+        drawHandset(p, r, c);
+    } else if (has({"video"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(r.left() + w * 0.08, r.top() + w * 0.3, w * 0.56, w * 0.42), w * 0.06, w * 0.06);
+        p.drawPolygon(QPolygonF() << QPointF(r.left() + w * 0.66, m.y()) << QPointF(r.right() - w * 0.06, r.top() + w * 0.28)
+                                  << QPointF(r.right() - w * 0.06, r.top() + w * 0.74));
+    } else if (has({"microphone"}) || (has({"mute"}) && !has({"speaker"}))) {
+        p.drawRoundedRect(QRectF(m.x() - w * 0.13, r.top() + w * 0.1, w * 0.26, w * 0.48), w * 0.13, w * 0.13);
+        p.drawArc(QRectF(m.x() - w * 0.26, r.top() + w * 0.22, w * 0.52, w * 0.5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(m.x(), r.top() + w * 0.72), QPointF(m.x(), r.bottom() - w * 0.08));
+        if (has({"muted", "mute-"}))
+            p.drawLine(QPointF(r.left() + w * 0.15, r.top() + w * 0.15), QPointF(r.right() - w * 0.15, r.bottom() - w * 0.15));
+    } else if (has({"speaker", "volume"})) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawPolygon(QPolygonF() << QPointF(r.left() + w * 0.1, r.top() + w * 0.38) << QPointF(r.left() + w * 0.3, r.top() + w * 0.38)
+                                  << QPointF(r.left() + w * 0.52, r.top() + w * 0.16) << QPointF(r.left() + w * 0.52, r.bottom() - w * 0.16)
+                                  << QPointF(r.left() + w * 0.3, r.bottom() - w * 0.38) << QPointF(r.left() + w * 0.1, r.bottom() - w * 0.38));
+        p.setPen(QPen(c, pen, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        if (has({"muted"})) {
+            p.drawLine(QPointF(r.left() + w * 0.64, r.top() + w * 0.36), QPointF(r.right() - w * 0.1, r.bottom() - w * 0.36));
+            p.drawLine(QPointF(r.right() - w * 0.1, r.top() + w * 0.36), QPointF(r.left() + w * 0.64, r.bottom() - w * 0.36));
+        } else {
+            p.drawArc(QRectF(r.left() + w * 0.36, r.top() + w * 0.3, w * 0.36, w * 0.4), -50 * 16, 100 * 16);
+            if (!has({"low"}))
+                p.drawArc(QRectF(r.left() + w * 0.3, r.top() + w * 0.14, w * 0.6, w * 0.72), -50 * 16, 100 * 16);
+        }
+    } else if (has({"folder", "open", "file", "topic", "rename", "grid", "list", "info"})) {
+        if (has({"folder", "open"})) {
+            p.drawRect(QRectF(r.left() + w * 0.12, r.top() + w * 0.3, w * 0.76, w * 0.5));
+            p.drawLine(QPointF(r.left() + w * 0.12, r.top() + w * 0.3), QPointF(r.left() + w * 0.3, r.top() + w * 0.2));
+        } else if (has({"grid"})) {
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    p.drawRect(QRectF(r.left() + w * (0.18 + 0.36 * i), r.top() + w * (0.18 + 0.36 * j), w * 0.26, w * 0.26));
+        } else if (has({"info"})) {
+            p.drawEllipse(m, w * 0.38, w * 0.38);
+            p.drawLine(QPointF(m.x(), m.y() - w * 0.04), QPointF(m.x(), m.y() + w * 0.2));
+            p.drawPoint(QPointF(m.x(), m.y() - w * 0.18));
+        } else {
+            for (int i = 0; i < 3; ++i)
+                p.drawLine(QPointF(r.left() + w * 0.2, r.top() + w * (0.3 + 0.2 * i)),
+                           QPointF(r.right() - w * 0.2, r.top() + w * (0.3 + 0.2 * i)));
+        }
+    } else {
+        drawn = false;
+    }
+    p.restore();
+    return drawn;
+}
+
+// An icon without a face: a symbol for its name (or, without one, a letter
+// in a disc), coloured by the state the name ends in.
 void drawGlyph(QPainter& p, const QSize& s, const QString& name, const QString& text)
 {
     const State st = stateOf(name);
@@ -318,11 +495,13 @@ void drawGlyph(QPainter& p, const QSize& s, const QString& name, const QString& 
         c = QColor(70, 70, 70);
     else if (st == State::Disabled)
         c = QColor(175, 175, 175);
+    const QRectF inner = r.adjusted(s.width() * 0.06, s.height() * 0.06, -s.width() * 0.06, -s.height() * 0.06);
+    if (text.isEmpty() && drawSymbol(p, inner, name, c))
+        return;
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    const QRectF inner = r.adjusted(s.width() * 0.12, s.height() * 0.12, -s.width() * 0.12, -s.height() * 0.12);
     p.drawEllipse(inner);
-    drawText(p, inner, text.isEmpty() ? initialsOf(baseName(name), 1) : text, Qt::white);
+    drawText(p, inner, text.isEmpty() ? initialsOf(name.section(QLatin1Char('-'), -1), 1) : text, Qt::white);
 }
 
 void drawBar(QPainter& p, const QSize& s, const QString& name, const QColor& base)
@@ -591,7 +770,7 @@ void drawSpinnerFrame(QPainter& p, const QSize& s, int frame, int frames)
     const qreal inner = outer * 0.5;
     for (int i = 0; i < frames; ++i) {
         const qreal angle = 2 * M_PI * i / frames;
-        const int age = (i - frame + frames) % frames;
+        const int age = (frame - i + frames) % frames;
         const int alpha = 255 - age * 200 / frames;
         p.setPen(QPen(QColor(90, 90, 90, alpha), qMax(1.5, outer / 5), Qt::SolidLine, Qt::RoundCap));
         p.drawLine(m + QPointF(qSin(angle) * inner, -qCos(angle) * inner),
@@ -716,8 +895,16 @@ QByteArray gifOf(const QList<QImage>& frames, int delayMs)
         out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
     out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19); // loop for ever
     for (const QImage& frame : frames) {
+        // GIF has no partial transparency: faint pixels are blended over
+        // white, only the (nearly) empty ones stay transparent.
         const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
-        const QImage indexed = argb.convertToFormat(QImage::Format_Indexed8, palette.mid(1),
+        QImage flat(argb.size(), QImage::Format_ARGB32);
+        flat.fill(Qt::white);
+        {
+            QPainter p(&flat);
+            p.drawImage(0, 0, argb);
+        }
+        const QImage indexed = flat.convertToFormat(QImage::Format_Indexed8, palette.mid(1),
                                                     Qt::ThresholdDither | Qt::AvoidDither);
         out.append("\x21\xF9\x04", 3);
         out.append(char(0x09)); // restore to background, transparent index given
@@ -746,7 +933,7 @@ QByteArray gifOf(const QList<QImage>& frames, int delayMs)
         putCode(256);
         for (int y = 0; y < s.height(); ++y) {
             for (int x = 0; x < s.width(); ++x) {
-                const int index = qAlpha(argb.pixel(x, y)) < 128 ? 0 : indexed.pixelIndex(x, y) + 1;
+                const int index = qAlpha(argb.pixel(x, y)) < 16 ? 0 : indexed.pixelIndex(x, y) + 1;
                 putCode(index);
                 if (++run == 250) {
                     putCode(256);
