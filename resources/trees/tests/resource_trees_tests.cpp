@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -286,6 +287,19 @@ bool isPicture(const QString& path)
 {
     return path.endsWith(QLatin1String(".png")) || path.endsWith(QLatin1String(".mng"))
         || path.endsWith(QLatin1String(".gif"));
+}
+
+TEST(ResourceTrees, RegistrationFunctionsAnswerOne)
+{
+    // Registered before main: a cleanup removes the tree, an init brings it back.
+    EXPECT_EQ(qCleanupResources_shared(), 1);
+    EXPECT_FALSE(QFile::exists(QStringLiteral(":/avatars/default-avatar.png")));
+    EXPECT_EQ(qInitResources_shared(), 1);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/avatars/default-avatar.png")));
+    EXPECT_EQ(qCleanupResources_linux(), 1);
+    EXPECT_FALSE(QFile::exists(QStringLiteral(":/styles/velmora.qss")));
+    EXPECT_EQ(qInitResources_linux(), 1);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/styles/velmora.qss")));
 }
 
 // Unregisters one tree while it lives.
@@ -683,6 +697,60 @@ TEST_F(StyleSheet, EveryPictureItNamesExists)
     }
     EXPECT_GT(pictures, 60);
 }
+
+// The generic property rules, as a widget carrying the property sees them
+// once it is polished.
+struct PropertyLook {
+    const char* name;
+    const char* property;
+    QVariant value;
+    QColor text;      // invalid: not checked
+    int pixelSize;    // 0: not checked
+    bool bold;
+    bool underline;
+};
+
+void PrintTo(const PropertyLook& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PropertyRule : public StyleSheet, public ::testing::WithParamInterface<PropertyLook>
+{
+};
+
+TEST_P(PropertyRule, GivesItsLook)
+{
+    const PropertyLook& c = GetParam();
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Text"), &window);
+    label->setProperty(c.property, c.value);
+    label->ensurePolished();
+    if (c.text.isValid()) {
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.text);
+    }
+    if (c.pixelSize) {
+        EXPECT_EQ(label->font().pixelSize(), c.pixelSize);
+    }
+    EXPECT_EQ(label->font().bold(), c.bold);
+    EXPECT_EQ(label->font().underline(), c.underline);
+    EXPECT_EQ(QFontInfo(label->font()).family(), resource_trees::fontFamily());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, PropertyRule,
+    ::testing::Values(
+        PropertyLook{"Plain", "none", QVariant(), QColor(Qt::black), 13, false, false},
+        PropertyLook{"ErrorMessage", "style", QStringLiteral("errorMessage"), QColor(Qt::red), 11, false, false},
+        PropertyLook{"Hyperlink", "style", QStringLiteral("hyperlink"), QColor(0, 100, 255), 0, false, true},
+        PropertyLook{"SmallFont", "style", QStringLiteral("smallFont"), QColor(), 11, false, false},
+        PropertyLook{"BigFont", "style", QStringLiteral("bigFont"), QColor(), 15, false, false},
+        PropertyLook{"VelmoraText", "style", QStringLiteral("velmoraText"), QColor(Qt::black), 0, false, false},
+        PropertyLook{"Bold", "bold", QStringLiteral("true"), QColor(), 0, true, false},
+        PropertyLook{"Connected", "connected", true, QColor(0, 102, 51), 0, false, false},
+        PropertyLook{"NumberLabel", "numberLabel", true, QColor(0, 102, 204), 13, false, false},
+        PropertyLook{"TypeLabel", "typeLabel", true, QColor(137, 137, 137), 11, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StyleSheet, TheFamiliesItNamesDrawWithDejaVuSans)
 {
