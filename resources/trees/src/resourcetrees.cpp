@@ -17,3 +17,11 @@ void substituteFonts()
 }
 
 } // namespace resource_trees
+
+namespace {
+
+// Like the trees themselves, the mapping is in place before main runs in
+// every program that links them (the archive is linked whole).
+const bool fontsSubstituted = (resource_trees::substituteFonts(), true);
+
+} // namespace

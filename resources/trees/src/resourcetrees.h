@@ -11,8 +11,8 @@ namespace resource_trees {
 QString fontFamily();
 
 // Maps the families the style sheet names ("Lucida Grande", "Helvetica") to
-// DejaVu Sans, so text looks the same on every machine. Called once at start,
-// before the style sheet is applied.
+// DejaVu Sans, so text looks the same on every machine. Runs before main in
+// every program linking the trees; calling it again changes nothing.
 void substituteFonts();
 
 } // namespace resource_trees

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFont>
 
 namespace {
 
@@ -22,5 +23,13 @@ TEST_P(ResourceLinkTest, PathOpensWithoutAnyCallIntoTheLibrary)
 INSTANTIATE_TEST_SUITE_P(BothTrees, ResourceLinkTest,
                          ::testing::Values(":/styles/velmora.qss", ":/call/countrycodes/countrylist.xml",
                                            ":/avatars/default-avatar.png", ":/buttons/bottombar-messages.png"));
+
+// The style sheet's families are mapped to the one font before main too.
+TEST(ResourceLink, StyleSheetFamiliesAreMappedBeforeMain)
+{
+    for (const char* family : {"Lucida Grande", "Helvetica"})
+        EXPECT_EQ(QFont::substitute(QLatin1String(family)).compare(QLatin1String("DejaVu Sans"), Qt::CaseInsensitive), 0)
+            << family;
+}
 
 } // namespace

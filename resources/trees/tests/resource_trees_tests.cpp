@@ -639,7 +639,6 @@ class StyleSheet : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        resource_trees::substituteFonts();
         WarningCatcher catcher;
         qApp->setStyleSheet(styleSheetText());
         BottomBar probe; // polishing parses the sheet
@@ -859,7 +858,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, InstalledLanguage,
 
 TEST(ContactSheet, ShowsEveryPicture)
 {
-    resource_trees::substituteFonts();
     QStringList paths;
     QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
