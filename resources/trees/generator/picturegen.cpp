@@ -159,6 +159,25 @@ QString initialsOf(const QString& word, int letters)
     return out;
 }
 
+// The label of a lettered tile without a text of its own: the number in its
+// name ("step-2-active" -> "2"), else the initial of its last word
+// ("preferences_general" -> "G", "info-rate" -> "R").
+QString tileLabelOf(const QString& name)
+{
+    static const QRegularExpression number(QStringLiteral("[-_]([0-9]+)($|[-_])"));
+    const QRegularExpressionMatch m = number.match(name);
+    if (m.hasMatch())
+        return m.captured(1);
+    static const QStringList states = {QStringLiteral("active"), QStringLiteral("down"), QStringLiteral("up"),
+                                       QStringLiteral("hover"), QStringLiteral("selected")};
+    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[-_]")), Qt::SkipEmptyParts);
+    for (int i = int(parts.size()) - 1; i >= 0; --i) {
+        if (!states.contains(parts.at(i)) && parts.at(i).at(0).isLetter())
+            return parts.at(i).left(1).toUpper();
+    }
+    return initialsOf(name, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Drawing
 
@@ -1100,8 +1119,10 @@ QImage draw(const Entry& e, const QSize& s)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QString name = baseName(e.path);
-    const QString word = name.section(QLatin1Char('-'), 0, 0);
-    const QString label = e.text.isEmpty() ? initialsOf(name, 2) : e.text;
+    // The word a badge or document stands for: the name without its size or
+    // kind ("icq-community-16", "other_logo_32", "mp3-128").
+    const QString word = name.section(QRegularExpression(QStringLiteral("(-community|_logo|-icon|-[0-9])")), 0, 0);
+    const QString label = e.text.isEmpty() ? tileLabelOf(name) : e.text;
     if (e.kind == QLatin1String("dot")) {
         drawDot(p, s, presenceIn(name));
     } else if (e.kind == QLatin1String("presence")) {
@@ -1151,7 +1172,7 @@ QImage draw(const Entry& e, const QSize& s)
     } else if (e.kind == QLatin1String("bubble")) {
         drawBubble(p, s, name);
     } else if (e.kind == QLatin1String("document")) {
-        drawDocument(p, s, word, QFileInfo(e.path).dir().dirName());
+        drawDocument(p, s, word.section(QLatin1Char('-'), -1), QFileInfo(e.path).dir().dirName());
     } else if (e.kind == QLatin1String("window")) {
         // A window icon: a speech balloon in the presence colour.
         const QRectF r(QPointF(0, 0), QSizeF(s));
