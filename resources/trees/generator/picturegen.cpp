@@ -355,7 +355,7 @@ bool drawSymbol(QPainter& p, const QRectF& r, const QString& name, const QColor&
         p.drawPolyline(QPolygonF() << QPointF(r.left() + w * 0.2, r.top() + w * 0.55)
                                    << QPointF(r.left() + w * 0.42, r.top() + w * 0.76)
                                    << QPointF(r.right() - w * 0.18, r.top() + w * 0.26));
-    } else if (has({"delete", "remove", "cancel", "close", "decline", "block", "leave", "missed"})) {
+    } else if (has({"delete", "remove", "cancel", "close", "clear", "decline", "block", "leave", "missed"})) {
         const qreal k = w * 0.24;
         p.drawLine(QPointF(r.left() + k, r.top() + k), QPointF(r.right() - k, r.bottom() - k));
         p.drawLine(QPointF(r.right() - k, r.top() + k), QPointF(r.left() + k, r.bottom() - k));
