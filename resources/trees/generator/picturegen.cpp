@@ -42,7 +42,6 @@
 #include <QtMath>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 
