@@ -14,8 +14,10 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace desktop_ui {
 
@@ -71,6 +73,37 @@ bool narrowerThan(const QFontMetrics& metrics, const QString& text, int width)
             return false;
     }
     return metrics.horizontalAdvance(text) < width;
+}
+
+// The first i whose prefix of i + 1 characters reaches the width, as one
+// layout of the text's head measures the prefixes; the text's length when
+// none does. Only as many characters are laid out as can possibly fit.
+qsizetype estimateFirstOverflow(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    qsizetype head = std::min<qsizetype>(text.size(), 64);
+    while (head < text.size() && metrics.horizontalAdvance(text.left(head)) < width)
+        head = std::min<qsizetype>(text.size(), head * 4);
+
+    QTextLayout layout(text.left(head), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return 0;
+    }
+    line.setLineWidth(std::numeric_limits<int>::max() / 2);
+    layout.endLayout();
+    qsizetype low = 0;
+    qsizetype high = head;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (line.cursorToX(int(middle + 1)) < width)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < head ? low : text.size();
 }
 
 } // namespace
@@ -215,27 +248,18 @@ QString DisplayToolKit::cutStringToFixedLength(QString text, int width, QFont fo
 
     const QString suffix = metrics.horizontalAdvance(line.left(4)) >= width ? QString() : kEllipsis;
     // The result keeps one character fewer than the first prefix (of i + 1
-    // characters) that no longer fits with the suffix. Prefix widths grow
-    // with their length, so that prefix is found by doubling the probe and
-    // then halving the interval.
+    // characters) that no longer fits with the suffix. One layout of the
+    // line's head gives every prefix's position, which points close to that
+    // prefix; the exact widths then settle it in a step or two. Prefix widths
+    // grow with their length, so the first prefix that does not fit is the
+    // one after the last that does.
     const auto fits = [&](qsizetype i) { return metrics.horizontalAdvance(line.left(i + 1) + suffix) < width; };
     const qsizetype length = line.size();
-    qsizetype fitting = 0;  // every i below fits
-    qsizetype failing = length;  // the first i known not to fit, or the length
-    for (qsizetype probe = 0; probe < length; probe = probe == 0 ? 1 : probe * 2) {
-        if (!fits(probe)) {
-            failing = probe;
-            break;
-        }
-        fitting = probe + 1;
-    }
-    while (fitting < failing) {
-        const qsizetype middle = fitting + (failing - fitting) / 2;
-        if (fits(middle))
-            fitting = middle + 1;
-        else
-            failing = middle;
-    }
+    qsizetype failing = estimateFirstOverflow(line, font, width - metrics.horizontalAdvance(suffix));
+    while (failing > 0 && !fits(failing - 1))
+        --failing;
+    while (failing < length && fits(failing))
+        ++failing;
     return failing == 0 ? QString() : line.left(failing - 1) + suffix;
 }
 
