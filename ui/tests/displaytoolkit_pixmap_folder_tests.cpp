@@ -202,11 +202,15 @@ TEST_F(RememberedFolderTest, VanishedFolderFallsBack)
 TEST_F(RememberedFolderTest, OtherKeysAreNoFolders)
 {
     const QString folder = makeFolder(QStringLiteral("x"));
+    ui_test::LogCapture log;
     for (persistence::UserSettingsKey key : {persistence::OPEN_TABBED_CHAT_WINDOW, persistence::ROSTER_HASH}) {
         toolKit()->saveLastDirectory(key, folder + QStringLiteral("/file"));
         EXPECT_FALSE(stored(key).isValid()) << int(key);
         EXPECT_EQ(toolKit()->loadLastDirectory(key), QString()) << int(key);
     }
+    const QString entries = log.text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("saveLastDirectory3: Not a valid directory type"))) << entries.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("loadLastDirectory7: Not a valid directory type"))) << entries.toStdString();
 }
 
 // Answers the next file dialog once it is open: records what it showed,

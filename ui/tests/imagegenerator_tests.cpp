@@ -244,14 +244,21 @@ QByteArray pngOf(const QSize& size, QColor colour)
 
 TEST(AvatarFrameTest, BytesThatAreNoPictureComeBackUnchanged)
 {
+    ui_test::LogCapture log;
     for (const QByteArray& bytes : {QByteArray("not a picture"), QByteArray(), QByteArray("\x89PNG\r\n\x1a\n", 8)})
         EXPECT_EQ(generator()->AddFrameToAvatarData(bytes, 36, 32), bytes);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("AddFrameToAvatarData Cannot create avatar pixmap.")))
+        << log.text().toStdString();
 }
 
 TEST(AvatarFrameTest, MissingFrameGivesTheInputBack)
 {
     const QByteArray avatar = pngOf(QSize(32, 32), Qt::red);
+    ui_test::LogCapture log;
     EXPECT_EQ(generator()->AddFrameToAvatarData(avatar, 40, 36), avatar);
+    EXPECT_TRUE(log.text().contains(
+        QStringLiteral("AddFrameToAvatarData Photo frame file: chatflowavatarphotoframe-40px does not exist.")))
+        << log.text().toStdString();
 }
 
 TEST(AvatarFrameTest, SetsTheAvatarIntoTheFrameAtTwoTwo)

@@ -8,8 +8,36 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QTemporaryDir>
+
+#include "logging/logmanager.h"
+#include "testsupport.h"
 
 namespace ui_test {
+
+// Captures the log entries written while it lives, DEBUG and above.
+class LogCapture
+{
+public:
+    LogCapture()
+        : m_path(m_folder.filePath(QStringLiteral("ui.log")))
+    {
+        m_previous = logging::LogManager::getInstance()->getCurrentLevel();
+        logging::LogManager::getInstance()->setCurrentLevel(logging::DEBUG);
+        logging::LogManager::getInstance()->addDestination(logging::FILE_DESTINATION, m_path);
+    }
+    ~LogCapture()
+    {
+        logging::LogManager::getInstance()->removeDestination(logging::FILE_DESTINATION, m_path);
+        logging::LogManager::getInstance()->setCurrentLevel(m_previous);
+    }
+    QString text() const { return QString::fromUtf8(test_support::readFile(m_path)); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+    logging::LogLevelEnum m_previous;
+};
 
 // The fonts the tests measure with, loaded from their files so that every
 // machine lays the texts out alike; a family that fails to load is empty.
