@@ -114,7 +114,8 @@ bool TransferSession::isPeer(const JidPtr& sender) const
     if (!expected || !sender)
         return false;
     return sameText(expected->getNode(), sender->getNode()) && sameText(expected->getDomain(), sender->getDomain())
-           && (expected->getResource().isEmpty() || expected->getResource() == sender->getResource());
+           && ((expected->getResource().isEmpty() && !(m_direction == READ && m_exactPeer))
+               || expected->getResource() == sender->getResource());
 }
 
 void TransferSession::changeState(TransferSessionStates state)

@@ -70,8 +70,13 @@ public:
     void setMimeType(const QString& mimeType) { m_mimeType = mimeType; }
     void setFrom(JidPtr from) { m_from = std::move(from); }
     void setTo(JidPtr to) { m_to = std::move(to); }
-    // The one address whose requests a READ session takes.
-    void setExpectedPeer(JidPtr peer) { m_expectedPeer = std::move(peer); }
+    // The one address whose requests a READ session takes; exact: its
+    // resource must match even when it has none.
+    void setExpectedPeer(JidPtr peer, bool exact = false)
+    {
+        m_expectedPeer = std::move(peer);
+        m_exactPeer = exact;
+    }
     void setFilePath(QString path);
 
     QString getUri() const { return m_uri; }
@@ -164,6 +169,7 @@ private:
     qint64 m_transferred = 0;
     qint64 m_lastActivity;
     std::shared_ptr<QFile> m_file;
+    bool m_exactPeer = false;
     bool m_writeFailed = false;
     bool m_endSignalled = false;
 };
