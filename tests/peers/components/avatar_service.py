@@ -59,10 +59,13 @@ class AvatarService(ComponentBase):
         reply.append(answer)
         reply.send()
         ibbsteps.record(request=str(iq["from"]), sid=sid, md5=md5)
+        asyncio.ensure_future(self._push(iq["from"], sid))
+
+    async def _push(self, requester, sid):
         # The client registers the stream id when the answer arrives; give
         # its event loop a turn before the offer.
         await asyncio.sleep(0.05)
-        ok = await ibbsteps.push(self, iq["from"], self.boundjid, sid, self.picture, "picture.png",
+        ok = await ibbsteps.push(self, requester, self.boundjid, sid, self.picture, "picture.png",
                                  self.args.mime, self.args.block_size)
         ibbsteps.record(pushed=sid, ok=ok)
 

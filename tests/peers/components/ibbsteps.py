@@ -18,10 +18,28 @@ import time
 import xml.etree.ElementTree as ET
 
 from slixmpp.exceptions import IqError, IqTimeout
+from slixmpp.plugins.xep_0096.stanza import File
+
+NS_IBB = "http://jabber.org/protocol/ibb"
 
 
 def record(**fields):
     print(json.dumps(fields, sort_keys=True), flush=True)
+
+
+NS_STANZAS = "{urn:ietf:params:xml:ns:xmpp-stanzas}"
+
+
+def condition_of(iq):
+    """The condition of an error reply, read from the XML itself: a reply
+    relayed from a client stream carries its error element in the client's
+    namespace, which slixmpp's component does not look for."""
+    for element in iq.xml.iter():
+        if element.tag == "error" or element.tag.endswith("}error"):
+            for child in element:
+                if child.tag.startswith(NS_STANZAS) and child.tag != NS_STANZAS + "text":
+                    return child.tag[len(NS_STANZAS):]
+    return iq["error"]["condition"]
 
 
 async def send_step(xmpp, to, ifrom, payload, timeout=15):
@@ -31,7 +49,7 @@ async def send_step(xmpp, to, ifrom, payload, timeout=15):
         await iq.send(timeout=timeout)
         return "result", ""
     except IqError as error:
-        return "error", error.iq["error"]["condition"]
+        return "error", condition_of(error.iq)
     except IqTimeout:
         return "timeout", ""
 
@@ -39,14 +57,19 @@ async def send_step(xmpp, to, ifrom, payload, timeout=15):
 async def push(xmpp, to, ifrom, sid, data, name, mime, block_size):
     """The standard way: offer, open, every block, close."""
     try:
-        await xmpp["xep_0096"].request_file_transfer(
-            to, sid=sid, name=name, size=len(data), mime_type=mime, ifrom=ifrom, timeout=30)
+        # The file-transfer profile's offer, its method given as a form
+        # option (slixmpp 1.8's request_file_transfer passes bare strings).
+        offered = File()
+        offered["name"] = name
+        offered["size"] = len(data)
+        await xmpp["xep_0095"].offer(to, sid=sid, mime_type=mime, profile=File.namespace, payload=offered,
+                                     methods=[{"value": NS_IBB}], ifrom=ifrom, timeout=30)
         stream = await xmpp["xep_0047"].open_stream(to, sid=sid, block_size=block_size, ifrom=ifrom, timeout=30)
         await stream.sendall(data, timeout=60)
         await stream.close(timeout=30)
         return True
     except (IqError, IqTimeout) as error:
-        record(push_error=str(error))
+        record(push_error=str(error), xml=str(getattr(error, "iq", "")))
         return False
 
 

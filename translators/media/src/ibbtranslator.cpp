@@ -184,7 +184,7 @@ IBBTranslator::IBBCommandPtr IBBTranslator::parseInitiateStream(const QDomElemen
         }
     }
     // The stream's peer is the offer's full address from now on.
-    session->setExpectedPeer(from);
+    session->setExpectedPeer(from, true);
     command->setSession(session);
     session->setMimeType(si.attribute(QStringLiteral("mime-type")));
     session->setFileName(named.attribute(QStringLiteral("name")));
@@ -243,9 +243,10 @@ IBBTranslator::IBBCommandPtr IBBTranslator::parseDataStream(const QDomElement& d
         text = first.nodeValue().trimmed();
     else
         LOG_ENTRY(WARNING) << "parseDataStream Unable to get stringchunk";
+    // Strict Base64 (RFC 4648): the standard alphabet with its padding.
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+    if (!decoded || text.size() % 4 != 0) {
         LOG_ENTRY(ERROR) << "parseDataStream: block " << seq << " of the sid '" << sid << "' is not Base64";
         ibb::refuse(*command, BAD_REQUEST);
         return command;
