@@ -19,8 +19,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "components"))
 
 import slixmpp  # noqa: E402
+from slixmpp.exceptions import XMPPError  # noqa: E402
+from slixmpp.xmlstream.handler import CoroutineCallback  # noqa: E402
+from slixmpp.xmlstream.matcher import StanzaPath  # noqa: E402
 
 import ibbsteps  # noqa: E402
+
+NS_IBB = "http://jabber.org/protocol/ibb"
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--jid", required=True)
@@ -37,11 +42,16 @@ class Client(slixmpp.ClientXMPP):
     def __init__(self):
         super().__init__(args.jid, args.password)
         self.ca_certs = args.ca
+        # The in-band plugin first: stream initiation would load it without
+        # this configuration.
+        self.register_plugin("xep_0047", {"auto_accept": args.receive, "max_block_size": 65535})
         for plugin in ("xep_0030", "xep_0020", "xep_0095", "xep_0096"):
             self.register_plugin(plugin)
-        self.register_plugin("xep_0047", {"auto_accept": True, "max_block_size": 65535})
         self.add_event_handler("session_start", self.started)
-        self.add_event_handler("si_request", self.offered)
+        # slixmpp 1.8's own handler of offers is a coroutine registered as a
+        # plain callback and never runs; offers are answered here instead.
+        self.remove_handler("SI Request")
+        self.register_handler(CoroutineCallback("SI Request", StanzaPath("iq@type=set/si"), self.offered))
         self.add_event_handler("ibb_stream_start", self.stream_started)
 
     async def started(self, event):
@@ -50,8 +60,14 @@ class Client(slixmpp.ClientXMPP):
         print("READY", flush=True)
 
     async def offered(self, iq):
-        if args.receive:
-            await self["xep_0095"].accept(iq["from"], iq["si"]["id"], ifrom=iq["to"])
+        """Takes an in-band offer (with --receive), naming the method chosen."""
+        if not args.receive:
+            raise XMPPError("forbidden")
+        reply = iq.reply(clear=False)
+        reply.clear()
+        reply["si"]["feature_neg"]["form"]["type"] = "submit"
+        reply["si"]["feature_neg"]["form"].add_field(var="stream-method", ftype="list-single", value=NS_IBB)
+        reply.send()
 
     def stream_started(self, stream):
         if not args.receive:

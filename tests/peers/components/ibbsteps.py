@@ -7,11 +7,14 @@ sends one iq set per step whose payload is the step's XML ("{sid}" is
 replaced by the job's sid) and prints {"step": i, "type": "result"|"error",
 "condition": ...}, then {"done": JOB-ID}. A job may also carry "push": the
 Base64 of a file, with "name", "mime" and "block_size", pushed the standard
-way: an offer (XEP-0095/0096), then an in-band bytestream (XEP-0047); it
-prints {"pushed": ..., "ok": true|false}.
+way: an offer (XEP-0095/0096), then an in-band bytestream (XEP-0047), or
+"random": a size of random bytes pushed so; it prints {"pushed": SID,
+"ok": true|false, "seconds": S, "sha256": HEX}.
 """
 import asyncio
 import base64
+import hashlib
+import os
 import json
 import sys
 import time
@@ -76,14 +79,14 @@ async def push(xmpp, to, ifrom, sid, data, name, mime, block_size):
 async def run_job(xmpp, ifrom, job):
     to = job["to"]
     sid = job.get("sid", "")
-    if "push" in job:
-        data = base64.b64decode(job["push"]) if job["push"] else b""
-        if "size" in job:
-            data = bytes(job["size"])
+    if "push" in job or "random" in job:
+        data = base64.b64decode(job["push"]) if job.get("push") else b""
+        if "random" in job:
+            data = os.urandom(int(job["random"]))
         started = time.monotonic()
         ok = await push(xmpp, to, ifrom, sid, data, job.get("name", "picture.png"), job.get("mime", "image/png"),
                         int(job.get("block_size", 4096)))
-        record(pushed=sid, ok=ok, seconds=time.monotonic() - started)
+        record(pushed=sid, ok=ok, seconds=time.monotonic() - started, sha256=hashlib.sha256(data).hexdigest())
     for index, step in enumerate(job.get("steps", [])):
         kind, condition = await send_step(xmpp, to, ifrom, step["xml"].replace("{sid}", sid))
         record(step=index, type=kind, condition=condition)

@@ -193,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(MediaTranslators, Declined,
                                            GET_AVATAR_UPLOAD_URL, GET_PHONEBOOK, SET_PHONEBOOK, UPDATE_PHONE_ENTRY,
                                            DELETE_PHONE_ENTRY, CHECK_PHONEBOOK_AVAILABILITY, CHECK_VERSION));
 
-TEST_F(SignedInTest, EntryRequestsWithoutAnEntryGiveNoStanza)
+class EntryRequests : public SignedInTest
+{
+};
+
+TEST_F(EntryRequests, WithoutAnEntryGiveNoStanza)
 {
     EXPECT_EQ(translatorFor(UPDATE_PHONE_ENTRY)->translateCommand(std::make_shared<UpdatePhoneEntry>(nullptr)),
               nullptr);
