@@ -110,6 +110,11 @@ public:
     void setFromJid(const std::shared_ptr<object_library::JabberId>& from) { m_from = from; }
     void setToJid(const std::shared_ptr<object_library::JabberId>& to) { m_to = to; }
     void setSession(const std::shared_ptr<ibb::TransferSession>& session) { m_session = session; }
+    // The condition an error reply names; without one it follows the code.
+    void setErrorCondition(const ErrorCondition& condition) { m_errorCondition = condition; }
+    // A reply remembers which step it answers: the answer to an offer names
+    // the chosen stream method.
+    void setAnsweredSubCommand(const SubCommands& subCommand) { m_answered = subCommand; }
 
     std::shared_ptr<object_library::JabberId> getFromJid() const override { return m_from; }
     bool isATransaction() const override { return m_transactionFlag; }
@@ -120,6 +125,9 @@ public:
     ErrorCodes getErrorCode() const { return m_errorCode; }
     // -1 when no type is set.
     ErrorType getErrorType() const { return m_errorType; }
+    // -1 when no condition is set.
+    ErrorCondition getErrorCondition() const { return m_errorCondition; }
+    SubCommands getAnsweredSubCommand() const { return m_answered; }
 
 private:
     SubCommands m_subCommand;
@@ -128,6 +136,8 @@ private:
     std::shared_ptr<ibb::TransferSession> m_session;
     ErrorCodes m_errorCode = ERROR_NONE;
     ErrorType m_errorType = static_cast<ErrorType>(-1);
+    ErrorCondition m_errorCondition = static_cast<ErrorCondition>(-1);
+    SubCommands m_answered = REPLY;
     bool m_transactionFlag;
 };
 

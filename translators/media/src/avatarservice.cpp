@@ -1,0 +1,12 @@
+#include "avatarservice.h"
+
+#include "translator/sessionidentity.h"
+
+namespace translator {
+
+QString avatarServiceDomain()
+{
+    return QStringLiteral("avatar.") + SessionIdentity::serverDomain();
+}
+
+} // namespace translator
