@@ -197,6 +197,7 @@ public:
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
         translator::registerSessionTranslators();
         translator::registerTransferTranslators();
+        ibb::TransferManager::registerTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         TransferManager::registerLoginStep();
         stream_manager::StreamManager::getInstance()->setTlsEnabled(true);

@@ -1,5 +1,10 @@
 #include "transfermanager.h"
 
+#include "ibbtranslator.h"
+#include "media_translators/avatarservice.h"
+#include "translator/sessionidentity.h"
+#include "translator/translatormanager.h"
+
 #include "command_processor/commandprocessor.h"
 #include "ibb/transferfunctor.h"
 #include "logging/logmanager.h"
@@ -34,6 +39,20 @@ TransferManager* TransferManager::getInstance()
 void TransferManager::registerLoginStep()
 {
     session_manager::LoginSequenceController::registerStepManager(2, [] { return getInstance(); });
+}
+
+void TransferManager::registerTranslators()
+{
+    setDefaultPeerProvider([]() -> JidPtr {
+        if (translator::SessionIdentity::serverDomain().isEmpty())
+            return nullptr;
+        return std::make_shared<object_library::JabberId>(translator::avatarServiceDomain());
+    });
+    translator::TranslatorLoader::registerGroup(translator::TranslatorLoader::IBB_GROUP,
+                                                [](translator::TranslatorLoader& loader) {
+                                                    loader.subscribeTypedTranslator<translator::IBBTranslator>(
+                                                        command_library::IBB_COMMAND);
+                                                });
 }
 
 void TransferManager::setDefaultPeerProvider(PeerProvider provider)

@@ -37,6 +37,10 @@ public:
     static TransferManager* getInstance();
     // Joins login step 2.
     static void registerLoginStep();
+    // Registers the in-band transfer translator group on the command bus and
+    // makes the avatar service the default peer of streams registered in
+    // advance.
+    static void registerTranslators();
     // Who may send on a stream registered in advance without a peer.
     static void setDefaultPeerProvider(PeerProvider provider);
     static JidPtr defaultPeer();

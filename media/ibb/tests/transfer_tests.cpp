@@ -82,6 +82,7 @@ protected:
         translator::SessionIdentity::setProviders([] { return QStringLiteral("velmora.test"); },
                                                   [user] { return user; });
         translator::registerTransferTranslators();
+        ibb::TransferManager::registerTranslators();
         TransferSession::setClock([this] { return now; });
         processor()->setChannel(channel);
         processor()->startup();

@@ -3,11 +3,7 @@
 #include "avatarservice.h"
 #include "avatartranslators.h"
 #include "checkversiontranslator.h"
-#include "ibb/transfermanager.h"
-#include "ibbtranslator.h"
-#include "object_library/jabberid.h"
 #include "phonebooktranslators.h"
-#include "translator/sessionidentity.h"
 #include "translator/translatormanager.h"
 #include "velmoraavatartranslators.h"
 
@@ -17,14 +13,6 @@ using namespace command_library;
 
 void registerTransferTranslators()
 {
-    ibb::TransferManager::setDefaultPeerProvider([]() -> std::shared_ptr<object_library::JabberId> {
-        if (SessionIdentity::serverDomain().isEmpty())
-            return nullptr;
-        return std::make_shared<object_library::JabberId>(avatarServiceDomain());
-    });
-    TranslatorLoader::registerGroup(TranslatorLoader::IBB_GROUP, [](TranslatorLoader& loader) {
-        loader.subscribeTypedTranslator<IBBTranslator>(IBB_COMMAND);
-    });
     TranslatorLoader::registerGroup(TranslatorLoader::AVATAR_GROUP, [](TranslatorLoader& loader) {
         loader.subscribeTypedTranslator<GetAvatarTranslator>(GET_AVATAR);
         loader.subscribeTypedTranslator<SetAvatarTranslator>(SET_AVATAR);

@@ -8,7 +8,8 @@
 #include "command_library/phonebookcommands.h"
 #include "command_library/rostercommands.h"
 #include "media_translators/avatartranslators.h"
-#include "media_translators/ibbtranslator.h"
+#include "ibb/ibbtranslator.h"
+#include "ibb/transfermanager.h"
 #include "media_translators/transfertranslators.h"
 #include "translator/translatormanager.h"
 #include "media_translators/checkversiontranslator.h"
@@ -214,6 +215,7 @@ namespace {
 TEST(TransferTranslatorGroups, EveryKindHasItsTranslator)
 {
     translator::registerTransferTranslators();
+    ibb::TransferManager::registerTranslators();
     auto* manager = translator::TranslatorManager::getInstance();
     for (CommandType type : {IBB_COMMAND, GET_AVATAR, SET_AVATAR, GET_VELMORA_AVATAR, REMOVE_VELMORA_AVATAR,
                              GET_AVATAR_UPLOAD_URL, CURRENTUSER_AVATAR_CHANGED, GET_PHONEBOOK, SET_PHONEBOOK,

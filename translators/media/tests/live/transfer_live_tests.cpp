@@ -174,6 +174,7 @@ protected:
 
         translator::registerSessionTranslators();
         translator::registerTransferTranslators();
+        ibb::TransferManager::registerTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         TransferManager::registerLoginStep();
         stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
