@@ -16,7 +16,10 @@ import sys
 import xml.etree.ElementTree as ET
 
 import slixmpp
+from slixmpp.xmlstream.handler import Callback
+from slixmpp.xmlstream.matcher import MatchXPath
 
+RECEIPTS = "{urn:xmpp:receipts}"
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "components"))
 from filestore_store import file_element, FT_NS  # noqa: E402
 
@@ -29,15 +32,15 @@ parser.add_argument("--ca", required=True)
 args = parser.parse_args()
 logging.basicConfig(level=logging.ERROR)
 
-RECEIPTS = "{urn:xmpp:receipts}"
-
 
 class Client(slixmpp.ClientXMPP):
     def __init__(self):
         super().__init__(args.jid, args.password)
         self.ca_certs = args.ca
         self.add_event_handler("session_start", self.started)
-        self.add_event_handler("message", self.message)
+        # slixmpp's own message event wants a body; a receipt has none.
+        self.register_handler(Callback("receipts", MatchXPath("{jabber:client}message/%sreceived" % RECEIPTS),
+                                       self.message))
 
     async def started(self, event):
         self.send_presence()

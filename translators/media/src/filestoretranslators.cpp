@@ -72,7 +72,8 @@ namespace {
 QString firstChildText(const QDomNode& node)
 {
     const QDomNode child = node.firstChild();
-    return child.isText() ? child.toText().data().trimmed() : QString();
+    const QString text = child.isText() ? child.toText().data().trimmed() : QString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 void readForm(const QDomElement& form, object_library::FilestoreFileData& record, bool trimFieldNames)
@@ -107,12 +108,17 @@ std::shared_ptr<object_library::FilestoreFileData> readFile(const QDomElement& f
         LOG_ENTRY(ERROR) << "filestore_file::readFile a file without name or size was ignored";
         return nullptr;
     }
-    const QString name = file.attribute(QStringLiteral("name")).trimmed();
+    // The cache keeps name, sender and tags as text, empty or not.
+    QString name = file.attribute(QStringLiteral("name")).trimmed();
+    if (name.isNull())
+        name = QStringLiteral("");
     bool sizeOk = false;
     const int size = readSize(file.attribute(QStringLiteral("size")), &sizeOk);
     if (!sizeOk)
         LOG_ENTRY(ERROR) << "filestore_file::readFile unreadable size of " << name << ", taken as 0";
     auto record = std::make_shared<object_library::FilestoreFileData>(name, size);
+    record->setSender(QStringLiteral(""));
+    record->setTags(QStringLiteral(""));
     record->setHash(file.attribute(QStringLiteral("hash")).trimmed());
     record->setDate(readTime(file.attribute(QStringLiteral("date"))));
 
