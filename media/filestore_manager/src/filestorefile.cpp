@@ -29,8 +29,28 @@ int s_transferTimeoutMs = 60000;
 
 // Kept small so that a fast server never fills memory: the socket is read
 // only as fast as the file takes the bytes.
-constexpr qint64 READ_BUFFER = 1024 * 1024;
+constexpr qint64 READ_BUFFER = 2 * 1024 * 1024;
 constexpr int MAX_REDIRECTS = 5;
+
+// The system's authorities and the extra ones, read again only when the
+// extra ones' file changes: reading the system's store costs more than a
+// small download.
+QList<QSslCertificate> trustedAuthorities()
+{
+    static QString cachedFile;
+    static QDateTime cachedStamp;
+    static QList<QSslCertificate> cached;
+    static bool filled = false;
+    const QString file = socket_manager::transport_settings::trustAnchorsFile();
+    const QDateTime stamp = file.isEmpty() ? QDateTime() : QFileInfo(file).lastModified();
+    if (!filled || file != cachedFile || stamp != cachedStamp) {
+        cached = socket_manager::transport_settings::trustedAuthorities();
+        cachedFile = file;
+        cachedStamp = stamp;
+        filled = true;
+    }
+    return cached;
+}
 
 bool isControl(QChar c)
 {
@@ -285,7 +305,7 @@ void FilestoreFile::startDownload(QString url, QString path)
     request.setTransferTimeout(s_transferTimeoutMs);
     QSslConfiguration tls = request.sslConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setCaCertificates(socket_manager::transport_settings::trustedAuthorities());
+    tls.setCaCertificates(trustedAuthorities());
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
 
