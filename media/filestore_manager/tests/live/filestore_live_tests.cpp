@@ -399,6 +399,29 @@ TEST_F(FilestoreLive, RefusedAddressGivesUrlError)
     EXPECT_TRUE(listing(received).isEmpty());
 }
 
+TEST_F(FilestoreLive, CancelDuringTheTransferEndsWithHttpErrorAndLeavesNothing)
+{
+    const auto keys = startStore({stored(QStringLiteral("payload.bin"), payload.size(),
+                                         https(QStringLiteral("stall/payload.bin")))});
+    ASSERT_EQ(keys.size(), 1);
+    FilestoreFile::setTransferTimeout(20000);
+    const auto file = manager()->getFile(keys.first());
+    QSignalSpy failed(file.get(), &FilestoreFile::notifyError);
+    QSignalSpy finished(file.get(), &FilestoreFile::notifyFinished);
+    file->download();
+    ASSERT_TRUE(test_support::waitUntil([&] { return file->getState() == filestore_manager::DOWNLOADING; }, 10000));
+    // A redraw's local-copy check leaves the running download alone.
+    EXPECT_FALSE(file->checkLocalCopy(false));
+    EXPECT_EQ(file->getState(), filestore_manager::DOWNLOADING);
+    file->cancel();
+    test_support::processEventsFor(200);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().at(0).value<filestore_manager::FilestoreFileError>(), filestore_manager::HTTP_ERROR);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(file->getState(), filestore_manager::NOT_DOWNLOADED);
+    EXPECT_TRUE(listing(received).isEmpty());
+}
+
 struct HostileCase {
     const char* name;
     const char* stored;
