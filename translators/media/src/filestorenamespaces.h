@@ -15,6 +15,8 @@ inline const QString ADDRESSES = QStringLiteral("http://jabber.org/protocol/addr
 inline const QString FEATURE_NEGOTIATION = QStringLiteral("http://jabber.org/protocol/feature-neg");
 inline const QString DATA_FORMS = QStringLiteral("jabber:x:data");
 inline const QString IN_BAND_BYTESTREAMS = QStringLiteral("http://jabber.org/protocol/ibb");
+inline const QString FILESTORE = QStringLiteral("velmora:filestore");
+inline const QString RECEIPTS = QStringLiteral("urn:xmpp:receipts");
 
 // The label of the file store's component: "saf.<server domain>".
 inline const QString FILESTORE_LABEL = QStringLiteral("saf");
