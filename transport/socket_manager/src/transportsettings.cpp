@@ -3,6 +3,7 @@
 #include <QFile>
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
+#include "socket_manager/sslsocket.h"
 
 #include <QSslConfiguration>
 
@@ -46,6 +47,30 @@ QList<QSslCertificate> trustedAuthorities()
 QString boshServerOverride()
 {
     return settings::SettingsManager::getBehaviorSetting(settings::BoshServer).toString();
+}
+
+QString webHostOverride()
+{
+    return settings::SettingsManager::getBehaviorSetting(settings::WebHostOverride).toString();
+}
+
+QNetworkRequest secureWebRequest(const QUrl& url)
+{
+    QUrl target = url;
+    const QString override = webHostOverride();
+    if (!override.isEmpty()) {
+        const auto [host, port] = SslSocket::splitHostPort(override, 443);
+        target.setHost(host);
+        target.setPort(port);
+    }
+    QNetworkRequest request(target);
+    request.setPeerVerifyName(url.host());
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setCaCertificates(trustedAuthorities());
+    request.setSslConfiguration(configuration);
+    return request;
 }
 
 QByteArray handshakeKey(int index)
