@@ -128,11 +128,12 @@ void VersionManager::checkVersion(const QString& domain, const QString& alternat
         return;
     const QString host = domain.isEmpty() ? session_manager::SessionManager::getInstance()->getServerDomain() : domain;
     QUrl url(UPDATE_URL_TEMPLATE.arg(host));
+    // Every value fully percent-encoded, so that no character of a system
+    // name ("+", "&", "#", "%") changes the query.
+    const auto value = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("model"), m_model);
-    query.addQueryItem(QStringLiteral("brand"), m_brand);
-    query.addQueryItem(QStringLiteral("branch"), m_branch);
-    url.setQuery(query);
+    query.setQuery(QStringLiteral("model=%1&brand=%2&branch=%3").arg(value(m_model), value(m_brand), value(m_branch)));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     m_url = url;
 
     m_network.setProxy(socket_manager::SocketManager::getInstance()->getConnectionProxy(
@@ -184,12 +185,11 @@ void VersionManager::onReplyFinished()
 
 void VersionManager::onVersionDataReceived(bool error)
 {
-    // Only failures come here from the reply; a body goes through announce.
+    // A body that arrived goes through announce(); what comes here is a
+    // query that ended without one.
     m_inFlight = false;
-    if (error) {
-        Q_EMIT notifyVersionReceived(m_lastVersion, false);
-        return;
-    }
+    if (error)
+        LOG_ENTRY(DEBUG) << "onVersionDataReceived" << ": no record, the last one is announced again";
     Q_EMIT notifyVersionReceived(m_lastVersion, false);
 }
 

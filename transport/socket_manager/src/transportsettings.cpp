@@ -64,6 +64,11 @@ QNetworkRequest secureWebRequest(const QUrl& url)
         target.setPort(port);
     }
     QNetworkRequest request(target);
+    if (!override.isEmpty()) {
+        // The server still learns which host was meant.
+        const int port = url.port(443);
+        request.setRawHeader("Host", (port == 443 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(port)).toUtf8());
+    }
     request.setPeerVerifyName(url.host());
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
