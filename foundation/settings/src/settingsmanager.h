@@ -80,6 +80,10 @@ enum BehaviorSettings : int {
     HandshakeKey1 = 14,
     HandshakeKey2 = 15,
     HandshakeKey3 = 16,
+    // host:port that replaces the host of every web address formed as
+    // "<label>.<domain>" (the certificate is still checked against that
+    // name). None while missing; for tests.
+    WebHostOverride = 17,
 };
 
 struct ApplicationSettingsInitializer {
@@ -139,7 +143,7 @@ public:
 
     // Writes the default of every key that has one and is missing from the
     // store; a key holding any valid value is left alone. Keys without a
-    // default (TrustAnchors, BoshServer) and the handshake constants, whose
+    // default (TrustAnchors, BoshServer, WebHostOverride) and the handshake constants, whose
     // built-in values are secrets, are never written here.
     static void setDefaults();
 

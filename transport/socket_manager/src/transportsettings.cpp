@@ -3,6 +3,7 @@
 #include <QFile>
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
+#include "socket_manager/sslsocket.h"
 
 #include <QSslConfiguration>
 
@@ -46,6 +47,35 @@ QList<QSslCertificate> trustedAuthorities()
 QString boshServerOverride()
 {
     return settings::SettingsManager::getBehaviorSetting(settings::BoshServer).toString();
+}
+
+QString webHostOverride()
+{
+    return settings::SettingsManager::getBehaviorSetting(settings::WebHostOverride).toString();
+}
+
+QNetworkRequest secureWebRequest(const QUrl& url)
+{
+    QUrl target = url;
+    const QString override = webHostOverride();
+    if (!override.isEmpty()) {
+        const auto [host, port] = SslSocket::splitHostPort(override, 443);
+        target.setHost(host);
+        target.setPort(port);
+    }
+    QNetworkRequest request(target);
+    if (!override.isEmpty()) {
+        // The server still learns which host was meant.
+        const int port = url.port(443);
+        request.setRawHeader("Host", (port == 443 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(port)).toUtf8());
+    }
+    request.setPeerVerifyName(url.host());
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setCaCertificates(trustedAuthorities());
+    request.setSslConfiguration(configuration);
+    return request;
 }
 
 QByteArray handshakeKey(int index)

@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QString>
+#include <QUrl>
 
 namespace socket_manager {
 
@@ -30,6 +32,15 @@ QList<QSslCertificate> trustedAuthorities();
 // BoshServer: host:port that replaces the BOSH endpoint formed
 // from the domain (the certificate is still checked against that name).
 QString boshServerOverride();
+
+// WebHostOverride: host:port that replaces the host of every web address
+// formed as <label>.<domain>.
+QString webHostOverride();
+// A request for an https address, with TLS 1.2 or later verified against
+// trustedAuthorities(). While WebHostOverride is set it goes to that
+// host:port, and the certificate is still checked against the address's own
+// host name.
+QNetworkRequest secureWebRequest(const QUrl& url);
 
 // HandshakeKey1..3: the service's shared handshake constants (index 1..3),
 // their built-in values while the store holds none.
