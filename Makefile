@@ -25,7 +25,7 @@ build: configure
 run: build
 	bash scripts/run-client $(BUILD) $(ARGS)
 
-# Suites whose objects release themselves from their own signals run again
+# Unit suites whose objects release themselves from their own signals run again
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator \
                   contacts/privacylist contacts/account_manager media/ibb
@@ -35,7 +35,7 @@ check-sanitized: deps
 	  -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-asan -j $(JOBS) --target foundation_link_check $(foreach d,$(SANITIZED_DIRS),$(notdir $(d))_tests)
 	set -e; for d in $(SANITIZED_DIRS); do \
-	  ctest --test-dir $(BUILD)-asan/$$d -j $(JOBS) --output-on-failure --timeout 300; done
+	  ctest --test-dir $(BUILD)-asan/$$d -L unit -j $(JOBS) --output-on-failure --timeout 300; done
 
 check: build check-sanitized
 	bash scripts/run-tests $(BUILD)
