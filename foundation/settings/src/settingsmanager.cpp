@@ -90,6 +90,7 @@ void BehaviorSettingsInitializer::initDescriptions(QMap<BehaviorSettings, QStrin
     map.insert(HandshakeKey1, group + QStringLiteral("HandshakeKey1"));
     map.insert(HandshakeKey2, group + QStringLiteral("HandshakeKey2"));
     map.insert(HandshakeKey3, group + QStringLiteral("HandshakeKey3"));
+    map.insert(WebHostOverride, group + QStringLiteral("WebHostOverride"));
 }
 
 // ---- the store ------------------------------------------------------------

@@ -80,6 +80,9 @@ enum BehaviorSettings : int {
     HandshakeKey1 = 14,
     HandshakeKey2 = 15,
     HandshakeKey3 = 16,
+    // host:port that replaces a web host <label>.<domain> of the service
+    // (the certificate is still checked against that name). None while missing.
+    WebHostOverride = 17,
 };
 
 struct ApplicationSettingsInitializer {
