@@ -32,13 +32,15 @@ namespace avatar_testing {
 class AvatarWeb
 {
 public:
-    bool start()
+    // certificate: "server" (the test CA's, for *.velmora.test) or
+    // "selfsigned".
+    bool start(const QString& certificate = QStringLiteral("server"))
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
         const QString script = peers::scriptsDir() + QStringLiteral("/avatar/avatar-web-stub.py");
         m_port = m_peer.start(QStringLiteral("/usr/bin/python3"),
-                              {script, QStringLiteral("--cert"), env.certsDir + QStringLiteral("/server.crt"),
-                               QStringLiteral("--key"), env.certsDir + QStringLiteral("/server.key"),
+                              {script, QStringLiteral("--cert"), env.certsDir + QLatin1Char('/') + certificate + QStringLiteral(".crt"),
+                               QStringLiteral("--key"), env.certsDir + QLatin1Char('/') + certificate + QStringLiteral(".key"),
                                QStringLiteral("--port-file"), m_dir.filePath(QStringLiteral("port"))},
                               m_dir.filePath(QStringLiteral("port")));
         return m_port > 0;
