@@ -7,6 +7,8 @@
 #include "avatar/httpavatar.h"
 #include "avatar/ibbavatar.h"
 
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuser.h"
 #include "ibb/transfermanager.h"
 #include "media_translators/transfertranslators.h"
 #include "object_library/avatardata.h"
@@ -86,6 +88,7 @@ protected:
         ASSERT_TRUE(session->signIn(jid(alice), env.passwords.value(QStringLiteral("alice"))));
         ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
         ASSERT_EQ(established.count(), 1) << "sign-in errors: " << errors.count();
+        aliceJid = alice;
         httpqueue::HttpQueueManager::getInstance()->startup();
         QDir(avatar::CachedAvatar::accountDirFor(QStringLiteral("alice@velmora.test"))).removeRecursively();
     }
@@ -123,6 +126,7 @@ protected:
     peers::Component service;
     avatar_testing::AvatarWeb web;
     SessionManager* session = nullptr;
+    QString aliceJid;
 };
 
 TEST_F(ComponentAvatarLive, AnInBandPictureLandsInTheCache)
@@ -189,6 +193,56 @@ TEST_F(ComponentAvatarLive, AnUntrustedCertificateFailsTheUploadBeforeAnyBody)
     EXPECT_TRUE(web.posts().isEmpty());
     EXPECT_FALSE(QFile::exists(avatar->getFilePath()));
     EXPECT_EQ(avatar->getUploadRequestState(), HttpAvatar::IDLE);
+}
+
+TEST_F(ComponentAvatarLive, ANewMd5NoticedByTheComponentFetchesTheOwnPictureOnce)
+{
+    begin({});
+    const QString own = QStringLiteral("alice@velmora.test");
+    ASSERT_TRUE(web.setMode(own, QStringLiteral("200")));
+    // The current user comes from the account manager, its avatar from the
+    // manager's hook: the first GET.
+    account_manager::AccountManager::getInstance()->startup();
+    const auto user = account_manager::AccountManager::getInstance()->getCurrentUser();
+    ASSERT_TRUE(user);
+    const auto avatar = std::dynamic_pointer_cast<HttpAvatar>(user->getAvatar());
+    ASSERT_TRUE(avatar);
+    ASSERT_TRUE(test_support::waitUntil([&] { return avatar->getState() == shared::LOADED_STATE; }, 20000));
+    ASSERT_EQ(web.count(QStringLiteral("get:") + own), 1);
+    const QString cached = avatar->getServerMD5();
+    ASSERT_FALSE(cached.isEmpty());
+
+    // The same notice from bob changes nothing.
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    peers::ScriptedPeer bob;
+    bob.start(QStringLiteral("/usr/bin/python3"),
+              {peers::scriptsDir() + QStringLiteral("/avatar/send-notice.py"), QStringLiteral("--jid"),
+               env.jid(QStringLiteral("bob")), QStringLiteral("--password"), env.passwords.value(QStringLiteral("bob")),
+               QStringLiteral("--host"), env.host, QStringLiteral("--port"), QString::number(env.c2sPort),
+               QStringLiteral("--ca"), env.caFile, QStringLiteral("--to"), aliceJid, QStringLiteral("--md5"),
+               QStringLiteral("ffffffffffffffffffffffffffffffff")});
+    ASSERT_TRUE(bob.process().waitForFinished(20000));
+    test_support::processEventsFor(1000);
+    EXPECT_EQ(web.count(QStringLiteral("get:") + own), 1);
+
+    // The component's notice of the cached MD5 changes nothing either.
+    service.peer().process().write(
+        QJsonDocument(QJsonObject{{"to", aliceJid}, {"notice", cached}, {"id", "same"}}).toJson(QJsonDocument::Compact) +
+        "\n");
+    ASSERT_FALSE(service.waitForLine("\"done\": \"same\"", 10000).isEmpty());
+    test_support::processEventsFor(1000);
+    EXPECT_EQ(web.count(QStringLiteral("get:") + own), 1);
+
+    // A new MD5 from the component: one GET.
+    service.peer().process().write(QJsonDocument(QJsonObject{{"to", aliceJid},
+                                                             {"notice", "00000000000000000000000000000001"},
+                                                             {"id", "new"}})
+                                       .toJson(QJsonDocument::Compact) +
+                                   "\n");
+    ASSERT_FALSE(service.waitForLine("\"done\": \"new\"", 10000).isEmpty());
+    ASSERT_TRUE(test_support::waitUntil([&] { return web.count(QStringLiteral("get:") + own) == 2; }, 10000));
+    test_support::processEventsFor(500);
+    EXPECT_EQ(web.count(QStringLiteral("get:") + own), 2);
 }
 
 struct RemovalCase {
