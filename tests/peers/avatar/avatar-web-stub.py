@@ -7,7 +7,9 @@ Modes: "200" (picture + Content-MD5), "200-nomd5", "200-badmd5", "304",
 "404", "400", "500", "huge" (a body over 5 MiB), "hang" (no answer).
 POST /upload takes a multipart/form-data body and answers 200 when it is
 well formed (mode of the key "upload": "200" or "500"). Every request is
-printed as one JSON line; GET /count gives the counts.
+printed as one JSON line (unless --quiet); GET /count gives the counts.
+--default-mode sets the mode of every address without one of its own;
+addresses beginning with "missing" answer 404.
 """
 import argparse
 import hashlib
@@ -27,7 +29,13 @@ modes = {}
 counts = {}
 
 
+DEFAULT_MODE = "200"
+QUIET = False
+
+
 def report(entry):
+    if QUIET:
+        return
     sys.stdout.write(json.dumps(entry) + "\n")
     sys.stdout.flush()
 
@@ -80,7 +88,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.count("get:" + jid)
         report({"method": "GET", "path": parts.path, "rawquery": parts.query, "query": query})
         with lock:
-            mode = modes.get(jid, "200")
+            mode = modes.get(jid, "404" if jid.startswith("missing") else DEFAULT_MODE)
         md5 = hashlib.md5(PICTURE).hexdigest()
         if mode == "hang":
             time.sleep(30)
@@ -122,7 +130,12 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--default-mode", default="200")
+    parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
+    global DEFAULT_MODE, QUIET
+    DEFAULT_MODE = args.default_mode
+    QUIET = args.quiet
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
