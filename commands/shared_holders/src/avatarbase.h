@@ -70,6 +70,8 @@ Q_SIGNALS:
 protected:
     void processSuccessfulResponse() override;
     void setAvatarData(AvatarDataPtr avatar) { m_avatar = std::move(avatar); }
+    // The record as held, null or empty included.
+    AvatarDataPtr heldRecord() const { return m_avatar; }
 
 private:
     bool hasPicture() const;

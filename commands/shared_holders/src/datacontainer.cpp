@@ -69,6 +69,11 @@ bool DataContainer::refreshImplementation(std::shared_ptr<command_library::Trans
     return true;
 }
 
+qint64 DataContainer::secondsSinceLastRefresh() const
+{
+    return m_lastRefresh == NO_REFRESH ? -1 : (now() - m_lastRefresh) / 1000;
+}
+
 void DataContainer::processSuccessfulResponse()
 {
     ResponseListener::processSuccessfulResponse();

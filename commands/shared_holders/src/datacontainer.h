@@ -48,6 +48,11 @@ protected:
     // Sends the transaction and listens to its answer, unless the last
     // refresh is not more than minimumSeconds old. Returns whether it went.
     bool refreshImplementation(std::shared_ptr<command_library::Transaction> transaction, int minimumSeconds);
+    // Whole seconds since the last refresh began; -1 when there was none.
+    qint64 secondsSinceLastRefresh() const;
+    // Marks a refresh as begun now, for containers that send without a
+    // transaction.
+    void stampRefresh() { m_lastRefresh = now(); }
 
     void processSuccessfulResponse() override;
     void processErrorResponse() override;

@@ -201,6 +201,7 @@ void PrintTo(const TransportKeyCase& c, std::ostream* os)
 const TransportKeyCase transportKeyCases[] = {
     {"TrustAnchors", TrustAnchors, QStringLiteral("Behavior/TrustAnchors"), QVariant()},
     {"BoshServer", BoshServer, QStringLiteral("Behavior/BoshServer"), QVariant()},
+    {"WebHostOverride", WebHostOverride, QStringLiteral("Behavior/WebHostOverride"), QVariant()},
     {"HandshakeKey1", HandshakeKey1, QStringLiteral("Behavior/HandshakeKey1"), QStringLiteral("5b3e91")},
     {"HandshakeKey2", HandshakeKey2, QStringLiteral("Behavior/HandshakeKey2"), QStringLiteral("c07a4d")},
     {"HandshakeKey3", HandshakeKey3, QStringLiteral("Behavior/HandshakeKey3"),

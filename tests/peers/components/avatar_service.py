@@ -26,6 +26,8 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--picture", default="")
 parser.add_argument("--mime", default="image/png")
 parser.add_argument("--block-size", type=int, default=4096)
+parser.add_argument("--upload-url", default="")
+parser.add_argument("--cut", action="store_true", help="close every stream after half the picture")
 
 
 class AvatarService(ComponentBase):
@@ -44,6 +46,10 @@ class AvatarService(ComponentBase):
             "avatar request",
             MatchXPath("{%s}iq/{%s}avatar" % (self.default_ns, NS_AVATAR)),
             self._avatar_request))
+        self.register_handler(CoroutineCallback(
+            "upload address request",
+            MatchXPath("{%s}iq/{%s}uploadurl" % (self.default_ns, NS_AVATAR)),
+            self._upload_url_request))
 
     async def started(self):
         ibbsteps.watch_stdin(self, lambda: self.boundjid)
@@ -61,12 +67,21 @@ class AvatarService(ComponentBase):
         ibbsteps.record(request=str(iq["from"]), sid=sid, md5=md5)
         asyncio.ensure_future(self._push(iq["from"], sid))
 
+    async def _upload_url_request(self, iq):
+        reply = iq.reply(clear=True)
+        answer = ET.Element("{%s}uploadurl" % NS_AVATAR)
+        answer.text = self.args.upload_url
+        reply.append(answer)
+        reply.send()
+        ibbsteps.record(uploadurl=str(iq["from"]))
+
     async def _push(self, requester, sid):
         # The client registers the stream id when the answer arrives; give
         # its event loop a turn before the offer.
         await asyncio.sleep(0.05)
         ok = await ibbsteps.push(self, requester, self.boundjid, sid, self.picture, "picture.png",
-                                 self.args.mime, self.args.block_size)
+                                 self.args.mime, self.args.block_size,
+                                 sent=len(self.picture) // 2 if self.args.cut else None)
         ibbsteps.record(pushed=sid, ok=ok)
 
 

@@ -57,8 +57,9 @@ async def send_step(xmpp, to, ifrom, payload, timeout=15):
         return "timeout", ""
 
 
-async def push(xmpp, to, ifrom, sid, data, name, mime, block_size):
-    """The standard way: offer, open, every block, close."""
+async def push(xmpp, to, ifrom, sid, data, name, mime, block_size, sent=None):
+    """The standard way: offer, open, every block, close. With sent, only
+    that many bytes of the offered data go before the close."""
     try:
         # The file-transfer profile's offer, its method given as a form
         # option (slixmpp 1.8's request_file_transfer passes bare strings).
@@ -68,7 +69,7 @@ async def push(xmpp, to, ifrom, sid, data, name, mime, block_size):
         await xmpp["xep_0095"].offer(to, sid=sid, mime_type=mime, profile=File.namespace, payload=offered,
                                      methods=[{"value": NS_IBB}], ifrom=ifrom, timeout=30)
         stream = await xmpp["xep_0047"].open_stream(to, sid=sid, block_size=block_size, ifrom=ifrom, timeout=30)
-        await stream.sendall(data, timeout=60)
+        await stream.sendall(data if sent is None else data[:sent], timeout=60)
         await stream.close(timeout=30)
         return True
     except (IqError, IqTimeout) as error:
@@ -87,6 +88,14 @@ async def run_job(xmpp, ifrom, job):
         ok = await push(xmpp, to, ifrom, sid, data, job.get("name", "picture.png"), job.get("mime", "image/png"),
                         int(job.get("block_size", 4096)))
         record(pushed=sid, ok=ok, seconds=time.monotonic() - started, sha256=hashlib.sha256(data).hexdigest())
+    if "notice" in job:
+        # The notice that the user's own picture changed (sent by the
+        # component, or by whoever the job names as sender).
+        message = xmpp.make_message(mto=to, mfrom=job.get("from", ifrom))
+        avatar = ET.Element("{velmora:avatar}avatar", {"md5": job["notice"]})
+        message.append(avatar)
+        message.send()
+        record(notice=job["notice"])
     for index, step in enumerate(job.get("steps", [])):
         kind, condition = await send_step(xmpp, to, ifrom, step["xml"].replace("{sid}", sid))
         record(step=index, type=kind, condition=condition)

@@ -14,6 +14,7 @@ void HttpRequest::setNetworkReply(QNetworkReply* reply)
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, &HttpRequest::onFinished);
     connect(reply, &QNetworkReply::errorOccurred, this, &HttpRequest::onError);
+    connect(reply, &QNetworkReply::downloadProgress, this, &HttpRequest::notifyDownloadProgress);
 }
 
 void HttpRequest::onError(QNetworkReply::NetworkError code)

@@ -30,6 +30,8 @@ public:
 Q_SIGNALS:
     void notifyFinished(QNetworkReply* reply);
     void notifyError(int code);
+    // Bytes of the body received so far, and the announced total (-1 unknown).
+    void notifyDownloadProgress(qint64 received, qint64 total);
 
 public Q_SLOTS:
     void onFinished();

@@ -41,7 +41,10 @@ QList<QSslCertificate> extraTrustAnchors()
 
 QList<QSslCertificate> trustedAuthorities()
 {
-    return QSslConfiguration::systemCaCertificates() + extraTrustAnchors();
+    // Reading the system's store costs a good part of a second; it is read
+    // once per process, the extra anchors each time (tests change them).
+    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    return system + extraTrustAnchors();
 }
 
 QString boshServerOverride()
