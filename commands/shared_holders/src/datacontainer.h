@@ -48,6 +48,8 @@ protected:
     // Sends the transaction and listens to its answer, unless the last
     // refresh is not more than minimumSeconds old. Returns whether it went.
     bool refreshImplementation(std::shared_ptr<command_library::Transaction> transaction, int minimumSeconds);
+    // The next refresh goes out whatever the interval.
+    void forgetLastRefresh() { m_lastRefresh = NO_REFRESH; }
 
     void processSuccessfulResponse() override;
     void processErrorResponse() override;
