@@ -314,7 +314,9 @@ void Roster::updateContactGroups(std::shared_ptr<Contact> contact)
             Q_EMIT notifyGroupDeleted(it.key());
         }
     }
-    for (const QString& name : contact->getGroupList()) {
+    // A removed contact makes no group: it would only be announced and
+    // deleted again at once.
+    for (const QString& name : removed ? QList<QString>() : contact->getGroupList()) {
         if (m_groups.contains(name))
             continue;
         auto group = std::make_shared<ContactGroup>(name);

@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HashCase{"HashError", "!error", true, true, false, 1, ""},
                       HashCase{"HashTimeout", "!silent", true, true, false, 1, ""},
                       HashCase{"RosterTimeoutFallsBackToLocalCopy", "h2", false, true, false, 1, ""},
-                      HashCase{"SaveFailure", "h2", true, false, true, 1, ""}),
+                      // The lock keeps the old hash too, which still names the
+                      // untouched local copy; never the server's new one.
+                      HashCase{"SaveFailure", "h2", true, false, true, 1, "h1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RosterOnTheBus, EqualHashesWithAnEmptyLocalCopyAskTheServer)
@@ -279,13 +281,14 @@ TEST_F(RosterOnTheBus, PresenceBeforeItsItemIsReplayedOldestFirstWithinAMinute)
     clock += 61000;
     presence(QStringLiteral("dave@velmora.test/a"), QString(), QStringLiteral("<show>away</show><priority>1</priority>"));
     clock += 1000;
-    presence(QStringLiteral("dave@velmora.test/b"), QString(), QStringLiteral("<show>dnd</show><priority>1</priority>"));
+    presence(QStringLiteral("dave@velmora.test/a"), QString(), QStringLiteral("<show>dnd</show><priority>1</priority>"));
+    presence(QStringLiteral("dave@velmora.test/b"), QString(), QStringLiteral("<priority>0</priority>"));
     clock += 59000;
     push(QStringLiteral("<item jid='dave@velmora.test' subscription='both'/>"));
     const auto dave = manager()->getContact(QStringLiteral("dave@velmora.test"));
     ASSERT_TRUE(dave);
     EXPECT_EQ(dave->getResources().size(), 2);  // the expired one is gone
-    EXPECT_EQ(dave->getShowValue(), object_library::STATUS_DND);
+    EXPECT_EQ(dave->getShowValue(), object_library::STATUS_DND);  // a's later presence came last
     EXPECT_FALSE(roster()->presenceCache().contains(QStringLiteral("dave@velmora.test")));
     roster::PresenceCache::setClock(nullptr);
 }
