@@ -2,8 +2,11 @@
 // carol: subscriptions both ways, bob's presence from two sessions, a forged
 // push, and the roster hash of the project's module deciding where the
 // roster comes from.
-#include "account_manager/accountmanager.h"
+#include "command_library/rostercommands.h"
+#include "command_processor/commandprocessor.h"
+#include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
+#include "object_library/rosteritemdata.h"
 #include "peers.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -135,7 +138,14 @@ protected:
                              env.passwords.value(QStringLiteral("alice"))))
             return false;
         test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
-        return established.count() == 1;
+        if (established.count() != 1)
+            return false;
+        // Alice available, as the account manager makes her in the client:
+        // the server holds subscription requests and presences until then.
+        command_processor::CommandProcessor::getInstance()->addCommand(
+            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
+                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        return true;
     }
 
     static roster::RosterManager* manager() { return roster::RosterManager::getInstance(); }
@@ -161,7 +171,13 @@ TEST_F(RosterLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPush)
             const auto contact = manager()->getContact(bobJid);
             return contact && contact->getSubscriptionStatus().getValue() == roster::SUBSCRIPTION_BOTH;
         },
-        15000));
+        15000)) << [&] {
+        const auto c = manager()->getContact(bobJid);
+        return (c && c->getRosterItem() ? c->getRosterItem()->getSubscription() + QStringLiteral(" ask=")
+                                              + c->getRosterItem()->getAsk()
+                                        : QStringLiteral("no contact")).toStdString()
+               + bob.output().toStdString();
+    }();
     const auto contact = manager()->getContact(bobJid);
     EXPECT_EQ(contact->getGroupList(), QList<QString>{QStringLiteral("Friends")});
 
@@ -182,7 +198,8 @@ TEST_F(RosterLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPush)
                                 QStringLiteral("push %1 icq.%2 both").arg(alice, peers::prosody().domain)})
         ASSERT_TRUE(bob.command(line));
     test_support::processEventsFor(1000);
-    EXPECT_FALSE(bob.output().contains("ANSWERED")) << bob.output().toStdString();
+    // Never acknowledged: no result reaches bob (the server may bounce an error).
+    EXPECT_FALSE(bob.output().contains("ANSWERED result")) << bob.output().toStdString();
     EXPECT_EQ(added.count(), 0);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_NE(contact->getName(), QStringLiteral("Renamed"));
@@ -205,9 +222,13 @@ TEST_F(RosterLive, AStrangersRequestIsShownAndTheHashKeepsTheLocalCopy)
                                .toString();
     EXPECT_FALSE(stored.isEmpty());
 
-    // Again later: the unchanged roster comes from the local copy.
+    // Carol's pending request changed the roster's version: the next sign-in
+    // fetches the roster, the one after it finds the local copy current.
     signOut();
     ASSERT_TRUE(signIn(QStringLiteral("desk2")));
+    EXPECT_EQ(roster::Roster::getInstance()->getSource(), roster::Roster::FROM_SERVER);
+    signOut();
+    ASSERT_TRUE(signIn(QStringLiteral("desk3")));
     EXPECT_EQ(roster::Roster::getInstance()->getSource(), roster::Roster::FROM_LOCAL_COPY);
 }
 
