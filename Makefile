@@ -27,7 +27,7 @@ run: build
 
 # Suites whose objects release themselves from their own signals run again
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator contacts/privacylist contacts/account_manager
+SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager contacts/roster
 
 check-sanitized: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \

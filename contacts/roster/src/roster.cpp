@@ -3,6 +3,7 @@
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "gateway_manager/gatewaycapabilitiesmap.h"
+#include "gateway_manager/gatewaymanager.h"
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
@@ -30,22 +31,11 @@ int& signInTimeout()
     return timeout;
 }
 
-Roster::GatewayItemHandler& gatewayHandler()
-{
-    static Roster::GatewayItemHandler handler;
-    return handler;
-}
-
 } // namespace
 
 void Roster::setSignInRequestTimeout(int milliseconds)
 {
     signInTimeout() = milliseconds;
-}
-
-void Roster::setGatewayItemHandler(GatewayItemHandler handler)
-{
-    gatewayHandler() = std::move(handler);
 }
 
 Roster* Roster::getInstance()
@@ -59,6 +49,9 @@ Roster::Roster()
 {
     m_cleanupTimerId = startTimer(TIMER_INTERVAL * 1000);
     initialize();
+    // A gateway that comes online asks for its contacts' profiles here.
+    gateway_manager::GatewayImplementation::setProfileRequester(
+        [](shared::VelmoraGatewaysEnum kind) { Roster::getInstance()->requestProfilesForGateway(kind); });
 }
 
 Roster::~Roster()
@@ -225,8 +218,8 @@ void Roster::processGateway(std::shared_ptr<JabberId> jid, std::shared_ptr<Roste
 {
     if (!jid || !item || item->getSubscription() != QLatin1String("both"))
         return;
-    if (gatewayHandler())
-        gatewayHandler()(jid);
+    if (const auto gateway = gateway_manager::GatewayManager::getInstance()->getGateway(jid))
+        gateway->rosterItemArrived();
 }
 
 void Roster::processContact(std::shared_ptr<JabberId> jid, std::shared_ptr<RosterItemData> item)

@@ -86,11 +86,6 @@ public:
     // The roster request's time-out while no roster is loaded.
     static void setSignInRequestTimeout(int milliseconds);
 
-    // The gateways sit beside the roster: they register who takes a
-    // gateway's own roster item with subscription "both".
-    using GatewayItemHandler = std::function<void(std::shared_ptr<object_library::JabberId>)>;
-    static void setGatewayItemHandler(GatewayItemHandler handler);
-
 Q_SIGNALS:
     void notifyGroupAdded(QString name);
     void notifyGroupDeleted(QString name);

@@ -2,6 +2,7 @@
 
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
+#include "gateway_manager/gatewaymanager.h"
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
@@ -68,6 +69,7 @@ RosterManager::RosterManager()
 void RosterManager::registerLoginSteps()
 {
     session_manager::LoginSequenceController::registerStepManager(2, [] { return profile::ProfileManager::getInstance(); });
+    gateway_manager::GatewayManager::registerLoginStep();
     session_manager::LoginSequenceController::registerStepManager(5, [] { return getInstance(); });
 }
 

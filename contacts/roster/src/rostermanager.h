@@ -50,7 +50,8 @@ public:
     static constexpr const char* ALL_GROUP_NAME = "All";
 
     static RosterManager* getInstance();
-    // Adds the profiles (step 2) and the roster (step 5) to the login sequence.
+    // Adds the profiles (step 2), the gateways (step 3) and the roster (step 5)
+    // to the login sequence.
     static void registerLoginSteps();
 
     void startup() override;

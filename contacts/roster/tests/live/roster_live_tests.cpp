@@ -74,7 +74,7 @@ private:
     QByteArray m_all;
 };
 
-class RosterLive : public ::testing::Test
+class RosterManagerLive : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -154,7 +154,7 @@ protected:
     session_manager::SessionManager* session = nullptr;
 };
 
-TEST_F(RosterLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPush)
+TEST_F(RosterManagerLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPush)
 {
     Bob bob;
     ASSERT_TRUE(bob.start()) << bob.output().toStdString();
@@ -206,7 +206,7 @@ TEST_F(RosterLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPush)
     EXPECT_TRUE(manager()->getContact(bobJid));
 }
 
-TEST_F(RosterLive, AStrangersRequestIsShownAndTheHashKeepsTheLocalCopy)
+TEST_F(RosterManagerLive, AStrangersRequestIsShownAndTheHashKeepsTheLocalCopy)
 {
     Bob bob;
     ASSERT_TRUE(bob.start()) << bob.output().toStdString();
