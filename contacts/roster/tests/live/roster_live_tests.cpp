@@ -7,7 +7,9 @@
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "object_library/rosteritemdata.h"
+#include "gateway_manager/gatewaymanager.h"
 #include "peers.h"
+#include "services_manager/servicesmanager.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/persistencemanagerimplementation.h"
 #include "persistence/usersettingscontainer.h"
@@ -100,6 +102,7 @@ protected:
         storage->setDataFolderProvider([this] { return folder.path(); });
         storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
         session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        services_manager::ServicesManager::registerLoginStep();
         roster::RosterManager::registerLoginSteps();
         stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
         stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
@@ -211,6 +214,10 @@ TEST_F(RosterManagerLive, AStrangersRequestIsShownAndTheHashKeepsTheLocalCopy)
     Bob bob;
     ASSERT_TRUE(bob.start()) << bob.output().toStdString();
     ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    // A roster with bob in it: an empty roster is always asked of the server.
+    const auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(manager()->addContact(bobJid, QStringLiteral("Friends"), shared::NO_GATEWAY));
+    ASSERT_TRUE(test_support::waitUntil([&] { return manager()->isJidInRoster(bobJid); }, 10000));
     QSignalSpy requests(manager(), &roster::RosterManager::notifySubscriptionRequestReceived);
     ASSERT_TRUE(bob.command(QStringLiteral("carol-subscribe")));
     ASSERT_TRUE(test_support::waitUntil([&] { return requests.count() > 0; }, 15000));
@@ -230,6 +237,34 @@ TEST_F(RosterManagerLive, AStrangersRequestIsShownAndTheHashKeepsTheLocalCopy)
     signOut();
     ASSERT_TRUE(signIn(QStringLiteral("desk3")));
     EXPECT_EQ(roster::Roster::getInstance()->getSource(), roster::Roster::FROM_LOCAL_COPY);
+    EXPECT_TRUE(manager()->isJidInRoster(bobJid));
+}
+
+TEST_F(RosterManagerLive, IcqGatewayRegistersConnectsKeepsARefusedUnregistrationAndFlagsWrongLogins)
+{
+    peers::Component icq;
+    ASSERT_TRUE(icq.start(QStringLiteral("icq_gateway.py"), QStringLiteral("icq"), {QStringLiteral("--refuse-unregister")}));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto gateway = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::ICQ_GATEWAY);
+    ASSERT_TRUE(gateway) << "the server's list holds no icq gateway";
+    EXPECT_EQ(gateway->getJabberId()->toString(), QStringLiteral("icq.") + peers::prosody().domain);
+
+    gateway->registerGateway(QStringLiteral("12345"), QStringLiteral("icq-secret"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return gateway->getState() == gateway_manager::GATEWAY_CONNECTED; },
+                                        10000));
+    EXPECT_FALSE(icq.waitForLine("\"username\": \"12345\"").isEmpty());
+
+    QSignalSpy errors(gateway_manager::GatewayManager::getInstance(),
+                      &gateway_manager::GatewayManager::notifyGatewayConnectionError);
+    gateway->unregisterGateway();
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    EXPECT_EQ(gateway->getState(), gateway_manager::GATEWAY_CONNECTED);
+    EXPECT_EQ(gateway->getUsername(), QStringLiteral("12345"));
+
+    gateway->registerGateway(QStringLiteral("wrong"), QStringLiteral("icq-secret"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return gateway->hasLoginError(); }, 10000));
+    EXPECT_EQ(gateway->getState(), gateway_manager::GATEWAY_DISCONNECTED);
+    EXPECT_EQ(gateway->getErrorCode(), 401);
 }
 
 } // namespace
