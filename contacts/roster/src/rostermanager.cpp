@@ -173,6 +173,7 @@ void RosterManager::onHashResponseReady(Transaction::TransactionResult result)
 
 void RosterManager::onRosterStateChanged(shared::DataContainerStates, shared::DataContainerStates newState)
 {
+    invalidateIndex();
     if (newState == shared::INITIAL_STATE || newState == shared::REFRESHING_STATE)
         return;
     if (newState == shared::LOADED_STATE) {
@@ -221,12 +222,18 @@ std::shared_ptr<Contact> RosterManager::getContactByJidString(const QString& tex
                            << ": passed JabberId string isn't of CONTACT or BARE_JID type; returning null Contact pointer";
         return nullptr;
     }
-    const QString key = jid.getFriendlyJid();
-    for (const auto& contact : all->getItems(SORT_BY_NAME)) {
-        if (contact && contact->getJabberId() && contact->getJabberId()->getFriendlyJid() == key)
-            return contact;
+    if (!m_indexValid) {
+        m_friendlyIndex.clear();
+        for (const auto& contact : all->getItems(SORT_BY_NAME)) {
+            if (!contact || !contact->getJabberId())
+                continue;
+            const QString friendly = contact->getJabberId()->getFriendlyJid();
+            if (!m_friendlyIndex.contains(friendly))
+                m_friendlyIndex.insert(friendly, contact);
+        }
+        m_indexValid = true;
     }
-    return nullptr;
+    return m_friendlyIndex.value(jid.getFriendlyJid()).lock();
 }
 
 QList<std::shared_ptr<Contact>> RosterManager::findContacts(const QString& filter, std::shared_ptr<JabberId> jid,
@@ -266,15 +273,31 @@ bool RosterManager::isJidInRoster(const QString& jid)
     return isJidInRoster(std::make_shared<JabberId>(jid));
 }
 
-void RosterManager::fireContactAdded(std::shared_ptr<Contact> contact) { Q_EMIT notifyContactAdded(contact); }
-void RosterManager::fireContactUpdated(std::shared_ptr<Contact> contact) { Q_EMIT notifyContactUpdated(contact); }
+void RosterManager::fireContactAdded(std::shared_ptr<Contact> contact)
+{
+    invalidateIndex();
+    Q_EMIT notifyContactAdded(contact);
+}
+void RosterManager::fireContactUpdated(std::shared_ptr<Contact> contact)
+{
+    invalidateIndex();
+    Q_EMIT notifyContactUpdated(contact);
+}
 void RosterManager::firePresenceUpdated(std::shared_ptr<Contact> contact) { Q_EMIT notifyPresenceUpdated(contact); }
-void RosterManager::fireNameUpdated(std::shared_ptr<Contact> contact) { Q_EMIT notifyNameUpdated(contact); }
+void RosterManager::fireNameUpdated(std::shared_ptr<Contact> contact)
+{
+    invalidateIndex();
+    Q_EMIT notifyNameUpdated(contact);
+}
 void RosterManager::fireSubscriptionAccepted(std::shared_ptr<Contact> contact)
 {
     Q_EMIT notifySubscriptionAccepted(contact);
 }
-void RosterManager::fireContactRemoved(std::shared_ptr<JabberId> jid) { Q_EMIT notifyContactRemoved(jid); }
+void RosterManager::fireContactRemoved(std::shared_ptr<JabberId> jid)
+{
+    invalidateIndex();
+    Q_EMIT notifyContactRemoved(jid);
+}
 void RosterManager::fireSubscriptionRequestReceived(std::shared_ptr<JabberId> jid, const QString& nickName)
 {
     Q_EMIT notifySubscriptionRequestReceived(jid, nickName);

@@ -12,6 +12,7 @@
 #include "shared_holders/datacontainer.h"
 #include "service_domains/velmoragateways.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -121,6 +122,13 @@ private:
     void sendSubscription(const std::shared_ptr<object_library::JabberId>& jid, const QString& type);
     bool sendChange(const std::shared_ptr<Contact>& contact, QList<QString> groups);
     void registerReceiver(bool on);
+    void invalidateIndex() { m_indexValid = false; }
+
+    // Display address to the contact getContactByJidString answers: the
+    // first in name order among equal addresses. Rebuilt after any change
+    // of the contacts or their names.
+    QHash<QString, std::weak_ptr<Contact>> m_friendlyIndex;
+    bool m_indexValid = false;
 
     Roster* m_roster;
     int m_startState = 0;

@@ -255,6 +255,22 @@ TEST_F(RosterOnTheBus, RosterSetsCarryOnlyAddressNameAndGroups)
               (QStringList{"jid=bob@velmora.test", "subscription=remove"}));
 }
 
+TEST_F(RosterOnTheBus, ContactsAreFoundByTheirDisplayAddressAndTheIndexFollowsChanges)
+{
+    loadRoster(QStringLiteral("<item jid='john%hotmail.com@live.velmora.test' subscription='both'/>"
+                              "<item jid='bob@velmora.test' subscription='both'/>"));
+    const auto john = manager()->getContactByJidString(QStringLiteral("john@hotmail.com/anything"));
+    ASSERT_TRUE(john);
+    EXPECT_EQ(john->getJabberId()->getNode(), QStringLiteral("john%hotmail.com"));
+    EXPECT_EQ(manager()->getContactByJidString(QStringLiteral("john%hotmail.com@live.velmora.test")), john);
+    EXPECT_FALSE(manager()->getContactByJidString(QStringLiteral("room@conference.velmora.test/nick")));
+    EXPECT_FALSE(manager()->getContactByJidString(QStringLiteral("dave@velmora.test")));
+    push(QStringLiteral("<item jid='dave@velmora.test' subscription='both'/>"));
+    EXPECT_TRUE(manager()->getContactByJidString(QStringLiteral("dave@velmora.test")));
+    push(QStringLiteral("<item jid='bob@velmora.test' subscription='remove'/>"), QString(), QStringLiteral("p2"));
+    EXPECT_FALSE(manager()->getContactByJidString(QStringLiteral("bob@velmora.test")));
+}
+
 // ---- presence -----------------------------------------------------------------
 
 TEST_F(RosterOnTheBus, TwoResourcesShowTheHigherPriorityThenTheOther)
