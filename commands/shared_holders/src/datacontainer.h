@@ -53,6 +53,8 @@ protected:
     // Marks a refresh as begun now, for containers that send without a
     // transaction.
     void stampRefresh() { m_lastRefresh = now(); }
+    // The next refresh goes out whatever the interval.
+    void forgetLastRefresh() { m_lastRefresh = NO_REFRESH; }
 
     void processSuccessfulResponse() override;
     void processErrorResponse() override;

@@ -17,8 +17,9 @@ class RosterContainer
 {
 public:
     virtual ~RosterContainer() = default;
-    // Replaces the whole cache, or leaves it as it was when that fails.
-    virtual void saveRoster(const RosterItemList& items) = 0;
+    // Replaces the whole cache, or leaves it as it was when that fails;
+    // true when the new roster was committed.
+    virtual bool saveRoster(const RosterItemList& items) = 0;
     virtual RosterItemList loadRoster() = 0;
     virtual void insertContact(std::shared_ptr<object_library::RosterItemData> item) = 0;
     virtual void updateContact(std::shared_ptr<object_library::RosterItemData> item) = 0;

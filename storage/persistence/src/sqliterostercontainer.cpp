@@ -21,18 +21,54 @@ QVariant givenText(bool given, const QString& value)
 }
 
 // Group names joined by ",", skipping the separator before the first
-// non-empty text; an empty result is stored as NULL.
+// non-empty text; an empty result is stored as NULL. When a name holds a
+// comma or a backslash, the text starts with GROUPS_ESCAPED and each of the
+// two is written after a backslash, so that the name survives; other rows
+// keep the plain form that older copies hold.
+const QChar GROUPS_ESCAPED(0x1e);
+
 QVariant joinedGroups(const RosterItemData& item)
 {
     if (!item.isGroupsGiven())
         return kNullText;
+    bool escape = false;
+    for (const QString& group : item.getGroups())
+        escape = escape || group.contains(QLatin1Char(',')) || group.contains(QLatin1Char('\\'))
+                 || group.startsWith(GROUPS_ESCAPED);
     QString text;
-    for (const QString& group : item.getGroups()) {
+    for (QString group : item.getGroups()) {
         if (!text.isEmpty())
             text += QLatin1Char(',');
+        if (escape) {
+            group.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            group.replace(QLatin1Char(','), QStringLiteral("\\,"));
+        }
         text += group;
     }
-    return text.isEmpty() ? kNullText : QVariant(text);
+    if (text.isEmpty())
+        return kNullText;
+    return escape ? QVariant(GROUPS_ESCAPED + text) : QVariant(text);
+}
+
+QList<QString> splitGroups(const QString& text)
+{
+    if (!text.startsWith(GROUPS_ESCAPED))
+        return text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    QList<QString> groups;
+    QString current;
+    for (int i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            current += text.at(++i);
+        } else if (c == QLatin1Char(',')) {
+            groups.append(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    groups.append(current);
+    return groups;
 }
 
 QString jidText(const std::shared_ptr<JabberId>& jid)
@@ -73,7 +109,7 @@ bool SqliteRosterContainer::prepareQuery()
     return true;
 }
 
-void SqliteRosterContainer::saveRoster(const RosterItemList& items)
+bool SqliteRosterContainer::saveRoster(const RosterItemList& items)
 {
     QElapsedTimer timer;
     timer.start();
@@ -92,7 +128,7 @@ void SqliteRosterContainer::saveRoster(const RosterItemList& items)
     // leave it inside a transaction.
     if (!m_database.transaction()) {
         LOG(ERROR) << "saveRoster" << ": Unable to start a transaction. Error: " << m_database.lastError().text();
-        return;
+        return false;
     }
     auto rollback = [this] {
         if (!m_database.rollback())
@@ -103,7 +139,7 @@ void SqliteRosterContainer::saveRoster(const RosterItemList& items)
         LOG(ERROR) << "saveRoster" << clear.lastError().text();
         clear.finish();
         rollback();
-        return;
+        return false;
     }
     LOG(DEBUG) << "saveRoster" << " delete ok";
 
@@ -117,16 +153,17 @@ void SqliteRosterContainer::saveRoster(const RosterItemList& items)
             LOG(ERROR) << "saveRoster" << m_insertQuery.lastError().text();
             m_insertQuery.finish();
             rollback();
-            return;
+            return false;
         }
         m_insertQuery.finish();
     }
     if (!m_database.commit()) {
         LOG(ERROR) << "saveRoster" << ": Could not commit. Error: " << m_database.lastError().text();
         rollback();
-        return;
+        return false;
     }
     LOG(INFO) << "saveRoster" << " elapsed time: " << timer.elapsed();
+    return true;
 }
 
 RosterItemList SqliteRosterContainer::loadRoster()
@@ -151,7 +188,7 @@ RosterItemList SqliteRosterContainer::loadRoster()
                 item->setNickname(m_selectQuery.value(3).toString());
             const QString groups = m_selectQuery.value(4).toString();
             if (!groups.isEmpty())
-                item->setGroups(groups.split(QLatin1Char(','), Qt::KeepEmptyParts));
+                item->setGroups(splitGroups(groups));
             items.append(item);
         }
         m_selectQuery.finish();

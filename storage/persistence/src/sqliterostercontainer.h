@@ -11,7 +11,7 @@ namespace persistence {
 class SqliteRosterContainer : public RosterContainer
 {
 public:
-    void saveRoster(const RosterItemList& items) override;
+    bool saveRoster(const RosterItemList& items) override;
     RosterItemList loadRoster() override;
     void insertContact(std::shared_ptr<object_library::RosterItemData> item) override;
     void updateContact(std::shared_ptr<object_library::RosterItemData> item) override;

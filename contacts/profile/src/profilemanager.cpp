@@ -1,0 +1,81 @@
+#include "profilemanager.h"
+
+#include "logging/logmanager.h"
+#include "object_library/jabberid.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "shared_holders/profilebase.h"
+
+namespace profile {
+
+int ProfileManager::TIMEOUT = 300;
+
+ProfileManager* ProfileManager::getInstance()
+{
+    static ProfileManager instance;
+    return &instance;
+}
+
+ProfileManager::ProfileManager()
+{
+    TIMEOUT = 300;
+}
+
+void ProfileManager::registerLoginStep()
+{
+    session_manager::LoginSequenceController::registerStepManager(2, [] { return getInstance(); });
+}
+
+std::shared_ptr<shared::ProfileBase> ProfileManager::getProfile(std::shared_ptr<object_library::JabberId> jid)
+{
+    if (!jid)
+        return nullptr;
+    const QString key = jid->getBareJabberId();
+    const auto found = m_cache.constFind(key);
+    if (found != m_cache.constEnd()) {
+        found.value()->refresh();
+        return found.value();
+    }
+    auto profile = std::make_shared<shared::ProfileBase>(jid, TIMEOUT);
+    connect(profile.get(), &shared::ProfileBase::notifyProfileChanged, this, &ProfileManager::onProfileChanged);
+    m_cache.insert(key, profile);
+    return profile;
+}
+
+void ProfileManager::removeProfile(std::shared_ptr<object_library::JabberId> jid)
+{
+    // The cache is keyed by bare addresses: a full address names its user.
+    if (!jid)
+        return;
+    const auto found = m_cache.constFind(jid->getBareJabberId());
+    if (found != m_cache.constEnd())
+        found.value()->remove();
+}
+
+void ProfileManager::startup()
+{
+    m_cache.clear();
+    Q_EMIT notifyStartupSuccess();
+}
+
+void ProfileManager::shutdown()
+{
+    m_cache.clear();
+}
+
+void ProfileManager::onProfileChanged()
+{
+    auto* sender = qobject_cast<shared::ProfileBase*>(QObject::sender());
+    if (!sender || !sender->getJabberId())
+        return;
+    const auto found = m_cache.constFind(sender->getJabberId()->getBareJabberId());
+    if (found == m_cache.constEnd() || found.value().get() != sender) {
+        // A profile handed out before the cache was last emptied: announced
+        // without a profile, and no entry is made for it.
+        LOG_ENTRY(ERROR) << "onProfileChanged" << ": received a profile that is not in the cache!";
+        Q_EMIT notifyProfileChanged(nullptr);
+        return;
+    }
+    Q_EMIT notifyProfileChanged(found.value());
+}
+
+} // namespace profile

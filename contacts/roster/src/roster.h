@@ -1,0 +1,117 @@
+// The signed-in account's contact list in memory: every contact, every group
+// (with the pseudo-group "All" that holds every contact), the contacts
+// reachable through the notification proxy and the presences that arrived
+// for addresses not on the roster yet. It fetches the roster from the
+// server, or loads the copy kept in the account's database, keeps that copy
+// up to date with every roster the server sends, and routes roster items and
+// presences to the contacts.
+#pragma once
+
+#include "command_library/transaction.h"
+#include "roster/contactgroup.h"
+#include "roster/presencecache.h"
+#include "shared_holders/datacontainer.h"
+#include "service_domains/velmoragateways.h"
+
+#include <QList>
+#include <QMap>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace object_library {
+class JabberId;
+class AvailabilityData;
+class RosterItemData;
+}
+namespace shared {
+class ContactBase;
+}
+
+namespace roster {
+
+class Contact;
+class SubscriptionRequestHelper;
+
+class Roster : public shared::DataContainer
+{
+    Q_OBJECT
+public:
+    static constexpr int TIMER_INTERVAL = 300;  // seconds
+    // While signing in the roster request gives up before the login step
+    // does (30 s), so that the local copy can still be used.
+    static constexpr int SIGN_IN_REQUEST_TIMEOUT = 20000;
+
+    // Where the roster now loaded came from.
+    enum Source {
+        NOT_LOADED,
+        FROM_SERVER,       // a roster the server sent, kept in the local copy
+        FROM_SERVER_UNSAVED,  // a roster the server sent that the local copy could not take
+        FROM_LOCAL_COPY,   // the local copy, asked for
+        FROM_FALLBACK,     // the local copy after the server's roster did not come
+    };
+
+    static Roster* getInstance();
+    ~Roster() override;
+
+    void initialize();
+    void refresh() override;
+    virtual bool loadFromPersistence();
+
+    std::shared_ptr<ContactGroup> getContacts();
+    std::shared_ptr<ContactGroup> getGroup(const QString& name);
+    QMap<QString, std::shared_ptr<ContactGroup>> getGroups();
+
+    void processRosterArrival(const QList<std::shared_ptr<object_library::RosterItemData>>& items);
+    void processContact(std::shared_ptr<object_library::JabberId> jid,
+                        std::shared_ptr<object_library::RosterItemData> item);
+    void processGateway(std::shared_ptr<object_library::JabberId> jid,
+                        std::shared_ptr<object_library::RosterItemData> item);
+    void updateContactGroups(std::shared_ptr<Contact> contact);
+    virtual void updatePresence(std::shared_ptr<object_library::JabberId> jid,
+                                std::shared_ptr<object_library::AvailabilityData> availability, bool fromCache);
+    void applyCachedPresence(std::shared_ptr<object_library::JabberId> jid);
+    void getNotifiableRoster();
+    bool isContactInNotifiableRoster(const QString& jid);
+    bool isContactInNotifiableRoster(std::shared_ptr<shared::ContactBase> contact);
+    void requestProfilesForGateway(shared::VelmoraGatewaysEnum kind);
+    void subscriptionRequestReceived(std::shared_ptr<object_library::JabberId> jid);
+
+    Source getSource() const { return m_source; }
+    PresenceCache& presenceCache() { return m_presenceCache; }
+    std::shared_ptr<SubscriptionRequestHelper> getSubscriptionHelper() const { return m_subscriptionHelper; }
+
+    // The roster request's time-out while no roster is loaded.
+    static void setSignInRequestTimeout(int milliseconds);
+
+Q_SIGNALS:
+    void notifyGroupAdded(QString name);
+    void notifyGroupDeleted(QString name);
+
+public Q_SLOTS:
+    void onNotifiableRosterResponseReady(command_library::Transaction::TransactionResult result);
+    void onSubscriptionRequestReady(std::shared_ptr<object_library::JabberId> jabberId, QString nickName);
+
+protected:
+    void processErrorResponse() override;
+    void processSuccessfulResponse() override;
+    void processTimeoutResponse() override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    Roster();
+    bool loadLocalCopy(Source source);
+
+    QRecursiveMutex m_mutex;
+    QMap<QString, std::shared_ptr<ContactGroup>> m_groups;
+    std::shared_ptr<ContactGroup> m_allGroup;
+    QList<QString> m_notifiableJids;
+    PresenceCache m_presenceCache;
+    int m_cleanupTimerId = 0;
+    std::shared_ptr<SubscriptionRequestHelper> m_subscriptionHelper;
+    Source m_source = NOT_LOADED;
+};
+
+} // namespace roster

@@ -1,0 +1,270 @@
+// Alice's roster against the fixture's Prosody, with slixmpp as bob and
+// carol: subscriptions both ways, bob's presence from two sessions, a forged
+// push, and the roster hash of the project's module deciding where the
+// roster comes from.
+#include "command_library/rostercommands.h"
+#include "command_processor/commandprocessor.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "object_library/rosteritemdata.h"
+#include "gateway_manager/gatewaymanager.h"
+#include "peers.h"
+#include "services_manager/servicesmanager.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "persistence/usersettingscontainer.h"
+#include "profile/profilemanager.h"
+#include "roster/contact.h"
+#include "roster/roster.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "stream_manager/streammanager.h"
+#include "testsupport.h"
+#include "xmpp_connection/xmppconnection.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString peerScript()
+{
+    return test_support::sourceDir() + QStringLiteral("/contacts/roster/tests/live/roster-peer.py");
+}
+
+QString jid(const QString& user)
+{
+    return peers::prosody().jid(user);
+}
+
+// Bob, driven line by line.
+class Bob
+{
+public:
+    bool start()
+    {
+        m_peer.start(QStringLiteral("/usr/bin/python3"), {peerScript(), peers::prosody().envFile, QStringLiteral("serve")});
+        return waitFor("READY", 20000);
+    }
+    bool command(const QString& line)
+    {
+        m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
+        return waitFor(("DONE " + line).toUtf8(), 20000);
+    }
+    bool waitFor(const QByteArray& text, int timeoutMs)
+    {
+        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains(text); }, timeoutMs);
+    }
+    QByteArray output()
+    {
+        m_all += m_peer.output();
+        return m_all;
+    }
+
+private:
+    peers::ScriptedPeer m_peer;
+    QByteArray m_all;
+};
+
+class RosterManagerLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QTcpSocket probe;
+        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
+        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        settings.remove(QStringLiteral("Behavior/BoshServer"));
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
+            qunsetenv(name);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        socket_manager::timeouts().connectMs = 5000;
+
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
+            persistence::PersistenceManager::getInstance());
+        storage->setDataFolderProvider([this] { return folder.path(); });
+        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        services_manager::ServicesManager::registerLoginStep();
+        roster::RosterManager::registerLoginSteps();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        session = session_manager::SessionManager::getInstance();
+
+        QProcess reset;
+        reset.start(QStringLiteral("/usr/bin/python3"), {peerScript(), env.envFile, QStringLiteral("reset")});
+        ASSERT_TRUE(reset.waitForFinished(30000));
+        ASSERT_TRUE(reset.readAllStandardOutput().contains("RESET")) << reset.readAllStandardError().toStdString();
+    }
+
+    void TearDown() override
+    {
+        signOut();
+        session_manager::LoginSequenceController::clearStepManagers();
+    }
+
+    void signOut()
+    {
+        if (session && session->getState() != session_manager::SessionManager::ENDED)
+            session->signOut();
+        test_support::waitUntil(
+            [] {
+                return xmpp_connection::XMPPConnection::getInstance()->getState()
+                       == xmpp_connection::XMPP_DISCONNECTED;
+            },
+            10000);
+    }
+
+    bool signIn(const QString& resource)
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
+        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
+        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + '/' + resource),
+                             env.passwords.value(QStringLiteral("alice"))))
+            return false;
+        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
+        if (established.count() != 1)
+            return false;
+        // Alice available, as the account manager makes her in the client:
+        // the server holds subscription requests and presences until then.
+        command_processor::CommandProcessor::getInstance()->addCommand(
+            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
+                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        return true;
+    }
+
+    static roster::RosterManager* manager() { return roster::RosterManager::getInstance(); }
+
+    QTemporaryDir folder;
+    session_manager::SessionManager* session = nullptr;
+};
+
+TEST_F(RosterManagerLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPush)
+{
+    Bob bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+
+    // Alice adds bob; bob approves and asks back; alice answers by herself.
+    QSignalSpy accepted(manager(), &roster::RosterManager::notifySubscriptionAccepted);
+    ASSERT_TRUE(manager()->addContact(bobJid, QStringLiteral("Friends"), shared::NO_GATEWAY));
+    ASSERT_TRUE(test_support::waitUntil([&] { return accepted.count() > 0; }, 15000)) << bob.output().toStdString();
+    ASSERT_TRUE(bob.command(QStringLiteral("subscribe alice")));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            const auto contact = manager()->getContact(bobJid);
+            return contact && contact->getSubscriptionStatus().getValue() == roster::SUBSCRIPTION_BOTH;
+        },
+        15000)) << [&] {
+        const auto c = manager()->getContact(bobJid);
+        return (c && c->getRosterItem() ? c->getRosterItem()->getSubscription() + QStringLiteral(" ask=")
+                                              + c->getRosterItem()->getAsk()
+                                        : QStringLiteral("no contact")).toStdString()
+               + bob.output().toStdString();
+    }();
+    const auto contact = manager()->getContact(bobJid);
+    EXPECT_EQ(contact->getGroupList(), QList<QString>{QStringLiteral("Friends")});
+
+    // Two more sessions of bob's: the higher priority is shown, then the other.
+    ASSERT_TRUE(bob.command(QStringLiteral("online phone 10 away")));
+    ASSERT_TRUE(bob.command(QStringLiteral("online tablet 5 dnd")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return contact->getShowValue() == object_library::STATUS_AWAY; }, 10000));
+    ASSERT_TRUE(bob.command(QStringLiteral("offline phone")));
+    EXPECT_TRUE(test_support::waitUntil([&] { return contact->getShowValue() == object_library::STATUS_DND; }, 10000));
+
+    // A push from bob to alice's session changes nothing and is not answered.
+    const QString alice = jid(QStringLiteral("alice")) + QStringLiteral("/desk");
+    QSignalSpy added(manager(), &roster::RosterManager::notifyContactAdded);
+    QSignalSpy removed(manager(), &roster::RosterManager::notifyContactRemoved);
+    for (const QString& line : {QStringLiteral("push %1 mallory@%2 both").arg(alice, peers::prosody().domain),
+                                QStringLiteral("push %1 %2 both Renamed").arg(alice, jid(QStringLiteral("bob"))),
+                                QStringLiteral("push %1 %2 remove").arg(alice, jid(QStringLiteral("bob"))),
+                                QStringLiteral("push %1 icq.%2 both").arg(alice, peers::prosody().domain)})
+        ASSERT_TRUE(bob.command(line));
+    test_support::processEventsFor(1000);
+    // Never acknowledged: no result reaches bob (the server may bounce an error).
+    EXPECT_FALSE(bob.output().contains("ANSWERED result")) << bob.output().toStdString();
+    EXPECT_EQ(added.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_NE(contact->getName(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(manager()->getContact(bobJid));
+}
+
+TEST_F(RosterManagerLive, AStrangersRequestIsShownAndTheHashKeepsTheLocalCopy)
+{
+    Bob bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    // A roster with bob in it: an empty roster is always asked of the server.
+    const auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(manager()->addContact(bobJid, QStringLiteral("Friends"), shared::NO_GATEWAY));
+    ASSERT_TRUE(test_support::waitUntil([&] { return manager()->isJidInRoster(bobJid); }, 10000));
+    QSignalSpy requests(manager(), &roster::RosterManager::notifySubscriptionRequestReceived);
+    ASSERT_TRUE(bob.command(QStringLiteral("carol-subscribe")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return requests.count() > 0; }, 15000));
+    EXPECT_EQ(requests.at(0).at(0).value<std::shared_ptr<object_library::JabberId>>()->getBareJabberId(),
+              jid(QStringLiteral("carol")));
+    const QString stored = persistence::PersistenceManager::getInstance()
+                               ->getUserSettingsContainer()
+                               ->getValue(persistence::ROSTER_HASH)
+                               .toString();
+    EXPECT_FALSE(stored.isEmpty());
+
+    // Carol's pending request changed the roster's version: the next sign-in
+    // fetches the roster, the one after it finds the local copy current.
+    signOut();
+    ASSERT_TRUE(signIn(QStringLiteral("desk2")));
+    EXPECT_EQ(roster::Roster::getInstance()->getSource(), roster::Roster::FROM_SERVER);
+    signOut();
+    ASSERT_TRUE(signIn(QStringLiteral("desk3")));
+    EXPECT_EQ(roster::Roster::getInstance()->getSource(), roster::Roster::FROM_LOCAL_COPY);
+    EXPECT_TRUE(manager()->isJidInRoster(bobJid));
+}
+
+TEST_F(RosterManagerLive, IcqGatewayRegistersConnectsKeepsARefusedUnregistrationAndFlagsWrongLogins)
+{
+    peers::Component icq;
+    ASSERT_TRUE(icq.start(QStringLiteral("icq_gateway.py"), QStringLiteral("icq"), {QStringLiteral("--refuse-unregister")}));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto gateway = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::ICQ_GATEWAY);
+    ASSERT_TRUE(gateway) << "the server's list holds no icq gateway";
+    EXPECT_EQ(gateway->getJabberId()->toString(), QStringLiteral("icq.") + peers::prosody().domain);
+
+    gateway->registerGateway(QStringLiteral("12345"), QStringLiteral("icq-secret"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return gateway->getState() == gateway_manager::GATEWAY_CONNECTED; },
+                                        10000));
+    EXPECT_FALSE(icq.waitForLine("\"username\": \"12345\"").isEmpty());
+
+    QSignalSpy errors(gateway_manager::GatewayManager::getInstance(),
+                      &gateway_manager::GatewayManager::notifyGatewayConnectionError);
+    gateway->unregisterGateway();
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    EXPECT_EQ(gateway->getState(), gateway_manager::GATEWAY_CONNECTED);
+    EXPECT_EQ(gateway->getUsername(), QStringLiteral("12345"));
+
+    gateway->registerGateway(QStringLiteral("wrong"), QStringLiteral("icq-secret"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return gateway->hasLoginError(); }, 10000));
+    EXPECT_EQ(gateway->getState(), gateway_manager::GATEWAY_DISCONNECTED);
+    EXPECT_EQ(gateway->getErrorCode(), 401);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""A scripted IM gateway ("icq.") on the test Prosody (XEP-0100).
+
+Registration (jabber:iq:register) is taken for any user name but "wrong",
+which is answered and then refused with an error presence of code 401. A
+registered user's available presence is answered with the gateway's own; a
+subscription request is approved and returned. With --refuse-unregister a
+registration removal is refused with "not-allowed". Prints one JSON line
+per request: {"event": "register"|"unregister", "username": ...}.
+"""
+import argparse
+
+from component_base import ComponentBase, parse_args, run
+from slixmpp.xmlstream import ET
+
+REGISTER = "jabber:iq:register"
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--refuse-unregister", action="store_true")
+args = parse_args(parser)
+
+
+class IcqGateway(ComponentBase):
+    def __init__(self, args):
+        super().__init__(args)
+        self.registered = {}
+        self.register_handler_iq()
+        self.add_event_handler("presence_available", self.on_available)
+        self.add_event_handler("presence_subscribe", self.on_subscribe)
+
+    def register_handler_iq(self):
+        from slixmpp.xmlstream.handler import Callback
+        from slixmpp.xmlstream.matcher import StanzaPath
+        self.register_handler(Callback("register", StanzaPath("iq@type=set"), self.on_iq_set))
+        self.register_handler(Callback("register-get", StanzaPath("iq@type=get"), self.on_iq_get))
+
+    def on_iq_get(self, iq):
+        query = iq.xml.find("{%s}query" % REGISTER)
+        if query is None:
+            return
+        reply = iq.reply()
+        answer = ET.Element("{%s}query" % REGISTER)
+        user = self.registered.get(iq["from"].bare)
+        if user:
+            ET.SubElement(answer, "{%s}registered" % REGISTER)
+            ET.SubElement(answer, "{%s}username" % REGISTER).text = user
+        reply.append(answer)
+        reply.send()
+
+    def on_iq_set(self, iq):
+        query = iq.xml.find("{%s}query" % REGISTER)
+        if query is None:
+            return
+        bare = iq["from"].bare
+        if query.find("{%s}remove" % REGISTER) is not None:
+            self.record(event="unregister", user=bare)
+            if args.refuse_unregister:
+                error = iq.reply()
+                error["type"] = "error"
+                error["error"]["condition"] = "not-allowed"
+                error["error"]["type"] = "cancel"
+                error.send()
+                return
+            self.registered.pop(bare, None)
+            iq.reply().send()
+            return
+        username = query.findtext("{%s}username" % REGISTER) or ""
+        self.record(event="register", username=username)
+        iq.reply().send()
+        if username == "wrong":
+            presence = self.make_presence(pto=bare, ptype="error")
+            error = ET.SubElement(presence.xml, "error", {"type": "auth", "code": "401"})
+            ET.SubElement(error, "{urn:ietf:params:xml:ns:xmpp-stanzas}not-authorized")
+            presence.send()
+            return
+        self.registered[bare] = username
+        self.send_presence(pto=bare)
+
+    def on_available(self, presence):
+        if presence["from"].bare in self.registered:
+            self.send_presence(pto=presence["from"].bare)
+
+    def on_subscribe(self, presence):
+        self.send_presence(pto=presence["from"].bare, ptype="subscribed")
+        self.send_presence(pto=presence["from"].bare, ptype="subscribe")
+
+
+run(IcqGateway(args))
