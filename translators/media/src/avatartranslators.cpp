@@ -59,7 +59,7 @@ Transaction::TransactionResult GetAvatarTranslator::translateResult(CommandPtr c
         return Transaction::TRANSACTION_SUCCESS;
     }
     if (photos.size() > 1)
-        LOG_ENTRY(WARNING) << "translateResult: the vCard is out of specification: more than one photo";
+        LOG_ENTRY(WARNING) << "translateResult: the vCard holds more than one photo; the first one is used";
     const QDomElement photo = photos.at(0).toElement();
     const QString mime = photo.firstChildElement(QStringLiteral("TYPE")).firstChild().nodeValue();
     // Characters outside the Base64 alphabet, line breaks among them, are
