@@ -74,6 +74,7 @@ protected:
                                   arguments + componentArguments));
         translator::registerSessionTranslators();
         translator::registerTransferTranslators();
+        ibb::TransferManager::registerTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         ibb::TransferManager::registerLoginStep();
         avatar::AvatarManager::registerLoginStep();
