@@ -1,0 +1,56 @@
+// The Linux desktop behind PlatformBase: the tray stands in for the dock,
+// attention goes through the window manager, "show in folder" through the
+// file manager's D-Bus service.
+#pragma once
+
+#include <QObject>
+
+#include "ui/platformbase.h"
+
+class QMessageBox;
+
+namespace desktop_ui {
+
+class Platform : public QObject, public PlatformBase
+{
+    Q_OBJECT
+    Q_INTERFACES(desktop_ui::PlatformBase)
+public:
+    static Platform* getInstance();
+
+    QString getApplicationTitle() override;
+    QString getForumsURL() override;
+    QString getMobileDownloadURL() override;
+    QString getPasswordResetURL() override;
+    void setWindowIcon(QWidget* widget, ImageGenerator::WindowIconType type) override;
+    virtual void setWindowIcon(QMessageBox* box, ImageGenerator::WindowIconType type);
+    void resetWindowIcon(QWidget* widget) override;
+    void setWindowShortcuts(QWidget* widget) override;
+    void ShowWindowMinimizedNoFocus(QWidget* widget) override;
+    void FocusAndFlash(QWidget* widget) override;
+    void setSheetWindow(QWidget* widget, bool parentToMainWindow) override;
+    void checkForNewVersions(bool showResult, const QString& feed, const QString& version) override;
+    QString getApplicationFontName() override;
+    QString getCurrentCountry() override;
+    void removeSizeGrip(QMainWindow* window) override;
+    void removeSizeGrip(QWidget* widget) override;
+    bool showFolder(const QString& path) override;
+
+    // The country code of a locale: empty for the C locale and for a
+    // locale without a territory.
+    static QString countryOf(const QLocale& locale);
+
+public Q_SLOTS:
+    void onVersionAvailable(QString newVersion);
+    void onVersionNotFound();
+    void onVersionError();
+
+private:
+    Platform();
+    ~Platform() override;
+
+    bool m_showResult = false;
+};
+
+} // namespace desktop_ui
+
