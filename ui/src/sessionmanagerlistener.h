@@ -9,7 +9,7 @@
 
 namespace desktop_ui {
 
-class SessionManagerListener : public virtual QObject
+class SessionManagerListener : public QObject
 {
     Q_OBJECT
 public:

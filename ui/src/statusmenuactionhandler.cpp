@@ -3,8 +3,7 @@
 namespace desktop_ui {
 
 StatusMenuActionHandler::StatusMenuActionHandler(QObject* parent, bool withSignOff)
-    : QObject(parent)
-    , SessionManagerListener(parent)
+    : SessionManagerListener(parent)
     , m_menu(new QMenu(tr("Status")))
 {
     m_menu->setObjectName(QStringLiteral("statusMenu"));

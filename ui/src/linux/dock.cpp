@@ -19,7 +19,6 @@
 #include "account_manager/currentuser.h"
 #include "logging/logmanager.h"
 #include "ui/imagegenerator.h"
-#include "ui/linux/terminationrelay.h"
 
 namespace desktop_ui {
 
@@ -318,8 +317,7 @@ void DockBounce::onBlink()
 }
 
 DockMenuActionHandler::DockMenuActionHandler(QObject* parent)
-    : QObject(parent)
-    , StatusMenuActionHandler(parent, true)
+    : StatusMenuActionHandler(parent, true)
 {
     LOG_ENTRY(MEMORY) << "DockMenuActionHandler";
     initialize();
