@@ -20,19 +20,21 @@ SoundPlayer::~SoundPlayer() = default;
 
 int SoundPlayer::loops() const
 {
-    const int count = m_sound.loopCount();
-    return count == QSoundEffect::Infinite ? -1 : count;
+    return m_loops;
 }
 
 int SoundPlayer::loopsRemaining() const
 {
+    if (m_loops == 0)
+        return 0;
     const int count = m_sound.loopsRemaining();
     return count == QSoundEffect::Infinite ? -1 : count;
 }
 
 void SoundPlayer::setLoops(int loops)
 {
-    m_sound.setLoopCount(loops < 0 ? int(QSoundEffect::Infinite) : loops);
+    m_loops = loops < 0 ? -1 : loops;
+    m_sound.setLoopCount(loops < 0 ? int(QSoundEffect::Infinite) : qMax(1, loops));
 }
 
 bool SoundPlayer::isFinished() const
@@ -42,8 +44,8 @@ bool SoundPlayer::isFinished() const
 
 void SoundPlayer::play()
 {
-    if (m_sound.loopCount() == 0)
-        m_sound.setLoopCount(1);
+    if (m_loops == 0)
+        setLoops(1);
     m_sound.play();
 }
 
@@ -51,7 +53,8 @@ void SoundPlayer::play()
 // again.
 void SoundPlayer::stop()
 {
-    m_sound.setLoopCount(0);
+    m_loops = 0;
+    m_sound.setLoopCount(1);
     m_sound.stop();
 }
 

@@ -41,6 +41,8 @@ public Q_SLOTS:
 private:
     QSoundEffect m_sound;
     SoundType m_type;
+    // The sound effect treats 0 as 1; the player keeps the set number.
+    int m_loops = 1;
     QString m_fileName;
 };
 
