@@ -18,13 +18,20 @@
 
 #include "logging/logmanager.h"
 #include "ui/linux/dock.h"
+#include "ui/linux/updatecheck.h"
+#include "ui/mainwindowcontroller.h"
+#include "ui/safemessagebox.h"
 
 namespace desktop_ui {
 
 namespace {
 const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString kDefaultDomain = QStringLiteral("velmora.com");
 } // namespace
+
+const QString Platform::RSS_URL = QStringLiteral("https://services.%1/dbrequests/vm_latest_version.php?uniqueid=linux");
+const QString Platform::RELEASE_PAGE_URL = QStringLiteral("https://services.%1/redir/linux/download");
 
 Platform* Platform::getInstance()
 {
@@ -122,11 +129,30 @@ void Platform::setSheetWindow(QWidget* widget, bool parentToMainWindow)
     widget->setWindowModality(Qt::WindowModal);
 }
 
-void Platform::checkForNewVersions(bool showResult, const QString& feed, const QString& version)
+void Platform::checkForNewVersions(bool showResult, const QString& domain, const QString& alternativeDomain)
 {
     m_showResult = showResult;
-    LOG_ENTRY(INFO) << "checkForNewVersions" << ": no update feed reader on this platform; feed " << feed
-                    << " version " << version;
+    if (!m_versionChecker) {
+        LOG_ENTRY(DEBUG) << "checkForNewVersions" << ": initializing versionChecker";
+        m_versionChecker = std::make_shared<SparkleVersionChecker>(getFeedURL(domain), alternativeDomain);
+        connect(m_versionChecker.get(), &SparkleVersionChecker::notifyVersionAvailable, this,
+                &Platform::onVersionAvailable);
+        connect(m_versionChecker.get(), &SparkleVersionChecker::notifyVersionNotFound, this,
+                &Platform::onVersionNotFound);
+        connect(m_versionChecker.get(), &SparkleVersionChecker::notifyVersionError, this, &Platform::onVersionError);
+    }
+    m_versionChecker->checkVersion();
+}
+
+QString Platform::getFeedURL(const QString& domain)
+{
+    if (!domain.isEmpty())
+        return RSS_URL.arg(domain);
+    if (MainWindowController* controller = MainWindowController::getInstance())
+        return RSS_URL.arg(controller->getDomain());
+    LOG_ENTRY(ERROR) << "getFeedURL" << ": pointer to MainWindowController instance is null, returning with "
+                     << kDefaultDomain << " domain";
+    return RSS_URL.arg(kDefaultDomain);
 }
 
 QString Platform::getApplicationFontName()
@@ -187,8 +213,51 @@ bool Platform::showFolder(const QString& path)
     return started;
 }
 
-void Platform::onVersionAvailable(QString) {}
-void Platform::onVersionNotFound() {}
-void Platform::onVersionError() {}
+void Platform::onVersionAvailable(QString newVersion)
+{
+    if (!isNewerVersion(newVersion, QCoreApplication::applicationVersion())) {
+        onVersionNotFound();
+        return;
+    }
+    LOG_ENTRY(INFO) << "onVersionAvailable" << ": new version " << newVersion;
+    MainWindowController* controller = MainWindowController::getInstance();
+    if (!m_autoUpdater && controller)
+        m_autoUpdater = std::make_unique<FeedAutoUpdater>(RSS_URL.arg(controller->getDomain()));
+    if (!m_autoUpdater) {
+        LOG_ENTRY(ERROR) << "onVersionAvailable" << ": SparkleAutoUpdater is null!";
+        return;
+    }
+    const QString domain = controller ? controller->getDomain() : kDefaultDomain;
+    m_autoUpdater->setRelease(newVersion, RELEASE_PAGE_URL.arg(domain), m_showResult);
+    m_autoUpdater->checkForUpdates();
+}
+
+namespace {
+void showResultBox(QMessageBox::Icon icon, const QString& text)
+{
+    SafeMessageBox box(nullptr, icon, QString(), text, QMessageBox::NoButton,
+                       Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.setObjectName(QStringLiteral("versionCheckBox"));
+    box.addButton(QCoreApplication::translate("DialogButtonMessage", "Ok"), QMessageBox::AcceptRole);
+    box.exec();
+}
+} // namespace
+
+void Platform::onVersionNotFound()
+{
+    if (!m_showResult)
+        return;
+    showResultBox(QMessageBox::Information, QCoreApplication::translate(
+                                                "NewVersionCheckWindowClass", "You are running the latest version of Velmora"));
+}
+
+void Platform::onVersionError()
+{
+    if (!m_showResult)
+        return;
+    showResultBox(QMessageBox::Warning,
+                  QCoreApplication::translate("NewVersionCheckWindowClass",
+                                              "An error has occurred while trying to get last version information"));
+}
 
 } // namespace desktop_ui

@@ -5,11 +5,16 @@
 
 #include <QObject>
 
+#include <memory>
+
 #include "ui/platformbase.h"
 
 class QMessageBox;
+class FeedAutoUpdater;
 
 namespace desktop_ui {
+
+class SparkleVersionChecker;
 
 class Platform : public QObject, public PlatformBase
 {
@@ -40,6 +45,14 @@ public:
     // locale without a territory.
     static QString countryOf(const QLocale& locale);
 
+    // The update feed of a service domain.
+    static const QString RSS_URL;
+    // The page a newer release is offered from.
+    static const QString RELEASE_PAGE_URL;
+    QString getFeedURL(const QString& domain);
+    SparkleVersionChecker* versionChecker() const { return m_versionChecker.get(); }
+    FeedAutoUpdater* autoUpdater() const { return m_autoUpdater.get(); }
+
 public Q_SLOTS:
     void onVersionAvailable(QString newVersion);
     void onVersionNotFound();
@@ -50,6 +63,8 @@ private:
     ~Platform() override;
 
     bool m_showResult = false;
+    std::shared_ptr<SparkleVersionChecker> m_versionChecker;
+    std::unique_ptr<FeedAutoUpdater> m_autoUpdater;
 };
 
 } // namespace desktop_ui

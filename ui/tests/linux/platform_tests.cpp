@@ -29,6 +29,7 @@
 #include "testsupport.h"
 #include "ui/linux/dock.h"
 #include "ui/linux/platform.h"
+#include "ui/linux/updatecheck.h"
 #include "ui/mainwindowcontroller.h"
 #include "ui/safemessagebox.h"
 
@@ -479,4 +480,140 @@ TEST(DockIconClickHandlerTest, ClickAndTerminationBecomeSignalsUntilTheHandlerGo
     // Nothing is left connected: a second termination request reaches nobody.
     ::raise(SIGTERM);
     test_support::processEventsFor(100);
+}
+
+// --- Update check ---------------------------------------------------------
+
+struct VersionCase {
+    const char* feed;
+    bool newer;
+};
+
+class NewerVersionTest : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(NewerVersionTest, ComparedWithOneSevenZero)
+{
+    EXPECT_EQ(desktop_ui::isNewerVersion(QString::fromLatin1(GetParam().feed), QStringLiteral("1.7.0")),
+              GetParam().newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, NewerVersionTest,
+                         ::testing::Values(VersionCase{"1.7.1", true}, VersionCase{"1.8.0", true},
+                                           VersionCase{"2.0.0", true}, VersionCase{"1.7.0", false},
+                                           VersionCase{"1.6.9", false}, VersionCase{"0.9.9", false},
+                                           VersionCase{"1.7", false}, VersionCase{"", false},
+                                           VersionCase{"1.7.0.5", false}, VersionCase{"1.10.0", true}));
+
+struct FeedCase {
+    const char* name;
+    const char* body;
+    const char* version;
+};
+
+class FeedParseTest : public ::testing::TestWithParam<FeedCase>
+{
+};
+
+TEST_P(FeedParseTest, ReadsTheEnclosureVersion)
+{
+    desktop_ui::SparkleVersionChecker checker(QStringLiteral("https://127.0.0.1:1/feed"), QString());
+    EXPECT_EQ(checker.parseVersionFromXMLBody(QByteArray(GetParam().body)), QString::fromLatin1(GetParam().version));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, FeedParseTest,
+    ::testing::Values(
+        FeedCase{"item", "<rss><channel><item><enclosure sparkle:version=\"1.8.0\"/></item></channel></rss>", "1.8.0"},
+        FeedCase{"languageFirst",
+                 "<rss><channel><item><enclosure sparkle:version=\"1.8.0\"/></item>"
+                 "<language><item><enclosure sparkle:version=\"2.0.0\"/></item></language></channel></rss>",
+                 "2.0.0"},
+        FeedCase{"noVersion", "<rss><channel><item><enclosure url=\"x\"/></item></channel></rss>", ""},
+        FeedCase{"notXml", "version 9.9.9", ""},
+        FeedCase{"dtd",
+                 "<!DOCTYPE rss [<!ENTITY v \"9.9.9\">]><rss><channel><item>"
+                 "<enclosure sparkle:version=\"&v;\"/></item></channel></rss>",
+                 ""}),
+    [](const ::testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
+
+TEST(UpdateCheckTest, AFailureReportedTwiceIsPassedOnOnce)
+{
+    desktop_ui::SparkleVersionChecker checker(QStringLiteral("https://127.0.0.1:1/feed"), QString());
+    checker.checkVersion();
+    ASSERT_TRUE(checker.requestStarted());
+    QSignalSpy errors(&checker, &desktop_ui::SparkleVersionChecker::notifyVersionError);
+    checker.onError(1);
+    checker.onFinished(nullptr);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(checker.requestStarted());
+    // A second check while one runs queues nothing.
+    checker.checkVersion();
+    checker.checkVersion();
+    EXPECT_TRUE(checker.requestStarted());
+    checker.onError(1);
+}
+
+TEST(UpdateCheckTest, FeedAddressOfTheDomain)
+{
+    EXPECT_EQ(Platform::getInstance()->getFeedURL(QStringLiteral("example.org")),
+              QStringLiteral("https://services.example.org/dbrequests/vm_latest_version.php?uniqueid=linux"));
+}
+
+// Which box runs: the outcome boxes close themselves from a timer that
+// also keeps their picture.
+QString runAndCloseBox(const std::function<void()>& action, const QString& artifact)
+{
+    QString text;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->objectName() != QLatin1String("versionCheckBox"))
+                continue;
+            poll.stop();
+            text = box->text();
+            saveArtifact(box, artifact);
+            if (!box->buttons().isEmpty())
+                box->buttons().first()->click();
+            return;
+        }
+    });
+    poll.start();
+    action();
+    return text;
+}
+
+TEST(UpdateCheckTest, MenuCheckShowsLatestVersionOrErrorBoxes)
+{
+    Platform* platform = Platform::getInstance();
+    platform->checkForNewVersions(true, QStringLiteral("example.org"), QString());
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    EXPECT_EQ(runAndCloseBox([&] { platform->onVersionAvailable(QStringLiteral("1.7.0")); },
+                             QStringLiteral("update-latest-version.png")),
+              QStringLiteral("You are running the latest version of Velmora"));
+    EXPECT_EQ(runAndCloseBox([&] { platform->onVersionError(); }, QStringLiteral("update-error.png")),
+              QStringLiteral("An error has occurred while trying to get last version information"));
+    // The queued request ends silently.
+    platform->checkForNewVersions(false, QString(), QString());
+    platform->versionChecker()->onError(1);
+}
+
+TEST(UpdateCheckTest, SilentCheckOfANewerVersionSendsOneNotification)
+{
+    VELMORA_REQUIRE_PEER(DesktopBus::running(), "dbus-daemon and the desktop stub");
+    desktop_ui::MainWindowController::initSingleton(QStringLiteral("example.org"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    Platform* platform = Platform::getInstance();
+    platform->checkForNewVersions(false, QStringLiteral("example.org"), QString());
+    platform->versionChecker()->onError(1);
+    DesktopBus::clearRecords();
+    platform->onVersionAvailable(QStringLiteral("1.8.0"));
+    ASSERT_TRUE(test_support::waitUntil([] { return !DesktopBus::records(QStringLiteral("Notify")).isEmpty(); }));
+    const auto notes = DesktopBus::records(QStringLiteral("Notify"));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.first().value(QStringLiteral("body")).toString().contains(QStringLiteral("1.8.0")));
+    desktop_ui::MainWindowController::destroyInstance();
 }
