@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""Plays the desktop's D-Bus services for the platform-layer tests.
+
+Owns the file manager, screen saver, notification and status-notifier
+watcher names on the session bus it is started on, answers their calls
+and writes one JSON line per call or seen signal to the record file.
+Prints "ready" once every name is owned.
+
+  desktop-dbus-stub.py RECORD_FILE [--idle-ms N] [--no-notifications]
+"""
+import argparse
+import json
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+
+def plain(value):
+    if isinstance(value, (dbus.Array, list)):
+        return [plain(v) for v in value]
+    if isinstance(value, (dbus.Dictionary, dict)):
+        return {str(k): plain(v) for k, v in value.items()}
+    if isinstance(value, (dbus.Boolean,)):
+        return bool(value)
+    if isinstance(value, (dbus.Byte, dbus.Int16, dbus.Int32, dbus.Int64, dbus.UInt16, dbus.UInt32, dbus.UInt64)):
+        return int(value)
+    if isinstance(value, (dbus.Double,)):
+        return float(value)
+    if isinstance(value, (dbus.Struct, tuple)):
+        return [plain(v) for v in value]
+    return str(value)
+
+
+class Recorder:
+    def __init__(self, path):
+        self.path = path
+
+    def write(self, kind, **fields):
+        fields["kind"] = kind
+        with open(self.path, "a", encoding="utf-8") as out:
+            out.write(json.dumps(fields) + "\n")
+
+
+class FileManager(dbus.service.Object):
+    def __init__(self, bus, recorder):
+        super().__init__(bus, "/org/freedesktop/FileManager1")
+        self.recorder = recorder
+
+    @dbus.service.method("org.freedesktop.FileManager1", in_signature="ass", out_signature="")
+    def ShowItems(self, uris, startup_id):
+        self.recorder.write("ShowItems", uris=plain(uris), startup=str(startup_id))
+
+
+class ScreenSaver(dbus.service.Object):
+    def __init__(self, bus, recorder, idle_ms):
+        super().__init__(bus, "/org/freedesktop/ScreenSaver")
+        self.recorder = recorder
+        self.idle_ms = idle_ms
+
+    @dbus.service.method("org.freedesktop.ScreenSaver", in_signature="", out_signature="u")
+    def GetSessionIdleTime(self):
+        self.recorder.write("GetSessionIdleTime", value=self.idle_ms)
+        return dbus.UInt32(self.idle_ms)
+
+
+class Notifications(dbus.service.Object):
+    def __init__(self, bus, recorder):
+        super().__init__(bus, "/org/freedesktop/Notifications")
+        self.recorder = recorder
+        self.next_id = 1
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="", out_signature="as")
+    def GetCapabilities(self):
+        return ["actions", "body"]
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="", out_signature="ssss")
+    def GetServerInformation(self):
+        return ("stub", "tests", "1", "1.2")
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+        nid = self.next_id
+        self.next_id += 1
+        self.recorder.write("Notify", app=str(app), summary=str(summary), body=str(body),
+                            actions=plain(actions), id=nid)
+        return dbus.UInt32(nid)
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="u", out_signature="")
+    def CloseNotification(self, nid):
+        self.recorder.write("CloseNotification", id=int(nid))
+
+
+class Watcher(dbus.service.Object):
+    """A status-notifier watcher with a host: tray items register here; the
+    stub reads the item's icon and can click it (control file)."""
+
+    def __init__(self, bus, recorder):
+        super().__init__(bus, "/StatusNotifierWatcher")
+        self.bus = bus
+        self.recorder = recorder
+        self.items = []
+
+    @dbus.service.method("org.kde.StatusNotifierWatcher", in_signature="s", out_signature="",
+                         sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender=None):
+        path = "/StatusNotifierItem"
+        name = str(service)
+        if name.startswith("/"):
+            path, name = name, sender
+        self.items.append((name, path))
+        self.recorder.write("RegisterStatusNotifierItem", service=name, path=path)
+        self.StatusNotifierItemRegistered(name + path)
+        GLib.timeout_add(200, self.describe, name, path)
+
+    def describe(self, name, path):
+        try:
+            item = self.bus.get_object(name, path)
+            props = item.GetAll("org.kde.StatusNotifierItem", dbus_interface=dbus.PROPERTIES_IFACE)
+            pixmaps = props.get("IconPixmap", [])
+            sizes = [[int(p[0]), int(p[1])] for p in pixmaps]
+            self.recorder.write("ItemProperties", status=str(props.get("Status", "")), sizes=sizes,
+                                title=str(props.get("Title", "")))
+        except dbus.DBusException as error:
+            self.recorder.write("ItemError", error=str(error))
+        return False
+
+    def activate(self):
+        for name, path in self.items:
+            item = self.bus.get_object(name, path)
+            item.Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface="org.kde.StatusNotifierItem")
+            self.recorder.write("Activated", service=name)
+
+    @dbus.service.method("org.kde.StatusNotifierWatcher", in_signature="s", out_signature="")
+    def RegisterStatusNotifierHost(self, service):
+        pass
+
+    @dbus.service.signal("org.kde.StatusNotifierWatcher", signature="s")
+    def StatusNotifierItemRegistered(self, service):
+        pass
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, prop):
+        return self.GetAll(interface)[str(prop)]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {
+            "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            "ProtocolVersion": dbus.Int32(0),
+            "RegisteredStatusNotifierItems": dbus.Array([n + p for n, p in self.items], signature="s"),
+        }
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("record")
+    parser.add_argument("--idle-ms", type=int, default=0)
+    parser.add_argument("--no-notifications", action="store_true")
+    parser.add_argument("--control", default="")
+    args = parser.parse_args()
+
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    recorder = Recorder(args.record)
+    keep = []
+    names = [("org.freedesktop.FileManager1", lambda: FileManager(bus, recorder)),
+             ("org.freedesktop.ScreenSaver", lambda: ScreenSaver(bus, recorder, args.idle_ms)),
+             ("org.kde.StatusNotifierWatcher", lambda: Watcher(bus, recorder))]
+    if not args.no_notifications:
+        names.append(("org.freedesktop.Notifications", lambda: Notifications(bus, recorder)))
+    watcher = None
+    for name, make in names:
+        obj = make()
+        if isinstance(obj, Watcher):
+            watcher = obj
+        keep.append(obj)
+        keep.append(dbus.service.BusName(name, bus, do_not_queue=True))
+
+    def on_launcher(uri, props):
+        recorder.write("LauncherEntry", uri=str(uri), props=plain(props))
+
+    bus.add_signal_receiver(on_launcher, signal_name="Update",
+                            dbus_interface="com.canonical.Unity.LauncherEntry")
+
+    # The test asks for a click by writing a line to the control file.
+    if args.control:
+        seen = {"n": 0}
+
+        def poll():
+            try:
+                with open(args.control, encoding="utf-8") as handle:
+                    lines = handle.read().splitlines()
+            except FileNotFoundError:
+                lines = []
+            for line in lines[seen["n"]:]:
+                if line.strip() == "activate" and watcher:
+                    watcher.activate()
+            seen["n"] = len(lines)
+            return True
+
+        GLib.timeout_add(50, poll)
+
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,49 @@
+// Plays one sound file: the call's ring tone (repeating until stopped) or
+// the notification sound of a new message. WAV files, played through the
+// desktop's sound server (PulseAudio or PipeWire).
+#pragma once
+
+#include <QObject>
+#include <QSoundEffect>
+#include <QString>
+
+namespace desktop_ui {
+
+class SoundPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    enum SoundType {
+        CALL_RING_TONE = 0,
+        NOTIFICATION_SOUND = 1,
+    };
+
+    SoundPlayer(SoundType type, const QString& fileName, QObject* parent = nullptr);
+    ~SoundPlayer() override;
+
+    SoundType soundType() const { return m_type; }
+    QString fileName() const { return m_fileName; }
+    int loops() const;
+    int loopsRemaining() const;
+    // -1 repeats until stop().
+    void setLoops(int loops);
+    bool isFinished() const;
+
+    // Plays a file once, without a player object of the caller's.
+    static void play(const QString& fileName);
+    // Whether there is a sound output to play to.
+    static bool isAvailable();
+
+public Q_SLOTS:
+    void play();
+    void stop();
+
+private:
+    QSoundEffect m_sound;
+    SoundType m_type;
+    // The sound effect treats 0 as 1; the player keeps the set number.
+    int m_loops = 1;
+    QString m_fileName;
+};
+
+} // namespace desktop_ui

@@ -1,0 +1,103 @@
+#include "desktopbus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "testsupport.h"
+
+namespace platform_test {
+
+namespace {
+QProcess* g_daemon = nullptr;
+QProcess* g_stub = nullptr;
+QTemporaryDir* g_folder = nullptr;
+
+QString recordPath()
+{
+    return g_folder->filePath(QStringLiteral("records.jsonl"));
+}
+
+QString controlPath()
+{
+    return g_folder->filePath(QStringLiteral("control"));
+}
+} // namespace
+
+bool DesktopBus::start(int idleMs)
+{
+    if (g_daemon)
+        return running();
+    g_folder = new QTemporaryDir;
+    g_daemon = new QProcess;
+    g_daemon->start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!g_daemon->waitForStarted(5000) || !g_daemon->waitForReadyRead(5000))
+        return false;
+    const QByteArray address = g_daemon->readLine().trimmed();
+    if (address.isEmpty())
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    g_stub = new QProcess;
+    g_stub->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    g_stub->start(QStringLiteral("/usr/bin/python3"),
+                  {test_support::sourceDir() + QStringLiteral("/tests/peers/desktop-dbus-stub.py"), recordPath(),
+                   QStringLiteral("--idle-ms"), QString::number(idleMs), QStringLiteral("--control"), controlPath()});
+    if (!g_stub->waitForStarted(5000))
+        return false;
+    while (g_stub->state() == QProcess::Running && !g_stub->canReadLine())
+        g_stub->waitForReadyRead(10000);
+    return g_stub->readLine().trimmed() == "ready";
+}
+
+void DesktopBus::stop()
+{
+    for (QProcess* process : {g_stub, g_daemon}) {
+        if (!process)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000))
+            process->kill();
+        process->waitForFinished(3000);
+        delete process;
+    }
+    g_stub = g_daemon = nullptr;
+    delete g_folder;
+    g_folder = nullptr;
+}
+
+bool DesktopBus::running()
+{
+    return g_daemon && g_stub && g_stub->state() == QProcess::Running;
+}
+
+QList<QJsonObject> DesktopBus::records(const QString& kind)
+{
+    QList<QJsonObject> result;
+    if (!g_folder)
+        return result;
+    const QList<QByteArray> lines = test_support::readFile(recordPath()).split('\n');
+    for (const QByteArray& line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("kind")).toString() == kind)
+            result.append(object);
+    }
+    return result;
+}
+
+void DesktopBus::clearRecords()
+{
+    if (g_folder)
+        QFile::remove(recordPath());
+}
+
+void DesktopBus::activateTrayItems()
+{
+    QFile control(controlPath());
+    if (control.open(QIODevice::Append))
+        control.write("activate\n");
+}
+
+} // namespace platform_test

@@ -1,0 +1,126 @@
+// The sound player against a PulseAudio of its own whose only sink is a
+// null sink: what reaches the sink's monitor is recorded with parec.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "testsupport.h"
+#include "ui/soundplayer.h"
+
+using desktop_ui::SoundPlayer;
+
+namespace {
+
+class SoundServer : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const QString socket = m_folder.filePath(QStringLiteral("native"));
+        qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_folder.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.path());
+        m_server.setProcessEnvironment(env);
+        m_server.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--load=module-native-protocol-unix socket=") + socket +
+                            QStringLiteral(" auth-anonymous=1"),
+                        QStringLiteral("--load=module-null-sink sink_name=velmora_test")});
+        s_ready = m_server.waitForStarted(5000) && test_support::waitUntil([&] {
+            QProcess probe;
+            probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            return probe.waitForFinished(2000) && probe.exitCode() == 0;
+        }, 10000);
+        // A short sine tone as the sound file.
+        s_wav = m_folder.filePath(QStringLiteral("tone.wav"));
+        QProcess sox;
+        sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                          QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                                          QStringLiteral("16"), s_wav, QStringLiteral("synth"),
+                                          QStringLiteral("0.3"), QStringLiteral("sine"), QStringLiteral("440")});
+        s_ready = s_ready && sox.waitForFinished(5000) && sox.exitCode() == 0;
+    }
+    void TearDown() override
+    {
+        m_server.terminate();
+        m_server.waitForFinished(3000);
+    }
+    static bool s_ready;
+    static QString s_wav;
+    QTemporaryDir m_folder;
+
+private:
+    QProcess m_server;
+};
+
+bool SoundServer::s_ready = false;
+QString SoundServer::s_wav;
+
+SoundServer* const g_server = static_cast<SoundServer*>(::testing::AddGlobalTestEnvironment(new SoundServer));
+
+double rmsOf(const QByteArray& raw)
+{
+    const auto* samples = reinterpret_cast<const qint16*>(raw.constData());
+    const qsizetype count = raw.size() / 2;
+    if (count == 0)
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / count) / 32768.0;
+}
+
+} // namespace
+
+TEST(SoundPlayerTest, PlayedSoundReachesTheSink)
+{
+    VELMORA_REQUIRE_PEER(SoundServer::s_ready, "pulseaudio with a null sink, and sox");
+    ASSERT_TRUE(SoundPlayer::isAvailable());
+    const QString recording = g_server->m_folder.filePath(QStringLiteral("recorded.raw"));
+    QProcess parec;
+    parec.setStandardOutputFile(recording);
+    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=velmora_test.monitor"), QStringLiteral("--raw"),
+                                          QStringLiteral("--format=s16le"), QStringLiteral("--channels=2"),
+                                          QStringLiteral("--rate=44100")});
+    ASSERT_TRUE(parec.waitForStarted(5000));
+    test_support::processEventsFor(300);
+    SoundPlayer player(SoundPlayer::NOTIFICATION_SOUND, SoundServer::s_wav);
+    EXPECT_EQ(player.fileName(), SoundServer::s_wav);
+    player.play();
+    EXPECT_TRUE(test_support::waitUntil([&] { return !player.isFinished(); }, 5000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return player.isFinished(); }, 5000));
+    test_support::processEventsFor(300);
+    parec.terminate();
+    parec.waitForFinished(3000);
+    EXPECT_GT(rmsOf(test_support::readFile(recording)), 0.01);
+}
+
+TEST(SoundPlayerTest, EndlessRingPlaysUntilStopped)
+{
+    VELMORA_REQUIRE_PEER(SoundServer::s_ready, "pulseaudio with a null sink, and sox");
+    SoundPlayer ring(SoundPlayer::CALL_RING_TONE, SoundServer::s_wav);
+    ring.setLoops(-1);
+    EXPECT_EQ(ring.loops(), -1);
+    ring.play();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !ring.isFinished(); }, 5000));
+    // Well past the length of the tone (0.3 s).
+    test_support::processEventsFor(1200);
+    EXPECT_FALSE(ring.isFinished());
+    ring.stop();
+    EXPECT_EQ(ring.loops(), 0);
+    EXPECT_TRUE(test_support::waitUntil([&] { return ring.isFinished(); }, 3000));
+}
+
+TEST(SoundPlayerTest, StopWhenIdleLeavesItStoppedWithNoRepetitions)
+{
+    SoundPlayer player(SoundPlayer::NOTIFICATION_SOUND, QStringLiteral("/nonexistent.wav"));
+    player.stop();
+    EXPECT_TRUE(player.isFinished());
+    EXPECT_EQ(player.loops(), 0);
+}
