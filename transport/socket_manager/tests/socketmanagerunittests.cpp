@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include "settings/settingsmanager.h"
@@ -460,6 +461,10 @@ TEST_F(Opening, BoshAttemptIsAnnouncedAndASlowOneWarnedAboutOnce)
     EXPECT_EQ(manager->state(), SocketManager::OPENING);
     manager->closeConnection(false);
     manager->clearSocket();
+    // The abandoned BOSH transport goes now, while its network thread and
+    // the application object still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test_support::processEventsFor(50);
 }
 
 TEST_F(Opening, ClosingWithoutATransportReportsTheDisconnectionAtOnce)
