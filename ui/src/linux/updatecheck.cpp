@@ -15,6 +15,7 @@
 #include "httpqueue/httpqueuemanager.h"
 #include "httpqueue/httprequest.h"
 #include "logging/logmanager.h"
+#include "socket_manager/transportsettings.h"
 #include "translator/translatorhelper.h"
 #include "ui/safemessagebox.h"
 
@@ -107,7 +108,9 @@ void SparkleVersionChecker::checkVersion()
         LOG_ENTRY(DEBUG) << "checkVersion" << ": a request is under way";
         return;
     }
-    QNetworkRequest request{QUrl(m_feedUrl)};
+    // Verified TLS; the web-host override of the settings reaches a test
+    // server while the certificate is still checked against the feed's host.
+    QNetworkRequest request = socket_manager::transport_settings::secureWebRequest(QUrl(m_feedUrl));
     request.setRawHeader("Accept-Encoding", "identity");
     m_request = httpqueue::HttpQueueManager::getInstance()->addRequest(httpqueue::HttpRequest::GET, request,
                                                                         QByteArray());

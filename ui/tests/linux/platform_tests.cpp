@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTcpServer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QGridLayout>
 #include <QLabel>
@@ -24,6 +29,8 @@
 #include <csignal>
 
 #include "desktopbus.h"
+#include "httpqueue/httpqueuemanager.h"
+#include "settings/settingsmanager.h"
 #include "object_library/availabilitydata.h"
 #include "session_manager/sessionmanager.h"
 #include "testsupport.h"
@@ -617,3 +624,180 @@ TEST(UpdateCheckTest, SilentCheckOfANewerVersionSendsOneNotification)
     EXPECT_TRUE(notes.first().value(QStringLiteral("body")).toString().contains(QStringLiteral("1.8.0")));
     desktop_ui::MainWindowController::destroyInstance();
 }
+
+// --- Update check against an HTTPS feed -----------------------------------
+
+// Stands for the desktop's web browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// The feed is served over HTTPS on loopback by tests/peers/version's stub with
+// a certificate of a test CA for services.example.org, reached through the
+// web-host override.
+class FeedCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(certs.isValid());
+        QProcess make;
+        make.setStandardOutputFile(QProcess::nullDevice());
+        make.setStandardErrorFile(QProcess::nullDevice());
+        make.start(QStringLiteral("bash"), {test_support::sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"),
+                                            certs.path(), QStringLiteral("example.org")});
+        ASSERT_TRUE(make.waitForFinished(30000));
+        ASSERT_EQ(make.exitCode(), 0);
+        desktop_ui::MainWindowController::initSingleton(QStringLiteral("example.org"));
+        body = certs.filePath(QStringLiteral("feed.xml"));
+        serve("1.7.0");
+        const QString portFile = certs.filePath(QStringLiteral("port"));
+        stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stub.start(QStringLiteral("/usr/bin/python3"),
+                   {test_support::sourceDir() + QStringLiteral("/tests/peers/version/version_stub.py"),
+                    QStringLiteral("--cert"), certs.filePath(QStringLiteral("server.crt")), QStringLiteral("--key"),
+                    certs.filePath(QStringLiteral("server.key")), QStringLiteral("--port-file"), portFile,
+                    QStringLiteral("--body"), body});
+        ASSERT_TRUE(stub.waitForStarted(5000));
+        ASSERT_TRUE(test_support::waitUntil([&] { return stub.canReadLine(); }, 10000));
+        ASSERT_EQ(stub.readLine().trimmed(), QByteArray("READY"));
+        port = test_support::readFile(portFile).trimmed().toInt();
+        ASSERT_GT(port, 0);
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), certs.filePath(QStringLiteral("ca.crt")));
+        settings.setValue(QStringLiteral("Behavior/UseProxy"), false);
+        pointAt(port);
+        settings.sync();
+        httpqueue::HttpQueueManager::getInstance()->startup();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        desktop_ui::MainWindowController::destroyInstance();
+        settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/WebHostOverride"));
+        stub.terminate();
+        stub.waitForFinished(3000);
+    }
+    void serve(const char* version)
+    {
+        QFile out(body);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QStringLiteral("<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                                 "<channel><item><enclosure url=\"https://example.org/v.tar\" sparkle:version=\"%1\"/>"
+                                 "</item></channel></rss>")
+                      .arg(QLatin1String(version))
+                      .toUtf8());
+    }
+    static void pointAt(int to)
+    {
+        settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/WebHostOverride"),
+                                                           QStringLiteral("127.0.0.1:%1").arg(to));
+    }
+    // Runs a menu check and answers the box of that name with the button of
+    // that text; returns the box's text (empty when no box came).
+    QString check(const QString& boxName, const QString& button, int* boxes = nullptr)
+    {
+        QString text;
+        int shown = 0;
+        QTimer poll;
+        poll.setInterval(30);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || box->property("answered").toBool())
+                    continue;
+                box->setProperty("answered", true);
+                ++shown;
+                if (box->objectName() != boxName)
+                    continue;
+                text = box->text();
+                saveArtifact(box, QStringLiteral("update-feed-%1.png").arg(boxName));
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text() == button) {
+                        b->click();
+                        return;
+                    }
+                }
+                box->reject();
+            }
+        });
+        poll.start();
+        Platform::getInstance()->checkForNewVersions(true, QStringLiteral("example.org"), QString());
+        test_support::waitUntil([&] { return !text.isEmpty(); }, 15000);
+        // A second box would come right after the first.
+        test_support::processEventsFor(200);
+        if (boxes)
+            *boxes = shown;
+        return text;
+    }
+    QStringList filesUnder(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+    QList<QJsonObject> requests()
+    {
+        QList<QJsonObject> list;
+        for (const QByteArray& line : stub.readAllStandardOutput().split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (!object.isEmpty())
+                list.append(object);
+        }
+        return list;
+    }
+
+    QTemporaryDir certs;
+    QString body;
+    QProcess stub;
+    int port = 0;
+    UrlCatcher opened;
+};
+
+TEST_F(FeedCheck, SameVersionNewerVersionAndAFailureFromTheMenu)
+{
+    EXPECT_EQ(check(QStringLiteral("versionCheckBox"), QStringLiteral("Ok")),
+              QStringLiteral("You are running the latest version of Velmora"));
+    const QList<QJsonObject> seen = requests();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().value(QStringLiteral("path")).toString(), QStringLiteral("/dbrequests/vm_latest_version.php"));
+    EXPECT_EQ(seen.first().value(QStringLiteral("host")).toString(), QStringLiteral("services.example.org"));
+    EXPECT_EQ(seen.first().value(QStringLiteral("query")).toObject().value(QStringLiteral("uniqueid")).toString(),
+              QStringLiteral("linux"));
+
+    // A newer release: the page opens, nothing is downloaded.
+    serve("1.8.0");
+    const QStringList before = filesUnder(test_support::testHome());
+    EXPECT_EQ(check(QStringLiteral("newVersionBox"), QStringLiteral("Download page")),
+              QStringLiteral("Velmora 1.8.0 is available."));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.first(), QUrl(QStringLiteral("https://services.example.org/redir/linux/download")));
+    EXPECT_EQ(requests().size(), 1);
+    EXPECT_EQ(filesUnder(test_support::testHome()), before);
+
+    // A feed that cannot be reached: one warning box.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int closedPort = closed.serverPort();
+    closed.close();
+    pointAt(closedPort);
+    int boxes = 0;
+    EXPECT_EQ(check(QStringLiteral("versionCheckBox"), QStringLiteral("Ok"), &boxes),
+              QStringLiteral("An error has occurred while trying to get last version information"));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(opened.urls.size(), 1);
+}
+
+#include "platform_tests.moc"
