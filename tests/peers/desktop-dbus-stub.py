@@ -93,6 +93,28 @@ class Notifications(dbus.service.Object):
         self.recorder.write("CloseNotification", id=int(nid))
 
 
+WATCHER_XML = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
+<node>
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect"><arg direction="out" type="s"/></method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get"><arg direction="in" type="s"/><arg direction="in" type="s"/><arg direction="out" type="v"/></method>
+    <method name="GetAll"><arg direction="in" type="s"/><arg direction="out" type="a{sv}"/></method>
+  </interface>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg direction="in" type="s"/></method>
+    <method name="RegisterStatusNotifierHost"><arg direction="in" type="s"/></method>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  </interface>
+</node>
+"""
+
+
 class Watcher(dbus.service.Object):
     """A status-notifier watcher with a host: tray items register here; the
     stub reads the item's icon and can click it (control file)."""
@@ -136,6 +158,12 @@ class Watcher(dbus.service.Object):
     @dbus.service.method("org.kde.StatusNotifierWatcher", in_signature="s", out_signature="")
     def RegisterStatusNotifierHost(self, service):
         pass
+
+    # Clients read the host's presence as a property, which they learn of
+    # from the introspection data; dbus-python lists no properties itself.
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, in_signature="", out_signature="s")
+    def Introspect(self):
+        return WATCHER_XML
 
     @dbus.service.signal("org.kde.StatusNotifierWatcher", signature="s")
     def StatusNotifierItemRegistered(self, service):

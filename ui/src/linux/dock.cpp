@@ -19,6 +19,7 @@
 #include "account_manager/currentuser.h"
 #include "logging/logmanager.h"
 #include "ui/imagegenerator.h"
+#include "ui/linux/x11attention.h"
 
 namespace desktop_ui {
 
@@ -283,19 +284,38 @@ DockBounce::~DockBounce()
         stopBouncing();
 }
 
-// The window manager marks every shown window as asking for attention
-// (_NET_WM_STATE_DEMANDS_ATTENTION), and the tray picture blinks.
+namespace {
+// Under X the hint is set and withdrawn directly: an alert() of Qt's cannot
+// be taken back before the window is activated.
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void askForAttention(bool demands)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!window->isVisible() || (demands && window->isActiveWindow()))
+            continue;
+        if (onX11())
+            x11::setDemandsAttention(window->winId(), demands);
+        else if (demands)
+            QApplication::alert(window, 0);
+    }
+}
+} // namespace
+
+// The window manager marks every shown window but the active one as asking
+// for attention (_NET_WM_STATE_DEMANDS_ATTENTION), and the tray picture
+// blinks.
 void DockBounce::startBouncing()
 {
     if (m_requestId != -1)
         return;
     m_requestId = m_nextId++;
     LOG_ENTRY(DEBUG) << "startBouncing" << ": attention request " << m_requestId;
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->isVisible())
-            QApplication::alert(window, 0);
-    }
+    askForAttention(true);
     m_blinkOn = true;
     m_blinkTimer.start();
 }
@@ -306,6 +326,7 @@ void DockBounce::stopBouncing()
         return;
     LOG_ENTRY(DEBUG) << "stopBouncing" << ": attention request " << m_requestId;
     m_requestId = -1;
+    askForAttention(false);
     m_blinkTimer.stop();
     MacDockHelper::getInstance()->setTrayPictureVisible(true);
 }

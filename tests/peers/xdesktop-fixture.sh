@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A small X desktop for the tray and window-manager tests, as a ctest
+# fixture: Xvfb on a free display, openbox as window manager and trayer as
+# the system tray (XEmbed). Writes the display (":N") to <dir>/display.
+#   xdesktop-fixture.sh start|stop <dir>
+set -euo pipefail
+action=${1:?start|stop}; dir=${2:?dir}
+
+# Running and not yet a zombie waiting for its reaper.
+alive() { [ -r "/proc/$1/stat" ] && ! grep -q ') Z ' "/proc/$1/stat"; }
+
+stop_all() {
+  for name in trayer openbox xvfb; do
+    [ -f "$dir/$name.pid" ] || continue
+    pid=$(cat "$dir/$name.pid")
+    if alive "$pid"; then
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 30); do alive "$pid" || break; sleep 0.05; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$dir/$name.pid"
+  done
+  rm -f "$dir/display"
+}
+
+if [ "$action" = stop ]; then
+  stop_all
+  exit 0
+fi
+
+mkdir -p "$dir"
+stop_all
+: >"$dir/xvfb.number"
+# -displayfd: the server picks a free display and prints its number.
+setsid Xvfb -displayfd 1 -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
+echo $! >"$dir/xvfb.pid"
+for _ in $(seq 100); do [ -s "$dir/xvfb.number" ] && break; sleep 0.1; done
+number=$(tr -d '[:space:]' <"$dir/xvfb.number")
+if [ -z "$number" ]; then echo "Xvfb did not start:" >&2; cat "$dir/xvfb.err" >&2; exit 1; fi
+export DISPLAY=":$number"
+
+setsid openbox --sm-disable >"$dir/openbox.out" 2>&1 </dev/null &
+echo $! >"$dir/openbox.pid"
+setsid trayer --edge top --align right --widthtype request --height 40 --SetDockType true \
+  --transparent false --tint 0x404040 --expand true >"$dir/trayer.out" 2>&1 </dev/null &
+echo $! >"$dir/trayer.pid"
+
+# Ready once the tray owns the system-tray selection of screen 0.
+for _ in $(seq 100); do
+  if /usr/bin/python3 - <<'PY' 2>/dev/null
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+  then
+    echo "$DISPLAY" >"$dir/display"
+    exit 0
+  fi
+  sleep 0.1
+done
+echo "trayer did not take the system tray:" >&2
+cat "$dir/trayer.out" "$dir/openbox.out" >&2 || true
+stop_all
+exit 1
