@@ -144,7 +144,7 @@ class Watcher(dbus.service.Object):
             pixmaps = props.get("IconPixmap", [])
             sizes = [[int(p[0]), int(p[1])] for p in pixmaps]
             self.recorder.write("ItemProperties", status=str(props.get("Status", "")), sizes=sizes,
-                                title=str(props.get("Title", "")))
+                                title=str(props.get("Title", "")), menu=str(props.get("Menu", "")))
         except dbus.DBusException as error:
             self.recorder.write("ItemError", error=str(error))
         return False

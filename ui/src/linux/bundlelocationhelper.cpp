@@ -100,8 +100,12 @@ bool copyTree(const QString& source, const QString& target)
         written.truncate(length);
         return ::symlink(written.constData(), QFile::encodeName(target).constData()) == 0;
     }
-    if (!info.isDir())
+    // Only regular files and folders belong in a release; a pipe or a
+    // device would block or copy something else.
+    if (info.isFile())
         return QFile::copy(source, target);
+    if (!info.isDir())
+        return false;
     if (!QDir().mkdir(target))
         return false;
     const QStringList entries =

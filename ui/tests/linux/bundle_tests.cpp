@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/settingsmanager.h"
@@ -204,6 +205,26 @@ TEST_F(MoveOffer, AcceptedCopiesIntoLocalTrashesTheOldCopyAndStartsTheNewOne)
     EXPECT_EQ(test_support::readFile(marker).trimmed(), (destination + QStringLiteral("/bin/velmora")).toUtf8());
     expectNoX();
     QDir(trashed()).removeRecursively();
+}
+
+TEST_F(MoveOffer, AFailedCopyShowsTheFailureAndLeavesEverythingInPlace)
+{
+    // A pipe in the release cannot be copied (reading it would block).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(release + QStringLiteral("/pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    ASSERT_TRUE(writeFile(destination + QStringLiteral("/old.txt"), "older release"));
+    BundleLocationHelper helper(where);
+    BoxAnswer answer(QStringLiteral("moveToApplicationsBox"), QStringLiteral("Move to Applications Folder"));
+    BoxAnswer failure(QStringLiteral("moveFailedBox"), QStringLiteral("OK"));
+    EXPECT_EQ(helper.runMoveDialog(0, nullptr), 0);
+    ASSERT_TRUE(answer.seen);
+    EXPECT_TRUE(failure.seen);
+    EXPECT_EQ(failure.text, QStringLiteral("Could not move to Applications folder"));
+    EXPECT_EQ(test_support::readFile(destination + QStringLiteral("/old.txt")), QByteArray("older release"));
+    EXPECT_EQ(copiesIn(homeApplications), QStringList{kFolderName});
+    EXPECT_TRUE(QFileInfo::exists(release + QStringLiteral("/bin/velmora")));
+    EXPECT_FALSE(QFileInfo::exists(trashed()));
+    EXPECT_TRUE(test_support::readFile(marker).isEmpty());
 }
 
 TEST_F(MoveOffer, DeclinedWithTheBoxTickedIsNotOfferedAgain)

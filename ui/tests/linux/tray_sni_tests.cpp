@@ -10,7 +10,16 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
 #include "desktopbus.h"
+#include "ui/linux/platform.h"
+#include "ui/linux/updatecheck.h"
 #include "object_library/availabilitydata.h"
 #include "testsupport.h"
 #include "ui/linux/dock.h"
@@ -42,6 +51,7 @@ TEST(TrayItemTest, TheWatcherSeesTheItemReadsItsIconAndClicksIt)
     VELMORA_REQUIRE_PEER(platform_test::onFixtureDisplay(), "the xdesktop fixture's X display");
     VELMORA_REQUIRE_PEER(DesktopBus::running(), "dbus-daemon and the desktop stub");
     MacDockHelper* helper = MacDockHelper::getInstance();
+    desktop_ui::DockMenuActionHandler menu(nullptr);
     DockIconClickHandler handler;
     QSignalSpy clicks(&handler, &DockIconClickHandler::dockIconClicked);
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -55,6 +65,8 @@ TEST(TrayItemTest, TheWatcherSeesTheItemReadsItsIconAndClicksIt)
     const QJsonObject item = DesktopBus::records(QStringLiteral("ItemProperties")).first();
     EXPECT_EQ(item.value(QStringLiteral("status")).toString(), QStringLiteral("Active"));
     EXPECT_FALSE(item.value(QStringLiteral("sizes")).toArray().isEmpty());
+    // The status menu travels as a dbusmenu.
+    EXPECT_EQ(item.value(QStringLiteral("menu")).toString(), QStringLiteral("/MenuBar"));
 
     DesktopBus::activateTrayItems();
     EXPECT_TRUE(test_support::waitUntil([&] { return clicks.count() == 1; }, 10000));
@@ -103,4 +115,36 @@ TEST(TrayAttentionTest, ABounceMarksTheWindowsBehindAndDoNotDisturbNone)
     helper->stopBounce();
     helper->setPresenceReader({});
     helper->setBounceInterval(5000);
+}
+
+// A check from the menu on X: the "latest version" box, with a picture of
+// the whole screen.
+TEST(TrayMenuCheckTest, TheLatestVersionBoxOnTheXDesktop)
+{
+    VELMORA_REQUIRE_PEER(platform_test::onFixtureDisplay(), "the xdesktop fixture's X display");
+    desktop_ui::Platform* platform = desktop_ui::Platform::getInstance();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    platform->checkForNewVersions(true, QStringLiteral("example.org"), QString());
+    QString text;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->objectName() != QLatin1String("versionCheckBox"))
+                continue;
+            poll.stop();
+            test_support::processEventsFor(300);
+            text = box->text();
+            const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
+            QDir().mkpath(folder);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/xdesktop-latest-version.png"));
+            box->buttons().first()->click();
+        }
+    });
+    poll.start();
+    platform->onVersionAvailable(QStringLiteral("1.7.0"));
+    EXPECT_EQ(text, QStringLiteral("You are running the latest version of Velmora"));
+    platform->checkForNewVersions(false, QString(), QString());
+    platform->versionChecker()->onError(1);
 }
