@@ -250,6 +250,19 @@ TEST_F(MoveOffer, DeclinedWithoutTheBoxIsOfferedAgain)
     EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
+TEST_F(MoveOffer, ACopyTheUserCannotChangeOnAWritableMountIsNotOffered)
+{
+    const QString bundle = release;
+    where.writable = [bundle](const QString& path) { return path != bundle; };
+    BundleLocationHelper helper(where);
+    EXPECT_TRUE(helper.checkApplicationNeedsMove());
+    BoxAnswer answer(QStringLiteral("moveToApplicationsBox"), QStringLiteral("Do Not Move"));
+    EXPECT_EQ(helper.runMoveDialog(0, nullptr), 0);
+    test_support::processEventsFor(100);
+    EXPECT_FALSE(answer.seen);
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
 TEST_F(MoveOffer, ABuildTreeIsNeverOffered)
 {
     ASSERT_TRUE(writeFile(home + QStringLiteral("/Downloads/CMakeCache.txt"), "# build tree\n"));
