@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -95,6 +96,10 @@ private:
             informativeText = box->informativeText();
             if (m_inspect)
                 m_inspect(box);
+            if (m_button == QLatin1String("<Escape>")) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
             for (QAbstractButton* button : box->buttons()) {
                 if (button->text() == m_button) {
                     button->click();
@@ -240,10 +245,11 @@ TEST_F(MoveOffer, DeclinedWithTheBoxTickedIsNotOfferedAgain)
     EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
+// Escape answers "Do Not Move".
 TEST_F(MoveOffer, DeclinedWithoutTheBoxIsOfferedAgain)
 {
     BundleLocationHelper helper(where);
-    BoxAnswer answer(QStringLiteral("moveToApplicationsBox"), QStringLiteral("Do Not Move"));
+    BoxAnswer answer(QStringLiteral("moveToApplicationsBox"), QStringLiteral("<Escape>"));
     EXPECT_EQ(helper.runMoveDialog(0, nullptr), 0);
     ASSERT_TRUE(answer.seen);
     EXPECT_TRUE(helper.checkApplicationNeedsMove());
