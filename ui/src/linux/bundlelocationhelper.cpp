@@ -379,7 +379,7 @@ MoveResult MoveToApplicationsFolderIfNecessary(const BundleLocations& where)
         if (result == CopyResult::Canceled)
             return MoveResult::NotMoved;
         if (result == CopyResult::Failed)
-            systemLog(QStringLiteral("ERROR -- Could not copy myself to /Applications with authorization"));
+            systemLog(QStringLiteral("ERROR -- Could not copy myself to %1 with authorization").arg(destination));
     } else {
         result = plainCopy(where, bundle, destination);
     }
