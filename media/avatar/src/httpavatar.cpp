@@ -94,19 +94,9 @@ void HttpAvatar::initialize()
 
 QNetworkRequest HttpAvatar::webHostRequest(const QUrl& url)
 {
-    QUrl target = url;
-    QNetworkRequest request;
-    const QString override =
-        settings::SettingsManager::getBehaviorSetting(settings::WebHostOverride).toString().trimmed();
-    if (!override.isEmpty()) {
-        const int colon = override.lastIndexOf(QLatin1Char(':'));
-        target.setHost(colon > 0 ? override.left(colon) : override);
-        if (colon > 0)
-            target.setPort(override.mid(colon + 1).toInt());
-        request.setPeerVerifyName(url.host());
-    }
-    request.setUrl(target);
-    return request;
+    // The web-host override, the verified name and the trust anchors are the
+    // transport's, as for every other request to the service's web hosts.
+    return socket_manager::transport_settings::secureWebRequest(url);
 }
 
 QUrl HttpAvatar::getDownloadURL() const
