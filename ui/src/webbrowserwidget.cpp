@@ -279,6 +279,11 @@ FacebookWebBrowserWidget::FacebookWebBrowserWidget()
     : WebBrowserWidget(nullptr, 760, 326, QString(), QStringLiteral("Facebook connect"))
 {
     LOG_ENTRY(MEMORY) << "FacebookWebBrowserWidget";
+    // The page's height is known only after the load has finished: follow it.
+    connect(page(), &QWebEnginePage::contentsSizeChanged, this, [this] {
+        if (!isLoadingShown())
+            changeSize();
+    });
 }
 
 FacebookWebBrowserWidget::~FacebookWebBrowserWidget()
