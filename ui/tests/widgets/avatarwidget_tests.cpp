@@ -55,6 +55,8 @@ struct FrameCase {
     int pictureSize;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.width; }
+
 class AvatarFrameTable : public ::testing::TestWithParam<FrameCase>
 {
 };

@@ -36,6 +36,8 @@ struct LookupCase {
     QString expectedCode;  // empty: the empty record
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
 class CountryLookupTable : public ::testing::TestWithParam<LookupCase>
 {
 };
@@ -125,6 +127,8 @@ struct GenderCase {
     QString code;
 };
 
+void PrintTo(const GenderCase& c, std::ostream* os) { *os << c.name; }
+
 class GenderTable : public ::testing::TestWithParam<GenderCase>
 {
 };
@@ -165,6 +169,8 @@ struct RuleCase {
     std::function<bool(const Validator&)> check;
     bool expected;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ValidatorTable : public ::testing::TestWithParam<RuleCase>
 {
@@ -303,6 +309,8 @@ struct IconCase {
     QSize expected;  // null: no icon
     QString exactResource;
 };
+
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
 
 class CommunityIconTable : public ::testing::TestWithParam<IconCase>
 {

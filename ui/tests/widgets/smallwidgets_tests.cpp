@@ -52,6 +52,8 @@ struct FlowCase {
     int heightForWidth;
 };
 
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
+
 class FlowLayoutTable : public ::testing::TestWithParam<FlowCase>
 {
 };
@@ -376,6 +378,8 @@ struct CloseCase {
     std::function<void(ConfirmCloseDialog*)> answer;
     int result;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfirmCloseTable : public ::testing::TestWithParam<CloseCase>
 {
