@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -277,6 +278,28 @@ TEST_F(HideablePopupComboBoxTest, NoArrowIsDrawnWhenTheListIsSwitchedOff)
     EXPECT_TRUE(differs);
     EXPECT_EQ(withArrow.copy(0, 0, 60, 30), withoutArrow.copy(0, 0, 60, 30));
     combo.setStyle(nullptr);
+}
+
+// In the application's own style too: the arrow's place shows the box's
+// plain background, the text stays where it was.
+TEST_F(HideablePopupComboBoxTest, NoArrowInTheDefaultStyleEither)
+{
+    const QImage withArrow = combo.grab().toImage();
+    combo.setVisiblePopup(false);
+    const QImage withoutArrow = combo.grab().toImage();
+    combo.setVisiblePopup(true);
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &combo);
+    ASSERT_TRUE(arrow.isValid());
+    EXPECT_NE(withArrow.copy(arrow), withoutArrow.copy(arrow));
+    EXPECT_EQ(withArrow.copy(0, 0, 40, withArrow.height()), withoutArrow.copy(0, 0, 40, withArrow.height()));
+    // Inside the arrow's place every pixel of a row is one colour.
+    const QImage place = withoutArrow.copy(arrow.adjusted(2, arrow.height() / 2, -2, -arrow.height() / 2 + 1));
+    for (int x = 1; x < place.width(); ++x)
+        EXPECT_EQ(place.pixel(x, 0), place.pixel(0, 0)) << "x " << x;
+    withoutArrow.save(artifactsFolder() + QStringLiteral("/ui-combo-without-list.png"));
 }
 
 TEST_F(HideablePopupComboBoxTest, ReturnIsReportedAndStillReachesTheBox)
