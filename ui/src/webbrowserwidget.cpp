@@ -173,6 +173,8 @@ WebBrowserWidget::~WebBrowserWidget()
     webView = nullptr;
     delete m_page;
     m_page = nullptr;
+    // Pages still catching a new window's address use the profile too.
+    qDeleteAll(findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly));
     delete m_profile;
     m_profile = nullptr;
 }
@@ -279,11 +281,10 @@ FacebookWebBrowserWidget::FacebookWebBrowserWidget()
     : WebBrowserWidget(nullptr, 760, 326, QString(), QStringLiteral("Facebook connect"))
 {
     LOG_ENTRY(MEMORY) << "FacebookWebBrowserWidget";
-    // The page's height is known only after the load has finished: follow it.
-    connect(page(), &QWebEnginePage::contentsSizeChanged, this, [this] {
-        if (!isLoadingShown())
-            changeSize();
-    });
+    // Chromium reports the page's height on its own time, before or after
+    // the end of the load: the window follows every change.
+    connect(page(), &QWebEnginePage::contentsSizeChanged, this, [this] { changeSize(); });
+    connect(page(), &QWebEnginePage::loadStarted, this, [this] { m_measuredHeight = 0; });
 }
 
 FacebookWebBrowserWidget::~FacebookWebBrowserWidget()
@@ -295,6 +296,17 @@ void FacebookWebBrowserWidget::loadFinished(bool ok)
 {
     changeSize();
     WebBrowserWidget::loadFinished(ok);
+    // Chromium may report the contents size late (or, without a GPU, not at
+    // all): the page's own measure is asked too, out of the page's reach.
+    QPointer<FacebookWebBrowserWidget> self(this);
+    page()->runJavaScript(
+        QStringLiteral("Math.max(document.documentElement.scrollHeight, document.body ? document.body.scrollHeight : 0)"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant& height) {
+            if (!self || !height.canConvert<int>())
+                return;
+            self->m_measuredHeight = height.toInt();
+            self->changeSize();
+        });
 }
 
 void FacebookWebBrowserWidget::setWebHeight(int height)
@@ -318,7 +330,7 @@ void FacebookWebBrowserWidget::changeSize()
         return;
     }
     setWebHeight(m_height);
-    const int contents = qRound(page()->contentsSize().height());
+    const int contents = qMax(qRound(page()->contentsSize().height()), m_measuredHeight);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     if (contents > m_height)

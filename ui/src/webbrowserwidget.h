@@ -130,6 +130,10 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The page's height as its script measured it after the last load.
+    int m_measuredHeight = 0;
 };
 
 // The Welkin window, 320 x 500, which stays on the shop of the signed-in
