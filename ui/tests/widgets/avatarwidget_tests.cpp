@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMovie>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -217,4 +218,19 @@ TEST(AvatarWidgetBlank, DrawsNothingBeforeTheFirstPicture)
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(image.pixelColor(35, 35).alpha(), 0);
+}
+
+// The browser window's loading animation: an MNG, read by the image-formats
+// plugin, whose frames move.
+TEST(BrowserLoadingAnimation, ReadsAndMoves)
+{
+    QMovie movie(QStringLiteral(":/communities/loading_facebook_connect.mng"));
+    ASSERT_TRUE(movie.isValid()) << movie.lastErrorString().toStdString();
+    ASSERT_TRUE(movie.jumpToFrame(0));
+    const QImage first = movie.currentImage();
+    EXPECT_FALSE(first.isNull());
+    int moved = 0;
+    for (int i = 0; i < 12 && movie.jumpToNextFrame(); ++i)
+        moved += movie.currentImage() != first ? 1 : 0;
+    EXPECT_GT(moved, 0);
 }
