@@ -82,7 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "'/></presence>",
                      LEAVE_CHATROOM},
         IdentifyCase{"OtherX", "<presence><c xmlns='caps'/><x xmlns='vcard-temp:x:update'/></presence>",
-                     AVAILABILITY}),
+                     AVAILABILITY},
+        IdentifyCase{"ParticipantBehindAvatarX",
+                     "<presence><x xmlns='vcard-temp:x:update'/><c xmlns='caps'/><x xmlns='" MUC_USER
+                     "'/></presence>",
+                     PARTICIPANT_INFORMATION},
+        IdentifyCase{"ParticipantBehindAvatarXLeaves",
+                     "<presence type='unavailable'><x xmlns='vcard-temp:x:update'/><x xmlns='" MUC_USER
+                     "'/></presence>",
+                     LEAVE_CHATROOM},
+        IdentifyCase{"ParticipantBehindAvatarXError",
+                     "<presence type='error'><x xmlns='vcard-temp:x:update'/><x xmlns='" MUC_USER "'/></presence>",
+                     ERROR_COMMAND}),
     [](const ::testing::TestParamInfo<IdentifyCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
