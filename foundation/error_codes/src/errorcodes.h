@@ -25,16 +25,6 @@ enum SignInError {
     PHONEBOOK_ERROR = 15,
 };
 
-// Why joining, creating or using a group-chat room failed.
-enum ChatRoomError {
-    CHATROOM_MAX_USERS_ERROR = 0,           // "service-unavailable": the room is full
-    CHATROOM_PASSWORD_REQUIRED_ERROR = 1,   // "not-authorized"
-    CHATROOM_NOT_EXIST_ERROR = 2,           // "item-not-found"
-    CHATROOM_RESERVED_NICK_ERROR = 3,       // "not-acceptable": a reserved nickname must be used
-    CHATROOM_ALREADY_CREATED_ERROR = 4,     // the user already created a room of that name
-    CHATROOM_UNIDENTIFIED_ERROR = 5,        // anything else
-};
-
 enum SessionEndedCause {
     SIGNED_OUT = 0,
     CONNECTION_LOST = 1,
@@ -80,7 +70,6 @@ enum ChatRoomError {
 } // namespace error_codes
 
 Q_DECLARE_METATYPE(error_codes::SignInError)
-Q_DECLARE_METATYPE(error_codes::ChatRoomError)
 Q_DECLARE_METATYPE(error_codes::SessionEndedCause)
 Q_DECLARE_METATYPE(error_codes::UploadError)
 Q_DECLARE_METATYPE(error_codes::CurrentUserSaveError)
