@@ -272,7 +272,9 @@ void ChatSessionManager::removeChatroomChatSession(QString id)
 void ChatSessionManager::onUserLeaveChatroom(std::shared_ptr<command_library::LeaveChatroom> leave)
 {
     const auto room = leave ? leave->getFromJid() : nullptr;
-    if (!room)
+    // Only the room tells the user's own departure (status 110): a nickname
+    // like the user's node may be somebody else's.
+    if (!room || !leave->hasStatusCode(110))
         return;
     QMutexLocker locker(&m_mutex);
     if (removeGroupChatSession(room->getBareJabberId()))
