@@ -198,12 +198,15 @@ bool ChatroomConfiguration::getBoolValue(const QDomDocument& document, const QSt
 void ChatroomConfiguration::setValue(QDomDocument& document, const QString& name, const QString& value)
 {
     forEachField(document, name, [&](QDomElement field) {
+        QDomElement fresh = document.createElement(VALUE);
+        fresh.appendChild(document.createTextNode(value));
         const QDomElement old = field.firstChildElement(VALUE);
-        if (!old.isNull()) {
-            QDomElement fresh = document.createElement(VALUE);
-            fresh.appendChild(document.createTextNode(value));
+        // A field offered without value (Prosody leaves false flags empty)
+        // gets one: otherwise a chosen value never reaches the server.
+        if (old.isNull())
+            field.appendChild(fresh);
+        else
             field.replaceChild(fresh, old);
-        }
         return true;
     });
 }

@@ -58,8 +58,9 @@ public:
     void setQDocument(std::shared_ptr<QDomDocument> document);
 
     // Field access on a working document by the field's "var" (compared
-    // case-sensitively): reading takes the first field, writing changes
-    // every field of that name that has a "value" child.
+    // case-sensitively): reading takes the first field, writing sets the
+    // first "value" of every field of that name (giving one to a field
+    // offered without).
     static QString findValue(const QDomDocument& document, const QString& name);
     static QString getStringValue(const QDomDocument& document, const QString& name);
     static int getIntValue(const QDomDocument& document, const QString& name);

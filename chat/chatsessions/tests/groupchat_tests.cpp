@@ -472,7 +472,7 @@ TEST(ChatroomConfigurationForm, KeepsWhatTheServerOfferedAndAddsNothing)
     configuration.updateConfiguration();
     EXPECT_EQ(valuesOf(configuration),
               QStringLiteral("muc#roomconfig_publicroom=0 muc#roomconfig_roomsecret=a<b&c "
-                             "muc#roomconfig_roomsecret=a<b&c muc#roomconfig_changesubject= "
+                             "muc#roomconfig_roomsecret=a<b&c muc#roomconfig_changesubject=0 "
                              "muc#roomconfig_moderatedroom=0"));
     EXPECT_TRUE(configuration.getFormText().contains(QStringLiteral("a&lt;b&amp;c")));
     EXPECT_TRUE(configuration.getFormText().trimmed().startsWith(QStringLiteral("<title>")));

@@ -93,6 +93,13 @@ async def serve(user, autojoin):
         item = x.find(f"{{{MUC_USER}}}item") if x is not None else None
         emit(event="presence", room=str(presence["from"].bare), nick=presence["from"].resource,
              type=presence["type"], codes=codes, jid=item.get("jid", "") if item is not None else "")
+        if 201 in codes:
+            # A room we made: accepted as it is (an instant room), unlocked.
+            iq = client.make_iq_set(ito=presence["from"].bare)
+            query = ET.Element("{http://jabber.org/protocol/muc#owner}query")
+            ET.SubElement(query, "{jabber:x:data}x", {"type": "submit"})
+            iq.append(query)
+            iq.send()
 
     def presence_error(presence):
         if presence["from"].domain.startswith("conference."):
