@@ -54,7 +54,7 @@ namespace {
 using chatsessions::VelmoraSimpleChatSession;
 using object_library::ChatMessageData;
 
-const int RUN_TIMEOUT_MS = 600000;
+const int RUN_TIMEOUT_MS = 120000;  // a stalled run ends and shows what is missing
 const int WINDOW = 100;
 
 int textsPerRun()
