@@ -4,7 +4,8 @@
 // asking for receipts, and a run ends when each has every text of the other
 // and every own text is confirmed by the peer (state 2). In the same run two
 // slixmpp clients (tests/peers/chat-peer.py, answering every request) do the
-// same through the same Prosody.
+// same through the same Prosody. Both kinds keep at most 100 texts waiting
+// for their receipt at a time.
 //
 // Reported: texts per second each way, lost, doubled and unconfirmed texts,
 // the resident memory after N and after 10×N texts with the bytes per text
@@ -53,7 +54,8 @@ namespace {
 using chatsessions::VelmoraSimpleChatSession;
 using object_library::ChatMessageData;
 
-const int RUN_TIMEOUT_MS = 600000;
+const int RUN_TIMEOUT_MS = 120000;  // a stalled run ends and shows what is missing
+const int WINDOW = 100;
 
 int textsPerRun()
 {
@@ -165,10 +167,12 @@ public:
         confirmed = 0;
         QElapsedTimer clock;
         clock.start();
+        // At most WINDOW texts wait for their receipt at any time, as a
+        // conversation goes; a burst of thousands at once stalls the stream.
         for (int k = 0; k < n; ++k) {
+            if (waiting.size() >= WINDOW)
+                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, RUN_TIMEOUT_MS);
             waiting.insert(chat->sendMessage(QStringLiteral("%1 %2").arg(tag).arg(k)));
-            if (k % 100 == 99)
-                QCoreApplication::processEvents();
         }
         qint64 ownDone = -1;
         test_support::waitUntil(
@@ -297,8 +301,8 @@ public:
         outB.clear();
         QElapsedTimer clock;
         clock.start();
-        a.process().write(QStringLiteral("flood %1/slixb %2 a\n").arg(peers::prosody().jid(QStringLiteral("bob"))).arg(n).toUtf8());
-        b.process().write(QStringLiteral("flood %1/slixa %2 b\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).toUtf8());
+        a.process().write(QStringLiteral("flood %1/slixb %2 a %3\n").arg(peers::prosody().jid(QStringLiteral("bob"))).arg(n).arg(WINDOW).toUtf8());
+        b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(WINDOW).toUtf8());
         auto complete = [n](QProcess& p, QByteArray& out) {
             p.write("count\n");
             p.waitForBytesWritten(100);

@@ -13,7 +13,8 @@ one a line:
   state <to> <state>         a chat-state notice only
   raw <xml>                  the stanza as given (a test's own canned form)
   ack on|off                 switches the automatic receipts
-  flood <to> <count> [<prefix>]  sends count texts with requests ("<prefix>-<n>" ids)
+  flood <to> <count> [<prefix> [<window>]]  sends count texts with requests
+                             ("<prefix>-<n>" ids), at most window awaiting receipts
   count                      prints {"event": "count", ...} with what arrived
   quit
 """
@@ -116,7 +117,12 @@ class Peer(slixmpp.ClientXMPP):
                 auto_ack = words[1] == "on"
             elif command == "flood":
                 prefix = words[3] if len(words) > 3 else "peer"
+                window = int(words[4]) if len(words) > 4 else 0
+                base = counts["received"]
                 for n in range(int(words[2])):
+                    # With a window, at most that many texts wait for receipts.
+                    while window and n - (counts["received"] - base) >= window:
+                        await asyncio.sleep(0.001)
                     self.text(words[1], f"{prefix}-{n}", f"text {n}")
                     if n % 50 == 49:
                         await asyncio.sleep(0)
