@@ -3,6 +3,12 @@
 #
 #   prosody-fixture.sh start <dir>   config, certificates, accounts, server
 #   prosody-fixture.sh stop <dir>    stops the server started in <dir>
+#   prosody-fixture.sh muc-public-jids <dir> true|false
+#                                    whether new rooms show occupants' real
+#                                    addresses to everybody (Prosody's
+#                                    muc_room_default_public_jids; the start
+#                                    value is VELMORA_MUC_PUBLIC_JIDS, else
+#                                    false); the running server reloads
 #
 # Everything lives under <dir>: the configuration, the data folder, a test
 # certificate authority with the server's certificate (and a few bad ones for
@@ -26,6 +32,20 @@ stop_server() {
     rm -f "$dir/prosody.pid"
   fi
 }
+
+if [ "$action" = muc-public-jids ]; then
+  value=${3:?true or false}
+  case "$value" in true|false) ;; *) echo "true or false" >&2; exit 2;; esac
+  sed -i "s/^  muc_room_default_public_jids = .*/  muc_room_default_public_jids = $value/" "$dir/prosody.cfg.lua"
+  before=$(grep -c "Reloading configuration file" "$dir/prosody.log" || true)
+  kill -HUP "$(cat "$dir/prosody.pid")"
+  for _ in $(seq 100); do
+    now=$(grep -c "Reloading configuration file" "$dir/prosody.log" || true)
+    [ "$now" -gt "$before" ] && exit 0
+    sleep 0.1
+  done
+  echo "prosody did not reload its configuration" >&2; exit 1
+fi
 
 if [ "$action" = stop ]; then
   stop_server
@@ -58,6 +78,9 @@ done
 
 # A test CA, the server's certificate and the bad certificates.
 bash "$here/make-certs.sh" "$dir/certs" "$domain" >/dev/null 2>&1
+
+muc_public_jids=false
+if [ "${VELMORA_MUC_PUBLIC_JIDS:-}" = true ]; then muc_public_jids=true; fi
 
 root_line=""
 if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
@@ -101,6 +124,7 @@ VirtualHost "$domain"
 Component "conference.$domain" "muc"
   modules_enabled = { "muc_mam" }
   restrict_room_creation = false
+  muc_room_default_public_jids = $muc_public_jids
 CFG
 
 for label in $component_labels; do

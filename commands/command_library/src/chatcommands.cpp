@@ -128,6 +128,12 @@ QString LeaveChatroom::toString() const
         text += line(QStringLiteral("[participantInformation] "), m_participant->toString());
     if (!m_nickname.isEmpty())
         text += line(QStringLiteral("[participantInformation] "), m_nickname);
+    if (!m_statusCodes.isEmpty()) {
+        QStringList codes;
+        for (int code : m_statusCodes)
+            codes << QString::number(code);
+        text += line(QStringLiteral("[statusCodes]: "), codes.join(QLatin1Char(' ')));
+    }
     return text;
 }
 
@@ -159,6 +165,14 @@ ParticipantInformation::ParticipantInformation(std::shared_ptr<object_library::J
     , m_to(std::move(to))
     , m_status(status)
 {
+    if (status != -1)
+        m_statusCodes.append(status);
+}
+
+void ParticipantInformation::setStatusCodes(const QList<int>& codes)
+{
+    m_statusCodes = codes;
+    m_status = codes.contains(201) ? 201 : (codes.isEmpty() ? -1 : codes.first());
 }
 
 QString ParticipantInformation::toString() const
@@ -170,6 +184,12 @@ QString ParticipantInformation::toString() const
         text += line(QStringLiteral("[participantInformation]: "), m_data->toString());
     if (m_status != 0)
         text += line(QStringLiteral("[status]: "), QString::number(m_status));
+    if (m_statusCodes.size() > 1) {
+        QStringList codes;
+        for (int code : m_statusCodes)
+            codes << QString::number(code);
+        text += line(QStringLiteral("[statusCodes]: "), codes.join(QLatin1Char(' ')));
+    }
     return text;
 }
 

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QDomDocument;
+
 namespace object_library {
 class MessageData;
 class NormalMessageData;
@@ -89,10 +91,14 @@ public:
     QList<std::shared_ptr<object_library::JabberId>> getJabberIds() const { return m_jids; }
     // The first address of the list, or none.
     std::shared_ptr<object_library::JabberId> getParticipantJid() const;
+    // The room password an incoming invitation carried; never logged.
+    QString getPassword() const { return m_password; }
+    void setPassword(const QString& password) { m_password = password; }
     QString toString() const override;
 
 private:
     QList<std::shared_ptr<object_library::JabberId>> m_jids;
+    QString m_password;
 };
 
 class LeaveChatroom : public MultiUserChatCommand
@@ -105,12 +111,17 @@ public:
     QString getNickname() const { return m_nickname; }
     std::shared_ptr<object_library::RoomParticipantData> getParticipantData() const { return m_participant; }
     std::shared_ptr<object_library::JabberId> getToJid() const { return m_to; }
+    // Every status code of the departure (110: the user's own).
+    QList<int> getStatusCodes() const { return m_statusCodes; }
+    void setStatusCodes(const QList<int>& codes) { m_statusCodes = codes; }
+    bool hasStatusCode(int code) const { return m_statusCodes.contains(code); }
     QString toString() const override;
 
 private:
     QString m_nickname;
     std::shared_ptr<object_library::RoomParticipantData> m_participant;
     std::shared_ptr<object_library::JabberId> m_to;
+    QList<int> m_statusCodes;
 };
 
 class MultiUserChatPresence : public MultiUserChatCommand
@@ -138,7 +149,13 @@ public:
     std::shared_ptr<object_library::RoomParticipantData> getParticipantData() const { return m_data; }
     std::shared_ptr<object_library::JabberId> getParticipantJid() const { return m_participant; }
     std::shared_ptr<object_library::JabberId> getToJid() const { return m_to; }
+    // The one code the room managers decide by: 201 (room created) when the
+    // presence carries it, else its first code, -1 for none.
     int getStatus() const { return m_status; }
+    // Every status code of the presence, in document order.
+    QList<int> getStatusCodes() const { return m_statusCodes; }
+    void setStatusCodes(const QList<int>& codes);
+    bool hasStatusCode(int code) const { return m_statusCodes.contains(code); }
     QString toString() const override;
 
 private:
@@ -146,19 +163,26 @@ private:
     std::shared_ptr<object_library::JabberId> m_participant;
     std::shared_ptr<object_library::JabberId> m_to;
     int m_status;
+    QList<int> m_statusCodes;
 };
 
 class ConfigureChatroomRequest : public Transaction
 {
 public:
     explicit ConfigureChatroomRequest(std::shared_ptr<object_library::JabberId> room);
+    // The form's elements as text, for the log and for readers of text.
     QString getDescription() const { return m_description; }
     void setDescription(const QString& description) { m_description = description; }
+    // The data form of the answer (its "x" element as the root of a
+    // document of its own); none before the answer.
+    std::shared_ptr<QDomDocument> getForm() const { return m_form; }
+    void setForm(std::shared_ptr<QDomDocument> form) { m_form = std::move(form); }
     std::shared_ptr<object_library::JabberId> getChatroomJid() const { return m_room; }
     QString toString() const override;
 
 private:
     QString m_description;
+    std::shared_ptr<QDomDocument> m_form;
     std::shared_ptr<object_library::JabberId> m_room;
 };
 

@@ -40,6 +40,21 @@ IdentifierPtr onlyForGet(CommandType type)
     return byType;
 }
 
+// The namespace of the "x" a presence is sorted by: a room's "x" wherever it
+// stands among the children (servers put a peer's avatar or caps payload
+// first), else the first namespaced "x".
+QString presencePayloadX(const xmpp_connection::XMPPStanza& stanza)
+{
+    const QString room = ns(NS_MUC_USER);
+    const QDomElement root = stanza.getStanza() ? stanza.getStanza()->firstChildElement() : QDomElement();
+    for (QDomElement x = root.firstChildElement(QStringLiteral("x")); !x.isNull();
+         x = x.nextSiblingElement(QStringLiteral("x"))) {
+        if (x.attribute(QStringLiteral("xmlns")) == room)
+            return room;
+    }
+    return stanza.getNamespaceX();
+}
+
 } // namespace
 
 CommandIdentifierBase::~CommandIdentifierBase() = default;
@@ -58,7 +73,7 @@ void ComposedCommandIdentifier::addIdentifier(const QString& key, IdentifierPtr 
 
 CommandType ComposedCommandIdentifier::identifyCommand(const StanzaPtr& stanza) const
 {
-    const QString key = ((*stanza).*m_getter)();
+    const QString key = m_getter(*stanza);
     auto it = m_children.constFind(key);
     if (it == m_children.constEnd())
         it = m_children.constFind(DEFAULT_KEY);
@@ -135,7 +150,7 @@ IdentifierPtr CommandIdentifier::loadPresences()
         return byType;
     };
 
-    auto byX = node(&xmpp_connection::XMPPStanza::getNamespaceX);
+    auto byX = node(presencePayloadX);
     byX->addIdentifier(ns(NS_MUC_USER), participantType(false));
     byX->addIdentifier(ComposedCommandIdentifier::DEFAULT_KEY, createIdentifier(AVAILABILITY));
 
@@ -174,7 +189,13 @@ IdentifierPtr CommandIdentifier::loadMessages()
     byNamespace->addIdentifier(ns(NS_VELMORA_AVATAR), createIdentifier(CURRENTUSER_AVATAR_CHANGED));
     byNamespace->addIdentifier(ns(NS_RECEIPTS), createIdentifier(CHAT_MESSAGE));
     byNamespace->addIdentifier(ComposedCommandIdentifier::DEFAULT_KEY, otherType);
-    return byNamespace;
+
+    // A bounce is an error whatever it carries back: a returned receipt
+    // request or room invitation must never be taken for a new one.
+    auto errorFirst = node(&xmpp_connection::XMPPStanza::getType);
+    errorFirst->addIdentifier(messageType(object_library::MESSAGE_ERROR), createIdentifier(ERROR_MESSAGE));
+    errorFirst->addIdentifier(ComposedCommandIdentifier::DEFAULT_KEY, byNamespace);
+    return errorFirst;
 }
 
 } // namespace translator

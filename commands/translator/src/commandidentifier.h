@@ -1,6 +1,7 @@
 // Tells the command kind of an unsolicited stanza by walking a fixed tree:
 // root tag, then the namespace of its first namespaced child, its "type", or
-// the namespace of its "x" child. A node picks the child under the text it
+// the namespace of its "x" child (a room's "x" wherever it stands among
+// them). A node picks the child under the text it
 // reads, else its default child (empty key); a node without either leaves
 // the stanza unidentified (-1).
 #pragma once
@@ -10,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace xmpp_connection {
@@ -42,10 +44,11 @@ private:
 class ComposedCommandIdentifier : public CommandIdentifierBase
 {
 public:
-    using Getter = QString (xmpp_connection::XMPPStanza::*)() const;
+    // Reads the text a node decides by: a member of the stanza or a function.
+    using Getter = std::function<QString(const xmpp_connection::XMPPStanza&)>;
     static const QString DEFAULT_KEY;
 
-    explicit ComposedCommandIdentifier(Getter getter) : m_getter(getter) {}
+    explicit ComposedCommandIdentifier(Getter getter) : m_getter(std::move(getter)) {}
     void addIdentifier(const QString& key, IdentifierPtr child);
     command_library::CommandType identifyCommand(const StanzaPtr& stanza) const override;
 

@@ -82,7 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "'/></presence>",
                      LEAVE_CHATROOM},
         IdentifyCase{"OtherX", "<presence><c xmlns='caps'/><x xmlns='vcard-temp:x:update'/></presence>",
-                     AVAILABILITY}),
+                     AVAILABILITY},
+        IdentifyCase{"ParticipantBehindAvatarX",
+                     "<presence><x xmlns='vcard-temp:x:update'/><c xmlns='caps'/><x xmlns='" MUC_USER
+                     "'/></presence>",
+                     PARTICIPANT_INFORMATION},
+        IdentifyCase{"ParticipantBehindAvatarXLeaves",
+                     "<presence type='unavailable'><x xmlns='vcard-temp:x:update'/><x xmlns='" MUC_USER
+                     "'/></presence>",
+                     LEAVE_CHATROOM},
+        IdentifyCase{"ParticipantBehindAvatarXError",
+                     "<presence type='error'><x xmlns='vcard-temp:x:update'/><x xmlns='" MUC_USER "'/></presence>",
+                     ERROR_COMMAND}),
     [](const ::testing::TestParamInfo<IdentifyCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                      CHAT_MESSAGE},
         IdentifyCase{"Normal", "<message type='normal'><body>x</body></message>", NORMAL_MESSAGE},
         IdentifyCase{"Error", "<message type='error'/>", ERROR_MESSAGE},
+        IdentifyCase{"BouncedReceiptRequest",
+                     "<message type='error' id='desktop-000000000001'><body>x</body>"
+                     "<request xmlns='urn:xmpp:receipts'/><error type='cancel'/></message>",
+                     ERROR_MESSAGE},
+        IdentifyCase{"BouncedReceipt", "<message type='error'><received xmlns='urn:xmpp:receipts' id='r'/></message>",
+                     ERROR_MESSAGE},
+        IdentifyCase{"BouncedFileNotice",
+                     "<message type='error'><x xmlns='http://jabber.org/protocol/si/profile/file-transfer'/></message>",
+                     ERROR_MESSAGE},
+        IdentifyCase{"BouncedContacts", "<message type='error'><x xmlns='http://jabber.org/protocol/rosterx'/></message>",
+                     ERROR_MESSAGE},
         IdentifyCase{"Groupchat", "<message type='groupchat'/>", GROUPCHAT_MESSAGE},
         IdentifyCase{"Headline", "<message type='headline'/>", HEADLINE_MESSAGE},
         IdentifyCase{"ChatWithChatState",

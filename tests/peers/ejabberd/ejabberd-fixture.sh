@@ -113,6 +113,9 @@ modules:
   mod_disco: {}
   mod_roster: {}
   mod_stream_mgmt: {}
+  mod_muc:
+    host: "conference.ejabberd.test"
+    access_create: all
 YAML
 cat >"$srv/ejabberdctl.cfg" <<CFG
 INET_DIST_INTERFACE=127.0.0.1

@@ -38,17 +38,24 @@ void hideSecrets(QDomNode node)
         hideSecrets(child);
 }
 
+// A data-form field that holds a password: "text-private" by its kind, or a
+// room's secret whatever kind the sender gave it.
+bool isSecretFormField(const QDomElement& element)
+{
+    return element.tagName() == QLatin1String("field")
+        && (element.attribute(QStringLiteral("type")) == QLatin1String("text-private")
+            || element.attribute(QStringLiteral("var")) == QLatin1String("muc#roomconfig_roomsecret"));
+}
+
 bool isCredentialElement(const QDomElement& element)
 {
     return element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace)
-        || element.tagName() == QLatin1String("password");
+        || element.tagName() == QLatin1String("password") || isSecretFormField(element);
 }
 
 bool holdsCredentials(const QDomElement& element)
 {
-    if (element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace))
-        return true;
-    if (element.tagName() == QLatin1String("password"))
+    if (isCredentialElement(element))
         return true;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (holdsCredentials(child))

@@ -8,7 +8,8 @@
 // A stanza that carries credentials (SASL data, a password, a session key) is
 // secret: its log text keeps the element structure and hides every text and
 // attribute value that could hold the secret. Stanzas of the SASL namespace
-// and stanzas holding a "password" element are secret without being marked.
+// and stanzas holding a "password" element or a data-form field of a password
+// (type "text-private", or a room's secret) are secret without being marked.
 #pragma once
 
 #include "xmpp_connection/stanzapriority.h"

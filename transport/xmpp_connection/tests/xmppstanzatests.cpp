@@ -146,6 +146,15 @@ const SecretCase secretCases[] = {
      "<iq type='set' id='r1'><query xmlns='jabber:iq:register'><username>al</username><password>hunter2</password>"
      "</query></iq>",
      false, "hunter2", "id=\"r1\""},
+    {"RoomSecretField",
+     "<iq type='set' id='c1'><query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' "
+     "type='submit'><field var='muc#roomconfig_roomsecret'><value>s3cret</value></field></x></query></iq>",
+     false, "s3cret", "muc#owner"},
+    {"PrivateTextField",
+     "<iq type='result' id='c2'><query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' "
+     "type='form'><field var='x-pin' type='text-private'><value>4711</value></field>"
+     "<field var='muc#roomconfig_roomname'><value>lobby</value></field></x></query></iq>",
+     false, "4711", "lobby"},
     {"MarkedByCaller", "<iq type='set' id='k'><key xmlns='velmora:token' value='sessionkey'/></iq>", true,
      "sessionkey", "velmora:token"},
 };

@@ -1,0 +1,373 @@
+// Group chat against the fixture's Prosody: alice is this client, signed in
+// through the login sequence with the chat managers (steps 7, 8 and 11) and
+// the roster; bob and carol are slixmpp occupants (room-peer.py) whose room
+// presences carry caps and an avatar "x" before the room's "x". Rooms show
+// real addresses to moderators only (Prosody's default) or to everybody.
+#include "account_manager/accountmanager.h"
+#include "account_manager/requesttimeout.h"
+#include "chatsessions/chatroom.h"
+#include "chatsessions/chatroomchatsession.h"
+#include "chatsessions/chatroommanager.h"
+#include "chatsessions/chatroommember.h"
+#include "chatsessions/chatsessionmanager.h"
+#include "logging/logmanager.h"
+#include "object_library/jabberid.h"
+#include "peers.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "privacylist/privacylisttranslators.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "stream_manager/streammanager.h"
+#include "testhome.h"
+#include "testsupport.h"
+#include "xmpp_connection/xmppconnection.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using chatsessions::Chatroom;
+using chatsessions::ChatroomChatSession;
+using chatsessions::ChatroomManager;
+using chatsessions::ChatRoomMember;
+using chatsessions::ChatSessionBase;
+using chatsessions::ChatSessionManager;
+using session_manager::SessionManager;
+
+namespace {
+
+QString peerScript()
+{
+    return test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/room-peer.py");
+}
+
+QString jid(const QString& user)
+{
+    return peers::prosody().jid(user);
+}
+
+QString room(const QString& name)
+{
+    return name + QLatin1Char('@') + peers::prosody().mucDomain;
+}
+
+// A slixmpp occupant, driven line by line; its room events read back.
+class RoomPeer
+{
+public:
+    bool start(const QString& user, bool autojoin)
+    {
+        QStringList arguments{peerScript(), peers::prosody().envFile, QStringLiteral("serve"), user};
+        if (autojoin)
+            arguments << QStringLiteral("autojoin");
+        m_peer.start(QStringLiteral("/usr/bin/python3"), arguments);
+        return test_support::waitUntil([&] { return read().contains("READY\n"); }, 20000);
+    }
+    bool command(const QString& line)
+    {
+        m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
+        return test_support::waitUntil([&] { return read().contains(("DONE " + line).toUtf8()); }, 20000);
+    }
+    // Waits for an event with these fields; empty when none came.
+    QJsonObject waitFor(const QJsonObject& fields, int timeoutMs = 15000)
+    {
+        QJsonObject found;
+        test_support::waitUntil(
+            [&] {
+                read();
+                for (const QByteArray& line : m_all.split('\n')) {
+                    const QJsonObject event = QJsonDocument::fromJson(line).object();
+                    bool matches = !event.isEmpty();
+                    for (auto it = fields.begin(); matches && it != fields.end(); ++it)
+                        matches = event.value(it.key()) == it.value();
+                    if (matches) {
+                        found = event;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+    QByteArray read()
+    {
+        m_all += m_peer.output();
+        return m_all;
+    }
+
+private:
+    peers::ScriptedPeer m_peer;
+    QByteArray m_all;
+};
+
+bool runScript(const QStringList& arguments, const QByteArray& expected)
+{
+    QProcess process;
+    process.start(arguments.first(), arguments.mid(1));
+    return process.waitForFinished(40000) && process.readAllStandardOutput().contains(expected);
+}
+
+// Whether new rooms show occupants' real addresses to everybody.
+bool setPublicJids(bool value)
+{
+    const QString dir = QFileInfo(peers::prosody().envFile).absolutePath();
+    return runScript({QStringLiteral("bash"), peers::scriptsDir() + QStringLiteral("/prosody-fixture.sh"),
+                      QStringLiteral("muc-public-jids"), dir, value ? QStringLiteral("true") : QStringLiteral("false")},
+                     QByteArray()) ;
+}
+
+class GroupChatLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(settings_test::testHome().isEmpty());
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QTcpSocket probe;
+        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
+        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        settings.remove(QStringLiteral("Behavior/BoshServer"));
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
+            qunsetenv(name);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        socket_manager::timeouts().connectMs = 5000;
+
+        logPath = folder.filePath(QStringLiteral("client.log"));
+        logging::LogManager* logs = logging::LogManager::getInstance();
+        threshold = logs->getCurrentLevel();
+        logs->setCurrentLevel(logging::ENABLE_ALL);
+        logs->addDestination(logging::FILE_DESTINATION, logPath);
+
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        translator::registerPrivacyListTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
+            persistence::PersistenceManager::getInstance());
+        storage->setDataFolderProvider([this] { return folder.path(); });
+        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        account_manager::AccountManager::registerLoginSteps();
+        account_manager::RequestTimeout::set(3000);
+        roster::RosterManager::registerLoginSteps();
+        ChatSessionManager::registerLoginStep();
+        ChatroomManager::registerLoginStep();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        session = SessionManager::getInstance();
+        // Bob is alice's contact, carol is not.
+        ASSERT_TRUE(runScript({QStringLiteral("/usr/bin/python3"), peerScript(), env.envFile, QStringLiteral("roster"),
+                               QStringLiteral("alice"), QStringLiteral("bob")},
+                              "ROSTER"));
+    }
+
+    void TearDown() override
+    {
+        if (session && session->getState() != SessionManager::ENDED)
+            session->signOut();
+        test_support::waitUntil(
+            [] {
+                return xmpp_connection::XMPPConnection::getInstance()->getState()
+                       == xmpp_connection::XMPP_DISCONNECTED;
+            },
+            10000);
+        session_manager::LoginSequenceController::clearStepManagers();
+        account_manager::RequestTimeout::set(0);
+        setPublicJids(false);
+        logging::LogManager::getInstance()->removeDestination(logging::FILE_DESTINATION, logPath);
+        logging::LogManager::getInstance()->setCurrentLevel(threshold);
+    }
+
+    void signIn()
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
+        QSignalSpy errors(session, &SessionManager::notifySignInError);
+        ASSERT_TRUE(session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + "/desk"),
+                                    env.passwords.value(QStringLiteral("alice"))));
+        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000));
+        ASSERT_EQ(established.count(), 1) << "sign-in errors: " << errors.count();
+    }
+
+    static ChatSessionManager* sessions() { return ChatSessionManager::getInstance(); }
+    static ChatroomManager* rooms() { return ChatroomManager::getInstance(); }
+
+    std::shared_ptr<ChatRoomMember> pending(const QString& user)
+    {
+        auto member = chatsessions::ChatRoomMemberFactory::getInstance()->createChatRoomParticipant(
+            std::make_shared<object_library::JabberId>(jid(user)));
+        if (member)
+            member->setMemberStatus(ChatRoomMember::PENDING);
+        return member;
+    }
+
+    QTemporaryDir folder;
+    QString logPath;
+    logging::LogLevelEnum threshold = logging::ERROR;
+    SessionManager* session = nullptr;
+};
+
+class InstantGroupChat : public GroupChatLive, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(InstantGroupChat, BobAndCarolAreInvitedJoinAndChat)
+{
+    ASSERT_TRUE(setPublicJids(GetParam()));
+    RoomPeer bob;
+    RoomPeer carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), true)) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"), true)) << carol.read().toStdString();
+    signIn();
+
+    const auto bobMember = pending(QStringLiteral("bob"));
+    const auto carolMember = pending(QStringLiteral("carol"));
+    ASSERT_TRUE(bobMember && carolMember);
+    const auto chat = sessions()->createChatroomChatSession(rooms()->createInstantChatroom(), {bobMember, carolMember},
+                                                            QString());
+    const QString roomJid = chat->getId();
+    QSignalSpy ready(chat->getChatroom().get(), &Chatroom::notifyChatroomReady);
+    QSignalSpy added(chat.get(), &ChatSessionBase::notifyContactAdded);
+    QSignalSpy received(chat.get(), &ChatSessionBase::notifyMessageReceived);
+    QSignalSpy ended(chat.get(), &ChatSessionBase::notifyEndChatSession);
+
+    ASSERT_TRUE(test_support::waitUntil([&] { return ready.count() > 0; }, 20000));
+    const QJsonObject bobInvited = bob.waitFor({{"event", "invited"}, {"room", roomJid}});
+    ASSERT_FALSE(bobInvited.isEmpty()) << bob.read().toStdString();
+    // A room that shows real addresses to moderators only names the inviter
+    // by her room address to a plain participant.
+    const QString inviter = bobInvited.value("inviter").toString();
+    EXPECT_TRUE(GetParam() ? inviter.startsWith(jid(QStringLiteral("alice")) + '/')
+                           : inviter == roomJid + QStringLiteral("/alice"))
+        << inviter.toStdString();
+    ASSERT_FALSE(carol.waitFor({{"event", "invited"}, {"room", roomJid}}).isEmpty()) << carol.read().toStdString();
+
+    // Both join and become the members chosen for the chat.
+    ASSERT_TRUE(test_support::waitUntil([&] { return added.count() >= 2; }, 20000));
+    EXPECT_EQ(bobMember->getMemberStatus(), ChatRoomMember::ACTIVE);
+    EXPECT_EQ(carolMember->getMemberStatus(), ChatRoomMember::ACTIVE);
+    EXPECT_EQ(chat->getParticipants().size(), 2);
+
+    // Messages both ways, attributed; alice's own echo is not shown twice.
+    ASSERT_TRUE(bob.command(QStringLiteral("say %1 hello from bob").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() >= 1; }, 10000));
+    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("hello from bob"));
+    EXPECT_EQ(received.at(0).at(2).value<std::shared_ptr<ChatRoomMember>>(), bobMember);
+    chat->sendMessage(QStringLiteral("hi <all> & co"));
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"nick", "alice"}, {"body", "hi <all> & co"}}).isEmpty());
+    EXPECT_FALSE(carol.waitFor({{"event", "message"}, {"nick", "alice"}, {"body", "hi <all> & co"}}).isEmpty());
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 and carol").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() >= 2; }, 10000));
+    EXPECT_EQ(received.at(1).at(2).value<std::shared_ptr<ChatRoomMember>>(), carolMember);
+    EXPECT_EQ(received.count(), 2);
+    EXPECT_EQ(chat->getMessages().size(), 3);
+
+    // Carol leaves; then alice, which ends the session.
+    QSignalSpy left(chat.get(), &ChatSessionBase::notifyContactLeave);
+    ASSERT_TRUE(carol.command(QStringLiteral("leave %1 carol").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return left.count() == 1; }, 10000));
+    EXPECT_EQ(left.at(0).at(0).value<std::shared_ptr<ChatRoomMember>>(), carolMember);
+    chat->sendGone();
+    ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }, 10000));
+    EXPECT_FALSE(sessions()->getChatroomChatSession(std::make_shared<object_library::JabberId>(roomJid)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Prosody, InstantGroupChat, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "PublicJids" : "JidsForModerators");
+                         });
+
+TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
+{
+    RoomPeer bob;
+    RoomPeer carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), false));
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"), false));
+    signIn();
+
+    // Alice creates a persistent room with a password, by name.
+    const QString secretRoom = room(QStringLiteral("vault"));
+    QSignalSpy created(rooms(), &ChatroomManager::notifyChatroomCreated);
+    QSignalSpy failed(rooms(), &ChatroomManager::notifyChatroomUnsuccess);
+    ASSERT_TRUE(rooms()->createNewChatroom(QStringLiteral("vault"), true, QStringLiteral("Vault-Pw-77")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return created.count() + failed.count() > 0; }, 20000));
+    ASSERT_EQ(created.count(), 1) << "failed with " << (failed.isEmpty() ? -1 : failed.at(0).at(0).toInt());
+
+    // Without the password: code 1.
+    const auto denied = sessions()->startChatroomChatSession(
+        rooms()->createInstantChatroom(std::make_shared<object_library::JabberId>(secretRoom)), QString());
+    QSignalSpy errors(denied->getChatroom().get(), &Chatroom::notifyChatroomError);
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    EXPECT_EQ(errors.at(0).at(1).value<error_codes::ChatRoomError>(), error_codes::ROOM_PASSWORD_REQUIRED_ERROR);
+    sessions()->removeChatroomChatSession(secretRoom);
+
+    // A stranger's invitation into another room is not joined.
+    QSignalSpy opened(sessions(), &ChatSessionManager::notifyNewChatroomChatSession);
+    const QString carolsRoom = room(QStringLiteral("carols"));
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(carolsRoom)));
+    ASSERT_FALSE(carol.waitFor({{"event", "presence"}, {"room", carolsRoom}, {"nick", "carol"}}).isEmpty());
+    ASSERT_TRUE(carol.command(QStringLiteral("invite %1 %2").arg(carolsRoom, jid(QStringLiteral("alice")))));
+
+    // Bob, a contact, joins with the password and invites alice: the
+    // invitation's password takes her in.
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob Vault-Pw-77").arg(secretRoom)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", secretRoom}, {"nick", "bob"}}).isEmpty())
+        << bob.read().toStdString();
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(secretRoom, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 10000));
+    test_support::processEventsFor(500);
+    ASSERT_EQ(opened.count(), 1);
+    const auto joined = opened.at(0).at(0).value<std::shared_ptr<ChatroomChatSession>>();
+    EXPECT_EQ(joined->getId(), secretRoom);
+    QSignalSpy ready(joined->getChatroom().get(), &Chatroom::notifyChatroomReady);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return joined->getChatroom()->getState() == Chatroom::READY && joined->getParticipants().size() == 1; },
+        10000));
+    EXPECT_EQ(joined->getParticipants().first()->getName(), QStringLiteral("bob"));
+    EXPECT_FALSE(sessions()->getChatroomChatSession(std::make_shared<object_library::JabberId>(carolsRoom)));
+
+    // Rejoining the own room is ready without error.
+    EXPECT_TRUE(bob.waitFor({{"event", "presence"}, {"room", secretRoom}, {"nick", "alice"}}).contains("codes"));
+
+    const QByteArray log = test_support::readFile(logPath);
+    EXPECT_TRUE(log.contains("MultiUserChatPresenceTranslator")) << "the log is not written";
+    EXPECT_FALSE(log.contains("Vault-Pw-77"));
+}
+
+TEST_F(GroupChatLive, NicknameConflictIsReported)
+{
+    RoomPeer carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"), false));
+    signIn();
+    const QString busy = room(QStringLiteral("busy"));
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 alice").arg(busy)));
+    ASSERT_FALSE(carol.waitFor({{"event", "presence"}, {"room", busy}, {"nick", "alice"}}).isEmpty());
+    const auto chat = sessions()->startChatroomChatSession(
+        rooms()->createInstantChatroom(std::make_shared<object_library::JabberId>(busy)), QString());
+    QSignalSpy errors(chat->getChatroom().get(), &Chatroom::notifyChatroomError);
+    QSignalSpy added(chat.get(), &ChatSessionBase::notifyContactAdded);
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    EXPECT_EQ(errors.at(0).at(1).value<error_codes::ChatRoomError>(), error_codes::ROOM_UNIDENTIFIED_ERROR);
+    EXPECT_EQ(chat->getChatroom()->getState(), Chatroom::FAILED);
+    // Carol, nicknamed "alice", is never taken for alice herself.
+    EXPECT_EQ(added.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""A room occupant for the group-chat stories (slixmpp with XEP-0045,
+XEP-0004, XEP-0115 and XEP-0153, so its room presences carry caps and an
+avatar "x" before the room's own "x").
+
+  room-peer.py <prosody.env> roster <owner> <contact>...
+      sets the owner's roster to exactly these contacts; prints "ROSTER"
+  room-peer.py <prosody.env> serve <user> [autojoin]
+      signs <user> in, prints "READY", then prints one JSON line per room
+      event ({"event": "invited"|"message"|"presence"|"error", ...}) and
+      reads commands from stdin, printing "DONE <command>" after each:
+        join <room> <nick> [password]
+        say <room> <text...>
+        leave <room> <nick>
+        invite <room> <jid>
+      With "autojoin", an invitation is accepted at once under <user> as
+      nickname, with the invitation's password.
+"""
+import asyncio
+import json
+import logging
+import sys
+from pathlib import Path
+
+import slixmpp
+from slixmpp.xmlstream import ET
+
+env = dict(line.split("=", 1) for line in Path(sys.argv[1]).read_text().split("\n") if "=" in line)
+action = sys.argv[2]
+domain = env["VELMORA_TEST_DOMAIN"]
+passwords = dict(a.split(":", 1) for a in env["VELMORA_TEST_ACCOUNTS"].split())
+logging.basicConfig(level=logging.ERROR)
+MUC_USER = "http://jabber.org/protocol/muc#user"
+
+
+def emit(**fields):
+    print(json.dumps(fields), flush=True)
+
+
+async def connect(user, resource, plugins=()):
+    client = slixmpp.ClientXMPP(f"{user}@{domain}/{resource}", passwords[user])
+    client.ca_certs = env["VELMORA_TEST_CA"]
+    for plugin in plugins:
+        client.register_plugin(plugin)
+    started = asyncio.Event()
+    client.add_event_handler("session_start", lambda _e: started.set())
+    client.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
+    await asyncio.wait_for(started.wait(), 20)
+    return client
+
+
+async def set_roster(owner, contacts):
+    client = await connect(owner, "roster")
+    roster = await client.get_roster()
+    present = [str(j) for j in roster["roster"]["items"].keys()]
+    wanted = [f"{c}@{domain}" for c in contacts]
+    for jid in set(present) | set(wanted):
+        iq = client.make_iq_set()
+        query = ET.Element("{jabber:iq:roster}query")
+        attributes = {"jid": jid}
+        if jid in wanted:
+            attributes["name"] = jid.split("@")[0]
+        else:
+            attributes["subscription"] = "remove"
+        ET.SubElement(query, "{jabber:iq:roster}item", attributes)
+        iq.append(query)
+        await iq.send(timeout=10)
+    client.disconnect()
+    print("ROSTER", flush=True)
+
+
+async def serve(user, autojoin):
+    client = await connect(user, "room", ["xep_0030", "xep_0004", "xep_0045", "xep_0115", "xep_0153", "xep_0199"])
+
+    def invited(message):
+        x = message.xml.find(f"{{{MUC_USER}}}x")
+        invite = x.find(f"{{{MUC_USER}}}invite") if x is not None else None
+        secret = x.find(f"{{{MUC_USER}}}password") if x is not None else None
+        password = secret.text if secret is not None and secret.text else ""
+        emit(event="invited", room=str(message["from"].bare),
+             inviter=invite.get("from") if invite is not None else "", password=password)
+        if autojoin:
+            client.plugin["xep_0045"].join_muc(message["from"].bare, user, password=password)
+
+    def room_message(message):
+        if message["type"] == "groupchat" and message["body"]:
+            emit(event="message", room=str(message["from"].bare), nick=message["from"].resource,
+                 body=message["body"])
+
+    def room_presence(presence):
+        x = presence.xml.find(f"{{{MUC_USER}}}x")
+        codes = [int(s.get("code", "0")) for s in x.findall(f"{{{MUC_USER}}}status")] if x is not None else []
+        item = x.find(f"{{{MUC_USER}}}item") if x is not None else None
+        emit(event="presence", room=str(presence["from"].bare), nick=presence["from"].resource,
+             type=presence["type"], codes=codes, jid=item.get("jid", "") if item is not None else "")
+        if 201 in codes:
+            # A room we made: accepted as it is (an instant room), unlocked.
+            iq = client.make_iq_set(ito=presence["from"].bare)
+            query = ET.Element("{http://jabber.org/protocol/muc#owner}query")
+            ET.SubElement(query, "{jabber:x:data}x", {"type": "submit"})
+            iq.append(query)
+            iq.send()
+
+    def presence_error(presence):
+        if presence["from"].domain.startswith("conference."):
+            emit(event="error", room=str(presence["from"].bare), condition=presence["error"]["condition"])
+
+    client.add_event_handler("groupchat_invite", invited)
+    client.add_event_handler("groupchat_message", room_message)
+    client.add_event_handler("groupchat_presence", room_presence)
+    client.add_event_handler("presence_error", presence_error)
+    client.send_presence()
+    print("READY", flush=True)
+    reader = asyncio.StreamReader()
+    await asyncio.get_event_loop().connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+    muc = client.plugin["xep_0045"]
+    while True:
+        line = (await reader.readline()).decode().strip()
+        if not line or line == "quit":
+            break
+        words = line.split()
+        if words[0] == "join":
+            muc.join_muc(words[1], words[2], password=words[3] if len(words) > 3 else "")
+        elif words[0] == "say":
+            client.send_message(mto=words[1], mbody=" ".join(words[2:]), mtype="groupchat")
+        elif words[0] == "leave":
+            muc.leave_muc(words[1], words[2])
+        elif words[0] == "invite":
+            muc.invite(words[1], words[2])
+        # A ping round trip: what was sent has reached the server.
+        await client.plugin["xep_0199"].ping(client.boundjid.domain, timeout=10)
+        print("DONE " + line, flush=True)
+    client.disconnect()
+
+
+if action == "roster":
+    asyncio.get_event_loop().run_until_complete(set_roster(sys.argv[3], sys.argv[4:]))
+elif action == "serve":
+    asyncio.get_event_loop().run_until_complete(serve(sys.argv[3], len(sys.argv) > 4 and sys.argv[4] == "autojoin"))
