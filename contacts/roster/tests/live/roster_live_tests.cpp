@@ -8,6 +8,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/rosteritemdata.h"
 #include "gateway_manager/gatewaymanager.h"
+#include "gateway_manager/sipgateway.h"
 #include "peers.h"
 #include "services_manager/servicesmanager.h"
 #include "persistence/persistencemanager.h"
@@ -276,6 +277,10 @@ TEST_F(RosterManagerLive, TheGatewaysOwnRosterItemConnectsIt)
     const auto gateway = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::ICQ_GATEWAY);
     ASSERT_TRUE(gateway) << "the server's list holds no icq gateway";
     ASSERT_EQ(gateway->getState(), gateway_manager::GATEWAY_AVAILABLE);
+    // The server's SIP gateway gets the object that knows the SIP providers.
+    const auto sip = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::SIP_GATEWAY);
+    ASSERT_TRUE(sip) << "the server's list holds no sip gateway";
+    EXPECT_TRUE(std::dynamic_pointer_cast<gateway_manager::SipGateway>(sip));
     QSignalSpy states(gateway_manager::GatewayManager::getInstance(),
                       &gateway_manager::GatewayManager::notifyGatewayStateChanged);
 
