@@ -174,7 +174,13 @@ IdentifierPtr CommandIdentifier::loadMessages()
     byNamespace->addIdentifier(ns(NS_VELMORA_AVATAR), createIdentifier(CURRENTUSER_AVATAR_CHANGED));
     byNamespace->addIdentifier(ns(NS_RECEIPTS), createIdentifier(CHAT_MESSAGE));
     byNamespace->addIdentifier(ComposedCommandIdentifier::DEFAULT_KEY, otherType);
-    return byNamespace;
+
+    // A bounce is an error whatever it carries back: a returned receipt
+    // request or room invitation must never be taken for a new one.
+    auto errorFirst = node(&xmpp_connection::XMPPStanza::getType);
+    errorFirst->addIdentifier(messageType(object_library::MESSAGE_ERROR), createIdentifier(ERROR_MESSAGE));
+    errorFirst->addIdentifier(ComposedCommandIdentifier::DEFAULT_KEY, byNamespace);
+    return errorFirst;
 }
 
 } // namespace translator

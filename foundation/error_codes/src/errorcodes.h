@@ -56,9 +56,21 @@ enum CurrentUserSaveError {
     ACCOUNT_DATA_SAVE_ERROR = 16,
 };
 
+// Why joining, creating or using a chat room failed; a one-to-one
+// conversation reports every stanza error as the last one.
+enum ChatRoomError {
+    ROOM_FULL_ERROR = 0,              // "service-unavailable"
+    ROOM_PASSWORD_REQUIRED_ERROR = 1, // "not-authorized"
+    ROOM_NOT_FOUND_ERROR = 2,         // "item-not-found"
+    ROOM_RESERVED_NICKNAME_ERROR = 3, // "not-acceptable"
+    ROOM_ALREADY_CREATED_ERROR = 4,
+    ROOM_UNIDENTIFIED_ERROR = 5,      // any other condition
+};
+
 } // namespace error_codes
 
 Q_DECLARE_METATYPE(error_codes::SignInError)
 Q_DECLARE_METATYPE(error_codes::SessionEndedCause)
 Q_DECLARE_METATYPE(error_codes::UploadError)
 Q_DECLARE_METATYPE(error_codes::CurrentUserSaveError)
+Q_DECLARE_METATYPE(error_codes::ChatRoomError)

@@ -635,15 +635,29 @@ void SQLiteChatHistoryContainer::setOffTheRecord(const QString& contact, const b
 
 int SQLiteChatHistoryContainer::getLastNotificationId()
 {
+    // Only the client's own receipt ids count ("desktop-" and a fixed-width
+    // counter, so text order is number order); rows still queued count too,
+    // so an id drawn before the next write is never handed out again.
+    static const QString prefix = QStringLiteral("desktop-");
+    int last = 0;
+    for (const auto& record : queueSnapshot())
+        if (record && record->getNotificationId().startsWith(prefix))
+            last = qMax(last, record->getNotificationId().mid(prefix.size()).toInt());
     QSqlQuery query(m_database);
-    if (!query.exec(QStringLiteral("Select MAX(notificationId) FROM chathistory"))) {
+    if (!query.prepare(QStringLiteral("Select MAX(notificationId) FROM chathistory WHERE notificationId LIKE :prefix"))) {
         LOG(ERROR) << "PersistenceManager: Unable to prepare get last notification id query. Error: "
                    << errorTail(query.lastError());
-        return 0;
+        return last;
+    }
+    query.bindValue(QStringLiteral(":prefix"), prefix + QLatin1Char('%'));
+    if (!query.exec()) {
+        LOG(ERROR) << "PersistenceManager: Unable to prepare get last notification id query. Error: "
+                   << errorTail(query.lastError());
+        return last;
     }
     if (!query.next())
-        return 0;
-    return query.value(0).toString().mid(8).toInt();
+        return last;
+    return qMax(last, query.value(0).toString().mid(prefix.size()).toInt());
 }
 
 void SQLiteChatHistoryContainer::setTemplates(const QString& title, const QString& online, const QString& offline,

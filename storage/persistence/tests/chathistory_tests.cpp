@@ -182,6 +182,20 @@ TEST_F(ChatHistoryStore, ReadBackStatesFollowTheStoredForm)
     EXPECT_EQ(store().getLastNotificationId(), 41);
 }
 
+// An id drawn and queued but not yet written is never drawn again; ids of
+// other kinds (an upload's transaction id, say) do not count.
+TEST_F(ChatHistoryStore, LastNotificationIdCountsQueuedRowsAndOwnIdsOnly)
+{
+    save("written", t0, kAnn, true, "desktop-000000000005");
+    ASSERT_TRUE(store().insertQueuedMessages());
+    save("foreign", t0.addSecs(1), kAnn, true, "reDuvoro-99");
+    save("queued", t0.addSecs(2), kAnn, true, "desktop-000000000007");
+    EXPECT_GT(store().queuedCount(), 0);
+    EXPECT_EQ(store().getLastNotificationId(), 7);
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(store().getLastNotificationId(), 7);
+}
+
 TEST_F(ChatHistoryStore, SystemNoticesAreWrittenAtOnceAndCanBeDeleted)
 {
     save("queued first", t0);

@@ -6,58 +6,213 @@
 #include "object_library/messagedata.h"
 #include "roster_presence/stanzabuilder.h"
 #include "translator/translatormanager.h"
+#include "xmpp_connection/xmppstanza.h"
 
-#include <QRandomGenerator>
+#include <QMap>
+#include <QTimeZone>
 
 namespace translator {
+
+using namespace command_library;
+using object_library::ChatMessageData;
+
+const QString ChatMessageTranslator::CHAT_STATES_NAMESPACE = QStringLiteral("http://jabber.org/protocol/chatstates");
+const QString ChatMessageTranslator::RECEIPTS_NAMESPACE = QStringLiteral("urn:xmpp:receipts");
+const QString ChatMessageTranslator::DELAY_NAMESPACE = QStringLiteral("urn:xmpp:delay");
+const QString ChatMessageTranslator::LEGACY_DELAY_NAMESPACE = QStringLiteral("jabber:x:delay");
 
 namespace {
 
 const QString CLIENT_NAMESPACE = QStringLiteral("jabber:client");
-const QString RECEIPTS_NAMESPACE = QStringLiteral("urn:xmpp:receipts");
+const QString LEGACY_STAMP_FORMAT = QStringLiteral("yyyyMMddThh:mm:ss");
 
-QString newMessageId()
+// The first direct child of the message that declares the namespace; a
+// payload nested deeper (a forwarded copy, say) is not this message's own.
+QDomElement childInNamespace(const QDomElement& message, const QString& ns)
 {
-    return QStringLiteral("receipt-%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    for (QDomElement child = message.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        if (child.attribute(QStringLiteral("xmlns")) == ns)
+            return child;
+    return QDomElement();
+}
+
+// Every message kind that a receipt element may turn into a chat.
+bool takesReceiptAsChat(const QString& type)
+{
+    return type.isEmpty() || type == QLatin1String("chat") || type == QLatin1String("normal");
+}
+
+// The moment the message was first sent, from its delay stamp; the creation
+// time when there is no stamp, the current time for one that cannot be read.
+void readDelay(const QDomElement& message, const std::shared_ptr<ChatMessageData>& data)
+{
+    QDomElement delay = childInNamespace(message, ChatMessageTranslator::DELAY_NAMESPACE);
+    bool legacy = false;
+    if (delay.isNull() || delay.attribute(QStringLiteral("stamp")).isEmpty()) {
+        delay = childInNamespace(message, ChatMessageTranslator::LEGACY_DELAY_NAMESPACE);
+        legacy = true;
+    }
+    const QString stamp = delay.isNull() ? QString() : delay.attribute(QStringLiteral("stamp")).trimmed();
+    if (stamp.isEmpty())
+        return;
+    QDateTime time;
+    if (legacy) {
+        time = QDateTime::fromString(stamp, LEGACY_STAMP_FORMAT);
+        time.setTimeZone(QTimeZone::utc());
+    } else {
+        time = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+        // A stamp without zone is UTC by definition.
+        if (time.isValid() && time.timeSpec() == Qt::LocalTime)
+            time.setTimeZone(QTimeZone::utc());
+    }
+    data->setTimestamp(time.isValid() ? time.toLocalTime() : QDateTime::currentDateTime());
+}
+
+QMap<QString, TranslatorLoader::GroupHook>& extraHooks()
+{
+    static QMap<QString, TranslatorLoader::GroupHook> hooks;
+    return hooks;
+}
+
+void installGroup()
+{
+    TranslatorLoader::registerGroup(TranslatorLoader::CHAT_SESSION_GROUP, [](TranslatorLoader& loader) {
+        loader.subscribeTypedTranslator<ChatMessageTranslator>(ChatMessageTranslator::getCommandTypesToSubscribe());
+        for (const auto& hook : extraHooks())
+            if (hook)
+                hook(loader);
+    });
 }
 
 } // namespace
 
+QList<CommandType> ChatMessageTranslator::getCommandTypesToSubscribe()
+{
+    return {CHAT_MESSAGE, GROUPCHAT_MESSAGE};
+}
+
+TranslatorBase::CommandPtr ChatMessageTranslator::translateXmppStanza(CommandType type, StanzaPtr stanza)
+{
+    const auto document = stanza ? stanza->getStanza() : nullptr;
+    const QDomElement message = document ? document->firstChildElement(QStringLiteral("message")) : QDomElement();
+    if (message.isNull()) {
+        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateXmppStanza trying to obtain an error description from a "
+                            "non message stanza";
+        return nullptr;
+    }
+    const QString typeText = message.attribute(QStringLiteral("type"));
+    if (typeText == QLatin1String("error")) {
+        LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateXmppStanza: an error message is no chat message";
+        return nullptr;
+    }
+
+    auto data = std::make_shared<ChatMessageData>();
+    translateStanzaMessage(data, message);
+
+    const QDomElement stateElement = childInNamespace(message, CHAT_STATES_NAMESPACE);
+    object_library::ChatStateEnum state = object_library::ChatStateEnum::GetEnumFromDescription(
+        stateElement.isNull() ? QString() : stateElement.tagName());
+    if (state == object_library::CHAT_STATE_NONE)
+        state = object_library::CHAT_STATE_ACTIVE;
+    data->setState(state);
+    data->setThreadId(getElement(QStringLiteral("thread"), message));
+
+    const QDomElement receipt = childInNamespace(message, RECEIPTS_NAMESPACE);
+    if (!receipt.isNull()) {
+        if (takesReceiptAsChat(typeText))
+            data->setType(object_library::MESSAGE_CHAT);
+        const QString name = receipt.tagName();
+        if (name == QLatin1String("request")) {
+            data->setNotificationType(object_library::NOTIFICATION_TYPE_REQUEST);
+            data->setNotificationId(message.attribute(QStringLiteral("id")));
+        } else {
+            if (name == QLatin1String("on-sender-server"))
+                data->setNotificationType(object_library::NOTIFICATION_TYPE_ON_SENDER_SERVER);
+            else if (name == QLatin1String("received"))
+                data->setNotificationType(object_library::NOTIFICATION_TYPE_RECEIVED);
+            data->setNotificationId(receipt.attribute(QStringLiteral("id")));
+        }
+    } else if (state == object_library::CHAT_STATE_ACTIVE && data->getBody().isEmpty()) {
+        LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateXmppStanza: MessageData is mal formed (Active without "
+                            "body)";
+        return nullptr;
+    }
+
+    readDelay(message, data);
+
+    const bool chatKind = data->getType() == object_library::MESSAGE_CHAT
+                          || data->getType() == object_library::MESSAGE_GROUPCHAT;
+    if (!validateMessage(data) || !chatKind) {
+        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateXmppStanza: MssageData is mal formed";
+        return nullptr;
+    }
+    auto command = std::make_shared<ChatMessage>(type, data);
+    LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateXmppStanza: ChatMessage \n" << command->toString();
+    return command;
+}
+
 TranslatorBase::StanzaPtr ChatMessageTranslator::translateCommand(CommandPtr command)
 {
-    const auto chat = std::dynamic_pointer_cast<command_library::ChatMessage>(command);
-    const auto message = chat ? std::dynamic_pointer_cast<object_library::ChatMessageData>(chat->getMessage())
-                              : nullptr;
-    if (!message) {
+    const auto chat = std::dynamic_pointer_cast<ChatMessage>(command);
+    if (!chat) {
         logCastError();
-        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand wrong command";
+        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand: Error when converting command from "
+                            "base(command_library::Command) to subtype(command_library::ChatMessage)";
         return nullptr;
     }
-    if (message->getNotificationType() != object_library::NOTIFICATION_TYPE_RECEIVED) {
-        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand only receipts are written";
+    const auto data = std::dynamic_pointer_cast<ChatMessageData>(chat->getMessage());
+    if (!data) {
+        logCastError();
+        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand: Error when converting command from "
+                            "base(object_library::MessageData) to subtype(object_library::ChatMessageData)";
         return nullptr;
     }
-    if (!message->getTo() || message->getTo()->getDomain().isEmpty() || message->getNotificationId().isEmpty()) {
-        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand a receipt needs an addressee and an id";
+    if (!data->getTo() || data->getTo()->getDomain().isEmpty()) {
+        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand: a message needs an addressee";
         return nullptr;
     }
-    auto document = stanza::newDocument(QStringLiteral("message"), CLIENT_NAMESPACE);
-    QDomElement root = stanza::root(document);
-    stanza::setAttribute(root, QStringLiteral("type"), QStringLiteral("chat"));
-    stanza::setAttribute(root, QStringLiteral("to"), message->getTo()->toString());
-    if (message->getFrom())
-        stanza::setAttribute(root, QStringLiteral("from"), message->getFrom()->toString());
-    stanza::setAttribute(root, QStringLiteral("id"), newMessageId());
-    QDomElement received = stanza::appendElement(root, QStringLiteral("received"), RECEIPTS_NAMESPACE);
-    stanza::setAttribute(received, QStringLiteral("id"), message->getNotificationId());
-    return stanza::toStanza(document);
+    const bool receipt = data->getNotificationType() == object_library::NOTIFICATION_TYPE_RECEIVED;
+    const bool request = data->getNotificationType() == object_library::NOTIFICATION_TYPE_REQUEST;
+    if ((receipt || request) && data->getNotificationId().isEmpty()) {
+        LOG_ENTRY(ERROR) << "ChatMessageTranslator::translateCommand: a receipt or its request needs an id";
+        return nullptr;
+    }
+
+    auto document = std::make_shared<QDomDocument>();
+    QDomElement message = translateCommandMessage(document, data);
+    stanza::setAttribute(message, QStringLiteral("xmlns"), CLIENT_NAMESPACE);
+    if (receipt) {
+        message.removeAttribute(QStringLiteral("type"));
+        stanza::setAttribute(message, QStringLiteral("id"), data->getNotificationId());
+        QDomElement received = stanza::appendElement(message, QStringLiteral("received"), RECEIPTS_NAMESPACE);
+        stanza::setAttribute(received, QStringLiteral("id"), data->getNotificationId());
+    } else {
+        if (!data->getThreadId().isEmpty())
+            stanza::appendTextElement(message, QStringLiteral("thread"), data->getThreadId());
+        if (!data->getBody().isEmpty())
+            stanza::appendTextElement(message, QStringLiteral("body"), data->getBody());
+        if (request) {
+            stanza::setAttribute(message, QStringLiteral("id"), data->getNotificationId());
+            stanza::appendElement(message, QStringLiteral("request"), RECEIPTS_NAMESPACE);
+        }
+        if (data->getState() != object_library::CHAT_STATE_NONE)
+            stanza::appendElement(message, data->getState().getDescription(), CHAT_STATES_NAMESPACE);
+    }
+    document->appendChild(message);
+    auto result = std::make_shared<xmpp_connection::XMPPStanza>(document);
+    LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateCommand: " << result->toLogString();
+    return result;
 }
 
 void registerChatTranslators()
 {
-    TranslatorLoader::registerGroup(TranslatorLoader::CHAT_SESSION_GROUP, [](TranslatorLoader& loader) {
-        loader.subscribeTypedTranslator<ChatMessageTranslator>(command_library::CHAT_MESSAGE);
-    });
+    installGroup();
+}
+
+void addChatSessionTranslators(const QString& name, std::function<void(TranslatorLoader&)> hook)
+{
+    extraHooks().insert(name, std::move(hook));
+    installGroup();
 }
 
 } // namespace translator

@@ -1,0 +1,174 @@
+#include "chatsessionbase.h"
+
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuser.h"
+#include "chatsessions/chatroommember.h"
+#include "command_library/errorcommand.h"
+#include "command_processor/commandprocessor.h"
+#include "logging/logmanager.h"
+#include "object_library/jabberid.h"
+
+#include <QMutexLocker>
+#include <QUuid>
+
+namespace chatsessions {
+
+const int ChatSessionBase::INTERVAL_TIME = 3600;
+
+namespace {
+
+QDateTime systemNow()
+{
+    return QDateTime::currentDateTime();
+}
+
+ChatSessionBase::Clock& clock()
+{
+    static ChatSessionBase::Clock value = &systemNow;
+    return value;
+}
+
+QString newThreadId()
+{
+    return QUuid::createUuid().toString();
+}
+
+} // namespace
+
+void ChatSessionBase::setClock(Clock value)
+{
+    clock() = value ? value : &systemNow;
+}
+
+QDateTime ChatSessionBase::now()
+{
+    return clock()();
+}
+
+ChatSessionBase::ChatSessionBase(ChatSessionState state)
+    : QObject(nullptr)
+    , m_state(state)
+    , m_ownParticipant(ChatRoomMemberFactory::getInstance()->createChatRoomParticipant(
+          std::static_pointer_cast<shared::ContactBase>(account_manager::AccountManager::getInstance()->getCurrentUser()),
+          ChatRoomMember::ACTIVE))
+{
+    static const bool registered = [] {
+        qRegisterMetaType<error_codes::ChatRoomError>("error_codes::ChatRoomError");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+ChatSessionBase::~ChatSessionBase() = default;
+
+QList<std::shared_ptr<object_library::ChatHistoryData>> ChatSessionBase::getChatHistory(const int&)
+{
+    return {};
+}
+
+void ChatSessionBase::saveReceivedChatMessage(const QString&, const QDateTime&) {}
+
+void ChatSessionBase::saveStatusMessage(const object_library::ChatHistoryData::MessageType&, const QDateTime&) {}
+
+void ChatSessionBase::fireChatHistoryDeleted() {}
+
+void ChatSessionBase::setOffTheRecord(const bool&) {}
+
+void ChatSessionBase::setState(const ChatSessionState& state)
+{
+    m_state = state;
+    if (state == ENDED_STATE)
+        Q_EMIT notifyEndChatSession();
+}
+
+void ChatSessionBase::sendCommand(std::shared_ptr<command_library::Command> command)
+{
+    if (!command)
+        return;
+    LOG_ENTRY(DEBUG) << "ChatSessionBase::sendCommand send the following message:" << command->toString();
+    command_processor::CommandProcessor::getInstance()->addCommand(command);
+}
+
+error_codes::ChatRoomError ChatSessionBase::chatRoomErrorOf(int condition)
+{
+    switch (condition) {
+    case command_library::SERVICE_UNAVAILABLE:
+        return error_codes::ROOM_FULL_ERROR;
+    case command_library::NOT_AUTHORIZED:
+        return error_codes::ROOM_PASSWORD_REQUIRED_ERROR;
+    case command_library::ITEM_NOT_FOUND:
+        return error_codes::ROOM_NOT_FOUND_ERROR;
+    case command_library::NOT_ACCEPTABLE:
+        return error_codes::ROOM_RESERVED_NICKNAME_ERROR;
+    default:
+        return error_codes::ROOM_UNIDENTIFIED_ERROR;
+    }
+}
+
+void ChatSessionBase::receivedError(std::shared_ptr<command_library::ErrorCommand> error)
+{
+    const auto description = error ? error->getErrorDescription() : nullptr;
+    if (!description)
+        return;
+    LOG_ENTRY(ERROR) << "ChatSessionBase::receivedError: An error received condicion: "
+                     << description->getCondition().getDescription() << "\n Description: \n"
+                     << description->getText();
+    Q_EMIT notifyAnErrorOccurs(chatRoomErrorOf(description->getCondition().getValue()));
+}
+
+bool ChatSessionBase::containMessage(const QString& notificationId, const bool& ownMessage)
+{
+    if (!m_ownParticipant || !m_ownParticipant->getJabberId())
+        return false;
+    const QString own = m_ownParticipant->getJabberId()->getBareJabberId().toLower();
+    QMutexLocker locker(&m_mutex);
+    for (const auto& message : std::as_const(m_messages)) {
+        if (message->getNotificationId() != notificationId)
+            continue;
+        const bool mine = message->getFromBareJid().toLower() == own;
+        if (mine == ownMessage)
+            return true;
+    }
+    return false;
+}
+
+bool ChatSessionBase::addMessage(std::shared_ptr<object_library::ChatMessageData> message)
+{
+    QMutexLocker locker(&m_mutex);
+    m_messages.prepend(std::move(message));
+    return true;
+}
+
+std::shared_ptr<object_library::ChatMessageData> ChatSessionBase::getFisrtSessionMessage()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_messages.isEmpty() ? nullptr : m_messages.first();
+}
+
+QList<std::shared_ptr<object_library::ChatMessageData>> ChatSessionBase::getMessages()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_messages;
+}
+
+bool ChatSessionBase::getThreadId(QString& threadId)
+{
+    const auto newest = getFisrtSessionMessage();
+    if (!newest) {
+        threadId = newThreadId();
+        return true;
+    }
+    if (threadId.isEmpty())
+        threadId = newest->getThreadId();
+    if (m_state == GONE_STATE) {
+        threadId = newThreadId();
+        return true;
+    }
+    if (newest->getThreadId() == threadId && newest->getTimestamp().secsTo(now()) >= INTERVAL_TIME) {
+        threadId = newThreadId();
+        return true;
+    }
+    return false;
+}
+
+} // namespace chatsessions

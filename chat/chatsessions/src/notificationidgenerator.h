@@ -1,0 +1,38 @@
+// The receipt ids of the account: "desktop-" and a 12-digit counter with
+// leading zeros, shared by chat messages and file-store uploads. The
+// counter is taken again from the signed-in account's chat history after
+// each sign-in (the session manager restarts it at 0), so ids keep rising
+// for an account and are never handed out twice.
+#pragma once
+
+#include <QRecursiveMutex>
+#include <QString>
+
+namespace chatsessions {
+
+class NotificationIdGenerator
+{
+public:
+    // The generator, its counter reloaded from chat history when it is 0.
+    static NotificationIdGenerator* getInstance();
+
+    void restart(int value);
+    // The counter plus one, which becomes the counter.
+    int getNewId();
+    // The receipt id of getNewId().
+    QString getNewIdString();
+    int getCurrentId();
+
+    static QString formatId(int value);
+    // Makes the file store's uploads draw their ids here.
+    static void registerAsUploadIdSource();
+
+private:
+    NotificationIdGenerator() = default;
+    void reloadIfUnset();
+
+    QRecursiveMutex m_mutex;
+    int m_counter = 0;
+};
+
+} // namespace chatsessions
