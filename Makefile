@@ -28,7 +28,8 @@ run: build
 # Unit suites whose objects release themselves from their own signals run again
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator \
-                  contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager media/ibb
+                  contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager media/ibb \
+                  contacts/roster
 
 check-sanitized: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \

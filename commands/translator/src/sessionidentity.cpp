@@ -9,6 +9,7 @@ namespace {
 struct Providers {
     SessionIdentity::DomainProvider serverDomain;
     SessionIdentity::UserProvider currentUser;
+    SessionIdentity::NameProvider displayName;
 };
 
 Providers& providers()
@@ -25,6 +26,11 @@ void SessionIdentity::setProviders(DomainProvider serverDomain, UserProvider cur
     providers().currentUser = std::move(currentUser);
 }
 
+void SessionIdentity::setDisplayNameProvider(NameProvider displayName)
+{
+    providers().displayName = std::move(displayName);
+}
+
 QString SessionIdentity::serverDomain()
 {
     return providers().serverDomain ? providers().serverDomain() : QString();
@@ -33,6 +39,11 @@ QString SessionIdentity::serverDomain()
 std::shared_ptr<object_library::JabberId> SessionIdentity::currentUser()
 {
     return providers().currentUser ? providers().currentUser() : nullptr;
+}
+
+QString SessionIdentity::displayName()
+{
+    return providers().displayName ? providers().displayName() : QString();
 }
 
 } // namespace translator

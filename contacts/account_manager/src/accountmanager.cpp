@@ -48,6 +48,11 @@ void AccountManager::registerLoginSteps()
     privacylist::PrivacyListManager::registerLoginStep();
     session_manager::LoginSequenceController::registerStepManager(6, [] { return getInstance(); });
     session_manager::LoginSequenceController::registerStepManager(10, [] { return getInstance(); });
+    // The name a friend invitation carries.
+    translator::SessionIdentity::setDisplayNameProvider([] {
+        const auto user = getInstance()->getCurrentUser();
+        return user ? user->getName() : QString();
+    });
     static bool relayed = false;
     if (!relayed) {
         relayed = true;

@@ -1,0 +1,258 @@
+// Alice's contact manager against the fixture's Prosody: contact lists from
+// and to slixmpp bob (on her roster) and from carol (not on it), over a
+// shutdown and a new sign-in, and friend invitations through the scripted
+// invitation component.
+#include "account_manager/accountmanager.h"
+#include "command_library/rostercommands.h"
+#include "command_processor/commandprocessor.h"
+#include "contact_manager/contactmanager.h"
+#include "contact_translators/contacttranslators.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "peers.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "roster/contact.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "services_manager/servicesmanager.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "stream_manager/streammanager.h"
+#include "testsupport.h"
+#include "translator/sessionidentity.h"
+#include "xmpp_connection/xmppconnection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using contact_manager::ContactManager;
+
+QString jid(const QString& user)
+{
+    return peers::prosody().jid(user);
+}
+
+// A user's client (components/message_peer.py).
+class UserPeer
+{
+public:
+    bool start(const QString& user, const QStringList& options = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PYTHONPATH"), peers::scriptsDir() + QStringLiteral("/components"));
+        m_peer.process().setProcessEnvironment(environment);
+        m_peer.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{peers::scriptsDir() + QStringLiteral("/components/message_peer.py"),
+                                 QStringLiteral("--env"), peers::prosody().envFile, QStringLiteral("--user"), user}
+                         + options);
+        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 30000);
+    }
+    bool send(const QString& xml)
+    {
+        const int before = m_all.count("DONE send");
+        m_peer.process().write(("send " + xml + '\n').toUtf8());
+        return test_support::waitUntil([&] { read(); return m_all.count("DONE send") > before; }, 10000);
+    }
+    QList<QJsonObject> messages()
+    {
+        read();
+        QList<QJsonObject> found;
+        for (const QByteArray& line : m_all.split('\n')) {
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            if (event.value(QStringLiteral("event")).toString() == QLatin1String("message"))
+                found.append(event);
+        }
+        return found;
+    }
+
+private:
+    void read() { m_all += m_peer.output(); }
+    peers::ScriptedPeer m_peer;
+    QByteArray m_all;
+};
+
+const QString LIST = QStringLiteral(
+    "<message to='%1'><x xmlns='http://jabber.org/protocol/rosterx'>"
+    "<item action='add' jid='dave@velmora.test' name='&lt; &quot; &amp;'/>"
+    "<item action='add' jid='erin@velmora.test' name='../../etc/passwd'/></x><body>for you &amp; me</body></message>");
+
+class ContactManagerLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QTcpSocket probe;
+        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
+        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        socket_manager::timeouts().connectMs = 5000;
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        translator::registerContactTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage =
+            static_cast<persistence::PersistenceManagerImplementation*>(persistence::PersistenceManager::getInstance());
+        storage->setDataFolderProvider([this] { return folder.path(); });
+        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        services_manager::ServicesManager::registerLoginStep();
+        roster::RosterManager::registerLoginSteps();
+        account_manager::AccountManager::registerLoginSteps();
+        ContactManager::registerLoginStep();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        session = session_manager::SessionManager::getInstance();
+    }
+    void TearDown() override
+    {
+        signOut();
+        session_manager::LoginSequenceController::clearStepManagers();
+        translator::SessionIdentity::setDisplayNameProvider(nullptr);
+    }
+    void signOut()
+    {
+        if (session && session->getState() != session_manager::SessionManager::ENDED)
+            session->signOut();
+        test_support::waitUntil(
+            [] {
+                return xmpp_connection::XMPPConnection::getInstance()->getState() == xmpp_connection::XMPP_DISCONNECTED;
+            },
+            10000);
+    }
+    bool signIn(const QString& resource)
+    {
+        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
+        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
+        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + '/' + resource),
+                             peers::prosody().passwords.value(QStringLiteral("alice"))))
+            return false;
+        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
+        if (established.count() != 1)
+            return false;
+        command_processor::CommandProcessor::getInstance()->addCommand(
+            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
+                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        return test_support::waitUntil(
+            [] { return roster::RosterManager::getInstance()->isJidInRoster(jid(QStringLiteral("bob"))); }, 10000);
+    }
+    static ContactManager* manager() { return ContactManager::getInstance(); }
+
+    QTemporaryDir folder;
+    session_manager::SessionManager* session = nullptr;
+};
+
+TEST_F(ContactManagerLive, ListsFromRosterContactsOnlyOnceEachAndOverSignIns)
+{
+    UserPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), {QStringLiteral("--befriend"), QStringLiteral("alice")}));
+    UserPeer carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol")));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    QSignalSpy received(manager(), &ContactManager::notifyContacsReceived);
+    const QString toAlice = LIST.arg(jid(QStringLiteral("alice")) + QStringLiteral("/desk"));
+
+    ASSERT_TRUE(bob.send(toAlice));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, 10000));
+    const auto from = received.at(0).at(0).value<std::shared_ptr<roster::Contact>>();
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->getJabberId()->getBareJabberId(), jid(QStringLiteral("bob")));
+    const auto items = received.at(0).at(1).value<QMap<QString, QString>>();
+    const QMap<QString, QString> expected{{QStringLiteral("dave@velmora.test"), QStringLiteral("< \" &")},
+                                          {QStringLiteral("erin@velmora.test"), QStringLiteral("../../etc/passwd")}};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(received.at(0).at(2).toString(), QStringLiteral("for you & me"));
+
+    ASSERT_TRUE(carol.send(toAlice));  // not on alice's roster
+    manager()->shutdown();
+    ASSERT_TRUE(bob.send(toAlice));  // nobody listens
+    test_support::processEventsFor(1000);
+    EXPECT_EQ(received.count(), 1);
+
+    signOut();
+    ASSERT_TRUE(signIn(QStringLiteral("desk2")));
+    ASSERT_TRUE(bob.send(LIST.arg(jid(QStringLiteral("alice")) + QStringLiteral("/desk2"))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 1; }, 10000));
+    test_support::processEventsFor(500);
+    EXPECT_EQ(received.count(), 2);
+}
+
+TEST_F(ContactManagerLive, ASentListReachesBobWithOneItemPerAddress)
+{
+    UserPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), {QStringLiteral("--befriend"), QStringLiteral("alice")}));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto contact = roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(contact);
+    const auto sameBob = std::make_shared<shared::ContactBase>(
+        std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")) + QStringLiteral("/phone")),
+        QStringLiteral("Bobby <b>"));
+    manager()->sendContacts(std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob"))),
+                            {contact, sameBob}, QStringLiteral("two of bob & one"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !bob.messages().isEmpty(); }, 10000));
+    const QJsonObject message = bob.messages().first();
+    EXPECT_EQ(message.value(QStringLiteral("body")).toString(), QStringLiteral("two of bob & one"));
+    const QJsonArray items = message.value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("jid")).toString(), jid(QStringLiteral("bob")));
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Bobby <b>"));
+}
+
+TEST_F(ContactManagerLive, InvitationsThroughTheComponent)
+{
+    peers::Component invite;
+    ASSERT_TRUE(invite.start(QStringLiteral("invite_service.py"), QStringLiteral("invite"),
+                             {QStringLiteral("--languages"), QStringLiteral("fin=Suomi,eng=English"),
+                              QStringLiteral("--text"), QStringLiteral("Join #sender#")}));
+    UserPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), {QStringLiteral("--befriend"), QStringLiteral("alice")}));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    QSignalSpy languages(manager(), &ContactManager::notifyInviteFriendLanguage);
+    QSignalSpy texts(manager(), &ContactManager::notifyInviteFriendMessage);
+    QSignalSpy sent(manager(), &ContactManager::notifyInviteFriendSend);
+    QSignalSpy errors(manager(), &ContactManager::notifyErrorTransaction);
+
+    manager()->getInviteFriendLanguage();
+    ASSERT_TRUE(test_support::waitUntil([&] { return languages.count() > 0; }, 10000));
+    const QMap<QString, QString> offered{{QStringLiteral("eng"), QStringLiteral("English")},
+                                         {QStringLiteral("fin"), QStringLiteral("Suomi")}};
+    const auto answered = languages.at(0).at(0).value<QMap<QString, QString>>();
+    EXPECT_EQ(answered, offered);
+
+    // Two text requests: only the newer one is reported, with its own code.
+    manager()->getInviteFriendMessage(QStringLiteral("fin"));
+    manager()->getInviteFriendMessage(QStringLiteral("eng"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return texts.count() > 0; }, 10000));
+    test_support::processEventsFor(500);
+    ASSERT_EQ(texts.count(), 1);
+    EXPECT_EQ(texts.at(0).at(0).toString(), QStringLiteral("eng"));
+    EXPECT_EQ(texts.at(0).at(1).toString().trimmed(), QStringLiteral("Join #sender#"));
+
+    manager()->sendInviteFriend(QStringLiteral("friend@mail.example"), QStringLiteral("eng"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return sent.count() > 0; }, 10000));
+    EXPECT_TRUE(sent.at(0).at(0).toBool());
+
+    invite.peer().process().write("mode error not-allowed\n");
+    test_support::processEventsFor(300);
+    manager()->sendInviteFriend(QStringLiteral("friend@mail.example"), QStringLiteral("eng"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return sent.count() > 1; }, 10000));
+    EXPECT_FALSE(sent.at(1).at(0).toBool());
+    EXPECT_EQ(errors.count(), 0);
+}
+
+} // namespace
