@@ -41,12 +41,25 @@ ContactListController::ContactListController()
     m_popout->setCompactMode(false);
     const QVariant show = settings::SettingsManager::getBehaviorSetting(settings::ShowContactlistPopout);
     m_showPopout = !show.isValid() || show.toBool();
+    qAddPostRoutine(&ContactListController::releaseWidgets);
+}
+
+void ContactListController::releaseWidgets()
+{
+    ContactListController* controller = getInstance();
+    if (controller->m_view)
+        controller->m_view->setModel(nullptr);
+    controller->m_view = nullptr;
+    controller->m_proxy->setSourceModel(nullptr);
+    delete controller->m_popout;
+    controller->m_popout = nullptr;
 }
 
 ContactListController::~ContactListController()
 {
     LOG_ENTRY(MEMORY) << "~ContactListController";
-    m_proxy->setSourceModel(nullptr);
+    if (m_proxy)
+        m_proxy->setSourceModel(nullptr);
     m_model.reset();
     m_proxy.reset();
     delete m_popout;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include "roster/contactgroup.h"
+#include "ui/contactlisttreeview.h"
 
 #include <QMutex>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPoint>
 #include <QRecursiveMutex>
 #include <QSharedPointer>
@@ -20,7 +22,6 @@
 namespace desktop_ui {
 
 class ContactListModel;
-class ContactListTreeView;
 class ContactPopoutWidgetControllerBase;
 
 class ContactListController : public QObject
@@ -91,6 +92,9 @@ private:
     ContactListController();
     ~ContactListController() override;
 
+    // Run while the application object still exists: the card and the
+    // view's link to the proxy go before the widgets' world does.
+    static void releaseWidgets();
     void checkEmptyContactList();
     void startPopoutActivationTimer();
     void stopPopoutActivationTimer();
@@ -102,7 +106,8 @@ private:
     QString filterPattern() const;
 
     QRecursiveMutex m_mutex;
-    ContactListTreeView* m_view = nullptr;
+    // Guarded: the view goes with the main window, before the process ends.
+    QPointer<ContactListTreeView> m_view;
     QSharedPointer<ContactListModel> m_model;
     QSharedPointer<QSortFilterProxyModel> m_proxy;
     QPersistentModelIndex m_lastHovered;
