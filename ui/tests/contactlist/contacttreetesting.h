@@ -164,8 +164,10 @@ class ContactTreeOnTheBus : public roster_testing::RosterOnTheBus
 protected:
     void SetUp() override
     {
-        RosterOnTheBus::SetUp();
+        // The controller's model makes the session manager, which sets the
+        // session's identity: before alice signs in on the bus.
         view();
+        RosterOnTheBus::SetUp();
         desktop_ui::PhonebookFeed::setInstance(&phonebook);
         modelTester = std::make_unique<QAbstractItemModelTester>(
             model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
