@@ -32,11 +32,6 @@ PhoneItemActionMenu::PhoneItemActionMenu(QWidget* parent, std::shared_ptr<object
 {
 }
 
-VelmoraOutActionMenu::VelmoraOutActionMenu(QWidget* parent, bool)
-    : SafeMenu(parent)
-{
-}
-
 ContactListMenu::ContactListMenu(QWidget* parent)
     : SafeMenu(parent)
 {

@@ -3,6 +3,7 @@
 // the contact pane's menus; until then each menu is empty.
 #pragma once
 
+#include "ui/containerpanestandins.h"
 #include "ui/safemessagebox.h"
 
 #include <QObject>
@@ -70,13 +71,6 @@ public:
 
 private:
     std::shared_ptr<object_library::PhonebookEntry> m_entry;
-};
-
-class VelmoraOutActionMenu : public SafeMenu
-{
-    Q_OBJECT
-public:
-    VelmoraOutActionMenu(QWidget* parent, bool phonebook);
 };
 
 class ContactListMenu : public SafeMenu

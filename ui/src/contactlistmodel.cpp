@@ -1,6 +1,7 @@
 #include "ui/contactlistmodel.h"
 
 #include "ui/contactgroupitem.h"
+#include "ui/openwindowscontroller.h"
 #include "ui/phonebookgroupitem.h"
 
 #include "logging/logmanager.h"
@@ -15,14 +16,6 @@
 #include <QUrl>
 
 namespace desktop_ui {
-
-namespace {
-ContactListModel::SendFileOpener& sendFileOpener()
-{
-    static ContactListModel::SendFileOpener opener;
-    return opener;
-}
-} // namespace
 
 ContactListModel::ContactListModel()
 {
@@ -39,11 +32,6 @@ ContactListModel::~ContactListModel()
     LOG_ENTRY(MEMORY) << "~ContactListModel()";
     for (const auto& connection : std::as_const(m_sessionConnections))
         disconnect(connection);
-}
-
-void ContactListModel::setSendFileOpener(SendFileOpener opener)
-{
-    sendFileOpener() = std::move(opener);
 }
 
 GroupItemBase* ContactListModel::groupAt(int row) const
@@ -197,8 +185,8 @@ bool ContactListModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     default:
         break;
     }
-    if (!recipients.isEmpty() && sendFileOpener())
-        sendFileOpener()(recipients, path);
+    if (!recipients.isEmpty())
+        OpenWindowsController::getInstance()->OpenSendMessageWindow(recipients, path);
     return false;
 }
 

@@ -31,8 +31,6 @@ public:
     using ItemPtr = std::shared_ptr<ContactListItemBase>;
     using GroupPtr = std::shared_ptr<GroupItemBase>;
     using Recipients = QList<std::shared_ptr<shared::ContactBase>>;
-    // Opens the window that sends a dropped file; the window opener's by default.
-    using SendFileOpener = std::function<void(const Recipients&, const QString&)>;
 
     ContactListModel();
     ~ContactListModel() override;
@@ -56,8 +54,6 @@ public:
     void emitDataChanged(const QModelIndex& index);
     void setIsDragFile(bool dragging) { m_dragFile = dragging; }
     bool isDragFile() const { return m_dragFile; }
-
-    static void setSendFileOpener(SendFileOpener opener);
 
 Q_SIGNALS:
     void notifyModelInitialized();

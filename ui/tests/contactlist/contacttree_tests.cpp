@@ -6,6 +6,9 @@
 
 #include "ui/contactitem.h"
 #include "ui/phoneitem.h"
+#include "ui/selectionwindowstandins.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QMimeData>
@@ -280,18 +283,33 @@ protected:
     void SetUp() override
     {
         ContactTreeOnTheBus::SetUp();
-        ContactListModel::setSendFileOpener([this](const ContactListModel::Recipients& to, const QString& path) {
-            QStringList jids;
-            for (const auto& contact : to)
-                jids << contact->getJabberId()->toString();
-            opened << jids.join(QLatin1Char(',')) + QLatin1Char('|') + path;
-        });
         signInWith(FAMILY_ROSTER);
     }
     void TearDown() override
     {
-        ContactListModel::setSendFileOpener({});
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<desktop_ui::ContactSelectionWindow*>(window))
+                delete window;
+        }
         ContactTreeOnTheBus::TearDown();
+    }
+    // The send windows the opener has opened: recipients and file.
+    QStringList opened() const
+    {
+        QStringList found;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<desktop_ui::ContactSelectionWindow*>(window))
+                continue;
+            const auto* send = window->findChild<desktop_ui::SendMessageSelectionController*>();
+            if (!send)
+                continue;
+            QStringList jids;
+            for (const auto& contact : send->contacts())
+                jids << contact->getJabberId()->toString();
+            found << jids.join(QLatin1Char(',')) + QLatin1Char('|') + send->file();
+        }
+        found.sort();
+        return found;
     }
     QString file(const QString& name)
     {
@@ -308,8 +326,6 @@ protected:
         return model()->dropMimeData(&data, Qt::CopyAction, -1, -1, target);
     }
     QModelIndex bob() { return model()->index(0, 0, groupNamed(QStringLiteral("Family"))); }
-
-    QStringList opened;
 };
 
 TEST_F(ContactTreeDrop, OneFileOnAContactOrGroupOpensTheSendWindowWithItsExactPath)
@@ -317,7 +333,7 @@ TEST_F(ContactTreeDrop, OneFileOnAContactOrGroupOpensTheSendWindowWithItsExactPa
     const QString spaced = file(QStringLiteral("a b.txt"));
     EXPECT_FALSE(drop({QUrl::fromLocalFile(spaced)}, bob()));
     EXPECT_FALSE(drop({QUrl::fromLocalFile(spaced)}, groupNamed(QStringLiteral("Work"))));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("bob@velmora.test|") + spaced,
+    EXPECT_EQ(opened(), (QStringList{QStringLiteral("bob@velmora.test|") + spaced,
                                    QStringLiteral("carol@velmora.test|") + spaced}));
 }
 
@@ -329,7 +345,7 @@ TEST_F(ContactTreeDrop, SeveralFilesAMissingFileOrAWebAddressDoNothing)
     EXPECT_FALSE(drop({QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone.txt")))}, bob()));
     EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.org/one.txt"))}, bob()));
     EXPECT_FALSE(drop({QUrl::fromLocalFile(one)}, QModelIndex()));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
 }
 
 TEST_F(ContactTreeDrop, OnlyContactsAndNamedGroupsAcceptFilesWhileFilesAreDragged)
