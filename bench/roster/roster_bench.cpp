@@ -2,8 +2,15 @@
 //   - 10,000 getContactByJidString over a 5,000-contact roster, against the
 //     same lookups in a plain QHash;
 //   - a 5,000-item roster loaded from the local copy;
-//   - presences of 5,000 contacts x 2 resources routed to their contacts,
-//     against the bare parse of the same stanzas.
+//   - the requests a roster load sends (profile requests counted apart),
+//     and the memory over 10 sign-in/out cycles of the roster;
+//   - 100,000 presences of 5,000 contacts x 2 resources, each parsed into a
+//     stanza, translated and routed by the roster's own receiver, against
+//     the bare parse of the same stanzas.
+#include "command_library/commandtype.h"
+#include "command_processor/commandprocessor.h"
+#include "fakechannel.h"
+#include "roster_presence/translatorgroups.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "object_library/rosteritemdata.h"
@@ -12,19 +19,26 @@
 #include "roster/contact.h"
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
+#include "roster_presence/availabilitytranslator.h"
+#include "translator/sessionidentity.h"
+#include "xmpp_connection/xmppstanza.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 constexpr int CONTACTS = 5000;
 constexpr int LOOKUPS = 10000;
-constexpr int PRESENCES = 10000;
+constexpr int PRESENCES = 100000;
 
 QString contactJid(int i)
 {
@@ -102,37 +116,37 @@ BENCHMARK(BM_QHashLookupBaseline)->Unit(benchmark::kMillisecond);
 QStringList presenceStanzas()
 {
     QStringList stanzas;
+    stanzas.reserve(PRESENCES);
     for (int i = 0; i < PRESENCES; ++i)
-        stanzas << QStringLiteral("<presence from='%1/r%2'><show>away</show><priority>%3</priority>"
-                                  "<status>busy %4</status></presence>")
+        stanzas << QStringLiteral("<presence from='%1/r%2' to='alice@velmora.test/desk'><show>away</show>"
+                                  "<priority>%3</priority><status>busy %4</status></presence>")
                        .arg(contactJid(i % CONTACTS))
-                       .arg(i % 2)
+                       .arg((i / CONTACTS) % 2)
                        .arg(i % 7)
                        .arg(i);
     return stanzas;
 }
 
+void signedIn()
+{
+    static const auto user = std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk"));
+    translator::SessionIdentity::setProviders([] { return user->getDomain(); }, [] { return user; });
+}
+
+// What the connection and the command processor do with each presence: the
+// stanza parsed, translated into a command and handed to the roster's
+// receiver, which updates the contact and announces it.
 void BM_RoutePresences(benchmark::State& state)
 {
     loadRoster();
+    signedIn();
     const QStringList stanzas = presenceStanzas();
-    auto* roster = roster::Roster::getInstance();
-    const auto all = roster->getContacts();
+    translator::AvailabilityTranslator translator;
+    roster::RosterManagerFunctor receiver;
     for (auto _ : state) {
         for (const QString& text : stanzas) {
-            QDomDocument document;
-            document.setContent(text);
-            const QDomElement root = document.documentElement();
-            auto from = std::make_shared<object_library::JabberId>(root.attribute(QStringLiteral("from")));
-            auto presence = std::make_shared<object_library::AvailabilityData>(
-                root.firstChildElement(QStringLiteral("show")).text(),
-                root.firstChildElement(QStringLiteral("status")).text(), 0,
-                root.firstChildElement(QStringLiteral("priority")).text().toInt(), QString());
-            presence->setFromJid(from);
-            if (const auto contact = all->getItem(from)) {
-                contact->setAvailabilityData(presence);
-                roster->updatePresence(from, presence, false);
-            }
+            const auto stanza = std::make_shared<xmpp_connection::XMPPStanza>(text);
+            receiver(translator.translateXmppStanza(command_library::AVAILABILITY, stanza));
         }
     }
     state.SetItemsProcessed(state.iterations() * PRESENCES);
@@ -153,6 +167,65 @@ void BM_BareParseBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_BareParseBaseline)->Unit(benchmark::kMillisecond);
 
+long residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// A roster load on a recording connection: what it sends, and how many of
+// those are profile requests.
+void reportRequestsAtLoad()
+{
+    signedIn();
+    translator::registerRosterPresenceTranslators();
+    auto channel = std::make_shared<FakeChannel>();
+    auto* processor = command_processor::CommandProcessor::getInstance();
+    processor->setChannel(channel);
+    processor->startup();
+    loadRoster();
+    int profiles = 0;
+    for (const auto& stanza : channel->sent) {
+        const QDomElement root = stanza->getStanza()->documentElement();
+        if (root.firstChildElement(QStringLiteral("profile")).attribute(QStringLiteral("xmlns"))
+            == QLatin1String("http://jabber.org/protocol/profile"))
+            ++profiles;
+    }
+    std::printf("\nRoster load of %d contacts: %lld requests sent, %d of them profile requests\n", CONTACTS,
+                static_cast<long long>(channel->sent.size()), profiles);
+    processor->shutdown();
+    processor->setChannel(nullptr);
+}
+
+// Ten sign-ins and sign-outs of the roster, each loading the local copy and
+// taking presences of every contact and of as many strangers: the resident
+// size after each, which stays flat after the first.
+void reportMemoryOverCycles()
+{
+    signedIn();
+    const QStringList contacts = presenceStanzas().mid(0, 2 * CONTACTS);
+    QStringList strangers;
+    for (int i = 0; i < CONTACTS; ++i)
+        strangers << QStringLiteral("<presence from='stranger%1@velmora.test/r' to='alice@velmora.test/desk'/>").arg(i);
+    translator::AvailabilityTranslator translator;
+    roster::RosterManagerFunctor receiver;
+    std::printf("Resident KiB after each of 10 sign-in/out cycles:");
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        loadRoster();
+        for (const QStringList* list : std::initializer_list<const QStringList*>{&contacts, &strangers}) {
+            for (const QString& text : *list)
+                receiver(translator.translateXmppStanza(command_library::AVAILABILITY,
+                                                         std::make_shared<xmpp_connection::XMPPStanza>(text)));
+        }
+        roster::Roster::getInstance()->initialize();
+        std::printf(" %ld", residentKiB());
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,5 +234,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    reportRequestsAtLoad();
+    reportMemoryOverCycles();
     return 0;
 }

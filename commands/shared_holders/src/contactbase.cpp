@@ -149,7 +149,7 @@ void ContactBase::updatePresence(std::shared_ptr<object_library::JabberId> jid,
     if (show == object_library::STATUS_OFFLINE) {
         m_resources.remove(name);
     } else {
-        availability->setTimestamp(QDateTime::currentDateTime());
+        availability->setTimestamp(QDateTime::currentDateTimeUtc());
         resource->setAvailabilityData(availability);
     }
     const bool unchanged = previousShow != object_library::STATUS_UNKNOWN && show == previousShow

@@ -8,6 +8,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/logindata.h"
 #include "object_library/velmoralogindata.h"
+#include "usersettings.h"
 
 namespace gateway_manager {
 
@@ -32,6 +33,7 @@ Gateway::Gateway(const QString& name, std::shared_ptr<object_library::JabberId> 
     : m_jid(std::move(jid))
     , m_name(name)
     , m_kind(kind)
+    , m_userSettings(std::make_shared<UserSettings>(m_jid))
 {
 }
 
@@ -149,6 +151,7 @@ void GatewayImplementation::onGatewayUnregistered(const Transaction::Transaction
     m_loginData.reset();
     m_lastPresence = 0;
     changeState(GATEWAY_AVAILABLE, QStringLiteral("unregistered gateway."));
+    m_userSettings->onGatewayDisconnected();
 }
 
 void GatewayImplementation::presenceAvailableArrived()
@@ -157,6 +160,7 @@ void GatewayImplementation::presenceAvailableArrived()
     m_lastPresence = 1;
     if (m_state != GATEWAY_DISCONNECTED)
         return;
+    m_userSettings->loadSettings();
     changeState(GATEWAY_CONNECTED, QStringLiteral("Available presence arrived."));
     m_errorCode = -1;
     m_profileTimer.start();

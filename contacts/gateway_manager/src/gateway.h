@@ -24,6 +24,8 @@ class ErrorDescription;
 
 namespace gateway_manager {
 
+class UserSettings;
+
 enum GatewayState : int {
     GATEWAY_AVAILABLE = 0,
     GATEWAY_REGISTERING = 1,
@@ -53,6 +55,7 @@ public:
     QString getErrorMessage() const { return m_errorMessage; }
     int getErrorCode() const { return m_errorCode; }
     bool hasLoginError() const { return m_loginError; }
+    std::shared_ptr<UserSettings> getUserSettings() const { return m_userSettings; }
     // Never the password: safe to log.
     QString toString() const;
 
@@ -70,6 +73,7 @@ protected:
     int m_errorCode = -1;
     std::shared_ptr<object_library::LoginData> m_loginData;
     bool m_loginError = false;
+    std::shared_ptr<UserSettings> m_userSettings;
 };
 
 class GatewayImplementation : public Gateway

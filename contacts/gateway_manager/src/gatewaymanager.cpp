@@ -4,6 +4,8 @@
 #include "command_library/errorcommand.h"
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
+#include "gateway_manager/facebookgateway.h"
+#include "gateway_manager/sipgateway.h"
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
@@ -78,6 +80,8 @@ void GatewayManager::startup()
         LOG_ENTRY(ERROR) << "GatewayManager::startup: Function called in wrong state. ";
         m_gateways.clear();
     }
+    m_sipGateway.reset();
+    m_facebookGateway.reset();
     // Only the gateways of the server's own service list.
     for (const auto& entry : services_manager::ServicesManager::getInstance()->getGateways()) {
         const auto jid = entry.second;
@@ -87,7 +91,16 @@ void GatewayManager::startup()
             continue;
         }
         const shared::VelmoraGateways kind = shared::ServiceEnums::getInstance()->getGatewayFromDomain(jid->getDomain());
-        auto gateway = std::make_shared<GatewayImplementation>(entry.first, jid, kind);
+        std::shared_ptr<GatewayImplementation> gateway;
+        if (kind == shared::SIP_GATEWAY) {
+            m_sipGateway = std::make_shared<SipGateway>(entry.first, jid, kind);
+            gateway = m_sipGateway;
+        } else if (kind == shared::FB_GATEWAY) {
+            m_facebookGateway = std::make_shared<FacebookGateway>(entry.first, jid, kind);
+            gateway = m_facebookGateway;
+        } else {
+            gateway = std::make_shared<GatewayImplementation>(entry.first, jid, kind);
+        }
         m_gateways.insert(jid->toString(), gateway);
         connect(gateway.get(), &Gateway::notifyUpdateState, this, &GatewayManager::onGatewayStateChanged);
         connect(gateway.get(), &Gateway::notifyConnectionError, this, &GatewayManager::onGatewayConnectionError);
@@ -213,9 +226,11 @@ void GatewayManager::onGatewayConnectionError(QString errorMessage, int errorCod
 
 void GatewayManager::onGatewayDeprecated(std::shared_ptr<JabberId> jid)
 {
-    // The deprecation notice belongs to the Facebook Connect gateway, which
-    // this client does not make: nothing is announced without it.
-    Q_UNUSED(jid);
+    // The older Facebook gateway is announced as deprecated only while the
+    // user is connected through it and its successor is offered.
+    const auto older = getGatewayByType(shared::FACEBOOK_GATEWAY);
+    if (m_facebookGateway && older && older->getState() == GATEWAY_CONNECTED)
+        Q_EMIT notifyGatewayDeprecated(jid);
 }
 
 } // namespace gateway_manager

@@ -24,6 +24,9 @@ class ErrorDescription;
 
 namespace gateway_manager {
 
+class FacebookGateway;
+class SipGateway;
+
 // Sorts the gateways' presence and presence errors into signals.
 class GatewayPresence : public QObject, public command_processor::ProcessCommandFunctor
 {
@@ -80,6 +83,10 @@ private:
 
     QMap<QString, std::shared_ptr<GatewayImplementation>> m_gateways;
     std::shared_ptr<GatewayPresence> m_receiver;
+    // Extra references to the gateways of those two kinds, kept after
+    // shutdown until the next start-up replaces them.
+    std::shared_ptr<SipGateway> m_sipGateway;
+    std::shared_ptr<FacebookGateway> m_facebookGateway;
 };
 
 } // namespace gateway_manager

@@ -38,7 +38,7 @@ AvailabilityData::AvailabilityData(const PresenceStatusEnum& show, QString perso
     , m_priority(priority)
     , m_type(type)
     , m_personalMessageSet(!personalMessage.isEmpty())
-    , m_timestamp(QDateTime::currentDateTime())
+    , m_timestamp(QDateTime::currentDateTimeUtc())
 {
 }
 

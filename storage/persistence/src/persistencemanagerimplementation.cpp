@@ -227,15 +227,9 @@ bool PersistenceManagerImplementation::upgradeDatabaseSchema(int version)
         LOG(ERROR) << "PersistenceManager: Unable to start transaction - Error:" << m_database.lastError().text();
         return false;
     }
-    using Step = bool (PersistenceManagerImplementation::*)();
-    static const Step steps[] = {
-        &PersistenceManagerImplementation::upgradeToVersion1, &PersistenceManagerImplementation::upgradeToVersion2,
-        &PersistenceManagerImplementation::upgradeToVersion3, &PersistenceManagerImplementation::upgradeToVersion4,
-        &PersistenceManagerImplementation::upgradeToVersion5, &PersistenceManagerImplementation::upgradeToVersion6,
-    };
-    for (int step = qMax(version, 0) + 1; step <= CurrentSchemaVersion; ++step) {
+    for (int target = qMax(version, 0) + 1; target <= CurrentSchemaVersion; ++target) {
         // A failed step has rolled back and logged already.
-        if (!(this->*steps[step - 1])())
+        if (!upgradeToVersion(target))
             return false;
     }
     if (!m_database.commit()) {
@@ -246,6 +240,22 @@ bool PersistenceManagerImplementation::upgradeDatabaseSchema(int version)
         return false;
     }
     return true;
+}
+
+bool PersistenceManagerImplementation::upgradeToVersion(int target)
+{
+    switch (target) {
+    case 1: return upgradeToVersion1();
+    case 2: return upgradeToVersion2();
+    case 3: return upgradeToVersion3();
+    case 4: return upgradeToVersion4();
+    case 5: return upgradeToVersion5();
+    case 6: return upgradeToVersion6();
+    default:
+        LOG(ERROR) << "upgradeToVersion" << ": no upgrade step leads to version " << target;
+        rollback("upgradeToVersion", ": Could not do rollback ");
+        return false;
+    }
 }
 
 void PersistenceManagerImplementation::rollback(const char* operation, const char* detail)

@@ -60,6 +60,7 @@ private:
     static void keepAccountFilePrivate(const QString& path);
     void useWriteAheadLog();
     bool upgradeDatabaseSchema(int version);
+    bool upgradeToVersion(int target);
     bool upgradeToVersion1();
     bool upgradeToVersion2();
     bool upgradeToVersion3();

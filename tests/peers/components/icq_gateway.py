@@ -4,7 +4,8 @@
 Registration (jabber:iq:register) is taken for any user name but "wrong",
 which is answered and then refused with an error presence of code 401. A
 registered user's available presence is answered with the gateway's own; a
-subscription request is approved and returned. With --refuse-unregister a
+subscription request is approved and returned, followed by the gateway's
+available presence. With --refuse-unregister a
 registration removal is refused with "not-allowed". Prints one JSON line
 per request: {"event": "register"|"unregister", "username": ...}.
 """
@@ -81,8 +82,10 @@ class IcqGateway(ComponentBase):
             self.send_presence(pto=presence["from"].bare)
 
     def on_subscribe(self, presence):
+        self.record(event="subscribe", user=presence["from"].bare)
         self.send_presence(pto=presence["from"].bare, ptype="subscribed")
         self.send_presence(pto=presence["from"].bare, ptype="subscribe")
+        self.send_presence(pto=presence["from"].bare)
 
 
 run(IcqGateway(args))

@@ -8,6 +8,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/rosteritemdata.h"
 #include "gateway_manager/gatewaymanager.h"
+#include "gateway_manager/sipgateway.h"
 #include "peers.h"
 #include "services_manager/servicesmanager.h"
 #include "persistence/persistencemanager.h"
@@ -61,6 +62,7 @@ public:
         m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
         return waitFor(("DONE " + line).toUtf8(), 20000);
     }
+    void quit() { m_peer.process().write("quit\n"); }
     bool waitFor(const QByteArray& text, int timeoutMs)
     {
         return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains(text); }, timeoutMs);
@@ -265,6 +267,66 @@ TEST_F(RosterManagerLive, IcqGatewayRegistersConnectsKeepsARefusedUnregistration
     ASSERT_TRUE(test_support::waitUntil([&] { return gateway->hasLoginError(); }, 10000));
     EXPECT_EQ(gateway->getState(), gateway_manager::GATEWAY_DISCONNECTED);
     EXPECT_EQ(gateway->getErrorCode(), 401);
+}
+
+TEST_F(RosterManagerLive, TheGatewaysOwnRosterItemConnectsIt)
+{
+    peers::Component icq;
+    ASSERT_TRUE(icq.start(QStringLiteral("icq_gateway.py"), QStringLiteral("icq")));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto gateway = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::ICQ_GATEWAY);
+    ASSERT_TRUE(gateway) << "the server's list holds no icq gateway";
+    ASSERT_EQ(gateway->getState(), gateway_manager::GATEWAY_AVAILABLE);
+    // The server's SIP gateway gets the object that knows the SIP providers.
+    const auto sip = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::SIP_GATEWAY);
+    ASSERT_TRUE(sip) << "the server's list holds no sip gateway";
+    EXPECT_TRUE(std::dynamic_pointer_cast<gateway_manager::SipGateway>(sip));
+    QSignalSpy states(gateway_manager::GatewayManager::getInstance(),
+                      &gateway_manager::GatewayManager::notifyGatewayStateChanged);
+
+    // Alice and the gateway subscribe to each other; the server's push of the
+    // item with subscription "both" moves the gateway, already online, to
+    // connected without any registration.
+    ASSERT_TRUE(manager()->subscribePresence(gateway->getJabberId()));
+    ASSERT_FALSE(icq.waitForLine("\"event\": \"subscribe\"").isEmpty());
+    test_support::processEventsFor(500);
+    ASSERT_TRUE(manager()->replySubscriptionRequest(gateway->getJabberId(), true));
+    ASSERT_TRUE(test_support::waitUntil([&] { return gateway->getState() == gateway_manager::GATEWAY_CONNECTED; },
+                                        10000));
+    ASSERT_GE(states.count(), 1);
+    EXPECT_EQ(states.at(0).at(2).value<gateway_manager::GatewayState>(), gateway_manager::GATEWAY_AVAILABLE);
+    EXPECT_EQ(states.at(0).at(1).value<gateway_manager::GatewayState>(), gateway_manager::GATEWAY_CONNECTED);
+    EXPECT_FALSE(manager()->isJidInRoster(gateway->getJabberId()));  // a gateway is no contact
+    // Undone for the tests after this one.
+    ASSERT_TRUE(manager()->removeContact(gateway->getJabberId()));
+    test_support::processEventsFor(500);
+}
+
+TEST_F(RosterManagerLive, OfflineBobsLastSeenComesFromTheServer)
+{
+    Bob bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    QSignalSpy accepted(manager(), &roster::RosterManager::notifySubscriptionAccepted);
+    ASSERT_TRUE(manager()->addContact(bobJid, QStringLiteral("Friends"), shared::NO_GATEWAY));
+    ASSERT_TRUE(test_support::waitUntil([&] { return accepted.count() > 0; }, 15000)) << bob.output().toStdString();
+    const auto contact = manager()->getContact(bobJid);
+    ASSERT_TRUE(contact);
+    ASSERT_TRUE(test_support::waitUntil([&] { return contact->getShowValue() != object_library::STATUS_OFFLINE; },
+                                        10000));
+
+    bob.quit();
+    ASSERT_TRUE(test_support::waitUntil([&] { return contact->getShowValue() == object_library::STATUS_OFFLINE; },
+                                        10000));
+    const QDateTime left = QDateTime::currentDateTime();
+    QSignalSpy lastSeen(contact.get(), &roster::Contact::notifyLastSeenUpdated);
+    contact->requestLastSeen();
+    ASSERT_TRUE(test_support::waitUntil([&] { return lastSeen.count() > 0; }, 10000));
+    const QDateTime seen = contact->getLastSeenDate();
+    ASSERT_TRUE(seen.isValid());
+    // The server counts whole seconds since bob's last unavailable presence.
+    EXPECT_LE(qAbs(seen.secsTo(left)), 5) << seen.toString(Qt::ISODate).toStdString();
 }
 
 } // namespace
