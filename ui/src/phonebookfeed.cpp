@@ -1,5 +1,7 @@
 #include "ui/phonebookfeed.h"
 
+#include "ui/phonebookmanagerfeed.h"
+
 #include <QPointer>
 
 namespace desktop_ui {
@@ -14,7 +16,10 @@ QPointer<PhonebookFeed>& registered()
 
 PhonebookFeed* PhonebookFeed::getInstance()
 {
-    return registered().data();
+    if (registered())
+        return registered().data();
+    static PhonebookManagerFeed managerFeed;
+    return &managerFeed;
 }
 
 void PhonebookFeed::setInstance(PhonebookFeed* feed)

@@ -1,7 +1,7 @@
 // What the phone-book rows of the contact tree read of the phone book: its
 // manager's start, the phone book's state and entries, and the entries added
-// and removed. The phone-book component registers the feed when it starts
-// (setInstance); without one the phone-book row stays empty and hidden.
+// and removed. The account's phone-book manager is the feed unless another
+// one is registered (setInstance; tools and tests feed their own).
 #pragma once
 
 #include "error_codes/errorcodes.h"
@@ -24,7 +24,7 @@ class PhonebookFeed : public QObject
 public:
     using EntryPtr = std::shared_ptr<object_library::PhonebookEntry>;
 
-    // The registered feed, null when there is none.
+    // The registered feed, else the one over the phone-book manager.
     static PhonebookFeed* getInstance();
     static void setInstance(PhonebookFeed* feed);
 
