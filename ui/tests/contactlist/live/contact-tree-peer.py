@@ -77,10 +77,23 @@ async def serve():
     await roster_set(alice, "dave", [], name="Dave")
     for user in ("bob", "carol"):
         alice.send_presence_subscription(pto=f"{user}@{domain}")
-    await until(lambda: all(alice.client_roster[f"{u}@{domain}"]["subscription"] in ("to", "both")
-                            for u in ("bob", "carol")))
-    print("SUBSCRIPTIONS", *[alice.client_roster[f"{u}@{domain}"]["subscription"] for u in ("bob", "carol", "dave")],
-          flush=True)
+    await asyncio.sleep(0.5)
+    # Bob and carol approve (again, should the automatic answer be late).
+    for client in (bob, carol):
+        client.send_presence(pto=f"alice@{domain}", ptype="subscribed")
+
+    async def subscribed():
+        items = {}
+        for _ in range(50):
+            result = await alice.get_roster()
+            items = {str(j): v["subscription"] for j, v in result["roster"]["items"].items()}
+            if all(items.get(f"{u}@{domain}") in ("to", "both") for u in ("bob", "carol")):
+                break
+            await asyncio.sleep(0.2)
+        return items
+
+    await subscribed()
+    print("SUBSCRIPTIONS", await subscribed(), flush=True)
     carol.disconnect()
     presence = bob.make_presence(pshow="away", pstatus="Out for a walk", ppriority=1)
     presence.append(ET.Element(f"{{{CAPS}}}c", {"node": "velmora:caps", "ver": "0.1", "ext": "voice-v1 groupchat-v1"}))

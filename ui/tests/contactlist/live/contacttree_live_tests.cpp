@@ -5,6 +5,7 @@
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
+#include "object_library/rosteritemdata.h"
 #include "peers.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -203,8 +204,20 @@ TEST_F(ContactTreeLive, RowsFollowAlicesRosterFromSignInToAnEmptyListAndBack)
     Peer peer;
     ASSERT_TRUE(peer.start()) << peer.output();
     ASSERT_TRUE(signIn());
-    EXPECT_EQ(topLevelNames(), (QStringList{QStringLiteral("Phone Numbers"), QStringLiteral("All"),
-                                            QStringLiteral("Family"), QStringLiteral("Work")}));
+    // Row 0 the phone book, row 1 All; the groups in the order the roster
+    // gave them (by name when it was loaded before the session was
+    // established, else as they arrived). Shown sorted, the empty phone book
+    // hidden.
+    QStringList names = topLevelNames();
+    ASSERT_EQ(names.size(), 4) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("Phone Numbers"), QStringLiteral("All")}));
+    names = names.mid(2);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Family"), QStringLiteral("Work")}));
+    QStringList shown;
+    for (int row = 0; row < controller()->getProxy()->rowCount(); ++row)
+        shown << controller()->getProxy()->index(row, 0).data(desktop_ui::GROUP_NAME_ROLE).toString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Family"), QStringLiteral("Work"), QStringLiteral("All")}));
     const QModelIndex all = model()->getGroupAllIndex();
     EXPECT_EQ(childNames(all), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
 
@@ -219,7 +232,14 @@ TEST_F(ContactTreeLive, RowsFollowAlicesRosterFromSignInToAnEmptyListAndBack)
     EXPECT_EQ(groupNamed(QStringLiteral("Family")).data(desktop_ui::GROUP_ONLINE_COUNT_ROLE).toInt(), 1);
     const QModelIndex carol = childNamed(groupNamed(QStringLiteral("Work")), QStringLiteral("Carol"));
     EXPECT_TRUE(carol.data(desktop_ui::FILTER_ROLE).toString().startsWith(QStringLiteral("[F|C]Carol ")))
-        << filterOf(carol) << peer.output();
+        << filterOf(carol) << " " << [] {
+               const auto contact = roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("carol")));
+               return contact && contact->getRosterItem()
+                          ? (contact->getRosterItem()->getSubscription() + QLatin1Char(' ')
+                             + QString::number(contact->getShowValue()))
+                                .toStdString()
+                          : std::string("no contact");
+           }();
     const QModelIndex dave = childNamed(all, QStringLiteral("Dave"));
     EXPECT_EQ(dave.data(desktop_ui::PRESENCE_ROLE).toString(), QStringLiteral("unknown"));
     EXPECT_TRUE(dave.data(desktop_ui::FILTER_ROLE).toString().startsWith(QStringLiteral("[O|C]Dave "))) << filterOf(dave);
@@ -231,6 +251,7 @@ TEST_F(ContactTreeLive, RowsFollowAlicesRosterFromSignInToAnEmptyListAndBack)
     EXPECT_EQ(childNames(model()->getGroupAllIndex()), (QStringList{QStringLiteral("Carol"), QStringLiteral("Dave")}));
     EXPECT_EQ(topLevelNames(), (QStringList{QStringLiteral("Phone Numbers"), QStringLiteral("All"),
                                             QStringLiteral("Work")}));
+    EXPECT_FALSE(groupNamed(QStringLiteral("Family")).isValid());
     EXPECT_EQ(model()->getItem(groupNamed(QStringLiteral("Work")))->getRow(), 2);
     for (int row = 0; row < model()->rowCount(model()->getGroupAllIndex()); ++row)
         EXPECT_EQ(model()->getItem(model()->index(row, 0, model()->getGroupAllIndex()))->getRow(), row);
