@@ -45,6 +45,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -120,6 +121,11 @@ public:
                          .arg(i % GROUPS);
         answer(QStringLiteral("jabber:iq:roster"),
                [&](const QString&) { return QStringLiteral("<query xmlns='jabber:iq:roster'>%1</query>").arg(items); });
+        const auto all = roster::Roster::getInstance()->getContacts();
+        if (!all || all->count() != contacts) {
+            std::fprintf(stderr, "the roster of %d contacts did not load\n", contacts);
+            std::exit(1);
+        }
         m_loaded = contacts;
     }
 
@@ -221,6 +227,8 @@ void storm(int contacts, int round)
 {
     auto* roster = roster::Roster::getInstance();
     const auto all = roster->getContacts();
+    if (!all)
+        return;
     for (const auto& [from, presence] : presences(contacts, round)) {
         if (const auto contact = all->getItem(from)) {
             contact->setAvailabilityData(presence);
@@ -550,6 +558,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The controller's model makes the session manager, which sets the
+    // session's identity: before alice signs in on the bus.
+    treeView();
+    bus();
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -249,8 +249,10 @@ QSharedPointer<QMenu> ContactItem::getMenu(QWidget* parent)
 void ContactItem::notifyWithGroup()
 {
     notifyDataChanged();
+    // Only the group's counts change: the proxy need not sort or filter the
+    // group rows again.
     if (getParent())
-        getParent()->notifyDataChanged();
+        getParent()->notifyDataChanged({GROUP_COUNT_ROLE, GROUP_ONLINE_COUNT_ROLE});
 }
 
 void ContactItem::onNameUpdate(const shared::ContactBase&)

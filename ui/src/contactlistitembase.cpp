@@ -26,12 +26,12 @@ QModelIndex ContactListItemBase::getIndex() const
     return m_model->index(m_row, 0, QModelIndex());
 }
 
-void ContactListItemBase::notifyDataChanged()
+void ContactListItemBase::notifyDataChanged(const QList<int>& roles)
 {
     const GroupItemBase* group = m_parent ? m_parent : dynamic_cast<const GroupItemBase*>(this);
     if (!m_model || !group || !group->isAnnounced())
         return;
-    m_model->emitDataChanged(getIndex());
+    m_model->emitDataChanged(getIndex(), roles);
 }
 
 void ContactListItemBase::onParentDestroy()

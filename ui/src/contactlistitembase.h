@@ -74,8 +74,8 @@ public:
     int getRow() const { return m_row; }
     void setRow(int row) { m_row = row; }
     QModelIndex getIndex() const;
-    // Announces a change of this one row.
-    void notifyDataChanged();
+    // Announces a change of this one row; with roles, of those roles only.
+    void notifyDataChanged(const QList<int>& roles = QList<int>());
 
     static void setCompactView(bool compact) { s_compactView = compact; }
     static bool isCompactView() { return s_compactView; }

@@ -109,10 +109,10 @@ QModelIndex ContactListModel::getGroupAllIndex() const
     return QModelIndex();
 }
 
-void ContactListModel::emitDataChanged(const QModelIndex& index)
+void ContactListModel::emitDataChanged(const QModelIndex& index, const QList<int>& roles)
 {
     if (index.isValid())
-        Q_EMIT dataChanged(index, index);
+        Q_EMIT dataChanged(index, index, roles);
 }
 
 Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const

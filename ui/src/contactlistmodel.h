@@ -51,7 +51,8 @@ public:
     ItemPtr getItem(const QModelIndex& index) const;
     QModelIndex getGroupAllIndex() const;
     QModelIndex getGroupPhonebookIndex() const { return index(0, 0, QModelIndex()); }
-    void emitDataChanged(const QModelIndex& index);
+    // Announces a change of one row; with roles, of those roles only.
+    void emitDataChanged(const QModelIndex& index, const QList<int>& roles = QList<int>());
     void setIsDragFile(bool dragging) { m_dragFile = dragging; }
     bool isDragFile() const { return m_dragFile; }
 
