@@ -29,11 +29,12 @@ run: build
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator \
                   contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager media/ibb \
-                  contacts/roster
+                  contacts/roster \
+                  ui/tests/contactlist
 
 check-sanitized: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
-	  -DVELMORA_BUILD_UI=OFF -DVELMORA_BUILD_BENCH=OFF
+	  -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-asan -j $(JOBS) --target foundation_link_check $(foreach d,$(SANITIZED_DIRS),$(d)/all)
 	set -e; for d in $(SANITIZED_DIRS); do \
 	  ctest --test-dir $(BUILD)-asan/$$d -L unit -j $(JOBS) --output-on-failure --timeout 300; done

@@ -1,0 +1,279 @@
+// Alice's contact tree against the fixture's Prosody, with slixmpp as her
+// setup session, bob and carol: the rows after sign-in, bob away with his
+// status text, his removal, a new group, and the list emptied and filled.
+#include "command_library/rostercommands.h"
+#include "command_processor/commandprocessor.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "object_library/rosteritemdata.h"
+#include "peers.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "roster/contact.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "services_manager/servicesmanager.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "stream_manager/streammanager.h"
+#include "testsupport.h"
+#include "ui/contactlistcontroller.h"
+#include "ui/contactlistitembase.h"
+#include "ui/contactlistmodel.h"
+#include "ui/contactlisttreeview.h"
+#include "xmpp_connection/xmppconnection.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop_ui::ContactListController;
+
+QString jid(const QString& user)
+{
+    return peers::prosody().jid(user);
+}
+
+ContactListController* controller()
+{
+    return ContactListController::getInstance();
+}
+
+desktop_ui::ContactListModel* model()
+{
+    return controller()->getModel();
+}
+
+QStringList topLevelNames()
+{
+    QStringList names;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        auto* group = dynamic_cast<desktop_ui::GroupItemBase*>(model()->getItem(model()->index(row, 0)).get());
+        names << (group ? group->getName() : QString());
+    }
+    return names;
+}
+
+QModelIndex groupNamed(const QString& name)
+{
+    return model()->index(topLevelNames().indexOf(name), 0);
+}
+
+QStringList childNames(const QModelIndex& group)
+{
+    QStringList names;
+    for (int row = 0; row < model()->rowCount(group); ++row)
+        names << model()->index(row, 0, group).data(desktop_ui::NAME_ROLE).toString();
+    names.sort();
+    return names;
+}
+
+QModelIndex childNamed(const QModelIndex& group, const QString& name)
+{
+    for (int row = 0; row < model()->rowCount(group); ++row) {
+        if (model()->index(row, 0, group).data(desktop_ui::NAME_ROLE).toString() == name)
+            return model()->index(row, 0, group);
+    }
+    return QModelIndex();
+}
+
+std::string filterOf(const QModelIndex& index)
+{
+    return index.data(desktop_ui::FILTER_ROLE).toString().toStdString();
+}
+
+class Peer
+{
+public:
+    bool start()
+    {
+        m_peer.start(QStringLiteral("/usr/bin/python3"),
+                     {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/live/contact-tree-peer.py"),
+                      peers::prosody().envFile, QStringLiteral("serve")});
+        return waitFor("READY", 40000);
+    }
+    bool command(const QString& line)
+    {
+        m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
+        return waitFor(("DONE " + line).toUtf8(), 20000);
+    }
+    bool waitFor(const QByteArray& text, int timeoutMs)
+    {
+        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains(text); }, timeoutMs);
+    }
+    std::string output()
+    {
+        m_all += m_peer.output();
+        return m_all.toStdString();
+    }
+
+private:
+    peers::ScriptedPeer m_peer;
+    QByteArray m_all;
+};
+
+class ContactTreeLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QTcpSocket probe;
+        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
+        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        settings.remove(QStringLiteral("Behavior/BoshServer"));
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
+            qunsetenv(name);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        socket_manager::timeouts().connectMs = 5000;
+
+        view.resize(300, 600);
+        controller()->initialize(&view);
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        proxyTester = std::make_unique<QAbstractItemModelTester>(
+            controller()->getProxy(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
+            persistence::PersistenceManager::getInstance());
+        storage->setDataFolderProvider([this] { return folder.path(); });
+        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        services_manager::ServicesManager::registerLoginStep();
+        roster::RosterManager::registerLoginSteps();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        session = session_manager::SessionManager::getInstance();
+    }
+
+    void TearDown() override
+    {
+        if (session && session->getState() != session_manager::SessionManager::ENDED)
+            session->signOut();
+        test_support::waitUntil(
+            [] {
+                return xmpp_connection::XMPPConnection::getInstance()->getState()
+                       == xmpp_connection::XMPP_DISCONNECTED;
+            },
+            10000);
+        session_manager::LoginSequenceController::clearStepManagers();
+        proxyTester.reset();
+        modelTester.reset();
+    }
+
+    bool signIn()
+    {
+        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
+        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
+        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + "/tree"),
+                             peers::prosody().passwords.value(QStringLiteral("alice"))))
+            return false;
+        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
+        if (established.count() != 1)
+            return false;
+        command_processor::CommandProcessor::getInstance()->addCommand(
+            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
+                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        return true;
+    }
+
+    QTemporaryDir folder;
+    desktop_ui::ContactListTreeView view;
+    session_manager::SessionManager* session = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
+    std::unique_ptr<QAbstractItemModelTester> proxyTester;
+};
+
+TEST_F(ContactTreeLive, RowsFollowAlicesRosterFromSignInToAnEmptyListAndBack)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.start()) << peer.output();
+    ASSERT_TRUE(signIn());
+    // Row 0 the phone book, row 1 All; the groups in the order the roster
+    // gave them (by name when it was loaded before the session was
+    // established, else as they arrived). Shown sorted, the empty phone book
+    // hidden.
+    QStringList names = topLevelNames();
+    ASSERT_EQ(names.size(), 4) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("Phone Numbers"), QStringLiteral("All")}));
+    names = names.mid(2);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Family"), QStringLiteral("Work")}));
+    QStringList shown;
+    for (int row = 0; row < controller()->getProxy()->rowCount(); ++row)
+        shown << controller()->getProxy()->index(row, 0).data(desktop_ui::GROUP_NAME_ROLE).toString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Family"), QStringLiteral("Work"), QStringLiteral("All")}));
+    const QModelIndex all = model()->getGroupAllIndex();
+    EXPECT_EQ(childNames(all), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
+
+    // Bob's presence arrives once alice is available.
+    const QModelIndex bob = childNamed(groupNamed(QStringLiteral("Family")), QStringLiteral("Bob"));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return bob.data(desktop_ui::PRESENCE_ROLE).toString() == QLatin1String("away"); }, 15000))
+        << bob.data(desktop_ui::PRESENCE_ROLE).toString().toStdString();
+    EXPECT_EQ(bob.data(desktop_ui::PERSONAL_MESSAGE_ROLE).toString(), QStringLiteral("Out for a walk"));
+    EXPECT_EQ(bob.data(desktop_ui::STATUS_IMAGE_ROLE).toString(), QStringLiteral("away-normal.png"));
+    EXPECT_TRUE(bob.data(desktop_ui::FILTER_ROLE).toString().startsWith(QStringLiteral("[O|C]Bob ")));
+    EXPECT_EQ(groupNamed(QStringLiteral("Family")).data(desktop_ui::GROUP_ONLINE_COUNT_ROLE).toInt(), 1);
+    const QModelIndex carol = childNamed(groupNamed(QStringLiteral("Work")), QStringLiteral("Carol"));
+    EXPECT_TRUE(carol.data(desktop_ui::FILTER_ROLE).toString().startsWith(QStringLiteral("[F|C]Carol ")))
+        << filterOf(carol) << " " << [] {
+               const auto contact = roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("carol")));
+               return contact && contact->getRosterItem()
+                          ? (contact->getRosterItem()->getSubscription() + QLatin1Char(' ')
+                             + QString::number(contact->getShowValue()))
+                                .toStdString()
+                          : std::string("no contact");
+           }();
+    const QModelIndex dave = childNamed(all, QStringLiteral("Dave"));
+    EXPECT_EQ(dave.data(desktop_ui::PRESENCE_ROLE).toString(), QStringLiteral("unknown"));
+    EXPECT_TRUE(dave.data(desktop_ui::FILTER_ROLE).toString().startsWith(QStringLiteral("[O|C]Dave "))) << filterOf(dave);
+
+    // Bob leaves alice's roster: his rows go from All and Family, Family goes,
+    // Work moves up.
+    ASSERT_TRUE(peer.command(QStringLiteral("remove bob"))) << peer.output();
+    ASSERT_TRUE(test_support::waitUntil([&] { return childNames(model()->getGroupAllIndex()).size() == 2; }, 10000));
+    EXPECT_EQ(childNames(model()->getGroupAllIndex()), (QStringList{QStringLiteral("Carol"), QStringLiteral("Dave")}));
+    EXPECT_EQ(topLevelNames(), (QStringList{QStringLiteral("Phone Numbers"), QStringLiteral("All"),
+                                            QStringLiteral("Work")}));
+    EXPECT_FALSE(groupNamed(QStringLiteral("Family")).isValid());
+    EXPECT_EQ(model()->getItem(groupNamed(QStringLiteral("Work")))->getRow(), 2);
+    for (int row = 0; row < model()->rowCount(model()->getGroupAllIndex()); ++row)
+        EXPECT_EQ(model()->getItem(model()->index(row, 0, model()->getGroupAllIndex()))->getRow(), row);
+
+    // A roster set puts carol into a new group as well.
+    ASSERT_TRUE(peer.command(QStringLiteral("set carol Work Choir"))) << peer.output();
+    ASSERT_TRUE(test_support::waitUntil([&] { return groupNamed(QStringLiteral("Choir")).isValid(); }, 10000));
+    EXPECT_EQ(childNames(groupNamed(QStringLiteral("Choir"))), QStringList{QStringLiteral("Carol")});
+
+    // The last contacts go: the list is empty; a new one fills it again.
+    QSignalSpy empty(controller(), &ContactListController::notifyEmptyContactList);
+    QSignalSpy notEmpty(controller(), &ContactListController::notifyNotEmptyContactList);
+    ASSERT_TRUE(peer.command(QStringLiteral("remove carol")));
+    ASSERT_TRUE(peer.command(QStringLiteral("remove dave")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return empty.count() > 0; }, 10000));
+    EXPECT_EQ(model()->rowCount(model()->getGroupAllIndex()), 0);
+    ASSERT_TRUE(peer.command(QStringLiteral("set erin Friends")));
+    EXPECT_TRUE(test_support::waitUntil([&] { return notEmpty.count() > 0; }, 10000));
+    EXPECT_EQ(childNames(model()->getGroupAllIndex()).size(), 1);
+
+    session->signOut();
+    EXPECT_TRUE(test_support::waitUntil([] { return model()->isEmpty(); }, 10000));
+}
+
+} // namespace
