@@ -8,7 +8,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/messagedata.h"
 #include "session_manager/loginsequencecontroller.h"
-#include "session_manager/sessionmanager.h"
+#include "translator/sessionidentity.h"
 #include "shared_holders/contactbase.h"
 
 #include <QMutexLocker>
@@ -86,7 +86,7 @@ bool MessageManager::isAnnouncementSender(const JabberIdPtr& sender)
 {
     if (!sender || !sender->isAnnouncement())
         return false;
-    const QString serverDomain = session_manager::SessionManager::getInstance()->getServerDomain();
+    const QString serverDomain = translator::SessionIdentity::serverDomain();
     return !serverDomain.isEmpty()
            && sender->getDomain().compare(JabberId::AnnouncementDomain + QLatin1Char('.') + serverDomain,
                                           Qt::CaseInsensitive)
@@ -97,7 +97,7 @@ void MessageManager::sendMessage(JabberIdPtr to, QString subject, QString body)
 {
     QMutexLocker locker(&m_mutex);
     const auto record = std::make_shared<NormalMessageData>(
-        subject, body, session_manager::SessionManager::getInstance()->getJabberId(), to,
+        subject, body, translator::SessionIdentity::currentUser(), to,
         QDateTime::currentDateTime(), false, true, -1);
     const auto command = std::make_shared<NormalMessage>(record);
     Q_EMIT notifyMessageSent(record);
