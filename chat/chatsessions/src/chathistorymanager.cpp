@@ -19,6 +19,13 @@ namespace {
 
 const int LOGIN_STEP = 7;
 
+// The table keeps texts as given and refuses a null one: an empty line is
+// stored as the empty text.
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
 bool isPresenceLine(ChatHistoryData::MessageType kind)
 {
     return kind == ChatHistoryData::CONTACT_OFFLINE_ENTRY || kind == ChatHistoryData::CONTACT_ONLINE_ENTRY;
@@ -125,7 +132,7 @@ void ChatHistoryManager::saveChatMessage(QString const& text, QDateTime const& t
     if (!m_enabled || isOffTheRecord(jid))
         return;
     if (auto* history = container())
-        history->saveChatMessage(text, time, jid, sent, notificationId, state);
+        history->saveChatMessage(storedText(text), time, jid, sent, notificationId, state);
     clearStatusMessage(jid);
 }
 
@@ -152,11 +159,11 @@ void ChatHistoryManager::saveSystemMessage(QString const& text, QDateTime const&
         return;
     if (!isPresenceLine(kind)) {
         clearStatusMessage(jid);
-        history->saveSystemMessage(text, time, jid, kind);
+        history->saveSystemMessage(storedText(text), time, jid, kind);
         return;
     }
     if (canInsertStatusMessage(jid)) {
-        const int id = history->saveSystemMessage(text, time, jid, kind);
+        const int id = history->saveSystemMessage(storedText(text), time, jid, kind);
         if (id != ChatHistoryData::INVALID_ID)
             insertLastStatusMessage(jid, id);
         return;

@@ -11,7 +11,13 @@ ErrorCommand::ErrorCommand(const QString& stanzaType, std::shared_ptr<ErrorDescr
 
 ErrorCommand::ErrorCommand(const QString& stanzaType, std::shared_ptr<ErrorDescription> description,
                            std::shared_ptr<object_library::JabberId> from)
-    : Command(ERROR_COMMAND)
+    : ErrorCommand(ERROR_COMMAND, stanzaType, std::move(description), std::move(from))
+{
+}
+
+ErrorCommand::ErrorCommand(CommandType kind, const QString& stanzaType, std::shared_ptr<ErrorDescription> description,
+                           std::shared_ptr<object_library::JabberId> from)
+    : Command(kind)
     , m_description(std::move(description))
     , m_stanzaType(stanzaType)
     , m_from(std::move(from))

@@ -16,6 +16,10 @@ public:
     ErrorCommand(const QString& stanzaType, std::shared_ptr<ErrorDescription> description);
     ErrorCommand(const QString& stanzaType, std::shared_ptr<ErrorDescription> description,
                  std::shared_ptr<object_library::JabberId> from);
+    // Of the given kind: ERROR_MESSAGE for a message of type "error",
+    // ERROR_COMMAND (the other constructors' kind) for a presence.
+    ErrorCommand(CommandType kind, const QString& stanzaType, std::shared_ptr<ErrorDescription> description,
+                 std::shared_ptr<object_library::JabberId> from);
 
     std::shared_ptr<object_library::JabberId> getFromJid() const override;
     QString toString() const override;

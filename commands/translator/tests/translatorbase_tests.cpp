@@ -149,9 +149,20 @@ TEST(ErrorCommandTranslator, ReadsErrorPresencesAndErrorMessages)
     const auto message = std::dynamic_pointer_cast<command_library::ErrorCommand>(translator.translateXmppStanza(
         command_library::ERROR_MESSAGE, stanza("<message type='error'><body>not delivered</body></message>")));
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->getType(), command_library::ERROR_COMMAND);
+    EXPECT_EQ(message->getType(), command_library::ERROR_MESSAGE);
     EXPECT_EQ(message->getErrorDescription()->getText(), QStringLiteral("not delivered"));
     EXPECT_FALSE(message->getFromJid());
+
+    const auto bounce = std::dynamic_pointer_cast<command_library::ErrorCommand>(translator.translateXmppStanza(
+        command_library::ERROR_MESSAGE,
+        stanza("<message from='nobody@x.org' type='error'><body>lost</body><error type='cancel' code='503'>"
+               "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>")));
+    ASSERT_TRUE(bounce);
+    EXPECT_EQ(bounce->getType(), command_library::ERROR_MESSAGE);
+    EXPECT_EQ(bounce->getErrorDescription()->getCondition().getValue(), command_library::SERVICE_UNAVAILABLE);
+    EXPECT_EQ(bounce->getErrorDescription()->getText(), QStringLiteral("lost"));
+    EXPECT_EQ(bounce->getErrorDescription()->getCode(), QStringLiteral("503"));
+    EXPECT_EQ(bounce->getFromJid()->toString(), QStringLiteral("nobody@x.org"));
 
     const auto bodiless = std::dynamic_pointer_cast<command_library::ErrorCommand>(
         translator.translateXmppStanza(command_library::ERROR_MESSAGE, stanza("<message type='error'/>")));

@@ -1,0 +1,471 @@
+// How fast one-to-one texts with receipts go both ways, and what they cost:
+// alice (this process) and bob (a second process of this program, started
+// with --peer) are signed-in clients of ours; each sends the other N texts
+// asking for receipts, and a run ends when each has every text of the other
+// and every own text is confirmed by the peer (state 2). In the same run two
+// slixmpp clients (tests/peers/chat-peer.py, answering every request) do the
+// same through the same Prosody. Both kinds keep at most 100 texts waiting
+// for their receipt at a time.
+//
+// Reported: texts per second each way, lost, doubled and unconfirmed texts,
+// the resident memory after N and after 10×N texts with the bytes per text
+// the sessions' message lists account for, and whether the deadline caches
+// ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS.
+//
+// Prosody is the live tests' fixture: under ctest it is already running;
+// run alone, the program starts it and stops it again.
+#include "account_manager/accountmanager.h"
+#include "account_manager/requesttimeout.h"
+#include "chatsessions/chatroommember.h"
+#include "chatsessions/chatsessionmanager.h"
+#include "chatsessions/velmorasimplechatsession.h"
+#include "object_library/jabberid.h"
+#include "peers.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "privacylist/privacylisttranslators.h"
+#include "roster_presence/translatorgroups.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "stream_manager/streammanager.h"
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+using chatsessions::VelmoraSimpleChatSession;
+using object_library::ChatMessageData;
+
+const int RUN_TIMEOUT_MS = 120000;  // a stalled run ends and shows what is missing
+const int WINDOW = 100;
+
+int textsPerRun()
+{
+    const int n = qEnvironmentVariableIntValue("CHAT_ROUNDTRIP_TEXTS");
+    return n > 0 ? n : 2000;
+}
+
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+QString peersDir()
+{
+    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+}
+
+bool ensureProsody(bool& started)
+{
+    QFile env(peersDir() + QStringLiteral("/prosody.env"));
+    if (env.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
+                continue;
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
+            if (probe.waitForConnected(2000))
+                return true;
+        }
+    }
+    started = QProcess::execute(QStringLiteral("bash"),
+                                {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()})
+              == 0;
+    return started;
+}
+
+// One of our clients: signed in, one session with the partner's resource,
+// counting what arrives and how far its own texts got.
+class Client
+{
+public:
+    bool signIn(const QString& user, const QString& resource, QTemporaryDir& data)
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        translator::registerPrivacyListTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
+            persistence::PersistenceManager::getInstance());
+        const QString own = env.jid(user);
+        storage->setDataFolderProvider([&data] { return data.path(); });
+        storage->setAccountJidProvider([own] { return own; });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        account_manager::AccountManager::registerLoginSteps();
+        chatsessions::ChatSessionManager::registerLoginStep();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        auto* session = session_manager::SessionManager::getInstance();
+        bool established = false;
+        bool refused = false;
+        QObject::connect(session, &session_manager::SessionManager::notifySessionEstablished, [&] { established = true; });
+        QObject::connect(session, &session_manager::SessionManager::notifySignInError, [&] { refused = true; });
+        if (!session->signIn(std::make_shared<object_library::JabberId>(own + QLatin1Char('/') + resource),
+                             env.passwords.value(user)))
+            return false;
+        test_support::waitUntil([&] { return established || refused; }, 30000);
+        return established;
+    }
+
+    void open(const QString& partner, const QString& partnerResource)
+    {
+        const auto member = chatsessions::ChatRoomMemberFactory::getInstance()->createChatRoomParticipant(
+            std::make_shared<object_library::JabberId>(peers::prosody().jid(partner)));
+        chat = std::dynamic_pointer_cast<VelmoraSimpleChatSession>(
+            chatsessions::ChatSessionManager::getInstance()->createSimpleChatSession(member, partnerResource));
+        QObject::connect(chat.get(), &chatsessions::SimpleChatSession::notifyMessageReceived,
+                         [this](std::shared_ptr<ChatMessageData> message, auto) {
+                             if (!received.contains(message->getBody()))
+                                 received.insert(message->getBody());
+                             else
+                                 ++doubled;
+                         });
+        QObject::connect(chat.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery,
+                         [this](std::shared_ptr<ChatMessageData> record) {
+                             if (record->getNotificationState() == object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT
+                                 && waiting.remove(record->getNotificationId()))
+                                 ++confirmed;
+                         });
+    }
+
+    // Sends n texts tagged with the run and waits for the partner's n and the
+    // confirmation of its own; the result as one JSON object.
+    QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {})
+    {
+        received.clear();
+        waiting.clear();
+        doubled = 0;
+        confirmed = 0;
+        QElapsedTimer clock;
+        clock.start();
+        // At most WINDOW texts wait for their receipt at any time, as a
+        // conversation goes; a burst of thousands at once stalls the stream.
+        for (int k = 0; k < n; ++k) {
+            if (waiting.size() >= WINDOW)
+                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, RUN_TIMEOUT_MS);
+            waiting.insert(chat->sendMessage(QStringLiteral("%1 %2").arg(tag).arg(k)));
+        }
+        qint64 ownDone = -1;
+        test_support::waitUntil(
+            [&] {
+                if (ownDone < 0 && received.size() >= n && waiting.isEmpty())
+                    ownDone = clock.elapsed();
+                return ownDone >= 0 && (!alsoDone || alsoDone());
+            },
+            RUN_TIMEOUT_MS);
+        QJsonObject result;
+        result[QStringLiteral("seconds")] = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
+        result[QStringLiteral("lost")] = n - received.size();
+        result[QStringLiteral("doubled")] = doubled;
+        result[QStringLiteral("unconfirmed")] = waiting.size();
+        result[QStringLiteral("pendingDeadlines")] = chat->getTimeoutCache()->size();
+        result[QStringLiteral("listed")] = chat->getMessages().size();
+        result[QStringLiteral("rssKiB")] = statusKiB("VmRSS");
+        return result;
+    }
+
+    std::shared_ptr<VelmoraSimpleChatSession> chat;
+    QSet<QString> received;
+    QSet<QString> waiting;
+    int doubled = 0;
+    int confirmed = 0;
+};
+
+// The second process: bob, driven by lines on standard input.
+int runPeer()
+{
+    test_support::useThrowAwayHome();
+    QTemporaryDir data;
+    Client bob;
+    if (!bob.signIn(QStringLiteral("bob"), QStringLiteral("benchbob"), data)) {
+        std::cout << "FAILED sign-in" << std::endl;
+        return 1;
+    }
+    bob.open(QStringLiteral("alice"), QStringLiteral("benchalice"));
+    std::cout << "READY" << std::endl;
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    while (true) {
+        const QByteArray line = in.readLine().trimmed();
+        if (line.isEmpty() || line == "quit")
+            break;
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "run") {
+            const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)));
+            std::cout << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+        }
+    }
+    session_manager::SessionManager::getInstance()->signOut();
+    test_support::processEventsFor(500);
+    return 0;
+}
+
+class Bench
+{
+public:
+    static Bench& instance()
+    {
+        static Bench bench;
+        return bench;
+    }
+
+    bool prepare(const char* program)
+    {
+        test_support::useThrowAwayHome();
+        if (!ensureProsody(m_startedProsody)) {
+            failure = QStringLiteral("the test Prosody could not be started");
+            return false;
+        }
+        m_bob.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_bob.start(QString::fromLocal8Bit(program), {QStringLiteral("--peer")});
+        if (!waitLine(m_bob, "READY", 60000)) {
+            failure = QStringLiteral("our second client did not sign in");
+            return false;
+        }
+        if (!alice.signIn(QStringLiteral("alice"), QStringLiteral("benchalice"), m_data)) {
+            failure = QStringLiteral("our client could not sign in");
+            return false;
+        }
+        alice.open(QStringLiteral("bob"), QStringLiteral("benchbob"));
+        return true;
+    }
+
+    // Both our clients send n texts; the slower side's time counts.
+    bool clientRun(int n, QJsonObject& own, QJsonObject& other)
+    {
+        const QString tag = QStringLiteral("r%1").arg(++m_runs);
+        m_bob.write(QStringLiteral("run %1 %2\n").arg(n).arg(tag).toUtf8());
+        // Bob's log lines share his output: his result is the JSON line.
+        QByteArray seen;
+        own = alice.run(n, tag, [&] {
+            seen += m_bob.readAllStandardOutput();
+            for (const QByteArray& line : seen.split('\n'))
+                if (line.startsWith("{\"")) {
+                    other = QJsonDocument::fromJson(line).object();
+                    return true;
+                }
+            return m_bob.state() != QProcess::Running;
+        });
+        return !other.isEmpty();
+    }
+
+    // Two slixmpp clients send each other n texts with receipts.
+    double baselineRun(int n)
+    {
+        peers::ScriptedPeer a, b;
+        const QString script = peers::scriptsDir() + QStringLiteral("/chat-peer.py");
+        const QString env = peers::prosody().envFile;
+        a.start(QStringLiteral("/usr/bin/python3"), {script, env, QStringLiteral("alice"), QStringLiteral("slixa"),
+                                                    QStringLiteral("--quiet")});
+        b.start(QStringLiteral("/usr/bin/python3"), {script, env, QStringLiteral("bob"), QStringLiteral("slixb"),
+                                                    QStringLiteral("--quiet")});
+        QByteArray outA, outB;
+        if (!test_support::waitUntil(
+                [&] {
+                    outA += a.output();
+                    outB += b.output();
+                    return outA.contains("READY") && outB.contains("READY");
+                },
+                30000))
+            return -1;
+        outA.clear();
+        outB.clear();
+        QElapsedTimer clock;
+        clock.start();
+        a.process().write(QStringLiteral("flood %1/slixb %2 a %3\n").arg(peers::prosody().jid(QStringLiteral("bob"))).arg(n).arg(WINDOW).toUtf8());
+        b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(WINDOW).toUtf8());
+        auto complete = [n](QProcess& p, QByteArray& out) {
+            p.write("count\n");
+            p.waitForBytesWritten(100);
+            test_support::processEventsFor(20);
+            out += p.readAll();
+            const QList<QByteArray> lines = out.split('\n');
+            for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+                const QJsonObject counts = QJsonDocument::fromJson(*it).object();
+                if (counts.value(QStringLiteral("event")) == QLatin1String("count"))
+                    return counts.value(QStringLiteral("texts")).toInt() >= n
+                           && counts.value(QStringLiteral("received")).toInt() >= n;
+            }
+            return false;
+        };
+        const bool done = test_support::waitUntil(
+            [&] { return complete(a.process(), outA) && complete(b.process(), outB); }, RUN_TIMEOUT_MS);
+        const double seconds = clock.elapsed() / 1000.0;
+        a.process().write("quit\n");
+        b.process().write("quit\n");
+        test_support::processEventsFor(200);
+        return done ? seconds : -1;
+    }
+
+    void finish()
+    {
+        if (m_bob.state() == QProcess::Running) {
+            m_bob.write("quit\n");
+            m_bob.waitForFinished(10000);
+        }
+        session_manager::SessionManager::getInstance()->signOut();
+        test_support::processEventsFor(300);
+        if (m_startedProsody)
+            QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+    }
+
+    static bool waitLine(QProcess& process, const QByteArray& text, int timeoutMs)
+    {
+        QByteArray seen;
+        return test_support::waitUntil(
+            [&] {
+                seen += process.readAllStandardOutput();
+                return seen.contains(text) || process.state() == QProcess::NotRunning;
+            },
+            timeoutMs)
+               && seen.contains(text);
+    }
+
+    Client alice;
+    QString failure;
+    double clientRate = 0;
+    double baselineRate = 0;
+    QJsonObject lastOwn, lastOther;
+    qint64 rssAfterN = 0, rssAfterTenN = 0;
+    int listedAfterN = 0, listedAfterTenN = 0;
+    int lost = 0, doubled = 0, unconfirmed = 0, pendingDeadlines = 0;
+
+private:
+    QTemporaryDir m_data;
+    QProcess m_bob;
+    bool m_startedProsody = false;
+    int m_runs = 0;
+};
+
+void account(Bench& bench, const QJsonObject& own, const QJsonObject& other)
+{
+    for (const QJsonObject& side : {own, other}) {
+        bench.lost += side.value(QStringLiteral("lost")).toInt();
+        bench.doubled += side.value(QStringLiteral("doubled")).toInt();
+        bench.unconfirmed += side.value(QStringLiteral("unconfirmed")).toInt();
+        bench.pendingDeadlines += side.value(QStringLiteral("pendingDeadlines")).toInt();
+    }
+}
+
+void BM_ClientRoundTrip(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        QJsonObject own, other;
+        if (!bench.clientRun(n, own, other)) {
+            state.SkipWithError("our second client gave no result");
+            return;
+        }
+        const double seconds = qMax(own.value(QStringLiteral("seconds")).toDouble(),
+                                    other.value(QStringLiteral("seconds")).toDouble());
+        state.SetIterationTime(seconds);
+        account(bench, own, other);
+        state.counters["alice_to_bob_per_s"] = n / qMax(1e-6, other.value(QStringLiteral("seconds")).toDouble());
+        state.counters["bob_to_alice_per_s"] = n / qMax(1e-6, own.value(QStringLiteral("seconds")).toDouble());
+        state.counters["lost"] = own.value(QStringLiteral("lost")).toInt() + other.value(QStringLiteral("lost")).toInt();
+        state.counters["doubled"] =
+            own.value(QStringLiteral("doubled")).toInt() + other.value(QStringLiteral("doubled")).toInt();
+        state.counters["unconfirmed"] =
+            own.value(QStringLiteral("unconfirmed")).toInt() + other.value(QStringLiteral("unconfirmed")).toInt();
+        state.counters["rss_MiB"] = own.value(QStringLiteral("rssKiB")).toDouble() / 1024.0;
+        if (n == textsPerRun()) {
+            bench.clientRate = n / qMax(1e-6, seconds);
+            bench.rssAfterN = own.value(QStringLiteral("rssKiB")).toInteger();
+            bench.listedAfterN = own.value(QStringLiteral("listed")).toInt();
+        } else {
+            bench.rssAfterTenN = own.value(QStringLiteral("rssKiB")).toInteger();
+            bench.listedAfterTenN = own.value(QStringLiteral("listed")).toInt();
+        }
+    }
+}
+
+void BM_SlixmppRoundTrip(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const double seconds = bench.baselineRun(n);
+        if (seconds < 0) {
+            state.SkipWithError("the slixmpp clients did not finish");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["per_s_each_way"] = n / qMax(1e-6, seconds);
+        bench.baselineRate = n / qMax(1e-6, seconds);
+    }
+}
+
+void summarize(const Bench& bench)
+{
+    const double ratio = bench.baselineRate > 0 ? bench.clientRate / bench.baselineRate : 0;
+    std::printf("\n%d texts each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at least 1.0)\n",
+                textsPerRun(), bench.clientRate, bench.baselineRate, ratio);
+    std::printf("lost %d, doubled %d, unconfirmed %d, deadlines still pending %d (targets: 0)\n", bench.lost,
+                bench.doubled, bench.unconfirmed, bench.pendingDeadlines);
+    if (bench.rssAfterTenN > 0) {
+        const int listed = bench.listedAfterTenN - bench.listedAfterN;
+        const double growth = (bench.rssAfterTenN - bench.rssAfterN) * 1024.0;
+        std::printf("resident memory: %.1f MiB after N, %.1f MiB after 10xN more; %d more texts listed in the "
+                    "session, %.0f bytes each at most\n",
+                    bench.rssAfterN / 1024.0, bench.rssAfterTenN / 1024.0, listed, listed > 0 ? growth / listed : 0.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--peer") == 0)
+        return runPeer();
+    benchmark::Initialize(&argc, argv);
+    const int n = textsPerRun();
+    benchmark::RegisterBenchmark("BM_ClientRoundTrip", BM_ClientRoundTrip)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SlixmppRoundTrip", BM_SlixmppRoundTrip)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
+        ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    Bench& bench = Bench::instance();
+    if (!bench.prepare(argv[0])) {
+        std::fprintf(stderr, "chat_roundtrip bench: %s\n", qPrintable(bench.failure));
+        bench.finish();
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    summarize(bench);
+    bench.finish();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,209 @@
+// Delivery receipts on the service's own network, through the command bus:
+// what each sequence of the server's acknowledgement, the peer's receipt and
+// the deadline leaves in the history row and the signals; acknowledgements
+// that name no message of the session; requests answered with the peer's
+// id; resending; and the receipt ids across sign-ins.
+#include "chattesting.h"
+
+#include "chatsessions/chatroommember.h"
+#include "chatsessions/velmorasimplechatsession.h"
+
+#include <QSignalSpy>
+
+using namespace chat_testing;
+using chatsessions::VelmoraSimpleChatSession;
+using object_library::JabberId;
+
+namespace {
+
+class Receipts : public ChatOnTheBus
+{
+protected:
+    std::shared_ptr<VelmoraSimpleChatSession> sessionWith(const QString& jid)
+    {
+        const auto member =
+            chatsessions::ChatRoomMemberFactory::getInstance()->createChatRoomParticipant(std::make_shared<JabberId>(jid));
+        return std::dynamic_pointer_cast<VelmoraSimpleChatSession>(manager()->startSimpleChatSession(member));
+    }
+
+    // Advances the session cache's clock past the deadline and waits a tick.
+    void passDeadline(const std::shared_ptr<VelmoraSimpleChatSession>& session)
+    {
+        now += 60001;
+        test_support::processEventsFor(80);
+        Q_UNUSED(session);
+    }
+
+    object_library::NotificationState storedState(const QString& id)
+    {
+        const auto row = chatsessions::ChatHistoryManager::getInstance()->getChatMessage(id);
+        return row ? row->getNotificationState() : static_cast<object_library::NotificationState>(-1);
+    }
+
+    qint64 now = 1000;
+};
+
+enum Event { ACK, RECEIPT, DEADLINE, FOREIGN_ACK };
+
+struct FlowCase {
+    const char* name;
+    QList<Event> events;
+    QList<int> signalled;  // the states notifyMessageDelivery reported
+    int stored;            // the row's state at the end
+};
+
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiptFlow : public Receipts, public ::testing::WithParamInterface<FlowCase>
+{
+};
+
+TEST_P(ReceiptFlow, StatesOnlyAdvance)
+{
+    const auto session = sessionWith(BOB);
+    ASSERT_TRUE(session);
+    session->getTimeoutCache()->setClock([this] { return now; });
+    // The states as reported: a reported record may change afterwards.
+    QList<int> states;
+    QObject::connect(session.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery, session.get(),
+                     [&states](std::shared_ptr<object_library::ChatMessageData> record) {
+                         states.append(record->getNotificationState());
+                     });
+    const QString id = session->sendMessage(QStringLiteral("hello"));
+    ASSERT_FALSE(id.isEmpty());
+    for (Event event : GetParam().events) {
+        switch (event) {
+        case ACK:
+            fromPeer(BOB, QStringLiteral("type='chat'"),
+                     QStringLiteral("<on-sender-server xmlns='urn:xmpp:receipts' id='%1'/>").arg(id));
+            break;
+        case RECEIPT:
+            fromPeer(BOB + QStringLiteral("/pc"), QString(),
+                     QStringLiteral("<received xmlns='urn:xmpp:receipts' id='%1'/>").arg(id));
+            break;
+        case FOREIGN_ACK:
+            fromPeer(BOB, QStringLiteral("type='chat'"),
+                     QStringLiteral("<on-sender-server xmlns='urn:xmpp:receipts' id='desktop-999999999999'/>"));
+            break;
+        case DEADLINE:
+            passDeadline(session);
+            break;
+        }
+    }
+    test_support::processEventsFor(80);
+    EXPECT_EQ(states, GetParam().signalled);
+    EXPECT_EQ(storedState(id), GetParam().stored);
+    EXPECT_EQ(session->getTimeoutCache()->size(), 0);
+    EXPECT_FALSE(session->getTimeoutCache()->isTimerRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receipts, ReceiptFlow,
+    ::testing::Values(FlowCase{"ReceiptAlone", {RECEIPT, DEADLINE}, {2}, 2},
+                      FlowCase{"AckThenReceipt", {ACK, RECEIPT, DEADLINE}, {1, 2}, 2},
+                      FlowCase{"ReceiptFirstStaysDelivered", {RECEIPT, ACK, DEADLINE}, {2}, 2},
+                      FlowCase{"NeitherTimesOutOnce", {DEADLINE, DEADLINE}, {3}, 3},
+                      FlowCase{"AckAfterTimeout", {DEADLINE, ACK}, {3, 1}, 1},
+                      FlowCase{"ForeignAckChangesNothing", {FOREIGN_ACK, ACK}, {1}, 1}),
+    [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Receipts, SentMessageAsksForAReceiptUnderItsId)
+{
+    const auto session = sessionWith(BOB);
+    const QString id = session->sendMessage(QStringLiteral("hi <b>"));
+    ASSERT_EQ(sentMessages().size(), 1);
+    const QDomElement message = sentMessages().first();
+    EXPECT_EQ(message.attribute(QStringLiteral("id")), id);
+    EXPECT_EQ(message.attribute(QStringLiteral("to")), BOB);
+    EXPECT_EQ(message.attribute(QStringLiteral("type")), QStringLiteral("chat"));
+    EXPECT_EQ(message.firstChildElement(QStringLiteral("body")).text(), QStringLiteral("hi <b>"));
+    EXPECT_FALSE(message.firstChildElement(QStringLiteral("thread")).text().isEmpty());
+    EXPECT_FALSE(message.firstChildElement(QStringLiteral("request")).isNull());
+    EXPECT_FALSE(message.firstChildElement(QStringLiteral("active")).isNull());
+    EXPECT_EQ(storedState(id), object_library::NOTIFICATION_STATE_WAITING);
+}
+
+// Bob cannot confirm a message alice sent to carol.
+TEST_F(Receipts, ReceiptForAnotherContactsMessageChangesNoRow)
+{
+    const auto bob = sessionWith(BOB);
+    const auto carol = sessionWith(CAROL);
+    QSignalSpy bobDelivery(bob.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery);
+    QSignalSpy carolDelivery(carol.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery);
+    const QString id = carol->sendMessage(QStringLiteral("for carol"));
+    ASSERT_TRUE(history()->insertQueuedMessages());
+    const auto before = storedState(id);
+    fromPeer(BOB + QStringLiteral("/pc"), QString(),
+             QStringLiteral("<received xmlns='urn:xmpp:receipts' id='%1'/>").arg(id));
+    fromPeer(BOB, QStringLiteral("type='chat'"),
+             QStringLiteral("<on-sender-server xmlns='urn:xmpp:receipts' id='%1'/>").arg(id));
+    EXPECT_EQ(bobDelivery.count(), 0);
+    EXPECT_EQ(carolDelivery.count(), 0);
+    EXPECT_EQ(storedState(id), before);
+}
+
+TEST_F(Receipts, PeerRequestIsAnsweredWithItsId)
+{
+    QSignalSpy opened(manager(), &chatsessions::ChatSessionManager::notifyNewSimpleChatSession);
+    fromPeer(BOB + QStringLiteral("/pc"), QStringLiteral("type='chat' id='bob-1'"),
+             QStringLiteral("<body>ping</body><request xmlns='urn:xmpp:receipts'/>"));
+    ASSERT_EQ(opened.count(), 1);
+    const auto answers = sentMessages();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first().attribute(QStringLiteral("to")), BOB + QStringLiteral("/pc"));
+    EXPECT_FALSE(answers.first().hasAttribute(QStringLiteral("type")));
+    EXPECT_EQ(answers.first().firstChildElement(QStringLiteral("received")).attribute(QStringLiteral("id")),
+              QStringLiteral("bob-1"));
+    EXPECT_TRUE(answers.first().firstChildElement(QStringLiteral("body")).isNull());
+}
+
+TEST_F(Receipts, ResendAddsARowUnderANewId)
+{
+    const auto session = sessionWith(BOB);
+    session->getTimeoutCache()->setClock([this] { return now; });
+    const QString id = session->sendMessage(QStringLiteral("again"));
+    passDeadline(session);
+    ASSERT_EQ(storedState(id), object_library::NOTIFICATION_STATE_TIMED_OUT);
+    const auto resent = session->resendMessage(id);
+    ASSERT_TRUE(resent);
+    EXPECT_NE(resent->getNotificationId(), id);
+    EXPECT_EQ(resent->getBody(), QStringLiteral("again"));
+    EXPECT_EQ(storedState(id), object_library::NOTIFICATION_STATE_TIMED_OUT);
+    EXPECT_EQ(storedState(resent->getNotificationId()), object_library::NOTIFICATION_STATE_WAITING);
+    EXPECT_EQ(sentMessages().size(), 2);
+    EXPECT_FALSE(session->resendMessage(QStringLiteral("desktop-000000009999")));
+    EXPECT_EQ(sentMessages().size(), 2);
+}
+
+// Off the record there is no row: the deadline finds the session's own
+// message and reports it once.
+TEST_F(Receipts, TimeoutWithoutRowUsesTheSessionsMessage)
+{
+    const auto session = sessionWith(BOB);
+    session->setOffTheRecord(true);
+    session->getTimeoutCache()->setClock([this] { return now; });
+    QSignalSpy delivery(session.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery);
+    const QString id = session->sendMessage(QStringLiteral("unsaved"));
+    passDeadline(session);
+    ASSERT_EQ(delivery.count(), 1);
+    EXPECT_EQ(delivery.first().first().value<std::shared_ptr<object_library::ChatMessageData>>()->getNotificationState(),
+              object_library::NOTIFICATION_STATE_TIMED_OUT);
+    EXPECT_FALSE(chatsessions::ChatHistoryManager::getInstance()->getChatMessage(id));
+    session->setOffTheRecord(false);
+}
+
+TEST_F(Receipts, IdsKeepRisingAcrossSignIns)
+{
+    const auto session = sessionWith(BOB);
+    const QString first = session->sendMessage(QStringLiteral("one"));
+    EXPECT_EQ(first, QStringLiteral("desktop-000000000001"));
+    // Signed out and in again before the row was written: the queued row counts.
+    manager()->shutdown();
+    manager()->startup();
+    const auto again = sessionWith(BOB);
+    EXPECT_NE(again, session);
+    EXPECT_EQ(again->sendMessage(QStringLiteral("two")), QStringLiteral("desktop-000000000002"));
+    EXPECT_EQ(chatsessions::NotificationIdGenerator::formatId(42), QStringLiteral("desktop-000000000042"));
+}
+
+} // namespace
