@@ -95,6 +95,12 @@ bool MessageManager::isAnnouncementSender(const JabberIdPtr& sender)
 
 void MessageManager::sendMessage(JabberIdPtr to, QString subject, QString body)
 {
+    // Without an addressee the server would deliver the message to the
+    // user's own account.
+    if (!to || to->getDomain().isEmpty()) {
+        LOG_ENTRY(ERROR) << "MessageManager::sendMessage: no recipient, nothing sent";
+        return;
+    }
     QMutexLocker locker(&m_mutex);
     const auto record = std::make_shared<NormalMessageData>(
         subject, body, translator::SessionIdentity::currentUser(), to,

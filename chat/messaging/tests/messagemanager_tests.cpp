@@ -151,14 +151,14 @@ TEST_F(MessagesOnTheBus, SendingSignalsFirstThenWritesTheMessage)
                                               "</message>")));
 }
 
-TEST_F(MessagesOnTheBus, SendingToSeveralPassesOverMissingContacts)
+TEST_F(MessagesOnTheBus, SendingToSeveralPassesOverMissingContactsAndAddresses)
 {
     auto contact = [](const QString& jid) {
         return std::make_shared<shared::ContactBase>(std::make_shared<JabberId>(jid), QString());
     };
     manager()->sendMultiMessage({}, QStringLiteral("s"), QStringLiteral("b"));
     EXPECT_TRUE(channel->sent.isEmpty());
-    manager()->sendMultiMessage({contact(QStringLiteral("bob@velmora.test")), nullptr,
+    manager()->sendMultiMessage({contact(QStringLiteral("bob@velmora.test")), nullptr, contact(QString()),
                                  contact(QStringLiteral("carol@velmora.test"))},
                                 QStringLiteral("s"), QStringLiteral("b"));
     ASSERT_EQ(channel->sent.size(), 2);
