@@ -8,7 +8,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/messagedata.h"
 #include "session_manager/loginsequencecontroller.h"
-#include "session_manager/sessionmanager.h"
+#include "translator/sessionidentity.h"
 #include "shared_holders/contactbase.h"
 
 #include <QMutexLocker>
@@ -86,7 +86,7 @@ bool MessageManager::isAnnouncementSender(const JabberIdPtr& sender)
 {
     if (!sender || !sender->isAnnouncement())
         return false;
-    const QString serverDomain = session_manager::SessionManager::getInstance()->getServerDomain();
+    const QString serverDomain = translator::SessionIdentity::serverDomain();
     return !serverDomain.isEmpty()
            && sender->getDomain().compare(JabberId::AnnouncementDomain + QLatin1Char('.') + serverDomain,
                                           Qt::CaseInsensitive)
@@ -95,9 +95,15 @@ bool MessageManager::isAnnouncementSender(const JabberIdPtr& sender)
 
 void MessageManager::sendMessage(JabberIdPtr to, QString subject, QString body)
 {
+    // Without an addressee the server would deliver the message to the
+    // user's own account.
+    if (!to || to->getDomain().isEmpty()) {
+        LOG_ENTRY(ERROR) << "MessageManager::sendMessage: no recipient, nothing sent";
+        return;
+    }
     QMutexLocker locker(&m_mutex);
     const auto record = std::make_shared<NormalMessageData>(
-        subject, body, session_manager::SessionManager::getInstance()->getJabberId(), to,
+        subject, body, translator::SessionIdentity::currentUser(), to,
         QDateTime::currentDateTime(), false, true, -1);
     const auto command = std::make_shared<NormalMessage>(record);
     Q_EMIT notifyMessageSent(record);

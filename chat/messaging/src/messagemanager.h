@@ -42,6 +42,7 @@ public:
     void startup() override;
     void shutdown() override;
 
+    // Nothing is sent without an addressee.
     void sendMessage(JabberIdPtr to, QString subject, QString body);
     // sendMessage to each contact in list order; missing contacts are passed
     // over.

@@ -10,6 +10,7 @@ struct Providers {
     SessionIdentity::DomainProvider serverDomain;
     SessionIdentity::UserProvider currentUser;
     SessionIdentity::NameProvider displayName;
+    SessionIdentity::ServiceProvider service;
 };
 
 Providers& providers()
@@ -31,6 +32,11 @@ void SessionIdentity::setDisplayNameProvider(NameProvider displayName)
     providers().displayName = std::move(displayName);
 }
 
+void SessionIdentity::setServiceProvider(ServiceProvider service)
+{
+    providers().service = std::move(service);
+}
+
 QString SessionIdentity::serverDomain()
 {
     return providers().serverDomain ? providers().serverDomain() : QString();
@@ -44,6 +50,11 @@ std::shared_ptr<object_library::JabberId> SessionIdentity::currentUser()
 QString SessionIdentity::displayName()
 {
     return providers().displayName ? providers().displayName() : QString();
+}
+
+std::shared_ptr<object_library::JabberId> SessionIdentity::serviceJabberId(int kind)
+{
+    return providers().service ? providers().service(kind) : nullptr;
 }
 
 } // namespace translator

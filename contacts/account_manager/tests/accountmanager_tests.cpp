@@ -5,6 +5,9 @@
 // vCard through a stand-in avatar holder.
 #include "accounttesting.h"
 
+#include "session_manager/loginsequencecontroller.h"
+#include "translator/sessionidentity.h"
+
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuserimplementation.h"
 #include "account_manager/phonenumber.h"
@@ -192,6 +195,19 @@ TEST_F(AccountManagerTest, ShutdownKeepsTheUserAndStartsOverAtStepOne)
     EXPECT_EQ(manager()->getCurrentUser(), first);
     manager()->startup();
     EXPECT_NE(manager()->getCurrentUser(), first);
+}
+
+TEST_F(AccountManagerTest, FriendInvitationsCarryTheSignedInUsersName)
+{
+    AccountManager::registerLoginSteps();
+    session_manager::LoginSequenceController::clearStepManagers();
+    // Registering reaches the session manager, which takes over the
+    // session's identity: alice signs in again for the case.
+    translator_testing::signIn(account_testing::USER);
+    manager()->startup();
+    ASSERT_TRUE(manager()->getCurrentUser());
+    EXPECT_FALSE(translator::SessionIdentity::displayName().isEmpty());
+    EXPECT_EQ(translator::SessionIdentity::displayName(), manager()->getCurrentUser()->getName());
 }
 
 // A vCard request as the avatar translators will send it: enough of it to

@@ -5,6 +5,7 @@
 #include "object_library/jabberid.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
+#include "translator/sessionidentity.h"
 
 #include <QMutexLocker>
 #include <QStringList>
@@ -36,6 +37,10 @@ void ServicesManager::registerLoginStep()
 ServicesManager::ServicesManager(std::function<QString()> serverDomain)
     : m_serverDomain(std::move(serverDomain))
 {
+    // The translators below the session layer ask for components this way.
+    translator::SessionIdentity::setServiceProvider([](int kind) {
+        return getInstance()->getServiceJabberId(static_cast<shared::ServiceEnums::VelmoraServices>(kind));
+    });
 }
 
 void ServicesManager::startup()

@@ -163,12 +163,13 @@ async def main():
     peer.register_handler(Callback("every message", MatchXPath("{jabber:client}message"), on_message))
     peer.register_handler(Callback("location query", MatchXPath("{jabber:client}iq/{%s}geoloc" % GEOLOC), on_geoloc))
     await started(peer)
-    if args.befriend:
-        await befriend(peer, args.befriend)
+    # Available first: the server holds subscription requests until then.
     if args.ext:
         presence(args.ext)
     else:
         peer.send_presence()
+    if args.befriend:
+        await befriend(peer, args.befriend)
     follow_stdin(peer, on_line)
     print("READY", flush=True)
 

@@ -1,14 +1,20 @@
 #include "normalmessagetranslator.h"
 
+#include "command_library/chatcommands.h"
 #include "command_library/velmoraoutcommands.h"
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
-#include "services_manager/servicesmanager.h"
+#include "object_library/messagedata.h"
+#include "roster_presence/stanzabuilder.h"
+#include "service_domains/serviceenums.h"
+#include "translator/sessionidentity.h"
 #include "translator/translatorhelper.h"
 #include "translator/translatormanager.h"
 #include "xmpp_connection/xmppstanza.h"
 
+#include <QDomDocument>
 #include <QDomNodeList>
+#include <QRegularExpression>
 
 namespace translator {
 
@@ -18,6 +24,7 @@ void registerNormalMessageTranslators()
 {
     TranslatorLoader::registerGroup(TranslatorLoader::MESSAGING_GROUP, [](TranslatorLoader& loader) {
         loader.subscribeTypedTranslator<NormalMessageTranslator>(NORMAL_MESSAGE);
+        loader.subscribeTypedTranslator<NormalMessageTranslator>(HEADLINE_MESSAGE);
     });
 }
 
@@ -25,35 +32,112 @@ namespace {
 
 const QString BALANCE_ELEMENT = QStringLiteral("voutbalance");
 
-// A "type" that names no other kind counts as normal.
-bool isNormalKind(const QString& type)
+QDomElement messageOf(const TranslatorBase::StanzaPtr& stanza)
 {
-    static const QStringList others = {QStringLiteral("chat"), QStringLiteral("groupchat"),
-                                       QStringLiteral("headline"), QStringLiteral("error")};
-    return !others.contains(type);
+    const auto document = stanza ? stanza->getStanza() : nullptr;
+    return document ? document->firstChildElement(QStringLiteral("message")) : QDomElement();
 }
 
 } // namespace
 
+QString NormalMessageTranslator::headlineBody(const QString& body)
+{
+    static const QRegularExpression pattern(QStringLiteral("(.*) (=.*=) <(.*)>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QString text = body;
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return text;
+    // What follows the address is kept: it is part of what was sent.
+    return match.captured(1) + QStringLiteral("  <") + match.captured(3) + QLatin1Char('>')
+           + text.mid(match.capturedEnd(0));
+}
+
 TranslatorBase::CommandPtr NormalMessageTranslator::translateXmppStanza(CommandType type, StanzaPtr stanza)
 {
-    if (type != NORMAL_MESSAGE) {
+    if (type != NORMAL_MESSAGE && type != HEADLINE_MESSAGE && type != ERROR_MESSAGE) {
         LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza used for wrong command type";
         return nullptr;
     }
-    LOG_ENTRY(DEBUG) << "NormalMessageTranslator::translateXmppStanza: Dealing with a  NORMAL OR ERROR MESSAGE";
-    const auto document = stanza ? stanza->getStanza() : nullptr;
-    const QDomElement message = document ? document->firstChildElement(QStringLiteral("message")) : QDomElement();
+    LOG_ENTRY(DEBUG) << "NormalMessageTranslator::translateXmppStanza: Dealing with a "
+                     << (type == HEADLINE_MESSAGE ? " HEADLINE MESSAGE" : " NORMAL OR ERROR MESSAGE");
+    const QDomElement message = messageOf(stanza);
     if (message.isNull()) {
         LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza trying to obtain an error description "
                             "from a non message stanza";
         return nullptr;
     }
-    if (!isNormalKind(message.attribute(QStringLiteral("type"))))
+    const auto record = std::make_shared<object_library::NormalMessageData>();
+    translateStanzaMessage(record, message);
+    if (record->getType() == object_library::MESSAGE_UNKNOWN)
+        record->setType(object_library::MessageTypeEnum(object_library::MESSAGE_NORMAL));
+    const bool normal = record->getType() == object_library::MESSAGE_NORMAL;
+    // Only a message that carries a balance element is tried as a push, so
+    // ordinary messages leave no balance complaint in the log.
+    if (normal && !message.elementsByTagName(BALANCE_ELEMENT).isEmpty()) {
+        if (auto balance = buildBalanceCommand(message))
+            return balance;
+    }
+    if (normal && record->getBody().isEmpty()) {
+        LOG_ENTRY(ERROR) << "NormalMessageTranslator: Normal message without body is mal formed";
         return nullptr;
-    // Only the balance push is read so far; other normal messages are left
-    // for the message manager's reading.
-    return buildBalanceCommand(message);
+    }
+    if (!validateMessage(record)) {
+        LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza: MessageData is mal formed";
+        return nullptr;
+    }
+    record->setSubject(getElement(QStringLiteral("subject"), message));
+    record->markAsUnread();
+    record->setReceived();
+    if (type == HEADLINE_MESSAGE)
+        record->setBody(headlineBody(record->getBody()));
+    auto command = std::make_shared<NormalMessage>(record);
+    command->setType(type);
+    return command;
+}
+
+TranslatorBase::StanzaPtr NormalMessageTranslator::translateCommand(CommandPtr command)
+{
+    const auto message = std::dynamic_pointer_cast<NormalMessage>(command);
+    if (!message) {
+        logCastError();
+        LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateCommand: Error when converting command from "
+                            "base(command_library::Command) to subtype(command_library::NormalMessage)";
+        return nullptr;
+    }
+    const auto record = message->getMessage();
+    if (!record) {
+        LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateCommand: Error when converting command from "
+                            "base(object_library::MessageData) to subtype(object_library::NormalMessageData)";
+        return nullptr;
+    }
+    const auto document = std::make_shared<QDomDocument>();
+    QDomElement element = translateCommandMessage(document, record);
+    if (!record->getBody().isEmpty())
+        stanza::appendTextElement(element, QStringLiteral("body"), record->getBody());
+    if (!record->getSubject().isEmpty())
+        stanza::appendTextElement(element, QStringLiteral("subject"), record->getSubject());
+    document->appendChild(element);
+    return std::make_shared<xmpp_connection::XMPPStanza>(document);
+}
+
+Transaction::TransactionResult NormalMessageTranslator::translateResult(CommandPtr, StanzaPtr reply)
+{
+    const QDomElement message = messageOf(reply);
+    if (message.isNull()) {
+        LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza trying to obtain an error description "
+                            "from a non message stanza";
+        return Transaction::TRANSACTION_ERROR;
+    }
+    const auto record = std::make_shared<object_library::NormalMessageData>();
+    translateStanzaMessage(record, message);
+    if (!validateMessage(record)) {
+        LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza: MssageData is mal formed";
+        return Transaction::TRANSACTION_ERROR;
+    }
+    record->setSubject(getElement(QStringLiteral("subject"), message));
+    return Transaction::TRANSACTION_SUCCESS;
 }
 
 TranslatorBase::CommandPtr NormalMessageTranslator::buildBalanceCommand(const QDomElement& message) const
@@ -103,8 +187,7 @@ TranslatorBase::CommandPtr NormalMessageTranslator::buildBalanceCommand(const QD
         return nullptr;
     }
     const auto sender = std::make_shared<object_library::JabberId>(message.attribute(QStringLiteral("from")));
-    const auto service = services_manager::ServicesManager::getInstance()->getServiceJabberId(
-        shared::ServiceEnums::VOUTSERVICE_SERVICE);
+    const auto service = SessionIdentity::serviceJabberId(shared::ServiceEnums::VOUTSERVICE_SERVICE);
     if (!service || !service->compareTo(sender, false)) {
         LOG_ENTRY(ERROR) << "buildBalanceCommand" << ": voutservice account balance not from valid service.";
         return nullptr;

@@ -80,10 +80,10 @@ TEST_P(BalancePushCases, GiveTheCommandOrNone)
     const auto command = translator.translateXmppStanza(
         command_library::NORMAL_MESSAGE, std::make_shared<xmpp_connection::XMPPStanza>(QLatin1String(GetParam().xml)));
     const auto push = std::dynamic_pointer_cast<VelmoraOutPushBalanceCommand>(command);
-    ASSERT_EQ(static_cast<bool>(command), GetParam().accepted);
+    // A refused push with a body goes on as an ordinary message.
+    ASSERT_EQ(static_cast<bool>(push), GetParam().accepted);
     if (!GetParam().accepted)
         return;
-    ASSERT_TRUE(push);
     EXPECT_EQ(push->getType(), command_library::VELMORA_OUT_BALANCE);
     EXPECT_EQ(push->getCurrency(), QLatin1String(GetParam().currency));
     EXPECT_EQ(push->getAmount(), GetParam().amount);
