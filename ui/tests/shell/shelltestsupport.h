@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,6 +55,19 @@ inline QList<QWidget*> windowsTitled(const QString& title)
             found.append(widget);
     }
     return found;
+}
+
+// Waits until the object is gone; deletions scheduled outside an event
+// loop are carried out here.
+template <typename T>
+bool waitForDeletion(const QPointer<T>& object, int timeoutMs = 5000)
+{
+    return test_support::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return object.isNull();
+        },
+        timeoutMs);
 }
 
 // Closes every visible top-level window and lets deletions happen.
