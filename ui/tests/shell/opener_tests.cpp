@@ -177,7 +177,12 @@ TEST_P(OpenerUrls, OnlyHttpsServicePagesOpen)
         return;
     }
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls.first().toString(), QString::fromUtf8(GetParam().opened));
+    // The session's domain once there was one (an earlier case may have
+    // signed in), the default one before.
+    const QString domain = session_manager::SessionManager::getInstance()->getServerDomain();
+    const QString expected = domain.isEmpty() ? QString::fromUtf8(GetParam().opened)
+                                              : QString::fromUtf8(GetParam().pattern).arg(domain);
+    EXPECT_EQ(catcher.urls.first().toString(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
