@@ -103,6 +103,14 @@ TEST_F(SignInLive, NamePasswordAndReturnSignAliceInAndRememberThePassword)
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::Username).toString(), "alice");
     EXPECT_EQ(storedPassword(), alicePassword());
     EXPECT_TRUE(settings::SettingsManager::getApplicationSetting(settings::LoginOnStartup).toBool());
+
+    // Signed out, the form is back with the remembered password.
+    session->signOut();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_READY));
+    EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    EXPECT_EQ(view->signinLineUsername->text(), "alice");
+    EXPECT_TRUE(test_support::waitUntil([&] { return view->signinLinePassword->text() == alicePassword(); }));
+    EXPECT_EQ(storedPassword(), alicePassword());
 }
 
 TEST_F(SignInLive, TheRememberedPasswordArrivesWithoutWaitingAndSignsInAtStart)
