@@ -81,4 +81,23 @@
         <translation>The service is not working. Please try again later.</translation>
     </message>
 </context>
+<context>
+    <name>MyPresenceStatus</name>
+    <message>
+        <source>chat</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>away</source>
+        <translation>away</translation>
+    </message>
+    <message>
+        <source>dnd</source>
+        <translation>busy</translation>
+    </message>
+    <message>
+        <source>offline</source>
+        <translation>invisible</translation>
+    </message>
+</context>
 </TS>

@@ -11,9 +11,12 @@
 #include "stringenum/stringenum.h"
 
 #include <QMap>
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 namespace settings {
 
@@ -162,6 +165,13 @@ public:
     // The stored password as text, or an invalid QVariant when there is none
     // or the secret service cannot be reached.
     static QVariant getEncryptedValue(QString account);
+    // The same without waiting: answer gets the stored password (an invalid
+    // QVariant when there is none or the secret service cannot be reached)
+    // on the calling thread once the secret service has answered, or after
+    // the time-out; never when context is gone by then.
+    static void readEncryptedValue(QString account, QObject* context, std::function<void(QVariant)> answer);
+    // readEncryptedValue for the application's stored password.
+    static void readApplicationPassword(QObject* context, std::function<void(QVariant)> answer);
 
     // How long a call to the secret service may take before it counts as
     // failed (30000 ms unless changed).

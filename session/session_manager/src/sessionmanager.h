@@ -57,6 +57,8 @@ public:
     // The JID of the last sign-in, with the resource the server bound.
     std::shared_ptr<object_library::JabberId> getJabberId() const { return m_jid; }
     int getState() const { return m_state; }
+    // The password of the last sign-in (or the one the server last took).
+    QString getPassword() const { return m_password; }
 
     // A new resource "velmoramac" and a random number.
     static QString createNewResouce();

@@ -116,4 +116,54 @@ QVariant SettingsManager::getEncryptedValue(QString account)
     return QVariant();
 }
 
+void SettingsManager::readEncryptedValue(QString account, QObject* context, std::function<void(QVariant)> answer)
+{
+    if (!QCoreApplication::instance() || !context) {
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(secretServiceName));
+    job->setKey(account);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    // One answer only: the job's or the time-out's, whichever comes first.
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QPointer<QObject> guard(context);
+    QObject::connect(timer, &QTimer::timeout, context, [answered, answer, account, timer] {
+        timer->deleteLater();
+        if (*answered)
+            return;
+        *answered = true;
+        LOG_ENTRY(WARNING) << "SettingsManager::readEncryptedValue: no answer from the secret service in time for "
+                           << account;
+        answer(QVariant());
+    });
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [answered, answer, account, timer](QKeychain::Job* done) {
+                         timer->stop();
+                         timer->deleteLater();
+                         if (*answered)
+                             return;
+                         *answered = true;
+                         if (done->error() == QKeychain::NoError) {
+                             auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done);
+                             answer(read ? QVariant(read->textData()) : QVariant());
+                             return;
+                         }
+                         if (done->error() != QKeychain::EntryNotFound)
+                             LOG_ENTRY(WARNING) << "SettingsManager::readEncryptedValue: could not read the stored "
+                                                   "password of "
+                                                << account << " from the secret service: " << done->errorString();
+                         answer(QVariant());
+                     });
+    timer->start(secretServiceTimeout.loadRelaxed());
+    job->start();
+}
+
+void SettingsManager::readApplicationPassword(QObject* context, std::function<void(QVariant)> answer)
+{
+    readEncryptedValue(ApplicationSettingsEnum(Password).getDescription(), context, std::move(answer));
+}
+
 } // namespace settings

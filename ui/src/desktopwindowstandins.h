@@ -1,0 +1,86 @@
+// Stand-ins for the About dialog, the diagnostic windows, the Facebook
+// re-authorisation dialog and the call windows the shell reaches, until
+// they are built: plain windows with the operations the window opener uses.
+#pragma once
+
+#include "ui/standinwindow.h"
+
+#include <memory>
+
+namespace object_library {
+class PhonebookEntry;
+class PhonebookNumber;
+}
+
+namespace desktop_ui {
+
+class AboutVelmoraDialog : public StandInDialog
+{
+    Q_OBJECT
+public:
+    explicit AboutVelmoraDialog(QWidget* parent);
+};
+
+class LogDebugWindow : public StandInWindow
+{
+    Q_OBJECT
+public:
+    explicit LogDebugWindow(QWidget* parent);
+};
+
+class VelmoraOutDebugWindow : public StandInWindow
+{
+    Q_OBJECT
+public:
+    explicit VelmoraOutDebugWindow(QWidget* parent);
+};
+
+class DeprecatedGatewayDialog : public StandInDialog
+{
+    Q_OBJECT
+public:
+    DeprecatedGatewayDialog();
+};
+
+class DeprecatedGatewayDialogController : public StandInWindowController
+{
+    Q_OBJECT
+public:
+    explicit DeprecatedGatewayDialogController(DeprecatedGatewayDialog* dialog);
+    // FocusAndFlash, then activate.
+    void flash();
+};
+
+// The call windows' registry: starts a call to a number under a name.
+class CallWindowManager : public QObject
+{
+    Q_OBJECT
+public:
+    static CallWindowManager* getInstance();
+    void startSipCall(const QString& number, const QString& displayName);
+
+Q_SIGNALS:
+    // Reported for every call started.
+    void notifyCallStarted(QString number, QString displayName);
+};
+
+class PhoneHelper
+{
+public:
+    // Digits and a leading "+" only.
+    static QString cleanNumber(const QString& number);
+    // The translated description of a phone number type.
+    static QString getDescription(unsigned type);
+};
+
+// Tells the user that a number cannot be called through the paid-call
+// service.
+class InvalidPhoneNumber : public StandInDialog
+{
+    Q_OBJECT
+public:
+    InvalidPhoneNumber(QWidget* parent, std::shared_ptr<object_library::PhonebookEntry> entry,
+                       std::shared_ptr<object_library::PhonebookNumber> number);
+};
+
+} // namespace desktop_ui

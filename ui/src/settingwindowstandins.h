@@ -1,0 +1,91 @@
+// Stand-ins for the settings windows (preferences, own profile, change of
+// password) until the settings window is built: plain windows with the
+// operations the window opener uses.
+#pragma once
+
+#include "ui/standinwindow.h"
+
+#include <memory>
+
+class QLineEdit;
+
+namespace gateway_manager {
+class Gateway;
+}
+
+namespace desktop_ui {
+
+// The preference pages the window opener can show.
+enum SettingsTabsEnum {
+    SETTINGS_GENERAL = 0,
+    SETTINGS_ACCOUNTS = 4,
+    SETTINGS_CHATS = 5,
+    SETTINGS_CALLS = 6,
+    SETTINGS_AUDIO = 7,
+    SETTINGS_CONTACT_LIST = 8,
+    SETTINGS_TWITTER = 9,
+};
+
+class SettingWindow : public StandInWindow
+{
+    Q_OBJECT
+public:
+    explicit SettingWindow(QWidget* parent);
+};
+
+class SettingWindowController : public StandInWindowController
+{
+    Q_OBJECT
+public:
+    explicit SettingWindowController(SettingWindow* window);
+    void activate();
+    void setCurrentIndex(int tab, bool animate);
+    int currentIndex() const { return m_tab; }
+    void setGateway(std::shared_ptr<gateway_manager::Gateway> gateway);
+    std::shared_ptr<gateway_manager::Gateway> gateway() const { return m_gateway; }
+
+private:
+    int m_tab = SETTINGS_GENERAL;
+    std::shared_ptr<gateway_manager::Gateway> m_gateway;
+};
+
+class SettingProfileWidget : public StandInWindow
+{
+    Q_OBJECT
+public:
+    explicit SettingProfileWidget(QWidget* parent);
+};
+
+class SettingProfileWidgetController : public StandInWindowController
+{
+    Q_OBJECT
+public:
+    explicit SettingProfileWidgetController(SettingProfileWidget* widget);
+};
+
+class SettingTwitterWidgetController
+{
+public:
+    static void setTwitterDisabled();
+    static bool isTwitterEnabled();
+};
+
+// The change-password dialog: exec() answers 1 once the user confirmed a
+// new password, which newPassword() then gives.
+class ChangePasswordWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    ChangePasswordWindowController(QWidget* parent, const QString& currentPassword);
+    ~ChangePasswordWindowController() override;
+    int exec();
+    void close();
+    QString newPassword() const;
+    QDialog* dialog() const { return m_dialog; }
+
+private:
+    QPointer<QDialog> m_dialog;
+    QLineEdit* m_field = nullptr;
+};
+
+} // namespace desktop_ui

@@ -1,0 +1,231 @@
+// The window opener offscreen: one window per kind, the kinds that open a
+// new window every time, the closing at the session end, the service pages
+// it lets out and the texts from outside it shows.
+#include "shelltestsupport.h"
+#include "uitestsupport.h"
+
+#include "object_library/jabberid.h"
+#include "object_library/phonebookentry.h"
+#include "object_library/phonebooknumber.h"
+#include "session_manager/sessionmanager.h"
+#include "ui/openwindowscontroller.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using desktop_ui::OpenWindowsController;
+
+namespace {
+
+OpenWindowsController* opener()
+{
+    return OpenWindowsController::getInstance();
+}
+
+struct KindCase {
+    const char* name;
+    const char* title;
+    std::function<void()> open;
+};
+
+class OpenerKinds : public ::testing::TestWithParam<KindCase>
+{
+protected:
+    void TearDown() override { shell_test::closeAllWindows(); }
+};
+
+TEST_P(OpenerKinds, OneWindowBroughtForwardThenANewOneAfterClosing)
+{
+    const KindCase& row = GetParam();
+    const QString title = QString::fromUtf8(row.title);
+    row.open();
+    row.open();
+    test_support::processEventsFor(10);
+    QList<QWidget*> windows = shell_test::windowsTitled(title);
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<QWidget> first = windows.first();
+    first->close();
+    ASSERT_TRUE(shell_test::waitForDeletion(first)) << "a closed window is deleted";
+    row.open();
+    test_support::processEventsFor(10);
+    EXPECT_EQ(shell_test::windowsTitled(title).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenerKinds,
+    ::testing::Values(
+        KindCase{"AddContact", "Add contact", [] { opener()->OpenAddContactWindow(); }},
+        KindCase{"Preferences", "Preferences", [] { opener()->OpenSettingsWindow(desktop_ui::SETTINGS_CALLS); }},
+        KindCase{"OwnProfile", "Profile", [] { opener()->OpenCurrentUserProfileWindow(); }},
+        KindCase{"About", "About Velmora", [] { opener()->OpenAboutDialog(); }},
+        KindCase{"Log", "Log", [] { opener()->OpenDebugWindow(); }},
+        KindCase{"PaidCallTest", "VelmoraOut test", [] { opener()->OpenVelmoraOutDebugWindow(); }},
+        KindCase{"CreateGroup", "Create group", [] { opener()->OpenCreateGroupWindow(); }},
+        KindCase{"GroupChatWizard", "Group chat", [] { opener()->OpenStartGroupChatWindow({}); }},
+        KindCase{"GroupCallWizard", "Group call", [] { opener()->OpenStartConferenceCallWindow({}); }},
+        KindCase{"Reauthorisation", "Facebook", [] { opener()->OpenDeprecatedGatewayAlert(); }}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+class Opener : public ::testing::Test
+{
+protected:
+    void SetUp() override { shell_test::installTranslation(); }
+    void TearDown() override { shell_test::closeAllWindows(); }
+};
+
+TEST_F(Opener, AlwaysNewKindsOpenOneWindowPerRequest)
+{
+    opener()->OpenNewStartGroupChatWindow({});
+    opener()->OpenNewStartGroupChatWindow({});
+    opener()->OpenSendMessageWindow(QList<std::shared_ptr<shared::ContactBase>>(), QStringLiteral("/tmp/a b.txt"));
+    opener()->OpenSendMessageWindow(QList<std::shared_ptr<shared::ContactBase>>(), QString());
+    opener()->OpenReceiveContactsWindow(nullptr, {}, QString());
+    opener()->OpenReceiveContactsWindow(nullptr, {}, QString());
+    test_support::processEventsFor(10);
+    EXPECT_EQ(shell_test::windowsTitled("Group chat").size(), 2);
+    EXPECT_EQ(shell_test::windowsTitled("Send message").size(), 2);
+    EXPECT_EQ(shell_test::windowsTitled("Received contacts").size(), 2);
+    // The registered wizard is another one still.
+    opener()->OpenStartGroupChatWindow({});
+    test_support::processEventsFor(10);
+    EXPECT_EQ(shell_test::windowsTitled("Group chat").size(), 3);
+}
+
+TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
+{
+    opener()->OpenSettingsWindow(desktop_ui::SETTINGS_GENERAL);
+    opener()->OpenAddContactWindow();
+    opener()->OpenAboutDialog();
+    opener()->OpenDebugWindow();
+    opener()->OpenVelmoraOutDebugWindow();
+    opener()->OpenCurrentUserProfileWindow();
+    opener()->OpenDeprecatedGatewayAlert();
+    opener()->OpenConfirmFriendWindow(std::make_shared<object_library::JabberId>(QStringLiteral("eve@velmora.test")),
+                                      QStringLiteral("Eve"), nullptr);
+    opener()->OpenNewStartGroupChatWindow({});
+    test_support::processEventsFor(10);
+    ASSERT_TRUE(opener()->confirmFriendDialog());
+    Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
+    test_support::processEventsFor(20);
+    for (const char* title : {"Preferences", "Add contact", "About Velmora", "Log", "VelmoraOut test", "Profile",
+                              "Facebook", "Contact request"})
+        EXPECT_TRUE(shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty()) << title;
+    EXPECT_FALSE(opener()->settingWindowController());
+    EXPECT_FALSE(opener()->aboutDialog());
+    EXPECT_FALSE(opener()->deprecatedGatewayController());
+    EXPECT_FALSE(opener()->confirmFriendDialog());
+    // The wizards follow the session themselves.
+    EXPECT_EQ(shell_test::windowsTitled("Group chat").size(), 1);
+    EXPECT_FALSE(desktop_ui::SettingTwitterWidgetController::isTwitterEnabled());
+}
+
+TEST_F(Opener, ContactRequestsJoinOneDialogAndShowNamesLiterally)
+{
+    const QString name = QStringLiteral("<b>Eve</b> & co");
+    opener()->OpenConfirmFriendWindow(std::make_shared<object_library::JabberId>(QStringLiteral("eve@velmora.test")),
+                                      name, nullptr);
+    opener()->OpenConfirmFriendWindow(std::make_shared<object_library::JabberId>(QStringLiteral("bob@velmora.test")),
+                                      QStringLiteral("Bob"), nullptr);
+    desktop_ui::ConfirmFriendDialog* dialog = opener()->confirmFriendDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(shell_test::windowsTitled("Contact request").size(), 1);
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("requests"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->text().startsWith(name + QStringLiteral(" <eve@velmora.test>")));
+    QPointer<desktop_ui::ConfirmFriendDialog> guard(dialog);
+    dialog->reject();
+    EXPECT_TRUE(shell_test::waitForDeletion(guard));
+    EXPECT_FALSE(opener()->confirmFriendDialog());
+}
+
+// Records the addresses that reach the system browser.
+class BrowserCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+struct UrlCase {
+    const char* name;
+    const char* pattern;
+    const char* opened;  // empty when nothing may open
+};
+
+class OpenerUrls : public ::testing::TestWithParam<UrlCase>
+{
+};
+
+TEST_P(OpenerUrls, OnlyHttpsServicePagesOpen)
+{
+    BrowserCatcher catcher;
+    for (const char* scheme : {"http", "https", "file", "javascript", "velmora"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    opener()->OpenURL(QString::fromUtf8(GetParam().pattern));
+    for (const char* scheme : {"http", "https", "file", "javascript", "velmora"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    if (QByteArray(GetParam().opened).isEmpty()) {
+        EXPECT_TRUE(catcher.urls.isEmpty());
+        return;
+    }
+    ASSERT_EQ(catcher.urls.size(), 1);
+    // The session's domain once there was one (an earlier case may have
+    // signed in), the default one before.
+    const QString domain = session_manager::SessionManager::getInstance()->getServerDomain();
+    const QString expected = domain.isEmpty() ? QString::fromUtf8(GetParam().opened)
+                                              : QString::fromUtf8(GetParam().pattern).arg(domain);
+    EXPECT_EQ(catcher.urls.first().toString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenerUrls,
+    ::testing::Values(
+        UrlCase{"DefaultDomainWithoutASession", "https://services.%1/redir/linux/resetpassword",
+                "https://services.velmora.com/redir/linux/resetpassword"},
+        UrlCase{"PlainHttpDropped", "http://services.%1/redir/velmoraout/rates", ""},
+        UrlCase{"FileDropped", "file:///etc/%1", ""}, UrlCase{"ScriptDropped", "javascript:alert('%1')", ""},
+        UrlCase{"OtherSchemeDropped", "velmora://%1/x", ""}),
+    [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Opener, PhoneBookCallsNameTheNumberTypeOnlyWithSeveralNumbers)
+{
+    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    auto entry = std::make_shared<object_library::PhonebookEntry>(QStringLiteral("Eve"), QStringLiteral("Moss"));
+    auto mobile = std::make_shared<object_library::PhonebookNumber>(2, QStringLiteral("+34 600-111-222"));
+    entry->addPhonebookNumber(mobile);
+    opener()->startSipCall(entry);
+    auto work = std::make_shared<object_library::PhonebookNumber>(1, QStringLiteral("+34 911 222 333"));
+    entry->addPhonebookNumber(work);
+    opener()->startSipCall(entry, work);
+    opener()->startSipCall(entry, nullptr);
+    opener()->startSipCall(nullptr);
+    ASSERT_EQ(calls.count(), 2);
+    EXPECT_EQ(calls.at(0).at(0).toString(), "+34600111222");
+    EXPECT_EQ(calls.at(0).at(1).toString(), entry->getName());
+    EXPECT_EQ(calls.at(1).at(0).toString(), "+34911222333");
+    EXPECT_EQ(calls.at(1).at(1).toString(),
+              entry->getName() + " (" + desktop_ui::PhoneHelper::getDescription(1) + ")");
+}
+
+TEST_F(Opener, AGroupThatIsNullOpensNothing)
+{
+    ui_test::LogCapture log;
+    opener()->OpenEditGroupWindow(nullptr);
+    opener()->OpenDeleteGroup(nullptr);
+    opener()->OpenDeleteContact(nullptr);
+    test_support::processEventsFor(10);
+    EXPECT_TRUE(shell_test::windowsTitled("Edit group ").isEmpty());
+    EXPECT_TRUE(log.text().contains("OpenEditGroupWindow: group is null")) << log.text().toStdString();
+}
+
+} // namespace
+
+#include "opener_tests.moc"

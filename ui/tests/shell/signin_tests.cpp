@@ -1,0 +1,337 @@
+// The sign-in screen and its controller without a server: the user names
+// the form takes, the check boxes, and the states of the retry after sleep or
+// network loss with the retry timer and the network check injected.
+#include "shelltestsupport.h"
+
+#include "object_library/jabberid.h"
+#include "session_manager/sessionmanager.h"
+#include "settings/settingsmanager.h"
+#include "ui/linux/signinstackcontroller.h"
+#include "ui/signinstack.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using desktop_ui::SignInStackControllerBase;
+using session_manager::SessionManager;
+
+namespace {
+
+const QString kDomain = QStringLiteral("velmora.test");
+const QString kUsernameMessage =
+    QStringLiteral("The provided username is invalid, please change the username and try again");
+const QString kReconnectMessage = QStringLiteral("A network connection error occured while we were trying to reconnect");
+const QString kNetworkMessage =
+    QStringLiteral("A network error occurred while we tried to sign you in. Please try again later...");
+
+class SignInScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.remove(QStringLiteral("Application"));
+        shell_test::installTranslation();
+        shell_test::pointSignInAtClosedPort();
+        SignInStackControllerBase::RetryOptions retry;
+        retry.intervalMs = 5;
+        retry.tickLimit = 10;
+        retry.networkUp = [this] {
+            ++networkChecks;
+            return networkUp;
+        };
+        SignInStackControllerBase::setRetryOptions(retry);
+        view = std::make_unique<desktop_ui::SignInStack>(nullptr);
+        controller = std::make_unique<desktop_ui::SignInStackController>(view.get(), kDomain);
+    }
+
+    void TearDown() override
+    {
+        endSession();
+        controller.reset();
+        view.reset();
+        SignInStackControllerBase::setRetryOptions(SignInStackControllerBase::RetryOptions());
+    }
+
+    static void endSession()
+    {
+        if (SessionManager::getInstance()->getState() != SessionManager::ENDED)
+            SessionManager::getInstance()->signOut();
+        test_support::waitUntil([] { return SessionManager::getInstance()->getState() == SessionManager::ENDED; });
+    }
+
+    void typeAndSignIn(const QString& username, const QString& password)
+    {
+        view->signinLineUsername->setText(username);
+        view->signinLinePassword->setText(password);
+        QTest::keyClick(view->signinLinePassword, Qt::Key_Return);
+    }
+
+    QString errorText() const { return view->labelSignInErrorMessage->text(); }
+
+    bool networkUp = false;
+    int networkChecks = 0;
+    std::unique_ptr<desktop_ui::SignInStack> view;
+    std::unique_ptr<desktop_ui::SignInStackController> controller;
+};
+
+TEST_F(SignInScreen, StartsOnTheFormWithTheStatusList)
+{
+    EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+    EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    QStringList data;
+    for (int i = 0; i < view->signinComboShowStatus->count(); ++i)
+        data << view->signinComboShowStatus->itemData(i).toString();
+    EXPECT_EQ(data, (QStringList{"chat", "away", "dnd", "offline"}));
+    // This platform shows "Remember my password" alone.
+    EXPECT_TRUE(view->signinCheckRunStartup->isHidden());
+    EXPECT_TRUE(view->signinCheckRememberUsername->isHidden());
+    EXPECT_FALSE(view->signinCheckRememberPassword->isHidden());
+}
+
+TEST_F(SignInScreen, ScreenshotsOfTheFormAndTheErrorPage)
+{
+    shell_test::applyApplicationStyle();
+    view->resize(347, 551);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->signinLabelUsername->text(), "Velmora Username:");
+    EXPECT_EQ(view->label_2->text(), "Password:");
+    EXPECT_EQ(view->signinCheckRememberPassword->text(), "Remember my password");
+    EXPECT_EQ(view->signinButtonSignIn->text(), "Sign In");
+    EXPECT_EQ(view->signinLabelShowStatusSelection->text(), "Sign in as:");
+    EXPECT_EQ(view->signinComboShowStatus->currentText(), "Online");
+    EXPECT_FALSE(view->labelVelmoraLogo->pixmap().isNull());
+    shell_test::saveScreenshot(view.get(), QStringLiteral("signin-form"));
+
+    typeAndSignIn(QStringLiteral("a"), QStringLiteral("secret"));
+    EXPECT_EQ(view->currentWidget(), view->pageSignInError);
+    shell_test::saveScreenshot(view.get(), QStringLiteral("signin-error"));
+    qApp->setStyleSheet(QString());
+}
+
+struct UsernameCase {
+    const char* name;
+    const char* typed;
+    // The local part sent, empty when the name is refused.
+    const char* sent;
+};
+
+class SignInUsernames : public SignInScreen, public ::testing::WithParamInterface<UsernameCase>
+{
+};
+
+TEST_P(SignInUsernames, RefusedOrSentLowerCased)
+{
+    const UsernameCase& row = GetParam();
+    QSignalSpy states(controller.get(), &SignInStackControllerBase::notifyStateChanged);
+    typeAndSignIn(QString::fromUtf8(row.typed), QStringLiteral("secret"));
+    if (QByteArray(row.sent).isEmpty()) {
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_ERROR);
+        EXPECT_EQ(errorText(), kUsernameMessage);
+        // No sign-in started, so nothing was opened.
+        EXPECT_EQ(SessionManager::getInstance()->getState(), SessionManager::ENDED);
+        EXPECT_TRUE(settings::SettingsManager::getApplicationSetting(settings::Username).toString().isEmpty());
+        return;
+    }
+    ASSERT_GE(states.count(), 1);
+    EXPECT_EQ(states.first().at(0).value<desktop_ui::SignInStackState>(), desktop_ui::SIGNIN_READY);
+    EXPECT_EQ(states.first().at(1).value<desktop_ui::SignInStackState>(), desktop_ui::SIGNIN_IN_PROGRESS);
+    // Shown as typed, sent lower-cased under the service's domain.
+    EXPECT_EQ(view->signinprogressLabelUsername->text(), QString::fromUtf8(row.typed));
+    const auto jid = SessionManager::getInstance()->getJabberId();
+    ASSERT_TRUE(jid);
+    EXPECT_EQ(jid->getBareJabberId(), QString::fromUtf8(row.sent) + QLatin1Char('@') + kDomain);
+    EXPECT_TRUE(jid->getResource().startsWith(QStringLiteral("velmoramac")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignInUsernames,
+    ::testing::Values(UsernameCase{"OneCharacter", "a", ""}, UsernameCase{"TwoCharacters", "ab", "ab"},
+                      UsernameCase{"Capitals", "Alice", "alice"},
+                      UsernameCase{"WithServiceDomain", "alice@velmora.test", "alice"},
+                      UsernameCase{"WithServiceDomainInCapitals", "Alice@Velmora.TEST", "alice"},
+                      UsernameCase{"OtherDomain", "bob@other.example", ""}, UsernameCase{"Slash", "a/b", ""},
+                      UsernameCase{"Blank", "a b", ""}, UsernameCase{"AngleBracket", "a<b", ""},
+                      UsernameCase{"Quote", "a'b", ""}, UsernameCase{"DomainOnly", "@velmora.test", ""},
+                      UsernameCase{"TrailingAt", "alice@", ""}),
+    [](const ::testing::TestParamInfo<UsernameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SignInScreen, EmptyPasswordIsRefused)
+{
+    typeAndSignIn(QStringLiteral("alice"), QString());
+    EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_ERROR);
+    EXPECT_EQ(errorText(), "The provided password is invalid, please insert a valid password and try again");
+    EXPECT_EQ(SessionManager::getInstance()->getState(), SessionManager::ENDED);
+}
+
+TEST_F(SignInScreen, CheckBoxesCascadeAndRememberPasswordSignsInAtStart)
+{
+    using settings::SettingsManager;
+    view->signinCheckRunStartup->setChecked(true);
+    EXPECT_TRUE(view->signinCheckRememberPassword->isChecked());
+    EXPECT_TRUE(view->signinCheckRememberUsername->isChecked());
+    view->signinCheckRememberUsername->setChecked(false);
+    EXPECT_FALSE(view->signinCheckRememberPassword->isChecked());
+    EXPECT_FALSE(view->signinCheckRunStartup->isChecked());
+    // On this platform remembering the password is signing in at start.
+    view->signinCheckRememberPassword->setChecked(true);
+    EXPECT_TRUE(SettingsManager::getApplicationSetting(settings::LoginOnStartup).toBool());
+    view->signinCheckRememberPassword->setChecked(false);
+    EXPECT_FALSE(SettingsManager::getApplicationSetting(settings::LoginOnStartup).toBool());
+}
+
+TEST_F(SignInScreen, CheckBoxesOutsideTheFormChangeNoSetting)
+{
+    controller->setState(desktop_ui::SIGNIN_SUSPENDED, QStringLiteral("test"));
+    view->signinCheckRememberPassword->setChecked(true);
+    EXPECT_FALSE(settings::SettingsManager::getApplicationSetting(settings::RememberPassword).isValid());
+    EXPECT_FALSE(settings::SettingsManager::getApplicationSetting(settings::LoginOnStartup).isValid());
+}
+
+TEST_F(SignInScreen, FocusMovesOnceToThePasswordWithARememberedName)
+{
+    view->signinLineUsername->setText(QStringLiteral("alice"));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->activateWindow();
+    view->setCurrentWidget(view->pageSignInError);
+    controller->setWidget(view->pageSignIn);
+    test_support::waitUntil([&] { return view->signinLinePassword->hasFocus(); }, 2000);
+    EXPECT_TRUE(view->signinLinePassword->hasFocus());
+    EXPECT_FALSE(view->firstTimeShowing());
+}
+
+// One row of the retry's transitions: a start, an event, and what follows.
+struct TransitionCase {
+    const char* name;
+    std::function<void(SignInScreen&)> start;
+    std::function<void(SignInScreen&)> event;
+    desktop_ui::SignInStackState state;
+    bool timerRunning;
+    const char* message;  // on the error page; null when not looked at
+};
+
+class SignInRetry : public SignInScreen, public ::testing::WithParamInterface<TransitionCase>
+{
+public:
+    desktop_ui::SignInStackController& c() { return *controller; }
+    desktop_ui::SignInStack& v() { return *view; }
+    void setNetwork(bool up) { networkUp = up; }
+    int checks() const { return networkChecks; }
+    void type(const QString& name, const QString& password) { typeAndSignIn(name, password); }
+};
+
+TEST_P(SignInRetry, Transition)
+{
+    const TransitionCase& row = GetParam();
+    row.start(*this);
+    row.event(*this);
+    EXPECT_EQ(controller->getState(), row.state);
+    EXPECT_EQ(controller->isRetryTimerRunning(), row.timerRunning);
+    if (row.message)
+        EXPECT_EQ(errorText(), QString::fromUtf8(row.message));
+}
+
+void suspended(SignInScreen& screen)
+{
+    static_cast<SignInRetry&>(screen).c().setState(desktop_ui::SIGNIN_SUSPENDED, QStringLiteral("test"));
+}
+
+void nothing(SignInScreen&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignInRetry,
+    ::testing::Values(
+        TransitionCase{"TenTicksWithoutNetworkEndOnTheReconnectMessage", suspended,
+                       [](SignInScreen& s) {
+                           auto& r = static_cast<SignInRetry&>(s);
+                           r.c().startResuming();
+                           test_support::waitUntil([&] { return r.c().getState() == desktop_ui::SIGNIN_ERROR; });
+                           EXPECT_EQ(r.checks(), 10);
+                       },
+                       desktop_ui::SIGNIN_ERROR, false, "A network connection error occured while we were trying to reconnect"},
+        TransitionCase{"WakeWhileTheTimerRunsChangesNothing", suspended,
+                       [](SignInScreen& s) {
+                           auto& r = static_cast<SignInRetry&>(s);
+                           r.c().startResuming();
+                           test_support::waitUntil([&] { return r.c().retryCount() >= 3; });
+                           const int counted = r.c().retryCount();
+                           r.c().startResuming();
+                           r.c().onNetworkConnected();
+                           EXPECT_GE(r.c().retryCount(), counted);
+                           EXPECT_LT(r.c().retryCount(), 10);
+                       },
+                       desktop_ui::SIGNIN_SUSPENDED, true, nullptr},
+        TransitionCase{"AfterAnAuthenticationErrorAWakeStartsNothing",
+                       [](SignInScreen& s) {
+                           static_cast<SignInRetry&>(s).c().onSignInError(error_codes::AUTHENTICATION_ERROR);
+                       },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().startResuming(); },
+                       desktop_ui::SIGNIN_ERROR, false,
+                       "Unknown username/password combination. Please note that your password is case-sensitive"},
+        TransitionCase{"AfterARefusedUserNameAWakeStartsNothing",
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).type("a", "secret"); },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().onNetworkConnected(); },
+                       desktop_ui::SIGNIN_ERROR, false,
+                       "The provided username is invalid, please change the username and try again"},
+        TransitionCase{"AfterAnotherRefusalAWakeStartsNothing",
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().onSignInError(error_codes::CONFLICT_ERROR); },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().startResuming(); },
+                       desktop_ui::SIGNIN_ERROR, false, nullptr},
+        TransitionCase{"AfterATimeOutAWakeRetries",
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().onSignInError(error_codes::TIMEOUT_ERROR); },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().startResuming(); },
+                       desktop_ui::SIGNIN_ERROR, true,
+                       "A network error occurred while we tried to sign you in. Please try again later..."},
+        TransitionCase{"ARenewedSignInThatTimesOutGoesBackToSuspended",
+                       [](SignInScreen& s) {
+                           suspended(s);
+                           static_cast<SignInRetry&>(s).c().setState(desktop_ui::SIGNIN_IN_PROGRESS,
+                                                                     QStringLiteral("Resuming"));
+                       },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().onSignInError(error_codes::STREAM_ENDED_ERROR); },
+                       desktop_ui::SIGNIN_SUSPENDED, true, nullptr},
+        TransitionCase{"SleepOnTheFormChangesNothing", nothing,
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().prepareToSuspend(); },
+                       desktop_ui::SIGNIN_READY, false, nullptr},
+        TransitionCase{"WakeOnTheFormChangesNothing", nothing,
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().startResuming(); },
+                       desktop_ui::SIGNIN_READY, false, nullptr},
+        TransitionCase{"SignInWhileSuspendedStopsTheTimer",
+                       [](SignInScreen& s) {
+                           suspended(s);
+                           static_cast<SignInRetry&>(s).c().startResuming();
+                       },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).type("alice", ""); },
+                       desktop_ui::SIGNIN_ERROR, false,
+                       "The provided password is invalid, please insert a valid password and try again"},
+        TransitionCase{"BackFromTheErrorPage",
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).type("a", "x"); },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).v().signinErrorButtonReturn->click(); },
+                       desktop_ui::SIGNIN_READY, false, nullptr}),
+    [](const ::testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SignInScreen, ATickWithANetworkSignsInAgainWithTheLastIdentity)
+{
+    // A sign-in that fails against the closed port leaves the identity.
+    typeAndSignIn(QStringLiteral("alice"), QStringLiteral("secret"));
+    test_support::waitUntil([&] { return controller->getState() == desktop_ui::SIGNIN_ERROR; }, 10000);
+    ASSERT_EQ(controller->getState(), desktop_ui::SIGNIN_ERROR) << errorText().toStdString();
+    EXPECT_EQ(errorText(), kNetworkMessage);
+    endSession();
+    networkUp = true;
+    QSignalSpy states(controller.get(), &SignInStackControllerBase::notifyStateChanged);
+    controller->startResuming();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !states.isEmpty(); }));
+    EXPECT_EQ(states.first().at(2).toString(), "Resuming");
+    const auto jid = SessionManager::getInstance()->getJabberId();
+    ASSERT_TRUE(jid);
+    EXPECT_EQ(jid->getBareJabberId(), "alice@velmora.test");
+}
+
+} // namespace
