@@ -1,0 +1,70 @@
+// A child row of the contact tree for one roster contact inside one group
+// row. It keeps the filter and sort strings, image names and flags the view
+// reads, recomputing them when the contact's name or presence changes, and
+// the avatar scaled for the row mode, fetched when a view first asks for it.
+#pragma once
+
+#include "ui/contactlistitembase.h"
+
+#include "roster/contactgroup.h"
+
+#include <QByteArray>
+#include <QMap>
+
+namespace shared {
+class AvatarBase;
+class ContactBase;
+}
+
+namespace desktop_ui {
+
+class ContactItem : public ContactListItemBase
+{
+    Q_OBJECT
+public:
+    ContactItem(ContactListModel* model, int row, GroupItemBase* parent, std::shared_ptr<roster::Contact> contact);
+    ~ContactItem() override;
+
+    std::shared_ptr<roster::Contact> getContact() override { return m_contact; }
+    QSharedPointer<QMenu> getMenu(QWidget* parent) override;
+    void disconnectSignals() override;
+    int type() const override { return CONTACT_ITEM_TYPE; }
+    QVariant data(int role) const override;
+
+    static void setSortCriteria(roster::RosterSortOptions sorting) { s_sorting = sorting; }
+    static roster::RosterSortOptions getSortCriteria() { return s_sorting; }
+    static void fillSortingMaps();
+    // The sort string of a contact in the given order.
+    static QString sortString(const roster::Contact& contact, roster::RosterSortOptions sorting);
+    static QString filterString(const roster::Contact& contact);
+
+public Q_SLOTS:
+    void onNameUpdate(const shared::ContactBase& contact);
+    void onPresenceUpdate(const shared::ContactBase& contact);
+    void onAvatarDataChanged(QByteArray data);
+    void onAvatarReset();
+    void onSortCriteriaReset();
+
+private:
+    void setSortString();
+    void setFilterString();
+    void connectSignals();
+    void loadGatewayData();
+    void loadStatusData();
+    void loadDeviceData();
+    void updatePersonalMessage();
+    void loadAvatarData();
+    // Announces this row and its group row, whose counts may have changed.
+    void notifyWithGroup();
+
+    std::shared_ptr<roster::Contact> m_contact;
+    std::shared_ptr<shared::AvatarBase> m_avatar;
+    QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_avatarConnection;
+
+    static roster::RosterSortOptions s_sorting;
+    static QMap<int, QString> s_statusOrder;
+    static QMap<int, QString> s_communitiesOrder;
+};
+
+} // namespace desktop_ui

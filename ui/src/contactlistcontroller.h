@@ -1,0 +1,123 @@
+// The process-wide controller of the contact tree: owns the model and the
+// sorting and filtering proxy between it and the tree view, decides which
+// rows show (search text, hidden offline contacts), in which order and in
+// which row mode, when the hover card shows, what a double click, the keys
+// and the context-menu request do, and tells the pane when the list becomes
+// empty or not empty.
+#pragma once
+
+#include "roster/contactgroup.h"
+#include "ui/contactlisttreeview.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QPoint>
+#include <QRecursiveMutex>
+#include <QSharedPointer>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+namespace desktop_ui {
+
+class ContactListModel;
+class ContactPopoutWidgetControllerBase;
+
+class ContactListController : public QObject
+{
+    Q_OBJECT
+public:
+    static ContactListController* getInstance();
+
+    void initialize(ContactListTreeView* view);
+
+    ContactListModel* getModel() const { return m_model.data(); }
+    QSortFilterProxyModel* getProxy() const { return m_proxy.data(); }
+    ContactListTreeView* getView() const { return m_view; }
+    ContactPopoutWidgetControllerBase* getPopoutController() const { return m_popout; }
+    QString getSearchText() const { return m_searchText; }
+    bool getShowPopout() const { return m_showPopout; }
+
+    void setShowPopout(bool show);
+    bool getOfflineContactsHidden() const { return m_offlineHidden; }
+    void setOfflineContactsHidden(bool hidden, bool notify);
+    void updateOfflineContactsHidden();
+    void setCompacView(bool compact);
+    void setSortOption(roster::RosterSortOptions option);
+    void applyFilter(QString text);
+    void removeFilter();
+    void updateFilter();
+    void deleteItem(QModelIndex index);
+    void showPopout(const QModelIndex& index);
+    void clearLastHoveredItem();
+    bool isPopoutBySelectedContact() const;
+
+    virtual void groupAllExpanded();
+    virtual void groupPhonebookExpanded(bool expand);
+    virtual void update();
+
+    // The sort order a stored setting names: 0 to 2, anything else 0.
+    static roster::RosterSortOptions sortOptionFromSetting(const QVariant& value);
+
+Q_SIGNALS:
+    void notifySortOrderChanged(roster::RosterSortOptions sortBy);
+    void notifyHideOfflineContactsChanged(bool hidden);
+    void notifyViewModeChanged(bool compact);
+    void notifyResetAvatar();
+    void notifyResetSortCriteria();
+    void notifyEmptyContactList();
+    void notifyNotEmptyContactList();
+
+public Q_SLOTS:
+    void selectFirstItem();
+    void onCleanPopout();
+    void onCustomContextMenuRequested(QPoint pos);
+    void onIndexHovered(QModelIndex index);
+    void onDoubleClicked(QModelIndex index);
+    void onLeftClicked(QModelIndex index);
+    void onTreeViewKeyPressed(int key);
+    void onModelReset();
+    void onDragFile(bool value);
+    void onRowCountModified(QModelIndex parent, int first, int last);
+    void onContactListModelInitialized();
+    void onContactListModelToBeInvalidated();
+    void onScrollBarValueChanged(int value);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    ContactListController();
+    ~ContactListController() override;
+
+    // Run while the application object still exists: the card and the
+    // view's link to the proxy go before the widgets' world does.
+    static void releaseWidgets();
+    void checkEmptyContactList();
+    void startPopoutActivationTimer();
+    void stopPopoutActivationTimer();
+    void startPopoutCloseTimer();
+    void stopPopoutCloseTimer();
+    void hidePopout();
+    bool popoutFitsOnLeftSide(int width) const;
+    void expandTopLevel(const QModelIndex& sourceIndex, bool expand);
+    QString filterPattern() const;
+
+    QRecursiveMutex m_mutex;
+    // Guarded: the view goes with the main window, before the process ends.
+    QPointer<ContactListTreeView> m_view;
+    QSharedPointer<ContactListModel> m_model;
+    QSharedPointer<QSortFilterProxyModel> m_proxy;
+    QPersistentModelIndex m_lastHovered;
+    ContactPopoutWidgetControllerBase* m_popout = nullptr;
+    bool m_showPopout = true;
+    bool m_offlineHidden = false;
+    QString m_searchText;
+    int m_closeTimerId = 0;
+    int m_activationTimerId = 0;
+    QList<QMetaObject::Connection> m_rowConnections;
+};
+
+} // namespace desktop_ui
