@@ -39,7 +39,7 @@ async def main():
         ready = asyncio.get_running_loop().create_future()
         client = Contact(jid, password, show, status, ready)
         client.ca_certs = ca
-        client.connect(host, port)
+        client.connect((host, port))
         readies.append(ready)
     await asyncio.wait_for(asyncio.gather(*readies), 30)
     print("READY", flush=True)

@@ -5,14 +5,13 @@
 #include "chat_translators/chatmessagetranslator.h"
 #include "chat_translators/normalmessagetranslator.h"
 #include "filestore_manager/filestoremanager.h"
-#include "gateway_manager/gatewaymanager.h"
 #include "ibb/transfermanager.h"
 #include "media_translators/filestoretranslators.h"
 #include "media_translators/transfertranslators.h"
+#include "object_library/jabberid.h"
+#include "persistence/persistencemanager.h"
 #include "persistence/sqlitechathistoryexporter.h"
-#include "privacylist/privacylistmanager.h"
 #include "privacylist/privacylisttranslators.h"
-#include "profile/profilemanager.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
 #include "services_manager/servicesmanager.h"
@@ -50,12 +49,18 @@ void registerComponents()
 
     // Login steps, by the managers that serve them.
     session_manager::LoginSequenceController::clearStepManagers();
+    // Local storage opens the signed-in account's database.
+    auto* storage = persistence::PersistenceManager::getInstance();
+    storage->setAccountJidProvider([] {
+        const auto jid = session_manager::SessionManager::getInstance()->getJabberId();
+        return jid ? jid->getBareJabberId() : QString();
+    });
+    session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
     services_manager::ServicesManager::registerLoginStep();
     avatar::AvatarManager::registerLoginStep();
-    profile::ProfileManager::registerLoginStep();
     ibb::TransferManager::registerLoginStep();
-    gateway_manager::GatewayManager::registerLoginStep();
-    privacylist::PrivacyListManager::registerLoginStep();
+    // The roster's steps bring profiles (2) and gateways (3) along, the
+    // account's the privacy list (4).
     roster::RosterManager::registerLoginSteps();
     account_manager::AccountManager::registerLoginSteps();
     velmora_out::VelmoraOutManager::registerLoginStep();
