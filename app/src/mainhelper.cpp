@@ -73,6 +73,18 @@ QString MainHelper::getOption(const QString& name, const QString& defaultValue) 
     return m_arguments.at(at + 1);
 }
 
+logging::LogLevel MainHelper::logThreshold() const
+{
+    // "--fulllog" before "--xmpplog" before "--httplog"; INFO without any.
+    if (hasArgument(QStringLiteral("--fulllog")))
+        return logging::ENABLE_ALL;
+    if (hasArgument(QStringLiteral("--xmpplog")))
+        return logging::XMPP;
+    if (hasArgument(QStringLiteral("--httplog")))
+        return logging::HTTP;
+    return logging::INFO;
+}
+
 bool MainHelper::initializeApplication(int argc, char** argv)
 {
     m_arguments.clear();
@@ -99,16 +111,34 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     // it is the user's alone, and so is everything in it.
     const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     settings::createPrivateFolder(dataFolder);
+    // The log is set up as soon as its folder exists, so that what the
+    // start-up finds (folders open to other users) is in it.
+    m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
+                                             + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
+    const logging::LogLevel threshold = logThreshold();
+    auto* log = logging::LogManager::getInstance();
+    log->setCurrentLevel(threshold);
+    log->addDestination(logging::FILE_DESTINATION, m_logFilePath);
     settings::keepTreePrivate(dataFolder);
     settings::SettingsManager::setDefaults();
+    LOG_ENTRY(INFO) << "Velmora " << QCoreApplication::applicationVersion() << " started";
+    LOG_ENTRY(DEBUG) << "Arguments: " << m_arguments.mid(1).join(QLatin1Char(' '));
+    LOG_ENTRY(INFO) << "Data folder: " << dataFolder;
+    LOG_ENTRY(INFO) << "Settings: defaults written where missing in "
+                    << settings::SettingsManager::userSettings().fileName();
+    LOG_ENTRY(INFO) << "Log file: " << m_logFilePath << ", threshold " << logging::LogManager::levelName(threshold);
 
     shared::ServiceEnums::isOviActive = hasArgument(QStringLiteral("--ovi"));
     m_singleInstanceEnabled = !hasArgument(QStringLiteral("--debug"));
     m_domain = getOption(QStringLiteral("--domain"), QString::fromLatin1(defaultDomain));
     m_alternativeUpdateDomain =
         getOption(QStringLiteral("--altdomupd"), QString::fromLatin1(defaultAlternativeUpdateDomain));
-    internationalization::International::getInstance()->installTranslator(
-        getOption(QStringLiteral("--language"), QString()));
+    const QString languageFile = getOption(QStringLiteral("--language"), QString());
+    auto* international = internationalization::International::getInstance();
+    international->installTranslator(languageFile);
+    LOG_ENTRY(INFO) << "Interface language: " << international->getStringLanguage()
+                    << (languageFile.isEmpty() ? QStringLiteral(" (from the settings)")
+                                               : QStringLiteral(" (--language ") + languageFile + QLatin1Char(')'));
     Platform::getInstance()->initLayoutDirection();
 
     const QByteArray avatar = pngBytes(QStringLiteral(":/avatars/default-avatar.png"));
@@ -122,10 +152,7 @@ bool MainHelper::initializeApplication(int argc, char** argv)
 
 bool MainHelper::runOnlyReport()
 {
-    const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     const QString report = getOption(QStringLiteral("--report"), QString());
-    m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
-                                             + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
     const QString callStats = getOption(QStringLiteral("--callstats"), QString());
     if (!callStats.isEmpty())
         LOG_ENTRY(WARNING) << "Call statistics are not part of this build; --callstats is ignored";
@@ -156,18 +183,9 @@ void MainHelper::checkUpdates()
 
 MainWindow* MainHelper::prepareApplication()
 {
-    auto* log = logging::LogManager::getInstance();
-    if (hasArgument(QStringLiteral("--fulllog"))) {
-        log->setCurrentLevel(logging::ENABLE_ALL);
-    } else if (hasArgument(QStringLiteral("--xmpplog"))) {
+    // The threshold and the log file were set when the data folder was made.
+    if (logThreshold() == logging::XMPP)
         command_processor::CommandProcessor::getInstance()->setLongLog(-1);
-        log->setCurrentLevel(logging::XMPP);
-    } else if (hasArgument(QStringLiteral("--httplog"))) {
-        log->setCurrentLevel(logging::HTTP);
-    } else {
-        log->setCurrentLevel(logging::INFO);
-    }
-    log->addDestination(logging::FILE_DESTINATION, m_logFilePath);
     LOG_ENTRY(INFO) << "OS: " << version_manager::VersionManager::getInstance()->getModel()
                     << " Version: " << QCoreApplication::applicationVersion() << " Revision: " << kRevision;
     LOG_ENTRY(INFO) << "Execution parameters:  " << m_arguments.join(QLatin1Char(' '));
@@ -190,13 +208,15 @@ MainWindow* MainHelper::prepareApplication()
 
     registerComponents();
 
-    m_application->initialize(true);
     m_application->setQuitOnLastWindowClosed(false);
     if (hasArgument(QStringLiteral("--debugWindow")))
         OpenWindowsController::getInstance()->OpenDebugWindow();
 
     auto* window = new MainWindow(nullptr);
     MainWindowController::initSingleton(window, m_domain, !m_singleInstanceEnabled);
+    // Served once the window is there to be raised and the quit requests
+    // (SIGTERM among them) are heard.
+    m_application->initialize(true);
     if (m_singleInstanceEnabled)
         connect(m_application, &QtSingleApplication::messageReceived, MainWindowController::getInstance(),
                 &MainWindowController::raise);

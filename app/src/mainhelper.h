@@ -5,6 +5,8 @@
 // connection, and runs the main window until the event loop ends.
 #pragma once
 
+#include "logging/logmanager.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,9 @@ public:
     // Reading the options without an application object (the tables of
     // the tests): the arguments as the process got them.
     void setArguments(const QStringList& arguments) { m_arguments = arguments; }
+
+    // The log threshold the options choose.
+    logging::LogLevel logThreshold() const;
 
     QtSingleApplication* application() const { return m_application; }
     QString domain() const { return m_domain; }

@@ -263,9 +263,14 @@ void MainWindowControllerBase::calculatePosition()
     if (!screen)
         return;
     const QRect result = fitGeometry(saved, screen->availableGeometry(), m_window->size());
+    // The stored rectangle is the window's own geometry (without the
+    // frame), so it goes back through setGeometry: no shift per start.
     if (result.isValid()) {
-        m_window->resize(result.size());
-        m_window->move(result.topLeft());
+        m_window->setGeometry(result);
+        if (m_window->geometry() != result) {
+            m_window->resize(result.size());
+            m_window->move(result.topLeft() - (m_window->geometry().topLeft() - m_window->pos()));
+        }
     }
 }
 
