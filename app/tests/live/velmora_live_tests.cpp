@@ -75,7 +75,7 @@ protected:
         }
     }
 
-    void startClient(QProcess& client, const QString& display = QString())
+    void startClient(QProcess& client, const QString& display = QString(), const QStringList& extra = {})
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -88,7 +88,9 @@ protected:
         client.setProcessEnvironment(environment);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QStringLiteral(VELMORA_EXECUTABLE),
-                     {QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"), env.hostAndPort()});
+                     QStringList{QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"),
+                                 env.hostAndPort()}
+                         + extra);
     }
 
     static bool waitForLog(const QByteArray& text, int timeoutMs = 30000)
@@ -136,6 +138,35 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInASecondStartHandsOverAndSig
     ASSERT_EQ(endWithSigterm(first), 0);
     settings::SettingsManager::userSettings().sync();
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::WindowGeometry).toRect(), stored);
+}
+
+TEST_F(VelmoraLive, AfterKillNineANewStartServes)
+{
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    QFile::remove(logPath());
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    // It serves: a second start hands over to it and ends.
+    startClient(second);
+    ASSERT_TRUE(second.waitForFinished(6000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForLog("the main window is brought forward", 5000));
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+TEST_F(VelmoraLive, ANormalStartBesideADebugOneHandsOverAndTheDebugWindowStaysBehind)
+{
+    startClient(first, QString(), {QStringLiteral("--debug")});
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    startClient(second);
+    ASSERT_TRUE(second.waitForFinished(6000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(logText().contains("the main window is brought forward"));
+    EXPECT_EQ(endWithSigterm(first), 0);
 }
 
 class VelmoraSleepLive : public VelmoraLive
