@@ -259,6 +259,9 @@ TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
     QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
     ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    // Alice's roster holds bob, so the list has a contact to show.
+    const QByteArray prepared = own_user_live::runPeer({QStringLiteral("prepare"), QStringLiteral("nolist")});
+    ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
     startClient(first, display);
     ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
     const QString shot = artifactsFolder() + QStringLiteral("/velmora-signed-in-x.png");
@@ -273,6 +276,42 @@ TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
     ASSERT_TRUE(import.waitForFinished(20000));
     EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(shot).size(), 0);
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// As a new user would: nothing remembered, name and password typed on the
+// X screen, Return.
+TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
+{
+    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    QSettings& settings = settings::SettingsManager::userSettings();
+    settings.remove(QStringLiteral("Application"));
+    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings.sync();
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", peers::prosody().passwords.value("alice")}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    const QString shot = artifactsFolder() + QStringLiteral("/velmora-new-user-x.png");
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    EXPECT_TRUE(import.waitForFinished(20000));
     EXPECT_EQ(endWithSigterm(first), 0);
 }
 
