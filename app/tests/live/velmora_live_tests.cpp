@@ -75,7 +75,8 @@ protected:
         }
     }
 
-    void startClient(QProcess& client, const QString& display = QString(), const QStringList& extra = {})
+    void startClient(QProcess& client, const QString& display = QString(), const QStringList& extra = {},
+                     const QStringList& server = {})
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -88,8 +89,9 @@ protected:
         client.setProcessEnvironment(environment);
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QStringLiteral(VELMORA_EXECUTABLE),
-                     QStringList{QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"),
-                                 env.hostAndPort()}
+                     (server.isEmpty() ? QStringList{QStringLiteral("--domain"), env.domain,
+                                                     QStringLiteral("--customXmppServer"), env.hostAndPort()}
+                                       : server)
                          + extra);
     }
 
@@ -276,6 +278,28 @@ TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
     ASSERT_TRUE(import.waitForFinished(20000));
     EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(shot).size(), 0);
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// Another server, named as host:port: an ejabberd of its own.
+TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPort)
+{
+    const QString folder = QStringLiteral(VELMORA_EJABBERD_DIR);
+    auto read = [&](const QString& name) {
+        QFile file(folder + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    };
+    const QString port = read(QStringLiteral("c2s.port"));
+    ASSERT_FALSE(port.isEmpty()) << "the ejabberd fixture is not running";
+    QSettings& settings = settings::SettingsManager::userSettings();
+    settings.setValue(QStringLiteral("Behavior/TrustAnchors"), folder + QStringLiteral("/ca.pem"));
+    ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, read(QStringLiteral("alice.password"))));
+    settings.sync();
+    startClient(first, QString(), {},
+                {QStringLiteral("--domain"), QStringLiteral("ejabberd.test"), QStringLiteral("--customXmppServer"),
+                 QStringLiteral("127.0.0.1:") + port});
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("timed out")) << logText().toStdString();
     EXPECT_EQ(endWithSigterm(first), 0);
 }
 
