@@ -17,26 +17,6 @@
 
 namespace desktop_ui {
 
-MainContactHeader::MainContactHeader(QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("mainContactHeader"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    labelDisplayName = new QLabel(this);
-    labelDisplayName->setObjectName(QStringLiteral("labelDisplayName"));
-    labelStatus = new QLabel(this);
-    labelStatus->setObjectName(QStringLiteral("labelStatus"));
-    layout->addWidget(labelDisplayName);
-    layout->addWidget(labelStatus);
-}
-
-void MainContactHeader::setContact(const QString& name, const QString& status)
-{
-    labelDisplayName->setText(name);
-    labelStatus->setText(status);
-}
-
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {

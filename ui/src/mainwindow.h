@@ -3,6 +3,9 @@
 // window's own menu bar, and sleep and wake of the machine.
 #pragma once
 
+#include "ui/containerpanestandins.h"
+#include "ui/maincontactheader.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -17,17 +20,6 @@ namespace desktop_ui {
 class MainContainer;
 class SignInStack;
 class SleepWatcher;
-
-// What the tool bar shows while signed in: the user's name and status.
-class MainContactHeader : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit MainContactHeader(QWidget* parent);
-    void setContact(const QString& name, const QString& status);
-    QLabel* labelDisplayName = nullptr;
-    QLabel* labelStatus = nullptr;
-};
 
 class MainWindow : public QMainWindow
 {

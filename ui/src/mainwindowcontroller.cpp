@@ -192,6 +192,7 @@ void MainWindowControllerBase::raise(QString)
 {
     if (!m_window)
         return;
+    LOG_ENTRY(INFO) << "MainWindowController: the main window is brought forward";
     if (m_window->isMinimized())
         m_window->showNormal();
     m_window->show();
@@ -345,6 +346,8 @@ void MainWindowController::initializeWindow(bool debug)
     m_window->setWindowTitle(QStringLiteral("Velmora"));
     m_window->stackedWidget->setCurrentWidget(m_window->signinstack);
     buildSignedOutMenus();
+    m_header = new MainContactHeaderController(m_window->mainContactHeader, m_window);
+    m_header->setParent(this);
     setDockMenuActionHandler(new DockMenuActionHandler(this));
     // The tray click brings the window back; SIGTERM and the session's end
     // quit as the File menu does.
@@ -548,6 +551,8 @@ void MainWindowController::showToolbar(bool show)
     if (!m_window)
         return;
     m_window->toolBar->setVisible(show);
+    if (show && m_header)
+        m_header->updateTextSize();
     m_window->mainContactHeader->setVisible(show);
 }
 
@@ -556,12 +561,9 @@ void MainWindowController::onContactUpdated(const shared::ContactBase&)
     auto user = currentUser();
     if (!user || !m_window)
         return;
-    const QString status = QCoreApplication::translate(
-        "MyPresenceStatus", user->getPresenceStatus().getDescription().toUtf8().constData());
-    QString name = user->getName();
-    if (name.isEmpty() && user->getJabberId())
-        name = user->getJabberId()->getBareJabberId();
-    m_window->mainContactHeader->setContact(name, status);
+    // The header's own widget follows the user; its room may have changed.
+    if (m_header)
+        m_header->updateTextSize();
 }
 
 void MainWindowController::onEstablished()

@@ -26,6 +26,7 @@ namespace desktop_ui {
 
 class DockMenuActionHandler;
 class MainContainerController;
+class MainContactHeaderController;
 class MainWindow;
 class SignInStackController;
 
@@ -123,6 +124,7 @@ private:
     void showToolbar(bool show);
 
     DockMenuActionHandler* m_dockMenu = nullptr;
+    MainContactHeaderController* m_header = nullptr;
     bool m_debug = false;
 };
 

@@ -13,6 +13,9 @@
 #include "session_manager/sessionmanager.h"
 #include "ui/linux/platform.h"
 #include "ui/safemessagebox.h"
+#include "ui/validator.h"
+#include "ui/velmoraouthelper.h"
+#include "ui/webbrowserwidget.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -43,6 +46,14 @@ OpenWindowsController* OpenWindowsController::getInstance()
 OpenWindowsController::OpenWindowsController()
 {
     LOG_ENTRY(MEMORY) << "OpenWindowsController()";
+    // The paid-call pages leave through the same door as every service page.
+    VelmoraOutHelper::setUrlOpener([](const QString& pattern) { getInstance()->OpenURL(pattern); });
+}
+
+bool OpenWindowsController::isHttps(const QString& url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    return address.isValid() && address.scheme() == QLatin1String("https") && !address.host().isEmpty();
 }
 
 OpenWindowsController::~OpenWindowsController()
@@ -336,14 +347,37 @@ void OpenWindowsController::OpenChangePassword()
 
 void OpenWindowsController::OpenFacebookWebBrowser(const QString& url)
 {
-    LOG_ENTRY(WARNING) << "OpenFacebookWebBrowser" << ": no embedded browser in this build, " << url.size()
-                       << " characters dropped";
+    if (m_facebookBrowser) {
+        Platform::getInstance()->FocusAndFlash(m_facebookBrowser);
+        return;
+    }
+    if (!isHttps(url)) {
+        LOG_ENTRY(WARNING) << "OpenFacebookWebBrowser" << ": not an https address, not opened";
+        return;
+    }
+    auto* browser = new FacebookWebBrowserWidget();
+    browser->setUrl(url);
+    m_facebookBrowser = browser;
+    connect(browser, &QObject::destroyed, this, &OpenWindowsController::onFacebookWebBrowserDestroyed);
+    browser->show();
 }
 
 void OpenWindowsController::OpenWelkinWebBrowser(const QString& url)
 {
-    LOG_ENTRY(WARNING) << "OpenWelkinWebBrowser" << ": no embedded browser in this build, " << url.size()
-                       << " characters dropped";
+    if (m_welkinBrowser) {
+        Platform::getInstance()->FocusAndFlash(m_welkinBrowser);
+        return;
+    }
+    if (!isHttps(url)) {
+        LOG_ENTRY(WARNING) << "OpenWelkinWebBrowser" << ": not an https address, not opened";
+        return;
+    }
+    auto* browser = new WelkinWebBrowserWidget(nullptr);
+    browser->setUrl(url);
+    m_welkinBrowser = browser;
+    connect(browser, &QObject::destroyed, this, &OpenWindowsController::onWelkinWebBrowserDestroyed);
+    browser->show();
+    Q_EMIT notifyWelkinWebBrowserOpened();
 }
 
 bool OpenWindowsController::isWelkinWebBrowserOpen() const
@@ -399,13 +433,13 @@ void OpenWindowsController::OpenURL(QString pattern)
     QString domain = session_manager::SessionManager::getInstance()->getServerDomain();
     if (domain.isEmpty())
         domain = defaultDomain;
-    const QUrl url(pattern.arg(domain), QUrl::StrictMode);
+    const QString address = pattern.arg(domain);
     // Only the service's secure pages leave through here.
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    if (!isHttps(address)) {
         LOG_ENTRY(WARNING) << "OpenURL" << ": not an https address, not opened";
         return;
     }
-    QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
 void OpenWindowsController::startSipCall(std::shared_ptr<object_library::PhonebookEntry> entry,
@@ -414,6 +448,11 @@ void OpenWindowsController::startSipCall(std::shared_ptr<object_library::Phonebo
     if (!number || !entry)
         return;
     const QString cleaned = PhoneHelper::cleanNumber(number->getPhoneNumber());
+    if (VelmoraOutHelper::getInstance()->isVelmoraOut() && !Validator().validateVelmoraOutPhoneNumber(cleaned)) {
+        auto* dialog = new InvalidPhoneNumber(nullptr, entry, number);
+        dialog->show();
+        return;
+    }
     QString name = entry->getName();
     if (entry->getPhonebookNumbers().size() > 1)
         name += QStringLiteral(" (") + PhoneHelper::getDescription(number->getPhoneType()) + QLatin1Char(')');

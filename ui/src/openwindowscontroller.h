@@ -149,6 +149,7 @@ private:
     void openSelectionWindow(ContactSelectionWindowController* controller, bool registerIt);
     // Asks with Yes and No ("No" the default); true only for a click on Yes.
     static bool confirmRemoval(const char* title, const QString& name);
+    static bool isHttps(const QString& url);
 
     QPointer<ContactSelectionWindowController> m_conferenceSelection;
     QPointer<ContactSelectionWindowController> m_groupChatSelection;

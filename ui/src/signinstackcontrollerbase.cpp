@@ -449,10 +449,12 @@ void SignInStackControllerBase::onSessionEnded(error_codes::SessionEndedCause)
     if (m_state == SIGNIN_IN_PROGRESS) {
         setSignInError(signInText("The connection with the server ended. Please try to signin again"));
     } else if (m_state == SIGNIN_ESTABLISHED) {
+        // Loaded before the form is ready, so that the check boxes write
+        // nothing back; the remembered password arrives once it is.
+        loadSettings();
         setState(SIGNIN_READY, QStringLiteral("Session Ended"));
         if (!m_view->signinCheckRememberPassword->isChecked())
             m_view->signinLinePassword->clear();
-        loadSettings();
         setWidget(m_view->pageSignIn);
     }
 }

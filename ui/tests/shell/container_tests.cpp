@@ -153,6 +153,36 @@ TEST_F(Container, WelkinButtonFollowsPressTheBrowserAndAFailedAnswer)
     EXPECT_EQ(welkinState(), "inactive");
 }
 
+TEST_F(Container, TheWelkinBrowserOpensOnceOverHttpsAndTheButtonClosesIt)
+{
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    QSignalSpy opened(opener, &desktop_ui::OpenWindowsController::notifyWelkinWebBrowserOpened);
+    QSignalSpy closed(opener, &desktop_ui::OpenWindowsController::notifyWelkinWebBrowserClosed);
+    // Loopback only; nothing needs to answer.
+    const QString port = QString::number(peers::freePort());
+    opener->OpenWelkinWebBrowser(QStringLiteral("http://127.0.0.1:%1/shop").arg(port));
+    EXPECT_FALSE(opener->welkinWebBrowser());
+    EXPECT_EQ(opened.count(), 0);
+
+    opener->OpenWelkinWebBrowser(QStringLiteral("https://127.0.0.1:%1/shop").arg(port));
+    QPointer<QWidget> browser = opener->welkinWebBrowser();
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(opener->isWelkinWebBrowserOpen());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(welkinState(), "active");
+    opener->OpenWelkinWebBrowser(QStringLiteral("https://127.0.0.1:%1/other").arg(port));
+    EXPECT_EQ(opener->welkinWebBrowser(), browser.data());
+    EXPECT_EQ(opened.count(), 1);
+
+    QTest::mousePress(view->btnWelkin, Qt::LeftButton);
+    EXPECT_EQ(welkinState(), "activepushed");
+    QTest::mouseRelease(view->btnWelkin, Qt::LeftButton);
+    EXPECT_FALSE(opener->welkinWebBrowser());
+    ASSERT_TRUE(shell_test::waitForDeletion(browser));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(welkinState(), "inactive");
+}
+
 TEST_F(Container, ScreenshotWithSevenUnread)
 {
     shell_test::applyApplicationStyle();

@@ -6,6 +6,12 @@
 #include "livetesting.h"
 
 #include "account_manager/accountmanager.h"
+#include "chat_translators/normalmessagetranslator.h"
+#include "services_manager/servicesmanager.h"
+#include "ui/containerpanestandins.h"
+#include "ui/maincontactheader.h"
+#include "ui/velmoraouthelper.h"
+#include "velmora_out/velmoraoutmanager.h"
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
@@ -97,6 +103,14 @@ TEST_F(SignInLive, NamePasswordAndReturnSignAliceInAndRememberThePassword)
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::Username).toString(), "alice");
     EXPECT_EQ(storedPassword(), alicePassword());
     EXPECT_TRUE(settings::SettingsManager::getApplicationSetting(settings::LoginOnStartup).toBool());
+
+    // Signed out, the form is back with the remembered password.
+    session->signOut();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_READY));
+    EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    EXPECT_EQ(view->signinLineUsername->text(), "alice");
+    EXPECT_TRUE(test_support::waitUntil([&] { return view->signinLinePassword->text() == alicePassword(); }));
+    EXPECT_EQ(storedPassword(), alicePassword());
 }
 
 TEST_F(SignInLive, TheRememberedPasswordArrivesWithoutWaitingAndSignsInAtStart)
@@ -311,6 +325,47 @@ TEST_F(SignInLive, WithThePrivacyListTheInvisibleNoteNamesTheService)
     desktop_ui::InvisibleWarningMessageBox box(nullptr);
     EXPECT_EQ(box.widgets().lblInvisible->text(),
               "You now appear as offline on:\nVelmora, Windows Live Messenger, Yahoo, Google Talk, AOL, MySpace.");
+}
+
+TEST_F(SignInLive, TheHeaderShowsTheCreditWhileCallsGoThroughThePaidServiceAndNothingAfterSignOut)
+{
+    peers::Component service;
+    ASSERT_TRUE(service.start(QStringLiteral("voutservice.py"), QStringLiteral("voutservice"),
+                              {QStringLiteral("--currency"), QStringLiteral("EUR"), QStringLiteral("--amount"),
+                               QStringLiteral("1250")}));
+    translator::registerNormalMessageTranslators();
+    services_manager::ServicesManager::registerLoginStep();
+    velmora_out::VelmoraOutManager::registerLoginStep();
+    velmora_out::VelmoraOutRequestBase::setRequestTimeout(1500);
+    auto* helper = desktop_ui::VelmoraOutHelper::getInstance();
+    helper->setVelmoraOut(true);
+
+    QWidget window;
+    window.resize(400, 120);
+    auto* header = new desktop_ui::MainContactHeader(&window);
+    desktop_ui::MainContactHeaderController controller(header, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // No account known yet: hidden, and the user's texts get the whole width.
+    EXPECT_FALSE(header->btnVelmoraOut->isVisible());
+    EXPECT_EQ(controller.informationController()->availableWidth(), window.width());
+    EXPECT_TRUE(header->btnVelmoraOut->menu());
+
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil([&] { return header->btnVelmoraOut->isVisible(); }, 10000));
+    EXPECT_EQ(header->btnVelmoraOut->text(), "EUR 12.50");
+    EXPECT_EQ(header->btnVelmoraOut->toolTip(), "VelmoraOut Credits");
+    EXPECT_EQ(controller.informationController()->availableWidth(), window.width() - header->btnVelmoraOut->width());
+    shell_test::saveScreenshot(&window, QStringLiteral("header-credit"));
+
+    session->signOut();
+    ASSERT_TRUE(test_support::waitUntil([&] { return session->getState() == SessionManager::ENDED; }));
+    EXPECT_FALSE(header->btnVelmoraOut->isVisible());
+    EXPECT_TRUE(header->btnVelmoraOut->text().isEmpty());
+    EXPECT_TRUE(header->btnVelmoraOut->icon().isNull());
+    velmora_out::VelmoraOutRequestBase::setRequestTimeout(0);
+    helper->setVelmoraOut(false);
+    service.stop();
 }
 
 } // namespace
