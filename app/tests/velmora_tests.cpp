@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace {
@@ -22,10 +24,14 @@ class VelmoraStart : public ::testing::Test
 protected:
     struct Run {
         int exitCode = -1;
+        bool served = false;
         bool finished = false;
         QByteArray output;
     };
 
+    // Starts the program, waits until it serves as the running instance
+    // (its socket in the runtime folder), then asks it to end with SIGTERM
+    // as the desktop's session does.
     Run start(const QStringList& arguments, const QString& workingFolder = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,18 +39,45 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No system bus: sleep and wake are not what these cases look at.
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + home() + QStringLiteral("/no-system-bus"));
+        QDir().mkpath(runtimeFolder());
+        // What an earlier start left there says nothing about this one.
+        for (const QFileInfo& entry : QDir(runtimeFolder()).entryInfoList(QDir::System | QDir::Files))
+            QFile::remove(entry.filePath());
+        QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
         Run run;
+        run.served = test_support::waitUntil(
+            [&] { return serving() || process.state() == QProcess::NotRunning; }, 30000)
+                     && serving();
+        if (process.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         run.finished = process.waitForFinished(30000);
-        run.exitCode = process.exitCode();
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.output = process.readAll();
         return run;
     }
 
+    // Whether a socket of the single instance is in the runtime folder.
+    bool serving() const
+    {
+        for (const QFileInfo& entry : QDir(runtimeFolder()).entryInfoList(QDir::System | QDir::Files)) {
+            struct stat info {};
+            if (::stat(QFile::encodeName(entry.filePath()).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+                return true;
+        }
+        return false;
+    }
+
+    QString runtimeFolder() const { return home() + QStringLiteral("/run"); }
     QString home() const { return m_home.path(); }
     QString configHome() const { return home() + QStringLiteral("/.config"); }
     QString dataHome() const { return home() + QStringLiteral("/.local/share"); }

@@ -1,0 +1,256 @@
+#include "mainhelper.h"
+
+#include "startupregistry.h"
+
+#include "avatar/avatarmanager.h"
+#include "command_processor/commandprocessor.h"
+#include "internationalization/internationalization.h"
+#include "logging/logmanager.h"
+#include "service_domains/serviceenums.h"
+#include "settings/privatefiles.h"
+#include "settings/settingsmanager.h"
+#include "shared_holders/avatarbase.h"
+#include "socket_manager/socketmanager.h"
+#include "stream_manager/streammanager.h"
+#include "ui/linux/bundlelocationhelper.h"
+#include "ui/linux/platform.h"
+#include "ui/mainwindow.h"
+#include "ui/mainwindowcontroller.h"
+#include "ui/openwindowscontroller.h"
+#include "ui/qtsingleapplication.h"
+#include "version_manager/versionmanager.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace desktop_ui {
+
+const char* const MainHelper::defaultDomain = "velmora.com";
+const char* const MainHelper::defaultAlternativeUpdateDomain = "velmora.net";
+
+namespace {
+
+const char* const kRevision = "6167";
+
+QByteArray pngBytes(const QString& resource)
+{
+    QImage image;
+    if (!image.load(resource, "PNG"))
+        return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+MainHelper* MainHelper::getInstance()
+{
+    static MainHelper instance;
+    return &instance;
+}
+
+MainHelper::~MainHelper()
+{
+    // The application object lives until the process ends.
+    m_application = nullptr;
+}
+
+bool MainHelper::hasArgument(const QString& name) const
+{
+    return m_arguments.contains(name);
+}
+
+QString MainHelper::getOption(const QString& name, const QString& defaultValue) const
+{
+    const int at = m_arguments.indexOf(name);
+    if (at < 0 || at + 1 >= m_arguments.size())
+        return defaultValue;
+    return m_arguments.at(at + 1);
+}
+
+logging::LogLevel MainHelper::logThreshold() const
+{
+    // "--fulllog" before "--xmpplog" before "--httplog"; INFO without any.
+    if (hasArgument(QStringLiteral("--fulllog")))
+        return logging::ENABLE_ALL;
+    if (hasArgument(QStringLiteral("--xmpplog")))
+        return logging::XMPP;
+    if (hasArgument(QStringLiteral("--httplog")))
+        return logging::HTTP;
+    return logging::INFO;
+}
+
+bool MainHelper::initializeApplication(int argc, char** argv)
+{
+    m_arguments.clear();
+    for (int i = 0; i < argc; ++i)
+        m_arguments << QString::fromLocal8Bit(argv[i]);
+    // The identifier of the single instance is the application's title.
+    // The application object keeps a reference to the count for its life.
+    m_argc = argc;
+    m_application = new QtSingleApplication(Platform::getInstance()->getApplicationTitle(), m_argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    QApplication::setWindowIcon(QIcon());
+
+    QFile style(QStringLiteral(":/styles/velmora.qss"));
+    Platform::getInstance()->setApplicationFont();
+    if (style.open(QIODevice::ReadOnly))
+        m_application->setStyleSheet(QString::fromLatin1(style.readAll())
+                                     + Platform::getInstance()->getPlatformStylesheet());
+
+    if (hasArgument(QStringLiteral("--ibbavatar")))
+        avatar::AvatarManager::getInstance()->setUseOnlyIBB(true);
+
+    // The data folder holds the chat history, the log and the transfers:
+    // it is the user's alone, and so is everything in it.
+    const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
+    settings::createPrivateFolder(dataFolder);
+    // The log is set up as soon as its folder exists, so that what the
+    // start-up finds (folders open to other users) is in it.
+    m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
+                                             + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
+    const logging::LogLevel threshold = logThreshold();
+    auto* log = logging::LogManager::getInstance();
+    log->setCurrentLevel(threshold);
+    log->addDestination(logging::FILE_DESTINATION, m_logFilePath);
+    settings::keepTreePrivate(dataFolder);
+    settings::SettingsManager::setDefaults();
+    LOG_ENTRY(INFO) << "Velmora " << QCoreApplication::applicationVersion() << " started";
+    LOG_ENTRY(DEBUG) << "Arguments: " << m_arguments.mid(1).join(QLatin1Char(' '));
+    LOG_ENTRY(INFO) << "Data folder: " << dataFolder;
+    LOG_ENTRY(INFO) << "Settings: defaults written where missing in "
+                    << settings::SettingsManager::userSettings().fileName();
+    LOG_ENTRY(INFO) << "Log file: " << m_logFilePath << ", threshold " << logging::LogManager::levelName(threshold);
+
+    shared::ServiceEnums::isOviActive = hasArgument(QStringLiteral("--ovi"));
+    m_singleInstanceEnabled = !hasArgument(QStringLiteral("--debug"));
+    m_domain = getOption(QStringLiteral("--domain"), QString::fromLatin1(defaultDomain));
+    m_alternativeUpdateDomain =
+        getOption(QStringLiteral("--altdomupd"), QString::fromLatin1(defaultAlternativeUpdateDomain));
+    const QString languageFile = getOption(QStringLiteral("--language"), QString());
+    auto* international = internationalization::International::getInstance();
+    international->installTranslator(languageFile);
+    LOG_ENTRY(INFO) << "Interface language: " << international->getStringLanguage()
+                    << (languageFile.isEmpty() ? QStringLiteral(" (from the settings)")
+                                               : QStringLiteral(" (--language ") + languageFile + QLatin1Char(')'));
+    Platform::getInstance()->initLayoutDirection();
+
+    const QByteArray avatar = pngBytes(QStringLiteral(":/avatars/default-avatar.png"));
+    if (!avatar.isEmpty())
+        shared::AvatarBase::setDefaultData(avatar);
+    const QByteArray announcement = pngBytes(QStringLiteral(":/avatars/announcement-48.png"));
+    if (!announcement.isEmpty())
+        shared::AvatarBase::setAnnouncementData(announcement);
+    return true;
+}
+
+bool MainHelper::runOnlyReport()
+{
+    const QString report = getOption(QStringLiteral("--report"), QString());
+    const QString callStats = getOption(QStringLiteral("--callstats"), QString());
+    if (!callStats.isEmpty())
+        LOG_ENTRY(WARNING) << "Call statistics are not part of this build; --callstats is ignored";
+    if (!report.isEmpty()) {
+        // The crash reporter is not part of this build: the report is left
+        // where it is, and the process ends as after the reporter's Close.
+        LOG_ENTRY(WARNING) << "Crash reporting is not part of this build; ending";
+        return true;
+    }
+    return false;
+}
+
+bool MainHelper::isSingleInstance()
+{
+    return m_singleInstanceEnabled && m_application && m_application->isRunning();
+}
+
+void MainHelper::fireActivationSignal()
+{
+    m_application->sendMessage(QString(), 5000);
+}
+
+void MainHelper::checkUpdates()
+{
+    version_manager::VersionManager::getInstance()->startup();
+    Platform::getInstance()->checkForNewVersions(false, m_domain, m_alternativeUpdateDomain);
+}
+
+MainWindow* MainHelper::prepareApplication()
+{
+    // The threshold and the log file were set when the data folder was made.
+    if (logThreshold() == logging::XMPP)
+        command_processor::CommandProcessor::getInstance()->setLongLog(-1);
+    LOG_ENTRY(INFO) << "OS: " << version_manager::VersionManager::getInstance()->getModel()
+                    << " Version: " << QCoreApplication::applicationVersion() << " Revision: " << kRevision;
+    LOG_ENTRY(INFO) << "Execution parameters:  " << m_arguments.join(QLatin1Char(' '));
+
+    auto* stream = stream_manager::StreamManager::getInstance();
+    if (hasArgument(QStringLiteral("--customXmppServer")))
+        stream->setCustomServer(getOption(QStringLiteral("--customXmppServer"), QString()));
+    if (hasArgument(QStringLiteral("--disableTLS"))) {
+        LOG_ENTRY(WARNING) << "--disableTLS: the stream is opened without TLS; no password is sent over it";
+        stream->setTlsEnabled(false);
+    }
+    if (hasArgument(QStringLiteral("--stubServer"))) {
+        LOG_ENTRY(WARNING) << "--stubServer: the stream goes to 127.0.0.1 without TLS; no password is sent over it";
+        stream->setCustomServer(QStringLiteral("127.0.0.1"));
+        stream->setTlsEnabled(false);
+    }
+    if (hasArgument(QStringLiteral("--boshProtocol")))
+        socket_manager::SocketManager::getInstance()->setBosh(true);
+    socket_manager::SocketManager::getInstance()->setActivateBosh(true);
+
+    registerComponents();
+
+    m_application->setQuitOnLastWindowClosed(false);
+    if (hasArgument(QStringLiteral("--debugWindow")))
+        OpenWindowsController::getInstance()->OpenDebugWindow();
+
+    auto* window = new MainWindow(nullptr);
+    MainWindowController::initSingleton(window, m_domain, !m_singleInstanceEnabled);
+    // Served once the window is there to be raised and the quit requests
+    // (SIGTERM among them) are heard.
+    m_application->initialize(true);
+    if (m_singleInstanceEnabled)
+        connect(m_application, &QtSingleApplication::messageReceived, MainWindowController::getInstance(),
+                &MainWindowController::raise);
+    return window;
+}
+
+void MainHelper::runApplication()
+{
+    MainWindow* window = prepareApplication();
+    QtSingleApplication::exec();
+    MainWindowController::destroyInstance();
+    delete window;
+    settings::SettingsManager::userSettings().sync();
+}
+
+int runVelmora(int argc, char** argv)
+{
+    MainHelper* helper = MainHelper::getInstance();
+    if (!helper->initializeApplication(argc, argv))
+        return 0;
+    {
+        BundleLocationHelper location;
+        if (location.checkApplicationNeedsMove() && location.runMoveDialog(argc, argv) == 1)
+            return 0;
+    }
+    if (helper->runOnlyReport())
+        return 0;
+    if (helper->isSingleInstance()) {
+        helper->fireActivationSignal();
+        return 0;
+    }
+    helper->checkUpdates();
+    helper->runApplication();
+    return 0;
+}
+
+} // namespace desktop_ui

@@ -1,0 +1,76 @@
+#include "startupregistry.h"
+
+#include "account_manager/accountmanager.h"
+#include "avatar/avatarmanager.h"
+#include "chat_translators/chatmessagetranslator.h"
+#include "chat_translators/normalmessagetranslator.h"
+#include "filestore_manager/filestoremanager.h"
+#include "ibb/transfermanager.h"
+#include "media_translators/filestoretranslators.h"
+#include "media_translators/transfertranslators.h"
+#include "object_library/jabberid.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/sqlitechathistoryexporter.h"
+#include "privacylist/privacylisttranslators.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "services_manager/servicesmanager.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "translator/sessionidentity.h"
+#include "velmora_out/velmoraoutmanager.h"
+#include "velmora_out/velmoraouttranslator.h"
+#include "welkin/welkintranslators.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace desktop_ui {
+
+void registerComponents()
+{
+    // Who is signed in, for the translators.
+    translator::SessionIdentity::setProviders(
+        [] { return session_manager::SessionManager::getInstance()->getServerDomain(); },
+        [] { return session_manager::SessionManager::getInstance()->getJabberId(); });
+
+    // Translator groups.
+    translator::registerSessionTranslators();
+    translator::registerRosterPresenceTranslators();
+    translator::registerPrivacyListTranslators();
+    translator::registerChatTranslators();
+    translator::registerNormalMessageTranslators();
+    translator::registerTransferTranslators();
+    translator::registerFilestoreTranslators();
+    translator::registerWelkinTranslators();
+    translator::registerVelmoraOutTranslators();
+    ibb::TransferManager::registerTranslators();
+
+    // Login steps, by the managers that serve them.
+    session_manager::LoginSequenceController::clearStepManagers();
+    // Local storage opens the signed-in account's database.
+    auto* storage = persistence::PersistenceManager::getInstance();
+    storage->setAccountJidProvider([] {
+        const auto jid = session_manager::SessionManager::getInstance()->getJabberId();
+        return jid ? jid->getBareJabberId() : QString();
+    });
+    session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+    services_manager::ServicesManager::registerLoginStep();
+    avatar::AvatarManager::registerLoginStep();
+    ibb::TransferManager::registerLoginStep();
+    // The roster's steps bring profiles (2) and gateways (3) along, the
+    // account's the privacy list (4).
+    roster::RosterManager::registerLoginSteps();
+    account_manager::AccountManager::registerLoginSteps();
+    velmora_out::VelmoraOutManager::registerLoginStep();
+    filestore_manager::FilestoreManager::registerLoginStep();
+
+    // A finished chat-history export opens in the desktop's own viewer.
+    persistence::SQLiteChatHistoryExporter::setPageOpener([](const QUrl& page) {
+        if (page.isLocalFile())
+            QDesktopServices::openUrl(page);
+    });
+}
+
+} // namespace desktop_ui

@@ -1,0 +1,180 @@
+// The main window and its controller in this process, with alice signed in
+// against the fixture's Prosody: the menus signed out and in, the Window
+// menu, automatic away on injected idle reports, and the tray's status menu.
+#include "livetesting.h"
+
+#include "account_manager/currentuser.h"
+#include "internationalization/internationalization.h"
+#include "startupregistry.h"
+#include "ui/linux/dock.h"
+#include "ui/maincontainer.h"
+#include "ui/mainwindow.h"
+#include "ui/signinstack.h"
+#include "ui/mainwindowcontroller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QToolBar>
+
+namespace {
+
+using desktop_ui::MainWindowController;
+using object_library::PresenceStatus;
+
+class ShellLive : public own_user_live::OwnUserLive
+{
+protected:
+    void SetUp() override
+    {
+        OwnUserLive::SetUp();
+        internationalization::International::getInstance()->installTranslator(QString());
+        settings::SettingsManager::userSettings().remove(QStringLiteral("Application/LoginOnStartup"));
+        desktop_ui::registerComponents();
+        window = new desktop_ui::MainWindow(nullptr);
+        MainWindowController::initSingleton(window, peers::prosody().domain, false);
+        controller = MainWindowController::getInstance();
+    }
+
+    void TearDown() override
+    {
+        OwnUserLive::TearDown();
+        MainWindowController::destroyInstance();
+        delete window;
+        settings::SettingsManager::setBehaviorSetting(settings::AwayTimeout, 5);
+    }
+
+    QStringList menuTitles() const
+    {
+        QStringList titles;
+        for (QAction* entry : window->mainMenuBar->actions())
+            titles << entry->menu()->objectName();
+        return titles;
+    }
+
+    bool signInAndWaitForTheList()
+    {
+        QSignalSpy ended(session, &session_manager::SessionManager::notifyLoginSequenceEnded);
+        return signIn() && test_support::waitUntil([&] { return ended.count() > 0; }, 20000);
+    }
+
+    desktop_ui::MainWindow* window = nullptr;
+    MainWindowController* controller = nullptr;
+};
+
+TEST_F(ShellLive, SignedOutTheFileMenuCanEndTheProgramSignedInTheFullMenuBar)
+{
+    EXPECT_EQ(menuTitles(), QStringList({"menuFile"}));
+    QMenu* file = controller->menuNamed(QStringLiteral("menuFile"));
+    ASSERT_TRUE(file);
+    QStringList entries;
+    for (QAction* action : file->actions())
+        if (!action->isSeparator())
+            entries << action->objectName();
+    EXPECT_EQ(entries, QStringList({"actionAbout", "actionCheckUpdates", "actionApplicationSettings", "actionExit"}));
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->signinstack));
+
+    ASSERT_TRUE(signInAndWaitForTheList());
+    EXPECT_EQ(menuTitles(),
+              QStringList({"menuVelmora", "menuAccount", "menuView", "menuContacts", "menuWindow", "menuHelp"}));
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->maincontainer));
+    EXPECT_TRUE(window->toolBar->isVisible());
+    // Alice has no conference calls (capability 16).
+    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("actionStartGroupCall")));
+
+    QMenu* windows = controller->menuNamed(QStringLiteral("menuWindow"));
+    ASSERT_TRUE(windows);
+    controller->onAboutToShowWindowMenu();
+    QStringList texts;
+    for (QAction* action : windows->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.mid(0, 3), QStringList({"Minimize", "Zoom", "Velmora"}));
+
+    session->signOut();
+    EXPECT_TRUE(test_support::waitUntil([&] { return menuTitles() == QStringList({"menuFile"}); }));
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->signinstack));
+}
+
+struct AwayCase {
+    const char* name;
+    int timeoutMinutes;
+    PresenceStatus chosen;
+    int idleSeconds;
+    PresenceStatus whileIdle;
+};
+
+void PrintTo(const AwayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AutomaticAway : public ShellLive, public ::testing::WithParamInterface<AwayCase>
+{
+};
+
+TEST_P(AutomaticAway, SetsAwayAtTheTimeoutAndRestoresOnActivity)
+{
+    const AwayCase& c = GetParam();
+    settings::SettingsManager::setBehaviorSetting(settings::AwayTimeout, c.timeoutMinutes);
+    ASSERT_TRUE(signInAndWaitForTheList());
+    auto current = user();
+    ASSERT_TRUE(current);
+    current->setPresenceStatus(c.chosen);
+    controller->onSecondsIdle(c.idleSeconds);
+    EXPECT_EQ(current->getPresenceStatus().getValue(), c.whileIdle);
+    // Activity: the idle count starts again.
+    controller->onSecondsIdle(10);
+    EXPECT_EQ(current->getPresenceStatus().getValue(), c.chosen);
+    EXPECT_FALSE(controller->isAutoAwayActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Idle, AutomaticAway,
+    ::testing::Values(AwayCase{"JustBelowTheTimeout", 5, object_library::STATUS_CHAT, 299, object_library::STATUS_CHAT},
+                      AwayCase{"AtTheTimeout", 5, object_library::STATUS_CHAT, 300, object_library::STATUS_AWAY},
+                      AwayCase{"BusyIsLeftAlone", 5, object_library::STATUS_DND, 300, object_library::STATUS_DND},
+                      AwayCase{"TimeoutZeroNeverAway", 0, object_library::STATUS_CHAT, 100000,
+                               object_library::STATUS_CHAT}),
+    [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellLive, TheTrayMenuGoesInvisibleAndBackOnlineAndStaysUsableWhileInvisible)
+{
+    prepare(false);
+    own_user_live::Watcher bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    ASSERT_TRUE(signInAndWaitForTheList());
+    desktop_ui::DockMenuActionHandler* tray = controller->getDockMenuActionHandler();
+    ASSERT_TRUE(tray);
+    QMenu* menu = tray->getMenu();
+    ASSERT_TRUE(menu->isEnabled());
+    auto entry = [&](const QString& data) {
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == data)
+                return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    EXPECT_TRUE(entry("chat")->isChecked());
+    const QString alice = peers::prosody().jid(QStringLiteral("alice")) + '/' + session->getJabberId()->getResource();
+
+    entry("offline")->trigger();
+    EXPECT_EQ(user()->getPresenceStatus().getValue(), object_library::STATUS_OFFLINE);
+    EXPECT_TRUE(entry("offline")->isChecked());
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_TRUE(bob.waitFor([&](const QJsonObject& p) {
+        return p.value("from").toString() == alice && p.value("type").toString() == "unavailable";
+    })) << bob.output().toStdString();
+
+    const int seen = bob.presences().size();
+    entry("chat")->trigger();
+    EXPECT_EQ(user()->getPresenceStatus().getValue(), object_library::STATUS_CHAT);
+    EXPECT_TRUE(bob.waitFor([&](const QJsonObject& p) {
+        return p.value("from").toString() == alice && p.value("type").toString() == "available"
+               && bob.presences().indexOf(p) >= seen;
+    })) << bob.output().toStdString();
+}
+
+} // namespace

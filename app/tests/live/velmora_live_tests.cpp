@@ -1,0 +1,342 @@
+// The program as a user starts it, against the fixture's Prosody: alice
+// signs in through the remembered password (the secret service of the test
+// wrapper), a second start hands over and ends, SIGTERM ends with 0 and the
+// next start opens at the same place, sleep and wake through a logind of
+// the test's own, and the window on an X screen of its own.
+#include "livetesting.h"
+#include "login1bus.h"
+#include "peers.h"
+#include "settings/settingsmanager.h"
+#include "testsupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QByteArray kListShown = "the contact list is shown";
+
+QString logPath()
+{
+    return settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/velmora.log");
+}
+
+QByteArray logText()
+{
+    QFile file(logPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString artifactsFolder()
+{
+    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+class VelmoraLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(qgetenv("VELMORA_SECRET_SERVICE"), "keyring") << "run under run-with-secret-service.sh --keyring";
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        ASSERT_TRUE(env.valid) << "the prosody fixture is not running";
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.clear();
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        using settings::SettingsManager;
+        SettingsManager::setApplicationSetting(settings::Username, QStringLiteral("alice"));
+        SettingsManager::setApplicationSetting(settings::RememberUsername, true);
+        SettingsManager::setApplicationSetting(settings::RememberPassword, true);
+        SettingsManager::setApplicationSetting(settings::LoginOnStartup, true);
+        ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, env.passwords.value("alice")));
+        settings.sync();
+        QFile::remove(logPath());
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* client : {&first, &second}) {
+            if (client->state() != QProcess::NotRunning) {
+                client->kill();
+                client->waitForFinished(5000);
+            }
+        }
+    }
+
+    void startClient(QProcess& client, const QString& display = QString(), const QStringList& extra = {},
+                     const QStringList& server = {})
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (display.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        }
+        client.setProcessEnvironment(environment);
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral(VELMORA_EXECUTABLE),
+                     (server.isEmpty() ? QStringList{QStringLiteral("--domain"), env.domain,
+                                                     QStringLiteral("--customXmppServer"), env.hostAndPort()}
+                                       : server)
+                         + extra);
+    }
+
+    static bool waitForLog(const QByteArray& text, int timeoutMs = 30000)
+    {
+        return test_support::waitUntil([&] { return logText().contains(text); }, timeoutMs);
+    }
+
+    static int endWithSigterm(QProcess& client)
+    {
+        ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
+        if (!client.waitForFinished(15000))
+            return -2;
+        return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    QProcess first;
+    QProcess second;
+};
+
+TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInASecondStartHandsOverAndSigtermEndsWithZero)
+{
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
+    // Every login step answered: none waited out its time-out.
+    EXPECT_FALSE(logText().contains("timed out")) << logText().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    startClient(second);
+    ASSERT_TRUE(second.waitForFinished(6000)) << "the second start did not end within 6 s";
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForLog("the main window is brought forward", 5000)) << logText().toStdString();
+
+    ASSERT_EQ(endWithSigterm(first), 0) << first.readAll().toStdString();
+    settings::SettingsManager::userSettings().sync();
+    const QRect stored = settings::SettingsManager::getApplicationSetting(settings::WindowGeometry).toRect();
+    ASSERT_FALSE(stored.isNull());
+
+    // The next start opens at the same place.
+    QFile::remove(logPath());
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    ASSERT_EQ(endWithSigterm(first), 0);
+    settings::SettingsManager::userSettings().sync();
+    EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::WindowGeometry).toRect(), stored);
+}
+
+TEST_F(VelmoraLive, AfterKillNineANewStartServes)
+{
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    QFile::remove(logPath());
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    // It serves: a second start hands over to it and ends.
+    startClient(second);
+    ASSERT_TRUE(second.waitForFinished(6000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForLog("the main window is brought forward", 5000));
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+TEST_F(VelmoraLive, ANormalStartBesideADebugOneHandsOverAndTheDebugWindowStaysBehind)
+{
+    startClient(first, QString(), {QStringLiteral("--debug")});
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    startClient(second);
+    ASSERT_TRUE(second.waitForFinished(6000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(logText().contains("the main window is brought forward"));
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+class VelmoraSleepLive : public VelmoraLive
+{
+protected:
+    static void sleep(const QByteArray& address, bool start)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("control"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.velmora.test.Login1"), QStringLiteral("Sleep"));
+        call << start;
+        bus.call(call, QDBus::Block, 5000);
+    }
+
+    // The same signal, sent by someone who does not own the name.
+    static void sleepFromStranger(const QByteArray& address)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("stranger"));
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << true;
+        bus.send(signal);
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                 QDBus::Block, 2000);
+    }
+
+    static bool hasEvent(const QList<QJsonObject>& events, const QString& kind)
+    {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const QJsonObject& event) { return event.value("kind").toString() == kind; });
+    }
+};
+
+TEST_F(VelmoraSleepLive, SleepSignsAliceOutAndWakeBringsHerBackUnderANewResource)
+{
+    peers::Login1Bus logind;
+    ASSERT_TRUE(logind.start());
+    const QByteArray prepared = own_user_live::runPeer({QStringLiteral("prepare"), QStringLiteral("nolist")});
+    ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
+    own_user_live::Watcher bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    const QString alice = peers::prosody().jid(QStringLiteral("alice")) + '/';
+
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    QString firstResource;
+    ASSERT_TRUE(bob.waitFor([&](const QJsonObject& p) {
+        if (p.value("from").toString().startsWith(alice) && p.value("type").toString() == "available")
+            firstResource = p.value("from").toString().mid(alice.size());
+        return !firstResource.isEmpty();
+    })) << bob.output().toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return hasEvent(logind.events(), "Inhibit"); }, 10000));
+
+    // A PrepareForSleep from someone else is not logind's.
+    sleepFromStranger(logind.address());
+    EXPECT_FALSE(bob.waitFor(
+        [&](const QJsonObject& p) {
+            return p.value("from").toString() == alice + firstResource && p.value("type").toString() == "unavailable";
+        },
+        1500));
+    EXPECT_FALSE(logText().contains("the system is going to sleep"));
+
+    sleep(logind.address(), true);
+    ASSERT_TRUE(bob.waitFor([&](const QJsonObject& p) {
+        return p.value("from").toString() == alice + firstResource && p.value("type").toString() == "unavailable";
+    })) << bob.output().toStdString();
+    EXPECT_TRUE(test_support::waitUntil([&] { return hasEvent(logind.events(), "Released"); }, 10000));
+
+    sleep(logind.address(), false);
+    QString secondResource;
+    ASSERT_TRUE(bob.waitFor(
+        [&](const QJsonObject& p) {
+            const QString from = p.value("from").toString();
+            if (from.startsWith(alice) && from != alice + firstResource && p.value("type").toString() == "available")
+                secondResource = from.mid(alice.size());
+            return !secondResource.isEmpty();
+        },
+        40000))
+        << bob.output().toStdString() << logText().toStdString();
+    EXPECT_TRUE(secondResource.startsWith(QStringLiteral("velmoramac")));
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// On an X screen of its own: the window as the screen shows it.
+TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
+{
+    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    // Alice's roster holds bob, so the list has a contact to show.
+    const QByteArray prepared = own_user_live::runPeer({QStringLiteral("prepare"), QStringLiteral("nolist")});
+    ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
+    const QString shot = artifactsFolder() + QStringLiteral("/velmora-signed-in-x.png");
+    QFile::remove(shot);
+    QProcess import;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    import.setProcessEnvironment(environment);
+    // The window paints once the page changed; the next frame holds it.
+    test_support::processEventsFor(500);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    ASSERT_TRUE(import.waitForFinished(20000));
+    EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(shot).size(), 0);
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// Another server, named as host:port: an ejabberd of its own.
+TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPort)
+{
+    const QString folder = QStringLiteral(VELMORA_EJABBERD_DIR);
+    auto read = [&](const QString& name) {
+        QFile file(folder + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    };
+    const QString port = read(QStringLiteral("c2s.port"));
+    ASSERT_FALSE(port.isEmpty()) << "the ejabberd fixture is not running";
+    QSettings& settings = settings::SettingsManager::userSettings();
+    settings.setValue(QStringLiteral("Behavior/TrustAnchors"), folder + QStringLiteral("/ca.pem"));
+    ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, read(QStringLiteral("alice.password"))));
+    settings.sync();
+    startClient(first, QString(), {},
+                {QStringLiteral("--domain"), QStringLiteral("ejabberd.test"), QStringLiteral("--customXmppServer"),
+                 QStringLiteral("127.0.0.1:") + port});
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("timed out")) << logText().toStdString();
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// As a new user would: nothing remembered, name and password typed on the
+// X screen, Return.
+TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
+{
+    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    QSettings& settings = settings::SettingsManager::userSettings();
+    settings.remove(QStringLiteral("Application"));
+    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings.sync();
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", peers::prosody().passwords.value("alice")}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    const QString shot = artifactsFolder() + QStringLiteral("/velmora-new-user-x.png");
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    EXPECT_TRUE(import.waitForFinished(20000));
+    EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+// Start-up of the client, offscreen, against a throw-away Prosody account
+// whose roster of N contacts in N/100 groups is written into the server's
+// store before the sign-in. Each measurement is a child process of this
+// program that runs the client's own start-up library:
+//   first window: from the process start to the main window shown;
+//   contact page: from the sign-in start to the N-row tree painted;
+// with the resident memory at both. Baselines in the same run: a bare Qt
+// program showing an empty QMainWindow (same child, other mode), and
+// slixmpp signing in as the same account and receiving the same roster.
+#include "mainhelper.h"
+#include "peers.h"
+#include "session_manager/sessionmanager.h"
+#include "ui/contactlistcontroller.h"
+#include "ui/contactlistmodel.h"
+#include "ui/linux/signinstackcontroller.h"
+#include "ui/maincontainer.h"
+#include "ui/mainwindow.h"
+#include "ui/mainwindowcontroller.h"
+#include "ui/signinstack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <unistd.h>
+
+namespace {
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Child: the bare baseline.
+int runBare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(320, 560);
+    window.show();
+    QTimer::singleShot(0, &app, [&] {
+        window.repaint();
+        printf("WINDOW %.3f\n", residentMb());
+        fflush(stdout);
+        app.quit();
+    });
+    return app.exec();
+}
+
+// Child: the client's start-up; signs in as the named account through the
+// sign-in screen and ends once the contact page with `rows` contacts is
+// painted.
+int runClient(int argc, char** argv, const QString& user, const QString& password, int rows)
+{
+    auto* helper = desktop_ui::MainHelper::getInstance();
+    helper->initializeApplication(argc, argv);
+    helper->runOnlyReport();
+    desktop_ui::MainWindow* window = helper->prepareApplication();
+    window->repaint();
+    printf("WINDOW %.3f\n", residentMb());
+    fflush(stdout);
+    QElapsedTimer fromSignIn;
+    auto* controller = desktop_ui::MainWindowController::getInstance();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* model = desktop_ui::ContactListController::getInstance()->getModel();
+        if (!model || window->stackedWidget->currentWidget() != static_cast<QWidget*>(window->maincontainer))
+            return;
+        // The group of all contacts is the largest one.
+        int contacts = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            contacts = std::max(contacts, model->rowCount(model->index(row, 0)));
+        if (contacts < rows)
+            return;
+        poll.stop();
+        window->repaint();
+        printf("LIST %.3f %.3f\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb());
+        fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(0, [&] {
+        desktop_ui::SignInStack* screen = window->signinstack;
+        screen->signinLineUsername->setText(user);
+        screen->signinLinePassword->setText(password);
+        fromSignIn.start();
+        controller->getSignInController()->signIn();
+        poll.start();
+    });
+    QApplication::exec();
+    auto* session = session_manager::SessionManager::getInstance();
+    if (session->getState() != session_manager::SessionManager::ENDED)
+        session->signOut();
+    desktop_ui::MainWindowController::destroyInstance();
+    delete window;
+    return 0;
+}
+
+struct Server {
+    bool ready = false;
+    bool startedHere = false;
+    QString failure;
+    QString home;
+    QTemporaryDir scratch;
+};
+
+Server& server()
+{
+    static Server s;
+    return s;
+}
+
+QString peersDir()
+{
+    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+}
+
+bool ensureProsody()
+{
+    QFile env(peersDir() + QStringLiteral("/prosody.env"));
+    if (env.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
+                continue;
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
+            if (probe.waitForConnected(2000))
+                return true;
+        }
+    }
+    const int status = QProcess::execute(QStringLiteral("bash"),
+                                         {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()});
+    server().startedHere = status == 0;
+    return server().startedHere;
+}
+
+QString accountFor(int contacts)
+{
+    return QStringLiteral("startup%1").arg(contacts);
+}
+
+QString passwordFor(int contacts)
+{
+    return QStringLiteral("startup-bench-%1").arg(contacts);
+}
+
+// The account and its roster: contacts c0..c(N-1) in N/100 groups (at least
+// one), written into the store while the account is not signed in.
+bool prepareAccount(int contacts)
+{
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    const QString config = peersDir() + QStringLiteral("/prosody.cfg.lua");
+    if (QProcess::execute(QStringLiteral("prosodyctl"), {QStringLiteral("--config"), config, QStringLiteral("register"),
+                                                         accountFor(contacts), env.domain, passwordFor(contacts)})
+        != 0)
+        return false;
+    QJsonArray items;
+    const int groups = std::max(1, contacts / 100);
+    for (int i = 0; i < contacts; ++i) {
+        items.append(QJsonObject{{"jid", QStringLiteral("c%1@%2").arg(i).arg(env.domain)},
+                                 {"name", QStringLiteral("Contact %1").arg(i, 5, 10, QLatin1Char('0'))},
+                                 {"groups", QJsonArray{QStringLiteral("Group %1").arg(i % groups)}}});
+    }
+    QJsonObject spec{{accountFor(contacts), items}};
+    const QString specFile = server().scratch.filePath(QStringLiteral("roster-%1.json").arg(contacts));
+    QFile out(specFile);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(QJsonDocument(spec).toJson());
+    out.close();
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(VELMORA_BENCH_ROSTER_WRITER), peersDir() + QStringLiteral("/data"),
+                              env.domain, specFile})
+           == 0;
+}
+
+bool prepare()
+{
+    Server& s = server();
+    if (s.ready || !s.failure.isEmpty())
+        return s.ready;
+    if (!ensureProsody()) {
+        s.failure = QStringLiteral("the test Prosody could not be started");
+        return false;
+    }
+    for (int contacts : {200, 1000, 5000}) {
+        if (!prepareAccount(contacts)) {
+            s.failure = QStringLiteral("the account with %1 contacts could not be written").arg(contacts);
+            return false;
+        }
+    }
+    // The client's throw-away home trusts the test CA.
+    s.home = s.scratch.filePath(QStringLiteral("home"));
+    QDir().mkpath(s.home + QStringLiteral("/.config/Velmora"));
+    QDir().mkpath(s.home + QStringLiteral("/run"));
+    QFile::setPermissions(s.home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile config(s.home + QStringLiteral("/.config/Velmora/REDuvoro.conf"));
+    if (!config.open(QIODevice::WriteOnly)) {
+        s.failure = QStringLiteral("no home for the client");
+        return false;
+    }
+    config.write("[Behavior]\nTrustAnchors=" + peers::prosody().caFile.toUtf8() + "\n");
+    config.close();
+    s.ready = true;
+    return true;
+}
+
+struct ChildRun {
+    bool ok = false;
+    double windowMs = 0;   // process start to first window (as the parent sees it)
+    double windowRss = 0;
+    double listMs = 0;     // sign-in start to the painted list (the child's clock)
+    double listRss = 0;
+};
+
+ChildRun runChild(const QStringList& arguments, bool expectList)
+{
+    Server& s = server();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), s.home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), s.home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), s.home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), s.home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), s.home + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    // The test support linked in would otherwise move the child to a home of its own.
+    environment.insert(QStringLiteral("VELMORA_KEEP_TEST_HOME"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    ChildRun run;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QByteArray output;
+    while (child.waitForReadyRead(60000) || child.bytesAvailable() > 0) {
+        output += child.readAllStandardOutput();
+        int at = output.indexOf("WINDOW ");
+        if (at >= 0 && run.windowMs == 0 && output.indexOf('\n', at) > 0) {
+            run.windowMs = double(clock.nsecsElapsed()) / 1e6;
+            run.windowRss = output.mid(at + 7, output.indexOf('\n', at) - at - 7).toDouble();
+            if (!expectList)
+                break;
+        }
+        at = output.indexOf("LIST ");
+        if (at >= 0 && output.indexOf('\n', at) > 0) {
+            const QList<QByteArray> fields = output.mid(at + 5, output.indexOf('\n', at) - at - 5).split(' ');
+            run.listMs = fields.value(0).toDouble();
+            run.listRss = fields.value(1).toDouble();
+            break;
+        }
+        if (child.state() == QProcess::NotRunning)
+            break;
+    }
+    run.ok = run.windowMs > 0 && (!expectList || run.listMs > 0);
+    child.waitForFinished(20000);
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    return run;
+}
+
+void BM_BareQtWindow(benchmark::State& state)
+{
+    if (!prepare()) {
+        state.SkipWithError(server().failure.toStdString().c_str());
+        return;
+    }
+    double rss = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild({QStringLiteral("--bare-window")}, false);
+        if (!run.ok) {
+            state.SkipWithError("the bare program did not show its window");
+            return;
+        }
+        state.SetIterationTime(run.windowMs / 1000.0);
+        rss = run.windowRss;
+    }
+    state.counters["rss_window_mb"] = rss;
+}
+BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ClientStartup(benchmark::State& state)
+{
+    const int contacts = static_cast<int>(state.range(0));
+    if (!prepare()) {
+        state.SkipWithError(server().failure.toStdString().c_str());
+        return;
+    }
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    ChildRun last;
+    double windowTotal = 0;
+    double listTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const ChildRun run = runChild({QStringLiteral("--client"), accountFor(contacts), passwordFor(contacts),
+                                       QString::number(contacts), QStringLiteral("--domain"), env.domain,
+                                       QStringLiteral("--customXmppServer"), env.hostAndPort(),
+                                       QStringLiteral("--debug")},
+                                      true);
+        if (!run.ok) {
+            state.SkipWithError("the client did not show the contact page");
+            return;
+        }
+        state.SetIterationTime(run.windowMs / 1000.0);
+        windowTotal += run.windowMs;
+        listTotal += run.listMs;
+        ++runs;
+        last = run;
+    }
+    state.counters["first_window_ms"] = windowTotal / runs;
+    state.counters["signin_to_list_ms"] = listTotal / runs;
+    state.counters["rss_window_mb"] = last.windowRss;
+    state.counters["rss_list_mb"] = last.listRss;
+    state.counters["rss_per_1000_contacts_mb"] = (last.listRss - last.windowRss) * 1000.0 / contacts;
+}
+
+void BM_SlixmppRoster(benchmark::State& state)
+{
+    const int contacts = static_cast<int>(state.range(0));
+    if (!prepare()) {
+        state.SkipWithError(server().failure.toStdString().c_str());
+        return;
+    }
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    for (auto _ : state) {
+        QProcess peer;
+        peer.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(VELMORA_BENCH_DIR) + QStringLiteral("/slixmpp-roster.py"), env.host,
+                    QString::number(env.c2sPort), env.caFile, env.jid(accountFor(contacts)), passwordFor(contacts)});
+        if (!peer.waitForFinished(120000)) {
+            peer.kill();
+            state.SkipWithError("slixmpp did not receive the roster");
+            return;
+        }
+        const QList<QByteArray> fields = peer.readAllStandardOutput().trimmed().split(' ');
+        if (fields.value(0) != "ROSTER" || fields.value(2).toInt() != contacts) {
+            state.SkipWithError("slixmpp received another roster");
+            return;
+        }
+        state.SetIterationTime(fields.value(1).toDouble() / 1000.0);
+    }
+}
+
+void registerBenchmarks()
+{
+    const bool smoke = qEnvironmentVariableIsSet("VELMORA_STARTUP_SMOKE");
+    const std::vector<int> sizes = smoke ? std::vector<int>{200} : std::vector<int>{1000, 5000};
+    for (int contacts : sizes) {
+        benchmark::RegisterBenchmark("BM_ClientStartup", BM_ClientStartup)
+            ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
+        benchmark::RegisterBenchmark("BM_SlixmppRoster", BM_SlixmppRoster)
+            ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
+        return runBare(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "--client") == 0) {
+        const QString user = QString::fromLocal8Bit(argv[2]);
+        const QString password = QString::fromLocal8Bit(argv[3]);
+        const int rows = atoi(argv[4]);
+        return runClient(argc, argv, user, password, rows);
+    }
+    QCoreApplication app(argc, argv);
+    registerBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (server().startedHere)
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+    return server().ready ? 0 : 1;
+}
