@@ -10,7 +10,8 @@
 // Reported: texts per second each way, lost, doubled and unconfirmed texts,
 // the resident memory after N and after 10×N texts with the bytes per text
 // the sessions' message lists account for, and whether the deadline caches
-// ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS.
+// ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS. Our clients log warnings
+// only during the run.
 //
 // Prosody is the live tests' fixture: under ctest it is already running;
 // run alone, the program starts it and stops it again.
@@ -19,6 +20,7 @@
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chatsessions/velmorasimplechatsession.h"
+#include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -107,6 +109,9 @@ public:
     bool signIn(const QString& user, const QString& resource, QTemporaryDir& data)
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
+        // Messaging is measured, not the log: warnings only, as slixmpp's
+        // clients log errors only.
+        logging::LogManager::getInstance()->setCurrentLevel(logging::WARNING);
         settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
@@ -214,7 +219,15 @@ int runPeer()
     std::cout << "READY" << std::endl;
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
+    // Bob keeps his event loop running between commands: his last receipts
+    // may still wait in the socket's buffer, and the server's traffic goes on.
+    QSocketNotifier readable(0, QSocketNotifier::Read);
+    bool ready = false;
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] { ready = true; });
     while (true) {
+        while (!ready)
+            test_support::processEventsFor(20);
+        ready = false;
         const QByteArray line = in.readLine().trimmed();
         if (line.isEmpty() || line == "quit")
             break;
