@@ -56,7 +56,7 @@ namespace {
 using chatsessions::VelmoraSimpleChatSession;
 using object_library::ChatMessageData;
 
-const int RUN_TIMEOUT_MS = 120000;  // a stalled run ends and shows what is missing
+const int RUN_TIMEOUT_MS = 300000;  // a stalled run ends and shows what is missing
 const int WINDOW = 100;
 
 int textsPerRun()
