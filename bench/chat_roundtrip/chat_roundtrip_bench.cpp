@@ -56,7 +56,11 @@ namespace {
 using chatsessions::VelmoraSimpleChatSession;
 using object_library::ChatMessageData;
 
-const int RUN_TIMEOUT_MS = 300000;  // a stalled run ends and shows what is missing
+// A stalled run ends and shows what is missing (a minute in the smoke run).
+int runTimeoutMs()
+{
+    return qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 60000 : 300000;
+}
 const int WINDOW = 100;
 
 int textsPerRun()
@@ -176,7 +180,7 @@ public:
         // conversation goes; a burst of thousands at once stalls the stream.
         for (int k = 0; k < n; ++k) {
             if (waiting.size() >= WINDOW)
-                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, RUN_TIMEOUT_MS);
+                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, runTimeoutMs());
             waiting.insert(chat->sendMessage(QStringLiteral("%1 %2").arg(tag).arg(k)));
         }
         qint64 ownDone = -1;
@@ -186,7 +190,7 @@ public:
                     ownDone = clock.elapsed();
                 return ownDone >= 0 && (!alsoDone || alsoDone());
             },
-            RUN_TIMEOUT_MS);
+            runTimeoutMs());
         QJsonObject result;
         result[QStringLiteral("seconds")] = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
         result[QStringLiteral("lost")] = n - received.size();
@@ -331,7 +335,7 @@ public:
             return false;
         };
         const bool done = test_support::waitUntil(
-            [&] { return complete(a.process(), outA) && complete(b.process(), outB); }, RUN_TIMEOUT_MS);
+            [&] { return complete(a.process(), outA) && complete(b.process(), outB); }, runTimeoutMs());
         const double seconds = clock.elapsed() / 1000.0;
         a.process().write("quit\n");
         b.process().write("quit\n");
@@ -468,8 +472,9 @@ int main(int argc, char** argv)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SlixmppRoundTrip", BM_SlixmppRoundTrip)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
-        ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE"))
+        benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
+            ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     Bench& bench = Bench::instance();
     if (!bench.prepare(argv[0])) {
         std::fprintf(stderr, "chat_roundtrip bench: %s\n", qPrintable(bench.failure));
