@@ -170,10 +170,8 @@ public:
     // confirmation of its own; the result as one JSON object.
     QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {})
     {
-        received.clear();
-        waiting.clear();
-        doubled = 0;
-        confirmed = 0;
+        // The counters start empty and are emptied after each run, never at
+        // its start: the partner's first texts may arrive before it.
         QElapsedTimer clock;
         clock.start();
         // At most WINDOW texts wait for their receipt at any time, as a
@@ -199,6 +197,10 @@ public:
         result[QStringLiteral("pendingDeadlines")] = chat->getTimeoutCache()->size();
         result[QStringLiteral("listed")] = chat->getMessages().size();
         result[QStringLiteral("rssKiB")] = statusKiB("VmRSS");
+        received.clear();
+        waiting.clear();
+        doubled = 0;
+        confirmed = 0;
         return result;
     }
 
@@ -238,7 +240,7 @@ int runPeer()
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "run") {
             const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)));
-            std::cout << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+            std::cout << "RESULT " << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
         }
     }
     session_manager::SessionManager::getInstance()->signOut();
@@ -281,17 +283,22 @@ public:
     {
         const QString tag = QStringLiteral("r%1").arg(++m_runs);
         m_bob.write(QStringLiteral("run %1 %2\n").arg(n).arg(tag).toUtf8());
-        // Bob's log lines share his output: his result is the JSON line.
+        // Bob's log lines share his output: his result is the JSON object.
         QByteArray seen;
         own = alice.run(n, tag, [&] {
+            // A log entry may end without a line break, right before it.
             seen += m_bob.readAllStandardOutput();
-            for (const QByteArray& line : seen.split('\n'))
-                if (line.startsWith("{\"")) {
-                    other = QJsonDocument::fromJson(line).object();
-                    return true;
-                }
+            const int marker = seen.indexOf("RESULT {");
+            const int start = marker < 0 ? -1 : marker + 7;
+            const int end = start < 0 ? -1 : seen.indexOf('\n', start);
+            if (end > start) {
+                other = QJsonDocument::fromJson(seen.mid(start, end - start)).object();
+                return true;
+            }
             return m_bob.state() != QProcess::Running;
         });
+        if (other.isEmpty())
+            std::fprintf(stderr, "bob's output ends: %s\n", seen.right(400).constData());
         return !other.isEmpty();
     }
 
