@@ -10,7 +10,8 @@
 // Reported: texts per second each way, lost, doubled and unconfirmed texts,
 // the resident memory after N and after 10×N texts with the bytes per text
 // the sessions' message lists account for, and whether the deadline caches
-// ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS.
+// ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS. Our clients log warnings
+// only during the run.
 //
 // Prosody is the live tests' fixture: under ctest it is already running;
 // run alone, the program starts it and stops it again.
@@ -19,6 +20,7 @@
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chatsessions/velmorasimplechatsession.h"
+#include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -54,7 +56,11 @@ namespace {
 using chatsessions::VelmoraSimpleChatSession;
 using object_library::ChatMessageData;
 
-const int RUN_TIMEOUT_MS = 120000;  // a stalled run ends and shows what is missing
+// A stalled run ends and shows what is missing (a minute in the smoke run).
+int runTimeoutMs()
+{
+    return qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 60000 : 300000;
+}
 const int WINDOW = 100;
 
 int textsPerRun()
@@ -107,6 +113,9 @@ public:
     bool signIn(const QString& user, const QString& resource, QTemporaryDir& data)
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
+        // Messaging is measured, not the log: warnings only, as slixmpp's
+        // clients log errors only.
+        logging::LogManager::getInstance()->setCurrentLevel(logging::WARNING);
         settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
@@ -161,17 +170,15 @@ public:
     // confirmation of its own; the result as one JSON object.
     QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {})
     {
-        received.clear();
-        waiting.clear();
-        doubled = 0;
-        confirmed = 0;
+        // The counters start empty and are emptied after each run, never at
+        // its start: the partner's first texts may arrive before it.
         QElapsedTimer clock;
         clock.start();
         // At most WINDOW texts wait for their receipt at any time, as a
         // conversation goes; a burst of thousands at once stalls the stream.
         for (int k = 0; k < n; ++k) {
             if (waiting.size() >= WINDOW)
-                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, RUN_TIMEOUT_MS);
+                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, runTimeoutMs());
             waiting.insert(chat->sendMessage(QStringLiteral("%1 %2").arg(tag).arg(k)));
         }
         qint64 ownDone = -1;
@@ -181,7 +188,7 @@ public:
                     ownDone = clock.elapsed();
                 return ownDone >= 0 && (!alsoDone || alsoDone());
             },
-            RUN_TIMEOUT_MS);
+            runTimeoutMs());
         QJsonObject result;
         result[QStringLiteral("seconds")] = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
         result[QStringLiteral("lost")] = n - received.size();
@@ -190,6 +197,10 @@ public:
         result[QStringLiteral("pendingDeadlines")] = chat->getTimeoutCache()->size();
         result[QStringLiteral("listed")] = chat->getMessages().size();
         result[QStringLiteral("rssKiB")] = statusKiB("VmRSS");
+        received.clear();
+        waiting.clear();
+        doubled = 0;
+        confirmed = 0;
         return result;
     }
 
@@ -214,14 +225,22 @@ int runPeer()
     std::cout << "READY" << std::endl;
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);
+    // Bob keeps his event loop running between commands: his last receipts
+    // may still wait in the socket's buffer, and the server's traffic goes on.
+    QSocketNotifier readable(0, QSocketNotifier::Read);
+    bool ready = false;
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] { ready = true; });
     while (true) {
+        while (!ready)
+            test_support::processEventsFor(20);
+        ready = false;
         const QByteArray line = in.readLine().trimmed();
         if (line.isEmpty() || line == "quit")
             break;
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "run") {
             const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)));
-            std::cout << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+            std::cout << "RESULT " << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
         }
     }
     session_manager::SessionManager::getInstance()->signOut();
@@ -264,17 +283,22 @@ public:
     {
         const QString tag = QStringLiteral("r%1").arg(++m_runs);
         m_bob.write(QStringLiteral("run %1 %2\n").arg(n).arg(tag).toUtf8());
-        // Bob's log lines share his output: his result is the JSON line.
+        // Bob's log lines share his output: his result is the JSON object.
         QByteArray seen;
         own = alice.run(n, tag, [&] {
+            // A log entry may end without a line break, right before it.
             seen += m_bob.readAllStandardOutput();
-            for (const QByteArray& line : seen.split('\n'))
-                if (line.startsWith("{\"")) {
-                    other = QJsonDocument::fromJson(line).object();
-                    return true;
-                }
+            const int marker = seen.indexOf("RESULT {");
+            const int start = marker < 0 ? -1 : marker + 7;
+            const int end = start < 0 ? -1 : seen.indexOf('\n', start);
+            if (end > start) {
+                other = QJsonDocument::fromJson(seen.mid(start, end - start)).object();
+                return true;
+            }
             return m_bob.state() != QProcess::Running;
         });
+        if (other.isEmpty())
+            std::fprintf(stderr, "bob's output ends: %s\n", seen.right(400).constData());
         return !other.isEmpty();
     }
 
@@ -318,7 +342,7 @@ public:
             return false;
         };
         const bool done = test_support::waitUntil(
-            [&] { return complete(a.process(), outA) && complete(b.process(), outB); }, RUN_TIMEOUT_MS);
+            [&] { return complete(a.process(), outA) && complete(b.process(), outB); }, runTimeoutMs());
         const double seconds = clock.elapsed() / 1000.0;
         a.process().write("quit\n");
         b.process().write("quit\n");
@@ -455,8 +479,9 @@ int main(int argc, char** argv)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SlixmppRoundTrip", BM_SlixmppRoundTrip)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
-        ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE"))
+        benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
+            ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     Bench& bench = Bench::instance();
     if (!bench.prepare(argv[0])) {
         std::fprintf(stderr, "chat_roundtrip bench: %s\n", qPrintable(bench.failure));

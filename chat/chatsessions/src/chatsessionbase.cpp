@@ -35,6 +35,12 @@ QString newThreadId()
 
 } // namespace
 
+bool ChatSessionBase::debugLogged()
+{
+    const int threshold = logging::LogManager::getInstance()->getCurrentLevel().getValue();
+    return threshold <= logging::DEBUG && threshold != logging::XMPP;
+}
+
 void ChatSessionBase::setClock(Clock value)
 {
     clock() = value ? value : &systemNow;
@@ -85,7 +91,8 @@ void ChatSessionBase::sendCommand(std::shared_ptr<command_library::Command> comm
 {
     if (!command)
         return;
-    LOG_ENTRY(DEBUG) << "ChatSessionBase::sendCommand send the following message:" << command->toString();
+    if (debugLogged())
+        LOG_ENTRY(DEBUG) << "ChatSessionBase::sendCommand send the following message:" << command->toString();
     command_processor::CommandProcessor::getInstance()->addCommand(command);
 }
 

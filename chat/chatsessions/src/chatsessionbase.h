@@ -95,6 +95,9 @@ public:
 
     std::shared_ptr<ChatRoomMember> getOwnParticipant() const { return m_ownParticipant; }
 
+    // Whether DEBUG lines are written: their texts are made only then.
+    static bool debugLogged();
+
     // The room error of a stanza error condition.
     static error_codes::ChatRoomError chatRoomErrorOf(int condition);
 

@@ -75,7 +75,8 @@ QString SimpleChatSession::sendMessage(const QString& text)
                                                        QString(), object_library::NOTIFICATION_STATE_WAITING);
     sendCommand(command_library::ChatSessionCommandFactory::getInstance()->createChatMessage(message));
     LOG_ENTRY(INFO) << "SimpleChatSession::sendMessage";
-    LOG_ENTRY(DEBUG) << "\tMessage: " << message->toString();
+    if (debugLogged())
+        LOG_ENTRY(DEBUG) << "\tMessage: " << message->toString();
     return QString();
 }
 

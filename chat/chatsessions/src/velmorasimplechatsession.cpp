@@ -55,6 +55,7 @@ std::shared_ptr<ChatMessageData> VelmoraSimpleChatSession::sendTracked(const QSt
     message->setNotificationType(object_library::NOTIFICATION_TYPE_REQUEST);
     message->setNotificationState(object_library::NOTIFICATION_STATE_WAITING);
     addMessage(message);
+    m_sent.insert(id, message);
     ChatHistoryManager::getInstance()->saveChatMessage(text, message->getTimestamp(), destinationBareJid(), true, id,
                                                        object_library::NOTIFICATION_STATE_WAITING);
     sendCommand(command_library::ChatSessionCommandFactory::getInstance()->createChatMessage(message));
@@ -70,21 +71,16 @@ QString VelmoraSimpleChatSession::sendMessage(const QString& text)
     }
     const auto message = sendTracked(text);
     LOG_ENTRY(INFO) << "VelmoraSimpleChatSession::sendMessage";
-    LOG_ENTRY(DEBUG) << "\tMessage: " << message->toString();
+    if (ChatSessionBase::debugLogged())
+        LOG_ENTRY(DEBUG) << "\tMessage: " << message->toString();
     return message->getNotificationId();
 }
 
 std::shared_ptr<ChatMessageData> VelmoraSimpleChatSession::findOwnMessage(const QString& notificationId)
 {
-    const auto own = getOwnParticipant();
-    if (!own || !own->getJabberId() || notificationId.isEmpty())
+    if (notificationId.isEmpty())
         return nullptr;
-    const QString ownBare = ChatSessionManager::sessionKey(own->getJabberId()->getBareJabberId());
-    for (const auto& message : getMessages())
-        if (message->getNotificationId() == notificationId
-            && ChatSessionManager::sessionKey(message->getFromBareJid()) == ownBare)
-            return message;
-    return nullptr;
+    return m_sent.value(notificationId);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "chatsessions/notificationtimeoutcache.h"
 #include "chatsessions/simplechatsession.h"
 
+#include <QHash>
+
 namespace chatsessions {
 
 class VelmoraSimpleChatSession : public SimpleChatSession
@@ -40,6 +42,9 @@ private:
     std::shared_ptr<object_library::ChatMessageData> sendTracked(const QString& text);
 
     NotificationTimeoutCache m_cache;
+    // The messages this session sent, by receipt id: acknowledgements are
+    // matched without walking the whole conversation.
+    QHash<QString, std::shared_ptr<object_library::ChatMessageData>> m_sent;
 };
 
 } // namespace chatsessions

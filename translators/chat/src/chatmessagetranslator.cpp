@@ -23,6 +23,13 @@ const QString ChatMessageTranslator::LEGACY_DELAY_NAMESPACE = QStringLiteral("ja
 
 namespace {
 
+// Whether DEBUG lines are written: their texts are made only then.
+bool debugLogged()
+{
+    const int threshold = logging::LogManager::getInstance()->getCurrentLevel().getValue();
+    return threshold <= logging::DEBUG && threshold != logging::XMPP;
+}
+
 const QString CLIENT_NAMESPACE = QStringLiteral("jabber:client");
 const QString LEGACY_STAMP_FORMAT = QStringLiteral("yyyyMMddThh:mm:ss");
 
@@ -147,7 +154,8 @@ TranslatorBase::CommandPtr ChatMessageTranslator::translateXmppStanza(CommandTyp
         return nullptr;
     }
     auto command = std::make_shared<ChatMessage>(type, data);
-    LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateXmppStanza: ChatMessage \n" << command->toString();
+    if (debugLogged())
+        LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateXmppStanza: ChatMessage \n" << command->toString();
     return command;
 }
 
@@ -200,7 +208,8 @@ TranslatorBase::StanzaPtr ChatMessageTranslator::translateCommand(CommandPtr com
     }
     document->appendChild(message);
     auto result = std::make_shared<xmpp_connection::XMPPStanza>(document);
-    LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateCommand: " << result->toLogString();
+    if (debugLogged())
+        LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateCommand: " << result->toLogString();
     return result;
 }
 
