@@ -321,7 +321,9 @@ TEST_F(SignInLive, WithThePrivacyListTheInvisibleNoteNamesTheService)
 {
     prepare(true);
     ASSERT_TRUE(signIn());
-    ASSERT_TRUE(privacylist::PrivacyListManager::getInstance()->getEnabled());
+    // The lists' answer may come after the sign-in is established.
+    ASSERT_TRUE(test_support::waitUntil([] { return privacylist::PrivacyListManager::getInstance()->getEnabled(); },
+                                        10000));
     desktop_ui::InvisibleWarningMessageBox box(nullptr);
     EXPECT_EQ(box.widgets().lblInvisible->text(),
               "You now appear as offline on:\nVelmora, Windows Live Messenger, Yahoo, Google Talk, AOL, MySpace.");
