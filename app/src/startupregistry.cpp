@@ -2,15 +2,22 @@
 
 #include "account_manager/accountmanager.h"
 #include "avatar/avatarmanager.h"
+#include "chatsessions/chatroommanager.h"
+#include "chatsessions/chatsessionmanager.h"
 #include "chat_translators/chatmessagetranslator.h"
 #include "chat_translators/normalmessagetranslator.h"
+#include "contact_manager/contactmanager.h"
+#include "contact_translators/contacttranslators.h"
 #include "filestore_manager/filestoremanager.h"
+#include "geolocation/geolocationmanager.h"
 #include "ibb/transfermanager.h"
 #include "media_translators/filestoretranslators.h"
+#include "messaging/messagemanager.h"
 #include "media_translators/transfertranslators.h"
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/sqlitechathistoryexporter.h"
+#include "phonebook/phonebookmanager.h"
 #include "privacylist/privacylisttranslators.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
@@ -41,6 +48,7 @@ void registerComponents()
     translator::registerPrivacyListTranslators();
     translator::registerChatTranslators();
     translator::registerNormalMessageTranslators();
+    translator::registerContactTranslators();
     translator::registerTransferTranslators();
     translator::registerFilestoreTranslators();
     translator::registerWelkinTranslators();
@@ -65,6 +73,14 @@ void registerComponents()
     account_manager::AccountManager::registerLoginSteps();
     velmora_out::VelmoraOutManager::registerLoginStep();
     filestore_manager::FilestoreManager::registerLoginStep();
+    // Chat history (7) and one-to-one sessions (8), the rooms, normal
+    // messages and contact lists (11), the phone book (12).
+    chatsessions::ChatSessionManager::registerLoginStep();
+    chatsessions::ChatroomManager::registerLoginStep();
+    messaging::MessageManager::registerLoginStep();
+    contact_manager::ContactManager::registerLoginStep();
+    phonebook::PhonebookManager::registerLoginStep();
+    geolocation::GeoLocationManager::registerTranslators();
 
     // A finished chat-history export opens in the desktop's own viewer.
     persistence::SQLiteChatHistoryExporter::setPageOpener([](const QUrl& page) {
