@@ -1,6 +1,7 @@
 // The main window and its controller in this process, with alice signed in
 // against the fixture's Prosody: the menus signed out and in, the Window
 // menu, automatic away on injected idle reports, and the tray's status menu.
+#include <algorithm>
 #include "livetesting.h"
 
 #include "account_manager/currentuser.h"
@@ -171,9 +172,12 @@ TEST_F(ShellLive, TheTrayMenuGoesInvisibleAndBackOnlineAndStaysUsableWhileInvisi
     const int seen = bob.presences().size();
     entry("chat")->trigger();
     EXPECT_EQ(user()->getPresenceStatus().getValue(), object_library::STATUS_CHAT);
-    EXPECT_TRUE(bob.waitFor([&](const QJsonObject& p) {
-        return p.value("from").toString() == alice && p.value("type").toString() == "available"
-               && bob.presences().indexOf(p) >= seen;
+    // Judged by position: the presence may repeat an earlier one exactly.
+    EXPECT_TRUE(bob.waitFor([&](const QJsonObject&) {
+        const auto later = bob.presences().mid(seen);
+        return std::any_of(later.begin(), later.end(), [&](const QJsonObject& p) {
+            return p.value("from").toString() == alice && p.value("type").toString() == "available";
+        });
     })) << bob.output().toStdString();
 }
 
