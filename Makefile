@@ -29,7 +29,7 @@ run: build
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator \
                   contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager media/ibb \
-                  contacts/roster \
+                  contacts/roster contacts/phonebook contacts/contact_manager \
                   ui/tests/contactlist
 
 check-sanitized: deps
