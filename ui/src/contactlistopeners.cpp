@@ -25,9 +25,7 @@ void deleteContact(std::shared_ptr<roster::Contact> contact)
 
 void deletePhonebookEntry(std::shared_ptr<object_library::PhonebookEntry> entry)
 {
-    // The opener asks before a phone-book entry goes once the phone book
-    // can remove entries; until then nothing is deleted.
-    LOG_ENTRY(INFO) << "deletePhonebookEntry: deleting phone-book entries is not available";
+    OpenWindowsController::getInstance()->OpenDeletePhone(entry);
 }
 
 // The main window places the card beside itself; until it does, the card

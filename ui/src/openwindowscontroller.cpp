@@ -7,6 +7,7 @@
 #include "object_library/jabberid.h"
 #include "object_library/phonebookentry.h"
 #include "object_library/phonebooknumber.h"
+#include "phonebook/phonebookmanager.h"
 #include "roster/contact.h"
 #include "roster/contactgroup.h"
 #include "roster/rostermanager.h"
@@ -426,6 +427,23 @@ void OpenWindowsController::OpenDeleteGroup(std::shared_ptr<roster::ContactGroup
         return;
     if (confirmRemoval(QT_TRANSLATE_NOOP("MainWindowClass", "Delete group"), group->getName()))
         roster::RosterManager::getInstance()->removeGroup(group->getName());
+}
+
+void OpenWindowsController::OpenDeletePhone(std::shared_ptr<object_library::PhonebookEntry> entry)
+{
+    if (!entry)
+        return;
+    SafeMessageBox box(nullptr, QMessageBox::NoIcon,
+                       QCoreApplication::translate("MainWindowClass", "Delete phone contact"),
+                       QCoreApplication::translate("MainWindowClass", "Are you sure you want to delete this contact?"),
+                       QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* remove =
+        box.addButton(QCoreApplication::translate("DialogButtonMessage", "Delete"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("DialogButtonMessage", "No"), QMessageBox::RejectRole);
+    box.exec();
+    if (remove && box.clickedButton() == remove)
+        phonebook::PhonebookManager::getInstance()->removePhonebookEntry(entry);
 }
 
 void OpenWindowsController::OpenURL(QString pattern)

@@ -90,6 +90,7 @@ public:
     // Confirmation first; only a click on the first button removes.
     void OpenDeleteContact(std::shared_ptr<roster::Contact> contact);
     void OpenDeleteGroup(std::shared_ptr<roster::ContactGroup> group);
+    void OpenDeletePhone(std::shared_ptr<object_library::PhonebookEntry> entry);
 
     // Opens a service page: "%1" in the pattern becomes the session's server
     // domain (the default service domain without a session). Only https

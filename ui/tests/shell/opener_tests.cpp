@@ -7,9 +7,11 @@
 #include "object_library/jabberid.h"
 #include "object_library/phonebookentry.h"
 #include "object_library/phonebooknumber.h"
+#include "phonebook/phonebookmanager.h"
 #include "session_manager/sessionmanager.h"
 #include "ui/openwindowscontroller.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
@@ -221,10 +223,57 @@ TEST_F(Opener, AGroupThatIsNullOpensNothing)
     opener()->OpenEditGroupWindow(nullptr);
     opener()->OpenDeleteGroup(nullptr);
     opener()->OpenDeleteContact(nullptr);
+    opener()->OpenDeletePhone(nullptr);
     test_support::processEventsFor(10);
     EXPECT_TRUE(shell_test::windowsTitled("Edit group ").isEmpty());
     EXPECT_TRUE(log.text().contains("OpenEditGroupWindow: group is null")) << log.text().toStdString();
 }
+
+// Only "Delete" hands the entry to the phone book; signed out, the phone
+// book refuses it at once, which shows that it was asked.
+struct DeletePhoneCase {
+    const char* name;
+    bool clickDelete;
+    bool removalAsked;
+};
+
+class DeletePhone : public Opener, public ::testing::WithParamInterface<DeletePhoneCase> {};
+
+TEST_P(DeletePhone, OnlyDeleteAsksThePhoneBook)
+{
+    const DeletePhoneCase& row = GetParam();
+    auto entry = std::make_shared<object_library::PhonebookEntry>(QStringLiteral("<b>Ann</b>"), QString());
+    QSignalSpy refused(phonebook::PhonebookManager::getInstance(),
+                       &phonebook::PhonebookManager::notifyPhonebookEntryRemoveFailed);
+    QString title;
+    QString text;
+    QStringList buttons;
+    shell_test::whenMessageBoxShows([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        if (row.clickDelete)
+            box->buttons().at(0)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    opener()->OpenDeletePhone(entry);
+    test_support::processEventsFor(10);
+    EXPECT_EQ(title, "Delete phone contact");
+    EXPECT_EQ(text, "Are you sure you want to delete this contact?");
+    EXPECT_EQ(buttons, QStringList({"Delete", "No"}));
+    ASSERT_EQ(refused.count(), row.removalAsked ? 1 : 0);
+    if (row.removalAsked)
+        EXPECT_EQ(refused.at(0).at(0).value<std::shared_ptr<object_library::PhonebookEntry>>(), entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeletePhone,
+                         ::testing::Values(DeletePhoneCase{"Delete", true, true},
+                                           DeletePhoneCase{"Escape", false, false}),
+                         [](const ::testing::TestParamInfo<DeletePhoneCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 
