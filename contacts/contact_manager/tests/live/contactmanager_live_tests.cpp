@@ -164,6 +164,13 @@ TEST_F(ContactManagerLive, ListsFromRosterContactsOnlyOnceEachAndOverSignIns)
     UserPeer carol;
     ASSERT_TRUE(carol.start(QStringLiteral("carol")));
     ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    // Other suites on the same server may have left carol on alice's roster.
+    auto* rosterManager = roster::RosterManager::getInstance();
+    const auto carolJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("carol")));
+    if (rosterManager->isJidInRoster(jid(QStringLiteral("carol"))))
+        rosterManager->removeContact(carolJid);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return !rosterManager->isJidInRoster(jid(QStringLiteral("carol"))); }, 10000));
     QSignalSpy received(manager(), &ContactManager::notifyContacsReceived);
     const QString toAlice = LIST.arg(jid(QStringLiteral("alice")) + QStringLiteral("/desk"));
 
