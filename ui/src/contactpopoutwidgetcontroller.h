@@ -3,6 +3,8 @@
 // an empty frameless widget that remembers the row it was given.
 #pragma once
 
+#include "ui/popoutcontroller.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,12 +21,10 @@ public:
     explicit ContactPopoutWidget(QWidget* parent = nullptr);
 };
 
-class ContactPopoutWidgetControllerBase : public QObject
+class ContactPopoutWidgetControllerBase : public QObject, public PopoutController
 {
     Q_OBJECT
 public:
-    virtual QWidget* getWidget() const = 0;
-    virtual void changeSide(bool left) = 0;
     virtual void showItem(std::shared_ptr<ContactListItemBase> item) = 0;
     virtual std::shared_ptr<ContactListItemBase> getItem() const = 0;
     virtual void setCompactMode(bool compact) = 0;

@@ -18,6 +18,7 @@
 #include "ui/maincontainer.h"
 #include "ui/mainwindow.h"
 #include "ui/openwindowscontroller.h"
+#include "ui/popoutcontroller.h"
 #include "ui/settingwindowstandins.h"
 #include "ui/signinstack.h"
 
@@ -25,6 +26,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -65,6 +67,29 @@ MainWindowControllerBase::~MainWindowControllerBase()
     disconnect(&m_idle, &Idle::secondsIdle, this, &MainWindowControllerBase::onSecondsIdle);
     delete m_signIn;
     delete m_mainContainer;
+    delete m_popoutWindow;
+    m_popoutWindow = nullptr;
+}
+
+// Placement beside the main window comes with the popout window; until then
+// a shown controller's widget stays hidden.
+void MainWindowControllerBase::showPopout(PopoutController* controller, int)
+{
+    m_popoutController = controller;
+    if (controller && controller->getWidget())
+        controller->getWidget()->hide();
+}
+
+void MainWindowControllerBase::hidePopout()
+{
+    if (m_popoutController && m_popoutController->getWidget())
+        m_popoutController->getWidget()->hide();
+    m_popoutController = nullptr;
+}
+
+bool MainWindowControllerBase::popoutFitsOnLeftSide(int) const
+{
+    return true;
 }
 
 void MainWindowControllerBase::initialize(MainWindow* window, const QString& domain, bool debug)

@@ -15,6 +15,8 @@
 #include "ui/mainwindow.h"
 
 class QAction;
+class QKeyEvent;
+class QMainWindow;
 class QActionGroup;
 class QMenu;
 
@@ -28,6 +30,7 @@ class DockMenuActionHandler;
 class MainContainerController;
 class MainContactHeaderController;
 class MainWindow;
+class PopoutController;
 class SignInStackController;
 
 class MainWindowControllerBase : public QObject
@@ -51,6 +54,18 @@ public:
     static QRect fitGeometry(const QRect& saved, const QRect& area, const QSize& currentSize);
     // Places the window at the saved geometry, when there is one that fits.
     void calculatePosition();
+
+    // The side popout: the frameless window beside the main window that
+    // shows a controller's widget at height y (the hover card).
+    void showPopout(PopoutController* controller, int y);
+    void hidePopout();
+    bool popoutFitsOnLeftSide(int width) const;
+    PopoutController* getPopoutController() const { return m_popoutController; }
+
+Q_SIGNALS:
+    // Every key press that reaches the main window; the panes of the main
+    // container turn some of them into their own input.
+    void notifyKeyPressedOnMainWindow(QKeyEvent* event);
 
 public Q_SLOTS:
     virtual void onEstablished();
@@ -78,6 +93,8 @@ protected:
     Idle m_idle;
     int m_lastIdleSeconds = 0;
     bool m_autoAwayActive = false;
+    QMainWindow* m_popoutWindow = nullptr;
+    PopoutController* m_popoutController = nullptr;
 };
 
 class MainWindowController : public MainWindowControllerBase
