@@ -2,6 +2,10 @@
 
 #include "ui/linux/platform.h"
 
+#include "object_library/jabberid.h"
+#include "object_library/phonebooknumber.h"
+#include "shared_holders/contactbase.h"
+
 #include <QCoreApplication>
 
 namespace desktop_ui {
@@ -49,6 +53,13 @@ void CallWindowManager::startSipCall(const QString& number, const QString& displ
     Q_EMIT notifyCallStarted(number, displayName);
 }
 
+void CallWindowManager::startNewSingleCall(std::shared_ptr<shared::ContactBase> contact)
+{
+    if (!contact || !contact->getJabberId())
+        return;
+    Q_EMIT notifySingleCallStarted(contact->getJabberId()->toString());
+}
+
 QString PhoneHelper::cleanNumber(const QString& number)
 {
     QString clean;
@@ -61,13 +72,22 @@ QString PhoneHelper::cleanNumber(const QString& number)
 
 QString PhoneHelper::getDescription(unsigned type)
 {
-    static const char* const descriptions[] = {
-        QT_TRANSLATE_NOOP("PhoneHelper", "Home"),   QT_TRANSLATE_NOOP("PhoneHelper", "Work"),
-        QT_TRANSLATE_NOOP("PhoneHelper", "Mobile"), QT_TRANSLATE_NOOP("PhoneHelper", "Fax"),
-        QT_TRANSLATE_NOOP("PhoneHelper", "Other"),
+    // The kinds a number is shown under, by its type bits, first match wins.
+    using Number = object_library::PhonebookNumber;
+    static const struct {
+        unsigned bit;
+        const char* text;
+    } descriptions[] = {
+        {Number::HOME, QT_TRANSLATE_NOOP("PhoneHelper", "Home")},
+        {Number::WORK, QT_TRANSLATE_NOOP("PhoneHelper", "Work")},
+        {Number::MOBILE, QT_TRANSLATE_NOOP("PhoneHelper", "Mobile")},
+        {Number::FAX, QT_TRANSLATE_NOOP("PhoneHelper", "Fax")},
     };
-    const unsigned count = sizeof(descriptions) / sizeof(descriptions[0]);
-    return QCoreApplication::translate("PhoneHelper", descriptions[type < count ? type : count - 1]);
+    for (const auto& description : descriptions) {
+        if (type & description.bit)
+            return QCoreApplication::translate("PhoneHelper", description.text);
+    }
+    return QCoreApplication::translate("PhoneHelper", "Other");
 }
 
 InvalidPhoneNumber::InvalidPhoneNumber(QWidget* parent, std::shared_ptr<object_library::PhonebookEntry>,

@@ -11,6 +11,9 @@ namespace object_library {
 class PhonebookEntry;
 class PhonebookNumber;
 }
+namespace shared {
+class ContactBase;
+}
 
 namespace desktop_ui {
 
@@ -58,10 +61,14 @@ class CallWindowManager : public QObject
 public:
     static CallWindowManager* getInstance();
     void startSipCall(const QString& number, const QString& displayName);
+    // A call with one contact; nothing without a contact or address.
+    void startNewSingleCall(std::shared_ptr<shared::ContactBase> contact);
 
 Q_SIGNALS:
     // Reported for every call started.
     void notifyCallStarted(QString number, QString displayName);
+    // Reported for every call with a contact, with the contact's address.
+    void notifySingleCallStarted(QString jid);
 };
 
 class PhoneHelper
@@ -69,7 +76,7 @@ class PhoneHelper
 public:
     // Digits and a leading "+" only.
     static QString cleanNumber(const QString& number);
-    // The translated description of a phone number type.
+    // The translated description of a phone number by its type bits.
     static QString getDescription(unsigned type);
 };
 
