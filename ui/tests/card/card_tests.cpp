@@ -47,6 +47,11 @@ struct Shown {
     int height;
 };
 
+void PrintTo(const Shown& shown, std::ostream* out)
+{
+    *out << shown.name;
+}
+
 class CardShows : public CardTest, public ::testing::WithParamInterface<Shown>
 {
 };
@@ -162,6 +167,11 @@ struct Height {
     int numbers;
     int height;
 };
+
+void PrintTo(const Height& height, std::ostream* out)
+{
+    *out << height.numbers << " numbers";
+}
 
 class CardHeight : public CardTest, public ::testing::WithParamInterface<Height>
 {
@@ -333,6 +343,11 @@ struct RateText {
     const char* text;
 };
 
+void PrintTo(const RateText& rate, std::ostream* out)
+{
+    *out << rate.name;
+}
+
 class CardRates : public CardTest, public ::testing::WithParamInterface<RateText>
 {
 protected:
@@ -416,6 +431,11 @@ struct Side {
     const char* name;
     bool left;
 };
+
+void PrintTo(const Side& side, std::ostream* out)
+{
+    *out << side.name;
+}
 
 class CardSide : public CardTest, public ::testing::WithParamInterface<Side>
 {
