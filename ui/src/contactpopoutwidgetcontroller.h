@@ -59,7 +59,6 @@ public:
     std::shared_ptr<ContactListItemBase> getItem() const { return m_item; }
     int getContactPopoutWidth() const { return m_popoutWidth; }
     int getContactPopoutHeight() const;
-    ContactPopoutWidget* getView() const { return m_widget; }
     bool isLeftSide() const { return m_left; }
 
     void updateContactData(const std::shared_ptr<roster::Contact>& contact);
@@ -69,7 +68,6 @@ public:
 
     // The rate timer's interval (1000 ms); tests shorten it.
     void setRateTimerInterval(int milliseconds) { m_rateInterval = milliseconds; }
-    int getRateTimerInterval() const { return m_rateInterval; }
 
 public Q_SLOTS:
     void onCallClicked();
@@ -123,7 +121,6 @@ public:
 
     // The style timer's interval (10 ms); tests shorten it.
     void setStyleTimerInterval(int milliseconds) { m_styleInterval = milliseconds; }
-    int getStyleTimerInterval() const { return m_styleInterval; }
 
 protected:
     void timerEvent(QTimerEvent* event) override;

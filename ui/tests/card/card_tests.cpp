@@ -7,6 +7,7 @@
 
 #include "ui/chatwindowcontroller.h"
 #include "ui/clickablelabel.h"
+#include "ui/contactlistcontroller.h"
 #include "ui/contactlistmenus.h"
 #include "ui/contactstatusinformationstandins.h"
 #include "ui/contactwindowstandins.h"
@@ -705,8 +706,30 @@ TEST(CardConstruction, TheFormStartsOnThePhonePageWithItsTexts)
         EXPECT_EQ(card->maximumSize(), QSize(322, 134));
         EXPECT_EQ(controller.getWidget(), card);
         EXPECT_EQ(controller.getContactPopoutWidth(), 322);
+        EXPECT_FALSE(controller.isLeftSide());
+        EXPECT_EQ(card->btnMore->property("side").toString(), QStringLiteral("right"));
     }
     EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(CardTest, ALanguageChangeRetranslatesTheButtonsAndKeepsTheEntrysName)
+{
+    controller->showItem(phoneRow(makeEntry("Erin", "Stone", {{HOME, "+4930111111"}})));
+    card->btnChat->setText(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(card, &change);
+    EXPECT_EQ(card->btnChat->text(), QStringLiteral("Chat"));
+    EXPECT_EQ(card->lblPhoneEntryName->text(), QStringLiteral("Erin Stone"));
+}
+
+TEST(CardOfTheContactList, IsThisCardInNormalMode)
+{
+    auto* popout = desktop_ui::ContactListController::getInstance()->getPopoutController();
+    ASSERT_NE(popout, nullptr);
+    auto* card = qobject_cast<ContactPopoutWidget*>(popout->getWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->wdgHeader->maximumHeight(), 36);
+    EXPECT_EQ(popout->getContactPopoutWidth(), 322);
 }
 
 } // namespace
