@@ -1,6 +1,7 @@
 // The main window and its controller in this process, with alice signed in
 // against the fixture's Prosody: the menus signed out and in, the Window
-// menu, automatic away on injected idle reports, and the tray's status menu.
+// menu, automatic away on injected idle reports, the tray's status menu, the
+// invisible-mode warning and the deprecated-gateway alert.
 #include <algorithm>
 #include "livetesting.h"
 
@@ -12,6 +13,13 @@
 #include "ui/mainwindow.h"
 #include "ui/signinstack.h"
 #include "ui/mainwindowcontroller.h"
+#include "ui/openwindowscontroller.h"
+#include "gateway_manager/gatewaymanager.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/usersettingscontainer.h"
+
+#include <QDateTime>
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -180,5 +188,96 @@ TEST_F(ShellLive, TheTrayMenuGoesInvisibleAndBackOnlineAndStaysUsableWhileInvisi
         });
     })) << bob.output().toStdString();
 }
+
+TEST_F(ShellLive, GoingInvisibleWarnsOnceUntilTheUserIsVisibleAgain)
+{
+    settings::SettingsManager::setApplicationSetting(settings::InvisibleModeWarning, true);
+    ASSERT_TRUE(signInAndWaitForTheList());
+    auto current = user();
+    ASSERT_TRUE(current);
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    auto warningShown = [&] { return opener->invisibleWarning() && opener->invisibleWarning()->isVisible(); };
+    EXPECT_FALSE(warningShown());
+
+    current->setPresenceStatus(object_library::STATUS_OFFLINE);
+    ASSERT_TRUE(warningShown());
+    opener->invisibleWarning()->hide();
+    // A later update while still invisible (a name change) asks nothing.
+    controller->onContactUpdated(*current);
+    EXPECT_FALSE(warningShown());
+
+    current->setPresenceStatus(object_library::STATUS_CHAT);
+    EXPECT_FALSE(warningShown());
+    current->setPresenceStatus(object_library::STATUS_OFFLINE);
+    EXPECT_TRUE(warningShown());
+    opener->invisibleWarning()->hide();
+    current->setPresenceStatus(object_library::STATUS_CHAT);
+}
+
+struct DeprecatedCase {
+    const char* name;
+    const char* stored;  // null: nothing stored; "days:N": N days ago
+    bool browserOpen;
+    bool alert;
+};
+
+void PrintTo(const DeprecatedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeprecatedGateway : public ShellLive, public ::testing::WithParamInterface<DeprecatedCase>
+{
+protected:
+    void TearDown() override
+    {
+        auto* opener = desktop_ui::OpenWindowsController::getInstance();
+        QPointer<QObject> alert = opener->deprecatedGatewayController();
+        opener->CloseDeprecatedGatewayAlert();
+        test_support::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alert.isNull();
+        });
+        if (QWidget* browser = opener->facebookWebBrowser())
+            browser->close();
+        ShellLive::TearDown();
+    }
+};
+
+TEST_P(DeprecatedGateway, TheAlertComesAtMostOnceAWeek)
+{
+    const DeprecatedCase& c = GetParam();
+    ASSERT_TRUE(signInAndWaitForTheList());
+    auto* store = persistence::PersistenceManager::getInstance()->getUserSettingsContainer();
+    const persistence::UserSettings key(persistence::LAST_FB_DEPRECATED_ALERT);
+    if (c.stored) {
+        QString text = QString::fromLatin1(c.stored);
+        if (text.startsWith(QLatin1String("days:")))
+            text = QDateTime::currentDateTime().addDays(-text.mid(5).toInt()).toString(Qt::ISODate);
+        store->setValue(key, text);
+    } else {
+        ASSERT_FALSE(store->getValue(key).isValid()) << "the never-shown case runs first";
+    }
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    if (c.browserOpen) {
+        // A closed loopback port: the page never leaves the machine.
+        opener->OpenFacebookWebBrowser(QStringLiteral("https://127.0.0.1:9/"));
+        ASSERT_TRUE(opener->isFacebookWebBrowserOpen());
+    }
+    // As the gateway manager reports it.
+    Q_EMIT gateway_manager::GatewayManager::getInstance()->notifyGatewayDeprecated(
+        std::make_shared<object_library::JabberId>(QStringLiteral("facebook.") + peers::prosody().domain));
+    EXPECT_EQ(opener->deprecatedGatewayController() != nullptr, c.alert);
+}
+
+INSTANTIATE_TEST_SUITE_P(LastShown, DeprecatedGateway,
+                         ::testing::Values(DeprecatedCase{"NeverShown", nullptr, false, true},
+                                           DeprecatedCase{"SixDaysAgo", "days:6", false, false},
+                                           DeprecatedCase{"SevenDaysAgo", "days:7", false, true},
+                                           DeprecatedCase{"NotADate", "next week", false, true},
+                                           DeprecatedCase{"BrowserOpen", "days:30", true, false}),
+                         [](const ::testing::TestParamInfo<DeprecatedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
