@@ -15,6 +15,7 @@
 #include "ui/mainwindowcontroller.h"
 #include "ui/openwindowscontroller.h"
 #include "gateway_manager/gatewaymanager.h"
+#include "settings/privatefiles.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
 
@@ -247,6 +248,8 @@ protected:
 TEST_P(DeprecatedGateway, TheAlertComesAtMostOnceAWeek)
 {
     const DeprecatedCase& c = GetParam();
+    // The account's database lives in the data folder start-up makes.
+    settings::createPrivateFolder(settings::SettingsManager::getVelmoraDirectory());
     ASSERT_TRUE(signInAndWaitForTheList());
     auto* store = persistence::PersistenceManager::getInstance()->getUserSettingsContainer();
     const persistence::UserSettings key(persistence::LAST_FB_DEPRECATED_ALERT);
