@@ -13,6 +13,7 @@
 #include "ui/mainwindow.h"
 #include "ui/signinstack.h"
 #include "ui/mainwindowcontroller.h"
+#include "ui/contactwindowstandins.h"
 #include "ui/openwindowscontroller.h"
 #include "gateway_manager/gatewaymanager.h"
 #include "settings/privatefiles.h"
@@ -20,6 +21,7 @@
 #include "persistence/usersettingscontainer.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QPointer>
 
 #include <QAction>
@@ -282,5 +284,44 @@ INSTANTIATE_TEST_SUITE_P(LastShown, DeprecatedGateway,
                          [](const ::testing::TestParamInfo<DeprecatedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The roster peer of the roster's own live tests: "reset" takes alice, bob
+// and carol off each other's rosters, "serve" reads commands.
+QString rosterPeerScript()
+{
+    return test_support::sourceDir() + QStringLiteral("/contacts/roster/tests/live/roster-peer.py");
+}
+
+bool resetRosters()
+{
+    QProcess peer;
+    peer.start(QStringLiteral("/usr/bin/python3"), {rosterPeerScript(), peers::prosody().envFile, QStringLiteral("reset")});
+    return peer.waitForFinished(60000) && peer.readAllStandardOutput().contains("RESET");
+}
+
+TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
+{
+    ASSERT_TRUE(resetRosters());
+    peers::ScriptedPeer bob;
+    bob.start(QStringLiteral("/usr/bin/python3"), {rosterPeerScript(), peers::prosody().envFile, QStringLiteral("serve")});
+    QByteArray said;
+    auto waitFor = [&](const QByteArray& text) {
+        return test_support::waitUntil([&] { said += bob.output(); return said.contains(text); }, 20000);
+    };
+    ASSERT_TRUE(waitFor("READY")) << said.toStdString();
+    ASSERT_TRUE(signInAndWaitForTheList());
+    bob.process().write("carol-subscribe\n");
+    ASSERT_TRUE(waitFor("DONE carol-subscribe")) << said.toStdString();
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    const QString carol = peers::prosody().jid(QStringLiteral("carol"));
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        return opener->confirmFriendDialog() && opener->confirmFriendDialog()->requests().join(' ').contains(carol);
+    }, 15000));
+    EXPECT_EQ(opener->confirmFriendDialog()->parentWidget(), static_cast<QWidget*>(window));
+    opener->confirmFriendDialog()->reject();
+    bob.process().write("quit\n");
+    bob.process().waitForFinished(10000);
+    EXPECT_TRUE(resetRosters());
+}
 
 } // namespace
