@@ -834,8 +834,9 @@ void MainWindowController::onAboutToShowWindowMenu()
     main->setCheckable(true);
     main->setChecked(QApplication::activeWindow() == m_window);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget == m_window || !widget->isWindow() || widget->isHidden() || widget->windowTitle().isEmpty()
-            || widget->inherits("QMenu"))
+        // Plain windows only: no dialogs, tool windows, menus or the popout.
+        if (widget == m_window || !widget->isWindow() || widget->windowType() != Qt::Window || widget->isHidden()
+            || widget->windowTitle().isEmpty())
             continue;
         QAction* entry = menu->addAction(widget->windowTitle(), this, &MainWindowController::showWindowFromAction);
         entry->setData(QVariant::fromValue<QWidget*>(widget));

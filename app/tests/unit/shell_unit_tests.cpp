@@ -10,6 +10,7 @@
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
 #include "ui/contactlistcontroller.h"
+#include "ui/contactlistitembase.h"
 #include "ui/contactlistopeners.h"
 #include "ui/contactwindowstandins.h"
 #include "ui/linux/notificationmanager.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -572,5 +574,101 @@ INSTANTIATE_TEST_SUITE_P(Contact, InvitationAccepted,
                          [](const ::testing::TestParamInfo<AcceptedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+struct StoredSortCase {
+    const char* name;
+    QVariant stored;
+    const char* checked;
+};
+
+void PrintTo(const StoredSortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StoredSortOrder : public MainWindowShell, public ::testing::WithParamInterface<StoredSortCase>
+{
+protected:
+    void TearDown() override
+    {
+        settings::SettingsManager::setBehaviorSetting(settings::ContactListOrdering, 0);
+        MainWindowShell::TearDown();
+    }
+};
+
+TEST_P(StoredSortOrder, TheMenuOpensWithTheStoredOrderChecked)
+{
+    settings::SettingsManager::setBehaviorSetting(settings::ContactListOrdering, GetParam().stored);
+    establish();
+    for (const char* name : {"actionSortByName", "actionSortByStatus", "actionSortByCommunity"}) {
+        QAction* sort = action(name);
+        ASSERT_TRUE(sort) << name;
+        EXPECT_EQ(sort->isChecked(), qstrcmp(name, GetParam().checked) == 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Setting, StoredSortOrder,
+                         ::testing::Values(StoredSortCase{"Status", 1, "actionSortByStatus"},
+                                           StoredSortCase{"Community", 2, "actionSortByCommunity"},
+                                           StoredSortCase{"AnotherNumber", 7, "actionSortByName"},
+                                           StoredSortCase{"NotANumber", QStringLiteral("status"),
+                                                          "actionSortByName"}),
+                         [](const ::testing::TestParamInfo<StoredSortCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(StoredViewMode, ACompactLayoutStoredStartsCompactWithItsEntryChecked)
+{
+    internationalization::International::getInstance()->installTranslator(QString());
+    settings::SettingsManager::setBehaviorSetting(settings::ContactListViewMode, 1);
+    QPointer<desktop_ui::MainWindow> window = new desktop_ui::MainWindow(nullptr);
+    MainWindowController::initSingleton(window, QStringLiteral("example.org"), false);
+    EXPECT_TRUE(desktop_ui::ContactListItemBase::isCompactView());
+    MainWindowController::getInstance()->onEstablished();
+    QAction* compact = window->findChild<QAction*>(QStringLiteral("actionCompact"));
+    ASSERT_TRUE(compact);
+    EXPECT_TRUE(compact->isChecked());
+    MainWindowController::getInstance()->changeViewMode(MainWindowControllerBase::NORMAL_VIEW_MODE);
+    EXPECT_FALSE(desktop_ui::ContactListItemBase::isCompactView());
+    MainWindowController::destroyInstance();
+    delete window.data();
+}
+
+TEST_F(MainWindowShell, TheWindowMenuListsOnlyVisiblePlainWindowsWithATitle)
+{
+    establish();
+    TestPopout popout;
+    ASSERT_TRUE(moveWindowTo(screenLeft() + 400));
+    controller->showPopout(&popout, 10);
+    controller->getPopoutWindow()->setWindowTitle(QStringLiteral("Card"));
+    QWidget plain;
+    plain.setWindowTitle(QStringLiteral("Chat with bob"));
+    plain.show();
+    QWidget untitled;
+    untitled.show();
+    QWidget hidden;
+    hidden.setWindowTitle(QStringLiteral("Hidden"));
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("A dialog"));
+    dialog.show();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.setWindowTitle(QStringLiteral("A tool"));
+    tool.show();
+    controller->onAboutToShowWindowMenu();
+    QStringList texts;
+    for (QAction* entry : controller->menuNamed(QStringLiteral("menuWindow"))->actions())
+        if (!entry->isSeparator())
+            texts << entry->text();
+    EXPECT_EQ(texts, QStringList({"Minimize", "Zoom", "Velmora", "Chat with bob"}));
+}
+
+TEST_F(MainWindowShell, ASecondStartRestoresAMinimizedWindow)
+{
+    window->showMinimized();
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->isMinimized(); }, 2000));
+    controller->raise(QStringLiteral("second start"));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
 
 } // namespace
