@@ -946,4 +946,14 @@ void MainWindowController::onShowOfflineContactTriggered(bool hidden)
     }
 }
 
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The header's texts follow the window's width.
+    if (m_window && watched == m_window.data() && event->type() == QEvent::Resize && m_header) {
+        m_header->updateTextSize();
+        m_window->mainContactHeader->updateGeometry();
+    }
+    return MainWindowControllerBase::eventFilter(watched, event);
+}
+
 } // namespace desktop_ui

@@ -175,6 +175,7 @@ public:
     DockMenuActionHandler* getDockMenuActionHandler() const { return m_dockMenu; }
 
     QMenu* menuNamed(const QString& objectName) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public Q_SLOTS:
     void onEstablished() override;
