@@ -260,6 +260,7 @@ void MainWindowControllerBase::onSessionEnded(error_codes::SessionEndedCause)
     m_lastIdleSeconds = 0;
     m_autoAwayActive = false;
     showSignInPage();
+    hidePopout();
     releaseSleepLockWhenSignedOut();
 }
 

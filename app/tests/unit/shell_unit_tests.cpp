@@ -14,7 +14,9 @@
 #include "ui/contactlistopeners.h"
 #include "ui/contactwindowstandins.h"
 #include "ui/linux/notificationmanager.h"
+#include "ui/maincontainer.h"
 #include "ui/mainwindow.h"
+#include "ui/signinstack.h"
 #include "ui/mainwindowcontroller.h"
 #include "ui/openwindowscontroller.h"
 #include "ui/popoutcontroller.h"
@@ -670,5 +672,44 @@ TEST_F(MainWindowShell, ASecondStartRestoresAMinimizedWindow)
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
 }
+
+struct PageSwitchCase {
+    const char* name;
+    bool sessionEnded;  // else a sign-in error
+    bool popoutHidden;
+};
+
+void PrintTo(const PageSwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BackToSignIn : public MainWindowShell, public ::testing::WithParamInterface<PageSwitchCase>
+{
+};
+
+// Both show the sign-in page; only the session's end takes the popout away.
+TEST_P(BackToSignIn, TheSignInPageAndThePopoutAsTheCauseWants)
+{
+    establish();
+    ASSERT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->maincontainer));
+    TestPopout popout;
+    ASSERT_TRUE(moveWindowTo(screenLeft() + 400));
+    controller->showPopout(&popout, 10);
+    if (GetParam().sessionEnded)
+        controller->onSessionEnded(error_codes::CONNECTION_LOST);
+    else
+        controller->onSignInError(error_codes::AUTHENTICATION_ERROR);
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->signinstack));
+    EXPECT_EQ(window->windowTitle(), "Velmora");
+    EXPECT_EQ(controller->getPopoutWindow()->isVisible(), !GetParam().popoutHidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cause, BackToSignIn,
+                         ::testing::Values(PageSwitchCase{"SessionEnded", true, true},
+                                           PageSwitchCase{"SignInError", false, false}),
+                         [](const ::testing::TestParamInfo<PageSwitchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
