@@ -2,6 +2,7 @@
 
 #include "ui/chatwindowcontroller.h"
 #include "ui/contactpopoutwidgetcontroller.h"
+#include "ui/mainwindowcontroller.h"
 #include "ui/openwindowscontroller.h"
 
 #include "logging/logmanager.h"
@@ -28,22 +29,32 @@ void deletePhonebookEntry(std::shared_ptr<object_library::PhonebookEntry> entry)
     OpenWindowsController::getInstance()->OpenDeletePhone(entry);
 }
 
-// The main window places the card beside itself; until it does, the card
-// stays hidden.
-void showPopout(ContactPopoutWidgetControllerBase* popout, int)
+// The main window places the card beside itself; without a main window
+// controller the card stays hidden.
+void showPopout(ContactPopoutWidgetControllerBase* popout, int y)
 {
+    if (auto* main = MainWindowController::getInstance()) {
+        main->showPopout(popout, y);
+        return;
+    }
     if (popout && popout->getWidget())
         popout->getWidget()->hide();
 }
 
 void hidePopout(ContactPopoutWidgetControllerBase* popout)
 {
+    if (auto* main = MainWindowController::getInstance()) {
+        main->hidePopout();
+        return;
+    }
     if (popout && popout->getWidget())
         popout->getWidget()->hide();
 }
 
-bool popoutFitsOnLeftSide(int)
+bool popoutFitsOnLeftSide(int width)
 {
+    if (auto* main = MainWindowController::getInstance())
+        return main->popoutFitsOnLeftSide(width);
     return true;
 }
 

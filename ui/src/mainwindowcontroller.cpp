@@ -2,9 +2,15 @@
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
+#include "contact_manager/contactmanager.h"
+#include "gateway_manager/gatewaymanager.h"
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/usersettingscontainer.h"
+#include "roster/contact.h"
+#include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
 #include "shared_holders/jabberuser.h"
@@ -12,6 +18,7 @@
 #include "ui/contactlisttreeview.h"
 #include "ui/linux/dock.h"
 #include "ui/linux/maincontainercontroller.h"
+#include "ui/linux/notificationmanager.h"
 #include "ui/linux/platform.h"
 #include "ui/linux/signinstackcontroller.h"
 #include "ui/linux/sleepwatcher.h"
@@ -25,6 +32,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -71,25 +81,94 @@ MainWindowControllerBase::~MainWindowControllerBase()
     m_popoutWindow = nullptr;
 }
 
-// Placement beside the main window comes with the popout window; until then
-// a shown controller's widget stays hidden.
-void MainWindowControllerBase::showPopout(PopoutController* controller, int)
+bool MainWindowControllerBase::popoutFitsOnLeftSide(int width) const
 {
-    m_popoutController = controller;
-    if (controller && controller->getWidget())
-        controller->getWidget()->hide();
+    if (!m_window)
+        return false;
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return false;
+    return screen->geometry().left() < m_window->x() - width;
+}
+
+int MainWindowControllerBase::getPopoutX()
+{
+    const int x = m_window ? m_window->x() : 0;
+    if (!m_window || !m_popoutWindow || !m_popoutController)
+        return x;
+    const int width = m_popoutWindow->sizeHint().width();
+    const QScreen* screen = m_window->screen();
+    const int screenLeft = screen ? screen->geometry().left() : 0;
+    // Exactly at the screen's edge the popout would touch it: it goes right.
+    if (x - width > screenLeft) {
+        m_popoutController->changeSide(true);
+        return x - width;
+    }
+    m_popoutController->changeSide(false);
+    return x + m_window->frameGeometry().width();
+}
+
+void MainWindowControllerBase::showPopout(PopoutController* controller, int y)
+{
+    if (!controller || !controller->getWidget() || !m_window)
+        return;
+    if (!m_popoutWindow) {
+        initPopout();
+        if (!m_popoutWindow) {
+            qDebug() << "ERROR: popout must be created in derivated classes";
+            return;
+        }
+        m_popoutWindow->installEventFilter(this);
+    }
+    QWidget* widget = controller->getWidget();
+    if (m_popoutWindow->centralWidget() != widget) {
+        // The widget shown before belongs to its controller: taken back out
+        // rather than deleted by the window.
+        if (QWidget* previous = m_popoutWindow->takeCentralWidget()) {
+            previous->hide();
+            previous->setParent(nullptr);
+        }
+        m_popoutWindow->setCentralWidget(widget);
+        widget->show();
+        m_popoutController = controller;
+    }
+    m_popoutWindow->move(getPopoutX(), y);
+    m_popoutWindow->show();
+    m_popoutWindow->resize(widget->minimumSize());
+    m_popoutWindow->updateGeometry();
 }
 
 void MainWindowControllerBase::hidePopout()
 {
-    if (m_popoutController && m_popoutController->getWidget())
-        m_popoutController->getWidget()->hide();
-    m_popoutController = nullptr;
+    if (m_popoutWindow)
+        m_popoutWindow->hide();
 }
 
-bool MainWindowControllerBase::popoutFitsOnLeftSide(int) const
+bool MainWindowControllerBase::eventFilter(QObject* watched, QEvent* event)
 {
-    return true;
+    if (m_window && watched == m_window.data()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Hide:
+            if (m_popoutWindow && m_popoutWindow->isVisible())
+                hidePopout();
+            break;
+        case QEvent::KeyPress:
+            Q_EMIT notifyKeyPressedOnMainWindow(static_cast<QKeyEvent*>(event));
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindowControllerBase::onTopLevelWidgetChanged(QWidget* from, QWidget*)
+{
+    if (from || !m_popoutWindow)
+        return;
+    if (!(m_popoutWindow->isActiveWindow() && m_window && m_window->isActiveWindow()))
+        hidePopout();
 }
 
 void MainWindowControllerBase::initialize(MainWindow* window, const QString& domain, bool debug)
@@ -127,9 +206,28 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     }
     ContactListController::getInstance()->initialize(tree);
 
+    connect(m_mainContainer, &MainContainerControllerBase::notifyCurrentViewChange, this,
+            &MainWindowControllerBase::onCurrentViewChange);
+
     initializeWindow(debug);
+    NotificationManager::getInstance();
     Platform::getInstance()->initMainWindowReference(m_window);
+    connect(roster::RosterManager::getInstance(), &roster::RosterManager::notifySubscriptionRequestReceived, this,
+            &MainWindowControllerBase::onSubscriptionRequestReceived);
+    connect(contact_manager::ContactManager::getInstance(), &contact_manager::ContactManager::notifyContacsReceived,
+            this, &MainWindowControllerBase::onContacsReceived);
+    connect(roster::RosterManager::getInstance(), &roster::RosterManager::notifySubscriptionAccepted, this,
+            &MainWindowControllerBase::onSubscriptionAccepted);
+    connect(gateway_manager::GatewayManager::getInstance(), &gateway_manager::GatewayManager::notifyGatewayDeprecated,
+            this, &MainWindowControllerBase::onGatewayDeprecated);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindowControllerBase::onTopLevelWidgetChanged);
     connect(&m_idle, &Idle::secondsIdle, this, &MainWindowControllerBase::onSecondsIdle);
+    auto* contactList = ContactListController::getInstance();
+    connect(contactList, &ContactListController::notifySortOrderChanged, this,
+            qOverload<roster::RosterSortOptions>(&MainWindowControllerBase::onSortOrderClicked));
+    connect(contactList, &ContactListController::notifyHideOfflineContactsChanged, this,
+            &MainWindowControllerBase::onHideOfflineContactsChanged);
+    m_window->installEventFilter(this);
 }
 
 void MainWindowControllerBase::showSignInPage()
@@ -162,6 +260,7 @@ void MainWindowControllerBase::onSessionEnded(error_codes::SessionEndedCause)
     m_lastIdleSeconds = 0;
     m_autoAwayActive = false;
     showSignInPage();
+    hidePopout();
     releaseSleepLockWhenSignedOut();
 }
 
@@ -240,14 +339,190 @@ void MainWindowControllerBase::maximizeCurrentWindow()
 void MainWindowControllerBase::showWindowFromAction()
 {
     auto* action = qobject_cast<QAction*>(sender());
-    QWidget* widget = action ? action->data().value<QWidget*>() : nullptr;
-    if (!widget)
+    showWindow(action ? action->data().value<QWidget*>() : nullptr);
+}
+
+bool MainWindowControllerBase::showWindow(QWidget* window)
+{
+    if (!window)
+        return false;
+    if (window->isHidden())
+        window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+QAction* MainWindowControllerBase::findMenuAction(const QString& objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    // Menus of an earlier build may still wait for their deletion: only
+    // those in the menu bar now count.
+    QList<QMenu*> pending;
+    for (QAction* entry : m_window->mainMenuBar->actions()) {
+        if (entry->objectName() == objectName)
+            return entry;
+        if (entry->menu())
+            pending.append(entry->menu());
+    }
+    while (!pending.isEmpty()) {
+        QMenu* menu = pending.takeFirst();
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == objectName)
+                return action;
+            if (action->menu())
+                pending.append(action->menu());
+        }
+    }
+    return nullptr;
+}
+
+void MainWindowControllerBase::setCurrentStatusMenu(const QString&)
+{
+}
+
+void MainWindowControllerBase::onContactUpdated(const shared::ContactBase&)
+{
+    auto user = currentUser();
+    if (!user)
         return;
-    if (widget->isMinimized())
-        widget->showNormal();
-    widget->show();
-    widget->raise();
-    widget->activateWindow();
+    const QString text = user->getPresenceStatus().getDescription();
+    // The warning comes once per change into invisibility, not with every
+    // later update while invisible.
+    static QString remembered;
+    if (text == QLatin1String("offline") && remembered != text) {
+        LOG_ENTRY(DEBUG) << "onContactUpdated" << ": set to Appear Offline";
+        OpenWindowsController::getInstance()->OpenInvisibleModeWarning();
+    }
+    remembered = text;
+    setCurrentStatusMenu(text);
+}
+
+void MainWindowControllerBase::onSubscriptionRequestReceived(std::shared_ptr<object_library::JabberId> jid,
+                                                             QString text)
+{
+    OpenWindowsController::getInstance()->OpenConfirmFriendWindow(std::move(jid), text, m_window);
+}
+
+void MainWindowControllerBase::onContacsReceived(std::shared_ptr<roster::Contact> from,
+                                                 QMap<QString, QString> contacts, QString message)
+{
+    OpenWindowsController::getInstance()->OpenReceiveContactsWindow(std::move(from), std::move(contacts),
+                                                                    std::move(message));
+}
+
+void MainWindowControllerBase::onSubscriptionAccepted(std::shared_ptr<roster::Contact> contact)
+{
+    if (!contact || !contact->getJabberId()) {
+        LOG_ENTRY(ERROR) << "onSubscriptionAccepted" << ": contact and/or contact JID is null! Nothing is shown";
+        return;
+    }
+    NotificationManager::getInstance()->notifySubscriptionAccepted(
+        contact->getJabberId()->toString(),
+        tr("has accepted your invitation and has been added to your contacts. Click here to start chatting."));
+}
+
+void MainWindowControllerBase::onGatewayDeprecated(std::shared_ptr<object_library::JabberId>)
+{
+    auto* opener = OpenWindowsController::getInstance();
+    if (opener->isFacebookWebBrowserOpen())
+        return;
+    const QVariant stored = persistence::PersistenceManager::getInstance()->getUserSettingsContainer()->getValue(
+        persistence::UserSettings(persistence::LAST_FB_DEPRECATED_ALERT));
+    if (!stored.isValid() || stored.isNull()) {
+        opener->OpenDeprecatedGatewayAlert();
+        return;
+    }
+    // A value that is not a date and time counts as never shown.
+    const QDateTime last = QDateTime::fromString(stored.toString(), Qt::ISODate);
+    if (!last.isValid() || last.daysTo(QDateTime::currentDateTime()) > 6) {
+        opener->OpenDeprecatedGatewayAlert();
+        return;
+    }
+    LOG_ENTRY(INFO) << "onGatewayDeprecated" << " Deprecated message not displayed due to 7 days delay";
+}
+
+void MainWindowControllerBase::onSortOrderClicked(roster::RosterSortOptions sortorder)
+{
+    if (!m_window)
+        return;
+    const struct {
+        const char* name;
+        bool checked;
+    } marks[] = {{"actionSortByCommunity", sortorder == roster::SORT_BY_COMMUNITY},
+                 {"actionSortByStatus", sortorder == roster::SORT_BY_STATUS},
+                 {"actionSortByName", sortorder != roster::SORT_BY_COMMUNITY && sortorder != roster::SORT_BY_STATUS}};
+    for (const auto& mark : marks) {
+        if (QAction* action = findMenuAction(QString::fromLatin1(mark.name)))
+            action->setChecked(mark.checked);
+    }
+}
+
+void MainWindowControllerBase::onHideOfflineContactsChanged(bool hidden)
+{
+    if (QAction* action = findMenuAction(QStringLiteral("actionHideOfflineContacts")))
+        action->setChecked(hidden);
+}
+
+void MainWindowControllerBase::toggleShowOfflineContacts()
+{
+    const QVariant stored = settings::SettingsManager::getBehaviorSetting(settings::HideOfflineContacts);
+    if (!stored.isValid() || stored.isNull())
+        return;
+    const bool hidden = stored.toBool();
+    if (QAction* action = findMenuAction(QStringLiteral("actionHideOfflineContacts")))
+        action->setChecked(hidden);
+    // The window's View menu offers the opposite entry.
+    if (QAction* action = findMenuAction(QStringLiteral("actionShowOfflineContacts"))) {
+        const QSignalBlocker blocker(action);
+        action->setChecked(!hidden);
+    }
+}
+
+void MainWindowControllerBase::changeViewMode(ContactListViewMode mode)
+{
+    if (m_window) {
+        if (QAction* compact = findMenuAction(QStringLiteral("actionCompact")))
+            compact->setChecked(mode == COMPACT_VIEW_MODE);
+        if (QAction* normal = findMenuAction(QStringLiteral("actionNormal")))
+            normal->setChecked(mode == NORMAL_VIEW_MODE);
+        settings::SettingsManager::setBehaviorSetting(settings::ContactListViewMode, int(mode));
+    } else {
+        LOG_ENTRY(ERROR) << "changeViewMode" << ": window is null!";
+    }
+    ContactListController::getInstance()->setCompacView(mode == COMPACT_VIEW_MODE);
+}
+
+void MainWindowControllerBase::onViewNormalTriggered()
+{
+    if (getCurrentView() != MainContainerControllerBase::CONTACTS_VIEW)
+        changeCurrentView(MainContainerControllerBase::CONTACTS_VIEW);
+    changeViewMode(NORMAL_VIEW_MODE);
+    showWindow(m_window);
+}
+
+void MainWindowControllerBase::onViewCompactTriggered()
+{
+    if (getCurrentView() != MainContainerControllerBase::CONTACTS_VIEW)
+        changeCurrentView(MainContainerControllerBase::CONTACTS_VIEW);
+    changeViewMode(COMPACT_VIEW_MODE);
+    showWindow(m_window);
+}
+
+void MainWindowControllerBase::changeCurrentView(MainContainerControllerBase::MainContainerView view)
+{
+    if (!m_mainContainer)
+        return;
+    m_mainContainer->setCurrentView(view);
+    onCurrentViewChange();
+}
+
+MainContainerControllerBase::MainContainerView MainWindowControllerBase::getCurrentView()
+{
+    return m_mainContainer ? m_mainContainer->getCurrentView() : MainContainerControllerBase::CONTACTS_VIEW;
 }
 
 QRect MainWindowControllerBase::fitGeometry(const QRect& saved, const QRect& area, const QSize& currentSize)
@@ -380,7 +655,11 @@ void MainWindowController::initializeWindow(bool debug)
     dock->setParent(this);
     connect(dock, &DockIconClickHandler::dockIconClicked, this, [this] { raise(QString()); });
     connect(dock, &DockIconClickHandler::notifyMacOsQuit, this, &MainWindowController::onQuitRequested);
+    connect(ContactListController::getInstance(), &ContactListController::notifyHideOfflineContactsChanged, this,
+            &MainWindowController::onShowOfflineContactTriggered);
     showToolbar(false);
+    if (settings::SettingsManager::getBehaviorSetting(settings::ContactListViewMode).toInt() != 0)
+        onViewCompactTriggered();
     m_window->resize(320, 560);
     calculatePosition();
     m_window->show();
@@ -478,14 +757,8 @@ void MainWindowController::buildSignedInMenus()
     const bool isCompact =
         settings::SettingsManager::getBehaviorSettingOrBuiltIn(settings::ContactListViewMode).toInt() == COMPACT;
     (isCompact ? compact : normal)->setChecked(true);
-    connect(normal, &QAction::triggered, this, [] {
-        ContactListController::getInstance()->setCompacView(false);
-        settings::SettingsManager::setBehaviorSetting(settings::ContactListViewMode, int(NORMAL));
-    });
-    connect(compact, &QAction::triggered, this, [] {
-        ContactListController::getInstance()->setCompacView(true);
-        settings::SettingsManager::setBehaviorSetting(settings::ContactListViewMode, int(COMPACT));
-    });
+    connect(normal, &QAction::triggered, this, &MainWindowControllerBase::onViewNormalTriggered);
+    connect(compact, &QAction::triggered, this, &MainWindowControllerBase::onViewCompactTriggered);
     view->addSeparator();
     auto* sortGroup = new QActionGroup(view);
     const int order = settings::SettingsManager::getBehaviorSettingOrBuiltIn(settings::ContactListOrdering).toInt();
@@ -502,8 +775,9 @@ void MainWindowController::buildSignedInMenus()
         action->setChecked(int(sort.option) == order || (order < 0 || order > 2 ? sort.option == 0 : false));
         sortGroup->addAction(action);
         const roster::RosterSortOptions option = sort.option;
-        connect(action, &QAction::triggered, this, [option] {
+        connect(action, &QAction::triggered, this, [this, option] {
             ContactListController::getInstance()->setSortOption(option);
+            onSortOrderClicked(int(option));
         });
     }
     view->addSeparator();
@@ -561,8 +835,9 @@ void MainWindowController::onAboutToShowWindowMenu()
     main->setCheckable(true);
     main->setChecked(QApplication::activeWindow() == m_window);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget == m_window || !widget->isWindow() || widget->isHidden() || widget->windowTitle().isEmpty()
-            || widget->inherits("QMenu"))
+        // Plain windows only: no dialogs, tool windows, menus or the popout.
+        if (widget == m_window || !widget->isWindow() || widget->windowType() != Qt::Window || widget->isHidden()
+            || widget->windowTitle().isEmpty())
             continue;
         QAction* entry = menu->addAction(widget->windowTitle(), this, &MainWindowController::showWindowFromAction);
         entry->setData(QVariant::fromValue<QWidget*>(widget));
@@ -581,8 +856,9 @@ void MainWindowController::showToolbar(bool show)
     m_window->mainContactHeader->setVisible(show);
 }
 
-void MainWindowController::onContactUpdated(const shared::ContactBase&)
+void MainWindowController::onContactUpdated(const shared::ContactBase& contact)
 {
+    MainWindowControllerBase::onContactUpdated(contact);
     auto user = currentUser();
     if (!user || !m_window)
         return;
@@ -638,6 +914,47 @@ void MainWindowController::onQuitRequested()
     if (session->getState() != session_manager::SessionManager::ENDED)
         session->signOut();
     QCoreApplication::exit(0);
+}
+
+void MainWindowController::initPopout()
+{
+    if (m_popoutWindow)
+        return;
+    m_popoutWindow = new QMainWindow(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    m_popoutWindow->setObjectName(QStringLiteral("Popout"));
+    m_popoutWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void MainWindowController::onCurrentViewChange()
+{
+    ContactListController::getInstance()->onCleanPopout();
+    showWindow(m_window);
+}
+
+void MainWindowController::onSortOrderClicked(int sortorder)
+{
+    MainWindowControllerBase::onSortOrderClicked(roster::RosterSortOptions(sortorder));
+    if (getCurrentView() != MainContainerControllerBase::CONTACTS_VIEW)
+        changeCurrentView(MainContainerControllerBase::CONTACTS_VIEW);
+    showWindow(m_window);
+}
+
+void MainWindowController::onShowOfflineContactTriggered(bool hidden)
+{
+    if (QAction* action = findMenuAction(QStringLiteral("actionShowOfflineContacts"))) {
+        const QSignalBlocker blocker(action);
+        action->setChecked(!hidden);
+    }
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The header's texts follow the window's width.
+    if (m_window && watched == m_window.data() && event->type() == QEvent::Resize && m_header) {
+        m_header->updateTextSize();
+        m_window->mainContactHeader->updateGeometry();
+    }
+    return MainWindowControllerBase::eventFilter(watched, event);
 }
 
 } // namespace desktop_ui

@@ -11,15 +11,29 @@
 #include <QString>
 
 #include "error_codes/errorcodes.h"
+#include "roster/contactgroup.h"
 #include "ui/linux/idle.h"
+#include "ui/maincontainer.h"
+#include "ui/maincontainercontrollerbase.h"
 #include "ui/mainwindow.h"
 
+#include <QMap>
+
+#include <memory>
+
 class QAction;
+class QEvent;
 class QKeyEvent;
 class QMainWindow;
 class QActionGroup;
 class QMenu;
 
+namespace object_library {
+class JabberId;
+}
+namespace roster {
+class Contact;
+}
 namespace shared {
 class ContactBase;
 }
@@ -37,7 +51,12 @@ class MainWindowControllerBase : public QObject
 {
     Q_OBJECT
 public:
-    enum ContactListViewMode { NORMAL = 0, COMPACT = 1 };
+    enum ContactListViewMode {
+        NORMAL_VIEW_MODE = 0,
+        COMPACT_VIEW_MODE = 1,
+        NORMAL = NORMAL_VIEW_MODE,
+        COMPACT = COMPACT_VIEW_MODE,
+    };
 
     explicit MainWindowControllerBase(const QString& domain);
     ~MainWindowControllerBase() override;
@@ -59,8 +78,25 @@ public:
     // shows a controller's widget at height y (the hover card).
     void showPopout(PopoutController* controller, int y);
     void hidePopout();
+    // Whether a popout of this width has room left of the main window.
     bool popoutFitsOnLeftSide(int width) const;
+    // The popout's x: left of the main window when it fits there (the
+    // controller is told its side), else right of the window's frame.
+    int getPopoutX();
     PopoutController* getPopoutController() const { return m_popoutController; }
+    QMainWindow* getPopoutWindow() const { return m_popoutWindow; }
+
+    // The contact list's density: the View menu's check marks, the stored
+    // setting and the contact list controller.
+    virtual void changeViewMode(ContactListViewMode mode);
+    // The main container's page; the contact page without a container.
+    virtual void changeCurrentView(MainContainerControllerBase::MainContainerView view);
+    virtual MainContainerControllerBase::MainContainerView getCurrentView();
+
+    // Shows, restores, raises and activates the window; false for null.
+    bool showWindow(QWidget* window);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // Every key press that reaches the main window; the panes of the main
@@ -71,18 +107,40 @@ public Q_SLOTS:
     virtual void onEstablished();
     virtual void onSessionEnded(error_codes::SessionEndedCause cause);
     virtual void onSignInError(error_codes::SignInError error);
-    void onSecondsIdle(int seconds);
+    // The current user's name or presence changed.
+    virtual void onContactUpdated(const shared::ContactBase& contact);
     void onApplicationSuspended();
     void onApplicationResumed();
+    void onSubscriptionRequestReceived(std::shared_ptr<object_library::JabberId> jid, QString text);
+    void onSubscriptionAccepted(std::shared_ptr<roster::Contact> contact);
+    void onContacsReceived(std::shared_ptr<roster::Contact> from, QMap<QString, QString> contacts, QString message);
+    // A gateway the service no longer supports: the alert, at most once a week.
+    void onGatewayDeprecated(std::shared_ptr<object_library::JabberId> gateway);
     // Brings the main window forward (a second start asked for it).
     void raise(QString message);
+    void onSecondsIdle(int seconds);
+    // Focus arriving from outside the application hides the popout.
+    void onTopLevelWidgetChanged(QWidget* from, QWidget* to);
+    void onSortOrderClicked(roster::RosterSortOptions sortorder);
+    void onHideOfflineContactsChanged(bool hidden);
+    // Copies "Behavior/HideOfflineContacts" onto the View menu's check mark.
+    void toggleShowOfflineContacts();
     void minimizeCurrentWindow();
     void maximizeCurrentWindow();
     void showWindowFromAction();
+    void onViewNormalTriggered();
+    void onViewCompactTriggered();
+    // The main container changed its page.
+    virtual void onCurrentViewChange() = 0;
 
 protected:
     void initialize(MainWindow* window, const QString& domain, bool debug);
     virtual void initializeWindow(bool debug) = 0;
+    // Creates the frameless popout window when there is none yet.
+    virtual void initPopout() = 0;
+    virtual void setCurrentStatusMenu(const QString& status);
+    // The action of that name in the window's current menus, or null.
+    QAction* findMenuAction(const QString& objectName) const;
     void showSignInPage();
     void releaseSleepLockWhenSignedOut();
 
@@ -117,17 +175,24 @@ public:
     DockMenuActionHandler* getDockMenuActionHandler() const { return m_dockMenu; }
 
     QMenu* menuNamed(const QString& objectName) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public Q_SLOTS:
     void onEstablished() override;
     void onSessionEnded(error_codes::SessionEndedCause cause) override;
     void onSignInError(error_codes::SignInError error) override;
     void onAboutToShowWindowMenu();
-    void onContactUpdated(const shared::ContactBase& contact);
+    void onContactUpdated(const shared::ContactBase& contact) override;
     void onQuitRequested();
+    void onCurrentViewChange() override;
+    // A sort order chosen from the menu: the contact page comes forward.
+    void onSortOrderClicked(int sortorder);
+    // Keeps "Show Offline Contacts" the opposite of the hidden state.
+    void onShowOfflineContactTriggered(bool hidden);
 
 protected:
     void initializeWindow(bool debug) override;
+    void initPopout() override;
 
 private:
     explicit MainWindowController(const QString& domain);

@@ -1,6 +1,7 @@
 // The main window and its controller in this process, with alice signed in
 // against the fixture's Prosody: the menus signed out and in, the Window
-// menu, automatic away on injected idle reports, and the tray's status menu.
+// menu, automatic away on injected idle reports, the tray's status menu, the
+// invisible-mode warning and the deprecated-gateway alert.
 #include <algorithm>
 #include "livetesting.h"
 
@@ -12,6 +13,16 @@
 #include "ui/mainwindow.h"
 #include "ui/signinstack.h"
 #include "ui/mainwindowcontroller.h"
+#include "ui/contactwindowstandins.h"
+#include "ui/openwindowscontroller.h"
+#include "gateway_manager/gatewaymanager.h"
+#include "settings/privatefiles.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/usersettingscontainer.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -179,6 +190,138 @@ TEST_F(ShellLive, TheTrayMenuGoesInvisibleAndBackOnlineAndStaysUsableWhileInvisi
             return p.value("from").toString() == alice && p.value("type").toString() == "available";
         });
     })) << bob.output().toStdString();
+}
+
+TEST_F(ShellLive, GoingInvisibleWarnsOnceUntilTheUserIsVisibleAgain)
+{
+    settings::SettingsManager::setApplicationSetting(settings::InvisibleModeWarning, true);
+    ASSERT_TRUE(signInAndWaitForTheList());
+    auto current = user();
+    ASSERT_TRUE(current);
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    auto warningShown = [&] { return opener->invisibleWarning() && opener->invisibleWarning()->isVisible(); };
+    EXPECT_FALSE(warningShown());
+
+    current->setPresenceStatus(object_library::STATUS_OFFLINE);
+    ASSERT_TRUE(warningShown());
+    opener->invisibleWarning()->hide();
+    // A later update while still invisible (a name change) asks nothing.
+    controller->onContactUpdated(*current);
+    EXPECT_FALSE(warningShown());
+
+    current->setPresenceStatus(object_library::STATUS_CHAT);
+    EXPECT_FALSE(warningShown());
+    current->setPresenceStatus(object_library::STATUS_OFFLINE);
+    EXPECT_TRUE(warningShown());
+    opener->invisibleWarning()->hide();
+    current->setPresenceStatus(object_library::STATUS_CHAT);
+}
+
+struct DeprecatedCase {
+    const char* name;
+    const char* stored;  // null: nothing stored; "days:N": N days ago
+    bool browserOpen;
+    bool alert;
+};
+
+void PrintTo(const DeprecatedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeprecatedGateway : public ShellLive, public ::testing::WithParamInterface<DeprecatedCase>
+{
+protected:
+    void TearDown() override
+    {
+        auto* opener = desktop_ui::OpenWindowsController::getInstance();
+        QPointer<QObject> alert = opener->deprecatedGatewayController();
+        opener->CloseDeprecatedGatewayAlert();
+        test_support::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alert.isNull();
+        });
+        if (QWidget* browser = opener->facebookWebBrowser())
+            browser->close();
+        ShellLive::TearDown();
+    }
+};
+
+TEST_P(DeprecatedGateway, TheAlertComesAtMostOnceAWeek)
+{
+    const DeprecatedCase& c = GetParam();
+    // The account's database lives in the data folder start-up makes.
+    settings::createPrivateFolder(settings::SettingsManager::getVelmoraDirectory());
+    ASSERT_TRUE(signInAndWaitForTheList());
+    auto* store = persistence::PersistenceManager::getInstance()->getUserSettingsContainer();
+    const persistence::UserSettings key(persistence::LAST_FB_DEPRECATED_ALERT);
+    if (c.stored) {
+        QString text = QString::fromLatin1(c.stored);
+        if (text.startsWith(QLatin1String("days:")))
+            text = QDateTime::currentDateTime().addDays(-text.mid(5).toInt()).toString(Qt::ISODate);
+        store->setValue(key, text);
+    } else {
+        ASSERT_FALSE(store->getValue(key).isValid()) << "the never-shown case runs first";
+    }
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    if (c.browserOpen) {
+        // A closed loopback port: the page never leaves the machine.
+        opener->OpenFacebookWebBrowser(QStringLiteral("https://127.0.0.1:9/"));
+        ASSERT_TRUE(opener->isFacebookWebBrowserOpen());
+    }
+    // As the gateway manager reports it.
+    Q_EMIT gateway_manager::GatewayManager::getInstance()->notifyGatewayDeprecated(
+        std::make_shared<object_library::JabberId>(QStringLiteral("facebook.") + peers::prosody().domain));
+    EXPECT_EQ(opener->deprecatedGatewayController() != nullptr, c.alert);
+}
+
+INSTANTIATE_TEST_SUITE_P(LastShown, DeprecatedGateway,
+                         ::testing::Values(DeprecatedCase{"NeverShown", nullptr, false, true},
+                                           DeprecatedCase{"SixDaysAgo", "days:6", false, false},
+                                           DeprecatedCase{"SevenDaysAgo", "days:7", false, true},
+                                           DeprecatedCase{"NotADate", "next week", false, true},
+                                           DeprecatedCase{"BrowserOpen", "days:30", true, false}),
+                         [](const ::testing::TestParamInfo<DeprecatedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The roster peer of the roster's own live tests: "reset" takes alice, bob
+// and carol off each other's rosters, "serve" reads commands.
+QString rosterPeerScript()
+{
+    return test_support::sourceDir() + QStringLiteral("/contacts/roster/tests/live/roster-peer.py");
+}
+
+bool resetRosters()
+{
+    QProcess peer;
+    peer.start(QStringLiteral("/usr/bin/python3"), {rosterPeerScript(), peers::prosody().envFile, QStringLiteral("reset")});
+    return peer.waitForFinished(60000) && peer.readAllStandardOutput().contains("RESET");
+}
+
+TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
+{
+    ASSERT_TRUE(resetRosters());
+    peers::ScriptedPeer bob;
+    bob.start(QStringLiteral("/usr/bin/python3"), {rosterPeerScript(), peers::prosody().envFile, QStringLiteral("serve")});
+    QByteArray said;
+    auto waitFor = [&](const QByteArray& text) {
+        return test_support::waitUntil([&] { said += bob.output(); return said.contains(text); }, 20000);
+    };
+    ASSERT_TRUE(waitFor("READY")) << said.toStdString();
+    ASSERT_TRUE(signInAndWaitForTheList());
+    bob.process().write("carol-subscribe\n");
+    ASSERT_TRUE(waitFor("DONE carol-subscribe")) << said.toStdString();
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    const QString carol = peers::prosody().jid(QStringLiteral("carol"));
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        return opener->confirmFriendDialog() && opener->confirmFriendDialog()->requests().join(' ').contains(carol);
+    }, 15000));
+    EXPECT_EQ(opener->confirmFriendDialog()->parentWidget(), static_cast<QWidget*>(window));
+    opener->confirmFriendDialog()->reject();
+    bob.process().write("quit\n");
+    bob.process().waitForFinished(10000);
+    EXPECT_TRUE(resetRosters());
 }
 
 } // namespace
