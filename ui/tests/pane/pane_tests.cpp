@@ -6,11 +6,15 @@
 #include "contacttreetesting.h"
 
 #include "ui/contactlistcontainer.h"
+#include "ui/linux/maincontainercontroller.h"
+#include "ui/maincontainer.h"
+#include "ui/mainwindow.h"
 #include "ui/linux/contactlistcontainercontroller.h"
 #include "ui/mainwindowcontroller.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -48,6 +52,14 @@ desktop_ui::ContactListContainerController* paneController()
     return pane()->findChild<desktop_ui::ContactListContainerController*>();
 }
 
+// The application's style sheet, so that the pictures look as shipped.
+void applyApplicationStyle()
+{
+    QFile style(QStringLiteral(":/styles/velmora.qss"));
+    if (style.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+}
+
 void saveScreenshot(const QString& name)
 {
     const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
@@ -74,7 +86,6 @@ protected:
         if (!model()->isEmpty())
             Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SIGNED_OUT);
         manager()->shutdown();
-        pane()->hide();
         controller()->removeFilter();
         desktop_ui::PhonebookFeed::setInstance(nullptr);
         RosterOnTheBus::TearDown();
@@ -94,7 +105,13 @@ protected:
     }
     static desktop_ui::ContactListTreeView* tree() { return pane()->treeView; }
     static desktop_ui::SearchFieldWrapper* field() { return pane()->searchField; }
-    static QStringList shownContacts() { return shownUnder(model()->getGroupAllIndex()); }
+    // The contacts shown under All, by name.
+    static QStringList shownContacts()
+    {
+        QStringList names = shownUnder(model()->getGroupAllIndex());
+        names.sort();
+        return names;
+    }
     static QModelIndex shownContact(const QString& name)
     {
         const QModelIndex all = proxy()->mapFromSource(model()->getGroupAllIndex());
@@ -253,6 +270,7 @@ TEST_F(PaneMainWindowKeys, LettersDigitsAndPlusBecomeTheSearchWhileTheContactPag
 
 TEST_F(Pane, TheEmptyPageFollowsTheListNotTheSearch)
 {
+    applyApplicationStyle();
     signInWith(QString());
     EXPECT_EQ(pane()->stkContacts->currentWidget(), pane()->pageNoContacts);
     EXPECT_EQ(pane()->lblNoContacts->text(), QStringLiteral("No contacts found"));
@@ -278,6 +296,7 @@ TEST_F(Pane, TheEmptyPageFollowsTheListNotTheSearch)
 
 TEST_F(Pane, ScreenshotsInNormalAndCompactRows)
 {
+    applyApplicationStyle();
     signInWithRoster();
     const QModelIndex friends = proxy()->mapFromSource(groupNamed(QStringLiteral("Friends")));
     tree()->expand(friends);
@@ -408,6 +427,32 @@ TEST(PaneForm, StartsOnTheEmptyPageAndItsControllerShowsTheTree)
     new desktop_ui::ContactListContainerController(&bare);
     EXPECT_EQ(bare.stkContacts->currentWidget(), bare.pageContacts);
     EXPECT_EQ(controller()->getView(), bare.treeView);
+}
+
+// The whole main window, whose container says which page shows. It takes
+// the contact-list controller for its own page, so it comes last.
+TEST(PaneInTheMainWindow, TypingOnTheWindowSearchesOnlyWhileTheContactPageShows)
+{
+    auto* window = new desktop_ui::MainWindow(nullptr);
+    desktop_ui::MainWindowController::initSingleton(window, QStringLiteral("velmora.test"), false);
+    auto* main = desktop_ui::MainWindowController::getInstance();
+    ASSERT_TRUE(main && main->getMainContainerController());
+    desktop_ui::SearchFieldWrapper* search = window->maincontainer->contactListContainer->searchField;
+    auto press = [main](Qt::Key key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        Q_EMIT main->notifyKeyPressedOnMainWindow(&event);
+    };
+    for (const auto page : {desktop_ui::MainContainerControllerBase::MESSAGES_VIEW,
+                            desktop_ui::MainContainerControllerBase::DIALPAD_VIEW}) {
+        main->getMainContainerController()->setCurrentView(page);
+        press(Qt::Key_B, QStringLiteral("b"));
+        EXPECT_TRUE(search->text().isEmpty()) << int(page);
+    }
+    main->getMainContainerController()->setCurrentView(desktop_ui::MainContainerControllerBase::CONTACTS_VIEW);
+    press(Qt::Key_B, QStringLiteral("b"));
+    EXPECT_EQ(search->text(), QStringLiteral("b"));
+    desktop_ui::MainWindowController::destroyInstance();
+    delete window;
 }
 
 } // namespace
