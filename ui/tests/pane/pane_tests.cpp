@@ -298,6 +298,8 @@ TEST_F(Pane, ScreenshotsInNormalAndCompactRows)
 {
     applyApplicationStyle();
     signInWithRoster();
+    // No expanding animation half-way through in the pictures.
+    tree()->setAnimated(false);
     const QModelIndex friends = proxy()->mapFromSource(groupNamed(QStringLiteral("Friends")));
     tree()->expand(friends);
     EXPECT_EQ(groupNamed(QStringLiteral("Friends")).data(desktop_ui::GROUP_ONLINE_COUNT_ROLE).toInt(), 1);
@@ -311,6 +313,7 @@ TEST_F(Pane, ScreenshotsInNormalAndCompactRows)
     QApplication::processEvents();
     saveScreenshot(QStringLiteral("ui-pane-contacts-compact.png"));
     controller()->setCompacView(false);
+    tree()->setAnimated(true);
 }
 
 // A tool-tip event on the tree's viewport at a point of a row.
@@ -365,7 +368,10 @@ INSTANTIATE_TEST_SUITE_P(Words, PresenceDescription,
                                            PresenceWordCase{"offline", "Offline"},
                                            PresenceWordCase{"notifiable", "Available (notification)"},
                                            PresenceWordCase{"unknown", "Awaiting confirmation"},
-                                           PresenceWordCase{"", ""}));
+                                           PresenceWordCase{"", ""}),
+                         [](const ::testing::TestParamInfo<PresenceWordCase>& info) {
+                             return std::string(*info.param.word ? info.param.word : "none");
+                         });
 
 // A drag entering the tree's viewport with data of one format.
 void dragEnter(const QString& format, const QByteArray& bytes)
