@@ -167,8 +167,8 @@ bool ContactListTreeView::viewportEvent(QEvent* event)
     // viewport's with the page's indentation of 0.
     const int centre = rect.top() + rect.height() / 2;
     const int right = rect.left() + rect.width();
-    const bool inSpot =
-        index.isValid() && pos.x() >= right - 15 && pos.x() <= right - 4 && pos.y() >= centre - 6 && pos.y() <= centre + 5;
+    const bool inSpot = index.isValid() && pos.x() >= right - 15 && pos.x() <= right - 4 && pos.y() >= centre - 6
+                        && pos.y() <= centre + 5;
 
     PresenceTipCache& cache = tipCache();
     if (inSpot) {
