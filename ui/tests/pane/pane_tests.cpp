@@ -352,6 +352,11 @@ struct PresenceWordCase {
     const char* description;
 };
 
+void PrintTo(const PresenceWordCase& value, std::ostream* os)
+{
+    *os << '"' << value.word << '"';
+}
+
 class PresenceDescription : public ::testing::TestWithParam<PresenceWordCase>
 {
 };
@@ -414,6 +419,14 @@ TEST_F(Pane, KeysTheTreeReportsAndSelectedContacts)
     EXPECT_EQ(keys.at(0).at(0).toInt(), int(Qt::Key_Down));
     tree()->setCurrentIndex(shownContact(QStringLiteral("Bob")));
     EXPECT_EQ(tree()->selectedItems(), QStringList{QStringLiteral("bob@velmora.test")});
+
+    // Left is reported and then left alone: the tree's own handling would
+    // move up to the group.
+    keys.clear();
+    typeInTree(Qt::Key_Left);
+    ASSERT_EQ(keys.count(), 1);
+    EXPECT_EQ(keys.at(0).at(0).toInt(), int(Qt::Key_Left));
+    EXPECT_EQ(tree()->currentIndex(), shownContact(QStringLiteral("Bob")));
 }
 
 TEST(PaneForm, StartsOnTheEmptyPageAndItsControllerShowsTheTree)
