@@ -1,0 +1,168 @@
+// The contact page against the fixture's Prosody: alice signs in with the
+// roster her setup session (slixmpp) gave her, the page lists it, a letter
+// typed in the tree searches it, and signing out clears the search.
+#include "command_library/rostercommands.h"
+#include "command_processor/commandprocessor.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "peers.h"
+#include "persistence/persistencemanager.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "services_manager/servicesmanager.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
+#include "stream_manager/streammanager.h"
+#include "testsupport.h"
+#include "ui/contactlistcontainer.h"
+#include "ui/contactlistcontroller.h"
+#include "ui/contactlistitembase.h"
+#include "ui/contactlistmodel.h"
+#include "ui/linux/contactlistcontainercontroller.h"
+#include "xmpp_connection/xmppconnection.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop_ui::ContactListController;
+
+QString jid(const QString& user)
+{
+    return peers::prosody().jid(user);
+}
+
+ContactListController* controller()
+{
+    return ContactListController::getInstance();
+}
+
+// The contacts the page's tree shows under All, by name.
+QStringList shownContacts()
+{
+    QSortFilterProxyModel* proxy = controller()->getProxy();
+    const QModelIndex all = proxy->mapFromSource(controller()->getModel()->getGroupAllIndex());
+    QStringList names;
+    for (int row = 0; row < proxy->rowCount(all); ++row)
+        names << proxy->index(row, 0, all).data(desktop_ui::NAME_ROLE).toString();
+    names.sort();
+    return names;
+}
+
+class PaneLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        QTcpSocket probe;
+        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
+        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        QSettings& settings = settings::SettingsManager::userSettings();
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        settings.remove(QStringLiteral("Behavior/BoshServer"));
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
+            qunsetenv(name);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        socket_manager::timeouts().connectMs = 5000;
+
+        pane = new desktop_ui::ContactListContainer(nullptr);
+        new desktop_ui::ContactListContainerController(pane);
+        pane->resize(300, 420);
+        pane->show();
+        pane->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane));
+
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
+            persistence::PersistenceManager::getInstance());
+        storage->setDataFolderProvider([this] { return folder.path(); });
+        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        services_manager::ServicesManager::registerLoginStep();
+        roster::RosterManager::registerLoginSteps();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        session = session_manager::SessionManager::getInstance();
+    }
+
+    void TearDown() override
+    {
+        if (session && session->getState() != session_manager::SessionManager::ENDED)
+            session->signOut();
+        test_support::waitUntil(
+            [] {
+                return xmpp_connection::XMPPConnection::getInstance()->getState()
+                       == xmpp_connection::XMPP_DISCONNECTED;
+            },
+            10000);
+        session_manager::LoginSequenceController::clearStepManagers();
+        delete pane;
+    }
+
+    bool signIn()
+    {
+        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
+        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
+        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + "/pane"),
+                             peers::prosody().passwords.value(QStringLiteral("alice"))))
+            return false;
+        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
+        if (established.count() != 1)
+            return false;
+        command_processor::CommandProcessor::getInstance()->addCommand(
+            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
+                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        return true;
+    }
+
+    QTemporaryDir folder;
+    desktop_ui::ContactListContainer* pane = nullptr;
+    session_manager::SessionManager* session = nullptr;
+};
+
+TEST_F(PaneLive, AlicesRosterIsListedSearchedAndClearedOnSignOut)
+{
+    peers::ScriptedPeer peer;
+    peer.start(QStringLiteral("/usr/bin/python3"),
+               {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/live/contact-tree-peer.py"),
+                peers::prosody().envFile, QStringLiteral("serve")});
+    QByteArray output;
+    ASSERT_TRUE(test_support::waitUntil([&] { output += peer.output(); return output.contains("READY"); }, 40000))
+        << output.toStdString();
+    ASSERT_TRUE(signIn());
+
+    const QStringList roster{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")};
+    ASSERT_TRUE(test_support::waitUntil([&] { return shownContacts() == roster; }, 15000))
+        << shownContacts().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(pane->stkContacts->currentWidget(), pane->pageContacts);
+    QDir().mkpath(test_support::binaryDir() + QStringLiteral("/artifacts"));
+    pane->grab().save(test_support::binaryDir() + QStringLiteral("/artifacts/ui-pane-live.png"));
+
+    pane->treeView->setFocus();
+    QTest::keyClick(pane->treeView, Qt::Key_C);
+    EXPECT_EQ(pane->searchField->text(), QStringLiteral("c"));
+    EXPECT_EQ(shownContacts(), QStringList{QStringLiteral("Carol")});
+
+    session->signOut();
+    EXPECT_TRUE(pane->searchField->text().isEmpty());
+    EXPECT_TRUE(controller()->getSearchText().isEmpty());
+    EXPECT_EQ(pane->stkContacts->currentWidget(), pane->pageContacts);
+}
+
+} // namespace
