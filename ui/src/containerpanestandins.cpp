@@ -34,16 +34,6 @@ void StandInPaneController::connectKeyPressSignals()
     LOG_ENTRY(WARNING) << "connectKeyPressSignals" << ": can't connect key press on main window";
 }
 
-ContactListContainer::ContactListContainer(QWidget* parent)
-    : StandInPane(QStringLiteral("Contacts"), parent)
-{
-}
-
-ContactListContainerController::ContactListContainerController(ContactListContainer* pane)
-    : ContactListContainerControllerBase(pane)
-{
-}
-
 MessagesContainerWidget::MessagesContainerWidget(QWidget* parent)
     : StandInPane(QStringLiteral("Messages"), parent)
 {

@@ -1,5 +1,5 @@
-// Stand-ins for the panes of the main container (contact list, file-store
-// messages, dial pad), the current-user widget of the header and the
+// Stand-ins for the panes of the main container (file-store messages, dial
+// pad), the current-user widget of the header and the
 // paid-call menu, until they are built: plain widgets titled with their kind
 // and the operations the shell calls on them.
 #pragma once
@@ -32,27 +32,6 @@ public:
 
 private:
     QPointer<QWidget> m_pane;
-};
-
-class ContactListContainer : public StandInPane
-{
-    Q_OBJECT
-public:
-    explicit ContactListContainer(QWidget* parent);
-};
-
-class ContactListContainerControllerBase : public StandInPaneController
-{
-    Q_OBJECT
-public:
-    using StandInPaneController::StandInPaneController;
-};
-
-class ContactListContainerController : public ContactListContainerControllerBase
-{
-    Q_OBJECT
-public:
-    explicit ContactListContainerController(ContactListContainer* pane);
 };
 
 class MessagesContainerWidget : public StandInPane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/containerpanestandins.h"
+#include "ui/contactlistcontainer.h"
 
 #include <QFrame>
 #include <QPushButton>

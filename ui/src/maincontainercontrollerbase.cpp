@@ -2,6 +2,7 @@
 
 #include "logging/logmanager.h"
 #include "ui/containerpanestandins.h"
+#include "ui/contactlistcontainercontrollerbase.h"
 #include "ui/maincontainer.h"
 
 namespace desktop_ui {

@@ -2,6 +2,7 @@
 
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
+#include "ui/linux/contactlistcontainercontroller.h"
 #include "ui/maincontainer.h"
 #include "ui/openwindowscontroller.h"
 #include "ui/safemessagebox.h"
