@@ -11,32 +11,12 @@
 
 #include <QPainter>
 
-#include <type_traits>
-#include <utility>
-
 namespace desktop_ui {
 
 namespace {
 
 // Rows leave this much of the view's width to the scroll bar.
 constexpr int SCROLL_BAR_ROOM = 15;
-
-template <typename View, typename = void>
-struct ReportsDragging : std::false_type {
-};
-template <typename View>
-struct ReportsDragging<View, std::void_t<decltype(std::declval<View&>().isDragging())>> : std::true_type {
-};
-
-// Whether a drag is under way over the view, as far as the view tells.
-template <typename View>
-bool isDragging(View* view)
-{
-    if constexpr (ReportsDragging<View>::value)
-        return view->isDragging();
-    else
-        return false;
-}
 
 } // namespace
 
@@ -65,7 +45,7 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setPen(QPen());
     painter->setBrush(QBrush());
     const bool windowActive = m_view->window() && m_view->window()->isActiveWindow();
-    const bool dragging = isDragging(m_view.data());
+    const bool dragging = m_view->isDragging();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
 

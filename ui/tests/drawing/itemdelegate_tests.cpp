@@ -8,6 +8,9 @@
 #include "ui/itemdelegate.h"
 #include "ui/linux/contactpainter.h"
 
+#include <QDragEnterEvent>
+#include <QMimeData>
+
 namespace {
 
 using namespace row_drawing;
@@ -119,6 +122,40 @@ TEST_F(DelegateTest, AContactRowIsDrawnByThePainterOfItsMode)
         saveArtifact(byDelegate, compact ? QStringLiteral("delegate-compact") : QStringLiteral("delegate-normal"));
         EXPECT_EQ(differenceIn(byDelegate, byPainter, byDelegate.rect()), QString()) << (compact ? "compact" : "normal");
     }
+}
+
+// While something is dragged over the view, the hovered row that takes a
+// drop is drawn as the drop target; once the drag leaves, as before.
+TEST_F(DelegateTest, TheHoveredRowTakingADropIsTheDropTargetDuringADrag)
+{
+    const QModelIndex index = m_rows.child({{desktop_ui::TYPE_ROLE, desktop_ui::CONTACT_ITEM_TYPE},
+                                            {desktop_ui::NAME_ROLE, QStringLiteral("Bob")},
+                                            {desktop_ui::PRESENCE_ROLE, QStringLiteral("chat")}},
+                                           1);
+    auto* item = m_rows.model().itemFromIndex(index);
+    item->setFlags(item->flags() | Qt::ItemIsDropEnabled);
+    m_view.setModel(&m_rows.model());
+    m_view.setDragDropMode(QAbstractItemView::DragDrop);
+    const auto drawn = [&] {
+        return render([&](QPainter* p, const QStyleOptionViewItem& o) { m_delegate->paint(p, o, index); }, 36,
+                      QStyle::State_MouseOver);
+    };
+    EXPECT_EQ(colourAt(drawn(), 3, TOP + 18), QColor(244, 247, 251));
+
+    QMimeData data;
+    data.setData(m_rows.model().mimeTypes().first(), QByteArray());
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view.viewport(), &enter);
+    ASSERT_TRUE(m_view.isDragging());
+    const QImage target = drawn();
+    saveArtifact(target, QStringLiteral("delegate-drop-target"));
+    EXPECT_EQ(colourAt(target, 3, TOP + 18), QColor(209, 223, 244));
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(m_view.viewport(), &leave);
+    EXPECT_FALSE(m_view.isDragging());
+    EXPECT_EQ(colourAt(drawn(), 3, TOP + 18), QColor(244, 247, 251));
+    m_view.setModel(nullptr);
 }
 
 TEST_F(DelegateTest, AnUnknownRowIsLoggedAndLeftEmpty)
