@@ -100,7 +100,8 @@ const ContactCase CONTACT_CASES[] = {
 class ContactRowTest : public RowDrawingTest, public ::testing::WithParamInterface<ContactCase>
 {
 protected:
-    // Layout of the row mode, as documented for the two painters.
+    // Where each row mode puts things: circle, text column, eliding reserve,
+    // message line and badge.
     struct Layout {
         int height, circleSize, circleTop, circleMargin, textLeft, reserve, messageBaseline, gatewaySize;
         QPoint gateway;
