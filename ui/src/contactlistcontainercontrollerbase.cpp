@@ -20,9 +20,9 @@ namespace {
 MainContainerControllerBase::MainContainerView mainWindowCurrentView()
 {
     MainWindowController* main = MainWindowController::getInstance();
-    if (!main || !main->getMainContainerController())
+    if (!main)
         return MainContainerControllerBase::CONTACTS_VIEW;
-    return main->getMainContainerController()->getCurrentView();
+    return main->getCurrentView();
 }
 
 bool isSearchKey(int key)

@@ -191,21 +191,6 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     m_signIn = new SignInStackController(m_window->signinstack, domain);
     m_mainContainer = new MainContainerController(m_window->maincontainer);
 
-    // The contact tree fills the contact page of the container.
-    QWidget* contactPane = m_window->maincontainer->contactListContainer;
-    auto* tree = new ContactListTreeView(contactPane);
-    tree->setObjectName(QStringLiteral("contactListTreeView"));
-    if (QLayout* layout = contactPane->layout()) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* widget = item->widget())
-                widget->hide();
-            delete item;
-        }
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(tree);
-    }
-    ContactListController::getInstance()->initialize(tree);
-
     connect(m_mainContainer, &MainContainerControllerBase::notifyCurrentViewChange, this,
             &MainWindowControllerBase::onCurrentViewChange);
 
