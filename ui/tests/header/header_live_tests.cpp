@@ -205,6 +205,44 @@ TEST_P(HeaderLive, TheButtonShowsTheRouteAndTheMenuFollowsIt)
     EXPECT_TRUE(button->icon().isNull());
 }
 
+// With credit shown, choosing the SIP route replaces the credit by the
+// provider's logo and "SIP" and drops the tool tip; the menu, built with the
+// header, keeps its entries.
+TEST_F(HeaderLive, SwitchingFromThePaidCallRouteToASipProviderShowsSip)
+{
+    settings::SettingsManager::setBehaviorSetting(settings::UseVelmoraOut, true);
+    ASSERT_TRUE(service.start(QStringLiteral("voutservice.py"), QStringLiteral("voutservice"),
+                              {QStringLiteral("--currency"), QStringLiteral("GBP"), QStringLiteral("--amount"),
+                               QStringLiteral("705")}));
+    ASSERT_TRUE(gateway.start(QStringLiteral("icq_gateway.py"), QStringLiteral("sip")));
+    signIn();
+    if (HasFatalFailure())
+        return;
+    QWidget window;
+    window.resize(400, 120);
+    auto* header = new desktop_ui::MainContactHeader(&window);
+    desktop_ui::MainContactHeaderController controller(header, &window);
+    window.show();
+    test_support::processEventsFor(50);
+    QPushButton* button = header->btnVelmoraOut;
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("GBP 7.05"));
+    const QStringList menu = entriesOf(button->menu());
+
+    const auto sip = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::SIP_GATEWAY);
+    ASSERT_NE(sip, nullptr) << "the server lists no SIP gateway";
+    sip->registerGateway(QStringLiteral("carol@sip.example"), QStringLiteral("sip-secret-5"));
+    ASSERT_FALSE(gateway.waitForLine("register", 10000).isEmpty());
+    ASSERT_TRUE(test_support::waitUntil([&] { return sip->getState() != gateway_manager::GATEWAY_REGISTERING; }, 10000));
+    helper->setVelmoraOut(false);
+    test_support::processEventsFor(50);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("SIP"));
+    EXPECT_EQ(button->toolTip(), QString());
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(entriesOf(button->menu()), menu);
+}
+
 const QString kProvider = QStringLiteral("VoIP Provider Settings...");
 const QString kCredit = QStringLiteral("Buy VelmoraOut Credit...");
 const QString kRates = QStringLiteral("Check Rates...");
