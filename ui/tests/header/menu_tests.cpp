@@ -17,6 +17,7 @@
 #include "ui/contactwindowstandins.h"
 #include "ui/maincontactheader.h"
 #include "ui/openwindowscontroller.h"
+#include "ui/phonebookgroupitem.h"
 #include "ui/velmoraoutactionmenu.h"
 #include "ui/velmoraouthelper.h"
 
@@ -238,6 +239,17 @@ TEST(PaidCallMenu, TheHeaderButtonCarriesAMenuWithoutTheNewPhoneContact)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->parent(), header->btnVelmoraOut);
     EXPECT_EQ(entriesOf(*menu), (QStringList{kSeparator, kProvider, kCredit, kRates}));
+    setRoute(-1);
+}
+
+TEST(PaidCallMenu, ThePhoneBookRowOffersTheNewPhoneContactFirst)
+{
+    setRoute(0);
+    desktop_ui::PhoneBookGroupItem row(nullptr);
+    QWidget view;
+    const QSharedPointer<QMenu> menu = row.getMenu(&view);
+    ASSERT_TRUE(qobject_cast<VelmoraOutActionMenu*>(menu.data()));
+    EXPECT_EQ(entriesOf(*menu), (QStringList{kAdd, kSeparator, kProvider, kCredit}));
     setRoute(-1);
 }
 
