@@ -72,10 +72,4 @@ void DCurrentContactInformationWidgetController::updateTextSize()
         m_widget->setMaximumWidth(qMax(0, m_availableWidth));
 }
 
-VelmoraOutActionMenu::VelmoraOutActionMenu(QWidget* parent, bool)
-    : SafeMenu(parent)
-{
-    setObjectName(QStringLiteral("VelmoraOutActionMenu"));
-}
-
 } // namespace desktop_ui

@@ -1,10 +1,12 @@
 // Stand-ins for the panes of the main container (file-store messages, dial
-// pad), the current-user widget of the header and the
-// paid-call menu, until they are built: plain widgets titled with their kind
-// and the operations the shell calls on them.
+// pad) and the current-user widget of the header, until they are built:
+// plain widgets titled with their kind and the operations the shell calls on
+// them.
 #pragma once
 
 #include "ui/safemessagebox.h"
+// The paid-call menu, which the header and the phone-book row build.
+#include "ui/velmoraoutactionmenu.h"
 
 #include <QLabel>
 #include <QObject>
@@ -97,14 +99,6 @@ public:
 private:
     QPointer<DynamicCurrentContactInformationWidget> m_widget;
     int m_availableWidth = 0;
-};
-
-// The paid-call menu of the header's button.
-class VelmoraOutActionMenu : public SafeMenu
-{
-    Q_OBJECT
-public:
-    VelmoraOutActionMenu(QWidget* parent, bool withTitle);
 };
 
 } // namespace desktop_ui

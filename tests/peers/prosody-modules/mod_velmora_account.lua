@@ -6,6 +6,7 @@
 -- Switches for the tests, by the resource of the asking session:
 --   "refuseaccount"  anywhere in it: the account data are refused
 --   "silentaccount"  anywhere in it: a change is never answered (nor made)
+--   "refusepassword" anywhere in it: a password change is refused
 --   "silentprofile"  anywhere in it: the profile request to the user's own
 --                    address is never answered
 local st = require "util.stanza";
@@ -46,6 +47,10 @@ module:hook("iq/host/jabber:iq:register:query", function (event)
 		return true;
 	end
 	local password = query:get_child_text("password");
+	if password and switched(session, "refusepassword") then
+		session.send(st.error_reply(stanza, "cancel", "not-allowed"));
+		return true;
+	end
 	if password then
 		if password == "" or not usermanager.set_password(session.username, password, session.host, session.resource) then
 			session.send(st.error_reply(stanza, "modify", "not-acceptable"));

@@ -275,6 +275,54 @@ INSTANTIATE_TEST_SUITE_P(Table, DeletePhone,
                              return std::string(info.param.name);
                          });
 
+// The Facebook Connect window: only an https address opens it (logged and
+// dropped otherwise); a second request brings the open one forward.
+struct FacebookCase {
+    const char* name;
+    const char* address;  // "%1": a closed loopback port
+    bool opens;
+};
+
+class OpenerFacebook : public ::testing::TestWithParam<FacebookCase>
+{
+protected:
+    void TearDown() override { shell_test::closeAllWindows(); }
+};
+
+TEST_P(OpenerFacebook, OnlyHttpsAddressesOpenTheWindow)
+{
+    const QString port = QString::number(peers::freePort());
+    ui_test::LogCapture log;
+    opener()->OpenFacebookWebBrowser(QString::fromUtf8(GetParam().address).arg(port));
+    QPointer<QWidget> browser = opener()->facebookWebBrowser();
+    if (!GetParam().opens) {
+        EXPECT_FALSE(browser);
+        EXPECT_FALSE(opener()->isFacebookWebBrowserOpen());
+        EXPECT_TRUE(log.text().contains(QStringLiteral("OpenFacebookWebBrowser: not an https address, not opened")))
+            << log.text().toStdString();
+        return;
+    }
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(opener()->isFacebookWebBrowserOpen());
+    // Brought forward, not a second window, also for an address it would
+    // not open by itself.
+    opener()->OpenFacebookWebBrowser(QStringLiteral("http://127.0.0.1:%1/other").arg(port));
+    EXPECT_EQ(opener()->facebookWebBrowser(), browser.data());
+    browser->close();
+    ASSERT_TRUE(shell_test::waitForDeletion(browser));
+    EXPECT_FALSE(opener()->facebookWebBrowser());
+    EXPECT_FALSE(opener()->isFacebookWebBrowserOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenerFacebook,
+    ::testing::Values(FacebookCase{"Https", "https://127.0.0.1:%1/connect?user=alice", true},
+                      FacebookCase{"PlainHttp", "http://127.0.0.1:%1/connect", false},
+                      FacebookCase{"Script", "javascript:alert(%1)", false},
+                      FacebookCase{"LocalFile", "file:///tmp/%1.html", false},
+                      FacebookCase{"NoHost", "https:///%1", false}),
+    [](const ::testing::TestParamInfo<FacebookCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 
 #include "opener_tests.moc"

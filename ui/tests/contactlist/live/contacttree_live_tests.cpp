@@ -4,11 +4,15 @@
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
+#include "media_translators/transfertranslators.h"
 #include "object_library/jabberid.h"
+#include "object_library/phonebookentry.h"
+#include "object_library/phonebooknumber.h"
 #include "object_library/rosteritemdata.h"
 #include "peers.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/persistencemanagerimplementation.h"
+#include "phonebook/phonebookmanager.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
@@ -272,6 +276,49 @@ TEST_F(ContactTreeLive, RowsFollowAlicesRosterFromSignInToAnEmptyListAndBack)
     EXPECT_TRUE(test_support::waitUntil([&] { return notEmpty.count() > 0; }, 10000));
     EXPECT_EQ(childNames(model()->getGroupAllIndex()).size(), 1);
 
+    session->signOut();
+    EXPECT_TRUE(test_support::waitUntil([] { return model()->isEmpty(); }, 10000));
+}
+
+// The phone-book row (row 0) has no entries while the service holds no
+// book for alice; the first entry added fills it and opens it in the view.
+TEST_F(ContactTreeLive, TheFirstPhoneBookEntryExpandsThePhoneBookRow)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.start()) << peer.output();
+    peers::Component phonebookService;
+    ASSERT_TRUE(phonebookService.start(QStringLiteral("phonebook_service.py"), QStringLiteral("phonebook")));
+    translator::registerTransferTranslators();
+    phonebook::PhonebookManager::registerLoginStep();
+    auto* phonebooks = phonebook::PhonebookManager::getInstance();
+    QSignalSpy started(phonebooks, &phonebook::PhonebookManager::notifyStartupSuccess);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil([&] { return started.count() > 0; }, 15000)) << "the phone book did not start";
+    // The service holds no book for alice: nothing to load.
+    test_support::processEventsFor(200);
+    view.show();
+
+    const QModelIndex phoneRow = model()->getGroupPhonebookIndex();
+    ASSERT_EQ(topLevelNames().value(0), QStringLiteral("Phone Numbers"));
+    EXPECT_EQ(model()->rowCount(phoneRow), 0);
+    EXPECT_FALSE(controller()->getProxy()->mapFromSource(phoneRow).isValid()) << "an empty phone book is hidden";
+
+    auto entry = std::make_shared<object_library::PhonebookEntry>(QStringLiteral("Ann"), QStringLiteral("Doe"));
+    entry->addPhonebookNumber(std::make_shared<object_library::PhonebookNumber>(1, QStringLiteral("+15550001")));
+    QSignalSpy added(phonebooks, &phonebook::PhonebookManager::notifyPhonebookEntryAdded);
+    phonebooks->addPhonebookEntry(entry);
+    ASSERT_TRUE(test_support::waitUntil([&] { return added.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return model()->rowCount(phoneRow) == 1; }, 10000));
+    EXPECT_EQ(model()->getItem(model()->index(0, 0, phoneRow))->getRow(), 0);
+    const QModelIndex shownRow = controller()->getProxy()->mapFromSource(model()->getGroupPhonebookIndex());
+    ASSERT_TRUE(shownRow.isValid()) << "the phone book with an entry is shown";
+    EXPECT_EQ(controller()->getProxy()->rowCount(shownRow), 1);
+    EXPECT_TRUE(view.isExpanded(shownRow));
+
+    // Emptied again for the next case: the service keeps alice's book.
+    QSignalSpy removed(phonebooks, &phonebook::PhonebookManager::notifyPhonebookEntryRemoved);
+    phonebooks->removePhonebookEntry(entry);
+    EXPECT_TRUE(test_support::waitUntil([&] { return removed.count() > 0; }, 10000));
     session->signOut();
     EXPECT_TRUE(test_support::waitUntil([] { return model()->isEmpty(); }, 10000));
 }
