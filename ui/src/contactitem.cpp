@@ -143,16 +143,15 @@ void ContactItem::setFilterString(Changed changed)
 
 void ContactItem::connectSignals()
 {
-    auto* controller = ContactListController::getInstance();
+    // The controller's avatar and sort resets reach the rows through the
+    // model (ContactListModel::onResetAvatar, onResetSortCriteria): two
+    // connections per row less for a roster of thousands.
     if (m_contact) {
         m_connections << connect(m_contact.get(), &shared::ContactBase::notifyNameUpdated, this,
                                  &ContactItem::onNameUpdate)
                       << connect(m_contact.get(), &shared::ContactBase::notifyPresenceUpdated, this,
                                  &ContactItem::onPresenceUpdate);
     }
-    m_connections << connect(controller, &ContactListController::notifyResetAvatar, this, &ContactItem::onAvatarReset)
-                  << connect(controller, &ContactListController::notifyResetSortCriteria, this,
-                             &ContactItem::onSortCriteriaReset);
 }
 
 void ContactItem::disconnectSignals()

@@ -1,6 +1,7 @@
 #include "ui/contactlistmodel.h"
 
 #include "ui/contactgroupitem.h"
+#include "ui/contactitem.h"
 #include "ui/openwindowscontroller.h"
 #include "ui/phonebookgroupitem.h"
 
@@ -200,6 +201,32 @@ void ContactListModel::connectRoster()
             Qt::UniqueConnection);
     connect(roster, &roster::Roster::notifyArrivalEnded, this, &ContactListModel::onRosterArrivalEnded,
             Qt::UniqueConnection);
+}
+
+namespace {
+
+template <typename Visit>
+void forEachContactRow(const QList<ContactListModel::GroupPtr>& groups, Visit visit)
+{
+    for (const auto& group : groups) {
+        const QList<ContactListModel::ItemPtr> items = group->getItems();
+        for (const auto& item : items) {
+            if (auto* contact = dynamic_cast<ContactItem*>(item.get()))
+                visit(contact);
+        }
+    }
+}
+
+} // namespace
+
+void ContactListModel::onResetAvatar()
+{
+    forEachContactRow(QList<GroupPtr>(m_groups), [](ContactItem* row) { row->onAvatarReset(); });
+}
+
+void ContactListModel::onResetSortCriteria()
+{
+    forEachContactRow(QList<GroupPtr>(m_groups), [](ContactItem* row) { row->onSortCriteriaReset(); });
 }
 
 void ContactListModel::onRosterArrivalStarted()

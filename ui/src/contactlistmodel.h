@@ -70,6 +70,9 @@ public Q_SLOTS:
     void onGroupAdded(QString group);
     void onRosterArrivalStarted();
     void onRosterArrivalEnded();
+    // The controller's resets, passed to every contact row.
+    void onResetAvatar();
+    void onResetSortCriteria();
 
 private:
     friend class GroupItemBase;
