@@ -129,16 +129,25 @@ void ContactItem::store(int role, const QVariant& value, Changed changed)
         changed->append(role);
 }
 
+void ContactItem::storeText(QString& slot, int role, const QString& value, Changed changed)
+{
+    if (slot == value && !slot.isNull())
+        return;
+    slot = value;
+    if (changed)
+        changed->append(role);
+}
+
 void ContactItem::setSortString(Changed changed)
 {
     if (m_contact)
-        store(SORT_ROLE, sortString(*m_contact, s_sorting, m_show, m_jidText), changed);
+        storeText(m_sortString, SORT_ROLE, sortString(*m_contact, s_sorting, m_show, m_jidText), changed);
 }
 
 void ContactItem::setFilterString(Changed changed)
 {
     if (m_contact)
-        store(FILTER_ROLE, filterString(*m_contact, m_show, m_jidText), changed);
+        storeText(m_filterString, FILTER_ROLE, filterString(*m_contact, m_show, m_jidText), changed);
 }
 
 void ContactItem::connectSignals()
@@ -168,9 +177,14 @@ void ContactItem::loadGatewayData(Changed changed)
 {
     if (!m_contact)
         return;
-    QString gateway = m_contact->getGateway().getDescription().toLower();
-    if (gateway.isEmpty() || gateway == QLatin1String("no gateway"))
-        gateway = QStringLiteral("velmora");
+    const auto kind = m_contact->getGateway();
+    if (kind.getValue() != m_gatewayKind) {
+        m_gatewayKind = kind.getValue();
+        m_gatewayPrefix = kind.getDescription().toLower();
+        if (m_gatewayPrefix.isEmpty() || m_gatewayPrefix == QLatin1String("no gateway"))
+            m_gatewayPrefix = QStringLiteral("velmora");
+    }
+    const QString& gateway = m_gatewayPrefix;
     const char* state = m_show != object_library::STATUS_OFFLINE ? "chat"
                         : m_contact->pendingSubscription()        ? "unknown"
                                                                   : "offline";
@@ -185,9 +199,11 @@ void ContactItem::loadStatusData(Changed changed)
         store(STATUS_IMAGE_ROLE, QStringLiteral("none"), changed);
         return;
     }
-    const QString status = m_contact->getRosterItem() && m_contact->pendingSubscription()
-                               ? QStringLiteral("offline")
-                               : m_contact->getShowDescription();
+    // The show value is the one getShowDescription() names.
+    const QString status =
+        m_contact->getRosterItem() && m_contact->pendingSubscription()
+            ? QStringLiteral("offline")
+            : object_library::PresenceStatusEnum(static_cast<object_library::PresenceStatus>(m_show)).getDescription();
     store(STATUS_IMAGE_ROLE,
           status + QLatin1Char('-') + QLatin1String(isCompactView() ? "compact" : "normal") + QLatin1String(".png"),
           changed);
@@ -245,6 +261,10 @@ QVariant ContactItem::data(int role) const
         return stored(role);
     case NAME_ROLE:
         return m_contact->getName();
+    case SORT_ROLE:
+        return m_sortString;
+    case FILTER_ROLE:
+        return m_filterString;
     case PRESENCE_ROLE:
         if (m_contact->pendingSubscription() && isOffline(*m_contact))
             return QStringLiteral("unknown");
@@ -282,11 +302,28 @@ void ContactItem::notifyWithGroup(const QList<int>& roles)
         getParent()->notifyDataChanged({GROUP_COUNT_ROLE, GROUP_ONLINE_COUNT_ROLE});
 }
 
+bool ContactItem::stringsOutOfDate()
+{
+    // The sort string by status holds the show's rank; the others, and the
+    // filter string, only whether the contact is off line.
+    const int show = s_sorting == roster::SORT_BY_STATUS ? m_show : int(m_show == object_library::STATUS_OFFLINE);
+    const QString name = m_contact->getName();
+    const bool pending = m_contact->pendingSubscription();
+    if (show == m_stringsShow && s_sorting == m_stringsSorting && pending == m_stringsPending && name == m_stringsName)
+        return false;
+    m_stringsShow = show;
+    m_stringsSorting = s_sorting;
+    m_stringsPending = pending;
+    m_stringsName = name;
+    return true;
+}
+
 void ContactItem::onNameUpdate(const shared::ContactBase&)
 {
     if (!m_contact)
         return;
     m_show = m_contact->getShowValue();
+    m_stringsShow = -1;
     QList<int> changed{NAME_ROLE};
     setFilterString(&changed);
     setSortString(&changed);
@@ -302,8 +339,10 @@ void ContactItem::onPresenceUpdate(const shared::ContactBase&)
     // Only the roles whose values moved are announced: a change that leaves
     // the sort and filter strings alone costs the proxy no new sort or filter.
     QList<int> changed{PRESENCE_ROLE, BOT_ROLE};
-    setFilterString(&changed);
-    setSortString(&changed);
+    if (stringsOutOfDate()) {
+        setFilterString(&changed);
+        setSortString(&changed);
+    }
     loadStatusData(&changed);
     loadDeviceData(&changed);
     loadGatewayData(&changed);
@@ -329,6 +368,7 @@ void ContactItem::onSortCriteriaReset()
 {
     if (m_contact)
         m_show = m_contact->getShowValue();
+    m_stringsShow = -1;
     setSortString();
     notifyDataChanged();
 }
