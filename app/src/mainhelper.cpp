@@ -25,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTimer>
 
 namespace desktop_ui {
 
@@ -130,9 +129,9 @@ bool MainHelper::initializeApplication(int argc, char** argv)
                     << settings::SettingsManager::userSettings().fileName();
     LOG_ENTRY(INFO) << "Log file: " << m_logFilePath << ", threshold " << logging::LogManager::levelName(threshold);
 
-    // The sign-in's first connection needs the system's authorities: they
-    // are read beside the first turn of the event loop, once the window is up.
-    QTimer::singleShot(0, [] { socket_manager::transport_settings::preloadTrustedAuthorities(); });
+    // The sign-in's first connection needs the system's authorities: a worker
+    // reads them while the window is built.
+    socket_manager::transport_settings::preloadTrustedAuthorities();
 
     shared::ServiceEnums::isOviActive = hasArgument(QStringLiteral("--ovi"));
     m_singleInstanceEnabled = !hasArgument(QStringLiteral("--debug"));
