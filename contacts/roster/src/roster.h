@@ -91,8 +91,9 @@ public:
 Q_SIGNALS:
     void notifyGroupAdded(QString name);
     void notifyGroupDeleted(QString name);
-    // Around a roster's arrival (a whole roster or a push): whoever follows
-    // the contacts one by one may gather them and take them in at the end.
+    // Around the arrival of a whole roster (the server's answer or the local
+    // copy; not a push): whoever follows the contacts one by one may gather
+    // them and take them in at the end.
     void notifyArrivalStarted();
     void notifyArrivalEnded();
 
