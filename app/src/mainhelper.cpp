@@ -11,6 +11,7 @@
 #include "settings/settingsmanager.h"
 #include "shared_holders/avatarbase.h"
 #include "socket_manager/socketmanager.h"
+#include "socket_manager/transportsettings.h"
 #include "stream_manager/streammanager.h"
 #include "ui/linux/bundlelocationhelper.h"
 #include "ui/linux/platform.h"
@@ -127,6 +128,10 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     LOG_ENTRY(INFO) << "Settings: defaults written where missing in "
                     << settings::SettingsManager::userSettings().fileName();
     LOG_ENTRY(INFO) << "Log file: " << m_logFilePath << ", threshold " << logging::LogManager::levelName(threshold);
+
+    // The sign-in's first connection needs the system's authorities: a worker
+    // reads them while the window is built.
+    socket_manager::transport_settings::preloadTrustedAuthorities();
 
     shared::ServiceEnums::isOviActive = hasArgument(QStringLiteral("--ovi"));
     m_singleInstanceEnabled = !hasArgument(QStringLiteral("--debug"));

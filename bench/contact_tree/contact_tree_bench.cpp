@@ -260,10 +260,12 @@ public:
     {
         const auto groups = roster::RosterManager::getInstance()->getRoster()->getGroups();
         QList<QStandardItem*> rows;
+        QList<QList<QStandardItem*>> children;
         auto* phonebook = new QStandardItem;
         phonebook->setData(desktop_ui::GROUP_ITEM_TYPE, desktop_ui::TYPE_ROLE);
         phonebook->setData(QStringLiteral("0"), desktop_ui::SORT_ROLE);
         rows << phonebook;
+        children << QList<QStandardItem*>();
         for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
             const bool isAll = it.key() == QLatin1String(roster::RosterManager::ALL_GROUP_NAME);
             auto* group = new QStandardItem;
@@ -271,17 +273,23 @@ public:
             group->setData(it.key(), desktop_ui::GROUP_NAME_ROLE);
             group->setData(QLatin1String(isAll ? "2" : "1") + it.key().toLower(), desktop_ui::SORT_ROLE);
             group->setData(QLatin1String(isAll ? "[O|A]" : "[O|G]"), desktop_ui::FILTER_ROLE);
-            QList<QStandardItem*> children;
+            QList<QStandardItem*> members;
             for (const auto& contact : it.value()->getContacts()) {
                 auto* row = new QStandardItem;
                 write(row, *contact);
-                children << row;
+                members << row;
                 m_rows[contact.get()] << row;
             }
-            group->appendRows(children);
+            children << members;
             rows << group;
         }
+        // The group rows go into the model before their children: rows
+        // appended to an item outside a model stay detached from it in Qt 6.4
+        // (their later setData reaches neither proxy nor view), which would
+        // leave the baseline's presence changes unannounced.
         model.invisibleRootItem()->appendRows(rows);
+        for (int i = 0; i < rows.size(); ++i)
+            rows.at(i)->appendRows(children.at(i));
         view.doItemsLayout();
     }
     void clear()

@@ -94,6 +94,11 @@ void ContactGroupItem::onContactAdded(std::shared_ptr<roster::Contact> contact)
         QMutexLocker locker(&m_mutex);
         if (!contact || m_members.contains(contact.get()))
             return;
+        if (getModel() && getModel()->isGatheringContacts()) {
+            m_members.insert(contact.get());
+            m_gathered.append(contact);
+            return;
+        }
         appendChildren(1, [&](int row, int) -> ItemPtr {
             m_members.insert(contact.get());
             return std::make_shared<ContactItem>(getModel(), row, this, contact);
@@ -104,6 +109,23 @@ void ContactGroupItem::onContactAdded(std::shared_ptr<roster::Contact> contact)
         else
             controller->update();
     }
+}
+
+void ContactGroupItem::takeInGathered()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_gathered.isEmpty())
+        return;
+    const QList<std::shared_ptr<roster::Contact>> gathered = std::exchange(m_gathered, {});
+    const bool wasEmpty = getItems().isEmpty();
+    appendChildren(static_cast<int>(gathered.size()), [&](int row, int i) -> ItemPtr {
+        return std::make_shared<ContactItem>(getModel(), row, this, gathered.at(i));
+    });
+    auto* controller = ContactListController::getInstance();
+    if (m_isAll && wasEmpty)
+        controller->groupAllExpanded();
+    else
+        controller->update();
 }
 
 void ContactGroupItem::onContactRemoved(std::shared_ptr<roster::Contact> contact)
@@ -121,6 +143,14 @@ void ContactGroupItem::onContactRemoved(std::shared_ptr<object_library::JabberId
 void ContactGroupItem::removeByJidText(const QString& jid)
 {
     QMutexLocker locker(&m_mutex);
+    for (int i = 0; i < m_gathered.size(); ++i) {
+        const auto& contact = m_gathered.at(i);
+        if (contact && contact->getJabberId() && contact->getJabberId()->toString() == jid) {
+            m_members.remove(contact.get());
+            m_gathered.removeAt(i);
+            return;
+        }
+    }
     const QList<ItemPtr>& items = getItems();
     for (int row = 0; row < items.size(); ++row) {
         const auto contact = items.at(row)->getContact();

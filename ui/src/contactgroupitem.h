@@ -29,6 +29,8 @@ public:
     QVariant data(int role) const override;
 
     std::shared_ptr<roster::ContactGroup> getGroup() const { return m_group; }
+    // Makes the rows of the contacts gathered while the roster arrived.
+    void takeInGathered();
     bool isAllGroup() const { return m_isAll; }
 
 public Q_SLOTS:
@@ -44,6 +46,8 @@ private:
     bool m_isAll = false;
     // The contacts that have a row here, so that none gets a second one.
     QSet<const roster::Contact*> m_members;
+    // Contacts added while the model gathers them, without rows yet.
+    QList<std::shared_ptr<roster::Contact>> m_gathered;
 };
 
 } // namespace desktop_ui

@@ -39,6 +39,11 @@ ContactItem::ContactItem(ContactListModel* model, int row, GroupItemBase* parent
     , m_contact(std::move(contact))
 {
     fillSortingMaps();
+    if (m_contact) {
+        m_jidText = jidText(*m_contact);
+        m_show = m_contact->getShowValue();
+        m_online = m_show != object_library::STATUS_OFFLINE;
+    }
     setSortString();
     setFilterString();
     connectSignals();
@@ -80,15 +85,19 @@ void ContactItem::fillSortingMaps()
 
 QString ContactItem::sortString(const roster::Contact& contact, roster::RosterSortOptions sorting)
 {
+    return sortString(contact, sorting, contact.getShowValue(), jidText(contact));
+}
+
+QString ContactItem::sortString(const roster::Contact& contact, roster::RosterSortOptions sorting, int show,
+                                const QString& jid)
+{
     fillSortingMaps();
-    const bool offline = isOffline(contact);
+    const bool offline = show == object_library::STATUS_OFFLINE;
     const bool pending = contact.pendingSubscription();
-    const QString tail = contact.getName() + QLatin1Char(' ') + jidText(contact);
+    const QString tail = contact.getName() + QLatin1Char(' ') + jid;
     switch (sorting) {
-    case roster::SORT_BY_STATUS: {
-        const int show = offline && pending ? object_library::STATUS_UNKNOWN : contact.getShowValue();
-        return s_statusOrder.value(show) + tail;
-    }
+    case roster::SORT_BY_STATUS:
+        return s_statusOrder.value(offline && pending ? object_library::STATUS_UNKNOWN : show) + tail;
     case roster::SORT_BY_COMMUNITY: {
         const auto gateway = contact.getGateway();
         const QString rank = s_communitiesOrder.value(gateway.getValue(), QStringLiteral("99"));
@@ -102,35 +111,56 @@ QString ContactItem::sortString(const roster::Contact& contact, roster::RosterSo
 
 QString ContactItem::filterString(const roster::Contact& contact)
 {
-    const bool shown = !isOffline(contact) || contact.pendingSubscription();
-    return QStringLiteral("[%1|C]").arg(QLatin1Char(shown ? 'O' : 'F')) + contact.getName() + QLatin1Char(' ')
-           + jidText(contact);
+    return filterString(contact, contact.getShowValue(), jidText(contact));
 }
 
-void ContactItem::setSortString()
+QString ContactItem::filterString(const roster::Contact& contact, int show, const QString& jid)
 {
-    if (m_contact)
-        setData(sortString(*m_contact, s_sorting), SORT_ROLE);
+    const bool shown = show != object_library::STATUS_OFFLINE || contact.pendingSubscription();
+    return QLatin1String(shown ? "[O|C]" : "[F|C]") + contact.getName() + QLatin1Char(' ') + jid;
 }
 
-void ContactItem::setFilterString()
+void ContactItem::store(int role, const QVariant& value, Changed changed)
+{
+    if (stored(role) == value)
+        return;
+    setData(value, role);
+    if (changed)
+        changed->append(role);
+}
+
+void ContactItem::storeText(QString& slot, int role, const QString& value, Changed changed)
+{
+    if (slot == value && !slot.isNull())
+        return;
+    slot = value;
+    if (changed)
+        changed->append(role);
+}
+
+void ContactItem::setSortString(Changed changed)
 {
     if (m_contact)
-        setData(filterString(*m_contact), FILTER_ROLE);
+        storeText(m_sortString, SORT_ROLE, sortString(*m_contact, s_sorting, m_show, m_jidText), changed);
+}
+
+void ContactItem::setFilterString(Changed changed)
+{
+    if (m_contact)
+        storeText(m_filterString, FILTER_ROLE, filterString(*m_contact, m_show, m_jidText), changed);
 }
 
 void ContactItem::connectSignals()
 {
-    auto* controller = ContactListController::getInstance();
+    // The controller's avatar and sort resets reach the rows through the
+    // model (ContactListModel::onResetAvatar, onResetSortCriteria): two
+    // connections per row less for a roster of thousands.
     if (m_contact) {
         m_connections << connect(m_contact.get(), &shared::ContactBase::notifyNameUpdated, this,
                                  &ContactItem::onNameUpdate)
                       << connect(m_contact.get(), &shared::ContactBase::notifyPresenceUpdated, this,
                                  &ContactItem::onPresenceUpdate);
     }
-    m_connections << connect(controller, &ContactListController::notifyResetAvatar, this, &ContactItem::onAvatarReset)
-                  << connect(controller, &ContactListController::notifyResetSortCriteria, this,
-                             &ContactItem::onSortCriteriaReset);
 }
 
 void ContactItem::disconnectSignals()
@@ -143,48 +173,57 @@ void ContactItem::disconnectSignals()
     m_avatarConnection = {};
 }
 
-void ContactItem::loadGatewayData()
+void ContactItem::loadGatewayData(Changed changed)
 {
     if (!m_contact)
         return;
-    QString gateway = m_contact->getGateway().getDescription().toLower();
-    if (gateway.isEmpty() || gateway == QLatin1String("no gateway"))
-        gateway = QStringLiteral("velmora");
-    const char* state = !isOffline(*m_contact)          ? "chat"
-                        : m_contact->pendingSubscription() ? "unknown"
-                                                           : "offline";
-    setData(gateway + QLatin1String(state) + QLatin1String(".png"), GATEWAY_IMAGE_ROLE);
+    const auto kind = m_contact->getGateway();
+    if (kind.getValue() != m_gatewayKind) {
+        m_gatewayKind = kind.getValue();
+        m_gatewayPrefix = kind.getDescription().toLower();
+        if (m_gatewayPrefix.isEmpty() || m_gatewayPrefix == QLatin1String("no gateway"))
+            m_gatewayPrefix = QStringLiteral("velmora");
+    }
+    const QString& gateway = m_gatewayPrefix;
+    const char* state = m_show != object_library::STATUS_OFFLINE ? "chat"
+                        : m_contact->pendingSubscription()        ? "unknown"
+                                                                  : "offline";
+    store(GATEWAY_IMAGE_ROLE, gateway + QLatin1String(state) + QLatin1String(".png"), changed);
 }
 
-void ContactItem::loadStatusData()
+void ContactItem::loadStatusData(Changed changed)
 {
     if (!m_contact)
         return;
-    if (isOffline(*m_contact)) {
-        setData(QStringLiteral("none"), STATUS_IMAGE_ROLE);
+    if (m_show == object_library::STATUS_OFFLINE) {
+        store(STATUS_IMAGE_ROLE, QStringLiteral("none"), changed);
         return;
     }
-    const QString status = m_contact->getRosterItem() && m_contact->pendingSubscription()
-                               ? QStringLiteral("offline")
-                               : m_contact->getShowDescription();
-    setData(QStringLiteral("%1-%2.png").arg(status, isCompactView() ? QStringLiteral("compact") : QStringLiteral("normal")),
-            STATUS_IMAGE_ROLE);
+    // The show value is the one getShowDescription() names.
+    const QString status =
+        m_contact->getRosterItem() && m_contact->pendingSubscription()
+            ? QStringLiteral("offline")
+            : object_library::PresenceStatusEnum(static_cast<object_library::PresenceStatus>(m_show)).getDescription();
+    store(STATUS_IMAGE_ROLE,
+          status + QLatin1Char('-') + QLatin1String(isCompactView() ? "compact" : "normal") + QLatin1String(".png"),
+          changed);
 }
 
-void ContactItem::loadDeviceData()
+void ContactItem::loadDeviceData(Changed changed)
 {
     if (!m_contact)
         return;
-    setData(m_contact->getMainDevice() == 1, MOBILE_ROLE);
-    setData(m_contact->isNotifiable(), NOTIFIABLE_ROLE);
+    store(MOBILE_ROLE, m_contact->getMainDevice() == 1, changed);
+    // A notifiable contact's show value says so: the dearer check runs only then.
+    store(NOTIFIABLE_ROLE, m_show == object_library::STATUS_NOTIFIABLE && m_contact->isNotifiable(), changed);
 }
 
-void ContactItem::updatePersonalMessage()
+void ContactItem::updatePersonalMessage(Changed changed)
 {
     if (!m_contact)
         return;
     const QString message = m_contact->getPersonalMessage();
-    setData(message.isEmpty() ? QVariant() : QVariant(message), PERSONAL_MESSAGE_ROLE);
+    store(PERSONAL_MESSAGE_ROLE, message.isEmpty() ? QVariant() : QVariant(message), changed);
 }
 
 void ContactItem::loadAvatarData()
@@ -222,6 +261,10 @@ QVariant ContactItem::data(int role) const
         return stored(role);
     case NAME_ROLE:
         return m_contact->getName();
+    case SORT_ROLE:
+        return m_sortString;
+    case FILTER_ROLE:
+        return m_filterString;
     case PRESENCE_ROLE:
         if (m_contact->pendingSubscription() && isOffline(*m_contact))
             return QStringLiteral("unknown");
@@ -246,36 +289,65 @@ QSharedPointer<QMenu> ContactItem::getMenu(QWidget* parent)
     return QSharedPointer<QMenu>(menu);
 }
 
-void ContactItem::notifyWithGroup()
+void ContactItem::notifyWithGroup(const QList<int>& roles)
 {
-    notifyDataChanged();
-    // Only the group's counts change: the proxy need not sort or filter the
-    // group rows again.
+    notifyDataChanged(roles);
+    // The group's online count follows the contact's on-line state; only the
+    // counts change, so the proxy need not sort or filter the group rows again.
+    const bool online = m_show != object_library::STATUS_OFFLINE;
+    if (online == m_online)
+        return;
+    m_online = online;
     if (getParent())
         getParent()->notifyDataChanged({GROUP_COUNT_ROLE, GROUP_ONLINE_COUNT_ROLE});
+}
+
+bool ContactItem::stringsOutOfDate()
+{
+    // The sort string by status holds the show's rank; the others, and the
+    // filter string, only whether the contact is off line.
+    const int show = s_sorting == roster::SORT_BY_STATUS ? m_show : int(m_show == object_library::STATUS_OFFLINE);
+    const QString name = m_contact->getName();
+    const bool pending = m_contact->pendingSubscription();
+    if (show == m_stringsShow && s_sorting == m_stringsSorting && pending == m_stringsPending && name == m_stringsName)
+        return false;
+    m_stringsShow = show;
+    m_stringsSorting = s_sorting;
+    m_stringsPending = pending;
+    m_stringsName = name;
+    return true;
 }
 
 void ContactItem::onNameUpdate(const shared::ContactBase&)
 {
     if (!m_contact)
         return;
-    setFilterString();
-    setSortString();
-    updatePersonalMessage();
-    notifyWithGroup();
+    m_show = m_contact->getShowValue();
+    m_stringsShow = -1;
+    QList<int> changed{NAME_ROLE};
+    setFilterString(&changed);
+    setSortString(&changed);
+    updatePersonalMessage(&changed);
+    notifyWithGroup(changed);
 }
 
 void ContactItem::onPresenceUpdate(const shared::ContactBase&)
 {
     if (!m_contact)
         return;
-    setFilterString();
-    setSortString();
-    loadStatusData();
-    loadDeviceData();
-    loadGatewayData();
-    updatePersonalMessage();
-    notifyWithGroup();
+    m_show = m_contact->getShowValue();
+    // Only the roles whose values moved are announced: a change that leaves
+    // the sort and filter strings alone costs the proxy no new sort or filter.
+    QList<int> changed{PRESENCE_ROLE, BOT_ROLE};
+    if (stringsOutOfDate()) {
+        setFilterString(&changed);
+        setSortString(&changed);
+    }
+    loadStatusData(&changed);
+    loadDeviceData(&changed);
+    loadGatewayData(&changed);
+    updatePersonalMessage(&changed);
+    notifyWithGroup(changed);
 }
 
 void ContactItem::onAvatarDataChanged(QByteArray)
@@ -286,12 +358,17 @@ void ContactItem::onAvatarDataChanged(QByteArray)
 void ContactItem::onAvatarReset()
 {
     loadAvatarData();
+    if (m_contact)
+        m_show = m_contact->getShowValue();
     loadStatusData();
     notifyDataChanged();
 }
 
 void ContactItem::onSortCriteriaReset()
 {
+    if (m_contact)
+        m_show = m_contact->getShowValue();
+    m_stringsShow = -1;
     setSortString();
     notifyDataChanged();
 }

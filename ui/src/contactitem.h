@@ -46,21 +46,51 @@ public Q_SLOTS:
     void onSortCriteriaReset();
 
 private:
-    void setSortString();
-    void setFilterString();
+    // The roles a change touched; null where nobody is told (while building).
+    using Changed = QList<int>*;
+
+    void setSortString(Changed changed = nullptr);
+    void setFilterString(Changed changed = nullptr);
     void connectSignals();
-    void loadGatewayData();
-    void loadStatusData();
-    void loadDeviceData();
-    void updatePersonalMessage();
+    void loadGatewayData(Changed changed = nullptr);
+    void loadStatusData(Changed changed = nullptr);
+    void loadDeviceData(Changed changed = nullptr);
+    void updatePersonalMessage(Changed changed = nullptr);
     void loadAvatarData();
-    // Announces this row and its group row, whose counts may have changed.
-    void notifyWithGroup();
+    // Stores one role value, noting the role in `changed` when it differs.
+    void store(int role, const QVariant& value, Changed changed);
+    void storeText(QString& slot, int role, const QString& value, Changed changed);
+    // Announces this row (with the changed roles only) and, when the
+    // contact went on or off line, its group row's counts.
+    void notifyWithGroup(const QList<int>& roles = QList<int>());
+    static QString sortString(const roster::Contact& contact, roster::RosterSortOptions sorting, int show,
+                              const QString& jid);
+    static QString filterString(const roster::Contact& contact, int show, const QString& jid);
 
     std::shared_ptr<roster::Contact> m_contact;
     std::shared_ptr<shared::AvatarBase> m_avatar;
     QList<QMetaObject::Connection> m_connections;
     QMetaObject::Connection m_avatarConnection;
+    // The contact's address as text and its show value, read once per change.
+    QString m_jidText;
+    // The sort and filter strings, which the proxy reads most: kept beside
+    // the row rather than in the item's role list.
+    QString m_sortString;
+    QString m_filterString;
+    int m_show = 0;
+    // Whether the group rows count this contact as on line.
+    bool m_online = false;
+    // What the stored sort and filter strings were made from: while it stays
+    // the same (a change between two on-line shows, say), they are kept.
+    QString m_stringsName;
+    int m_stringsShow = -1;
+    int m_stringsSorting = -1;
+    bool m_stringsPending = false;
+    // The gateway's image name prefix, made once per gateway kind.
+    int m_gatewayKind = -1;
+    QString m_gatewayPrefix;
+    // Whether the strings made from the contact's state are out of date.
+    bool stringsOutOfDate();
 
     static roster::RosterSortOptions s_sorting;
     static QMap<int, QString> s_statusOrder;

@@ -36,6 +36,9 @@ ContactListController::ContactListController()
     LOG_ENTRY(MEMORY) << "ContactListController";
     m_model.reset(new ContactListModel);
     m_proxy.reset(new QSortFilterProxyModel);
+    connect(this, &ContactListController::notifyResetAvatar, m_model.data(), &ContactListModel::onResetAvatar);
+    connect(this, &ContactListController::notifyResetSortCriteria, m_model.data(),
+            &ContactListModel::onResetSortCriteria);
     m_lastHovered = QPersistentModelIndex();
     m_popout = new ContactPopoutWidgetController(new ContactPopoutWidget(nullptr));
     m_popout->setCompactMode(false);

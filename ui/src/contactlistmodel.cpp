@@ -1,6 +1,7 @@
 #include "ui/contactlistmodel.h"
 
 #include "ui/contactgroupitem.h"
+#include "ui/contactitem.h"
 #include "ui/openwindowscontroller.h"
 #include "ui/phonebookgroupitem.h"
 
@@ -196,6 +197,53 @@ void ContactListModel::connectRoster()
     connect(roster, &roster::Roster::notifyGroupAdded, this, &ContactListModel::onGroupAdded, Qt::UniqueConnection);
     connect(roster, &roster::Roster::notifyGroupDeleted, this, &ContactListModel::onGroupDeleted,
             Qt::UniqueConnection);
+    connect(roster, &roster::Roster::notifyArrivalStarted, this, &ContactListModel::onRosterArrivalStarted,
+            Qt::UniqueConnection);
+    connect(roster, &roster::Roster::notifyArrivalEnded, this, &ContactListModel::onRosterArrivalEnded,
+            Qt::UniqueConnection);
+}
+
+namespace {
+
+template <typename Visit>
+void forEachContactRow(const QList<ContactListModel::GroupPtr>& groups, Visit visit)
+{
+    for (const auto& group : groups) {
+        const QList<ContactListModel::ItemPtr> items = group->getItems();
+        for (const auto& item : items) {
+            if (auto* contact = dynamic_cast<ContactItem*>(item.get()))
+                visit(contact);
+        }
+    }
+}
+
+} // namespace
+
+void ContactListModel::onResetAvatar()
+{
+    forEachContactRow(QList<GroupPtr>(m_groups), [](ContactItem* row) { row->onAvatarReset(); });
+}
+
+void ContactListModel::onResetSortCriteria()
+{
+    forEachContactRow(QList<GroupPtr>(m_groups), [](ContactItem* row) { row->onSortCriteriaReset(); });
+}
+
+void ContactListModel::onRosterArrivalStarted()
+{
+    m_gathering = true;
+}
+
+void ContactListModel::onRosterArrivalEnded()
+{
+    // One insertion per group instead of one per contact: the proxy sorts a
+    // run of thousands of rows once rather than placing each on its own.
+    m_gathering = false;
+    const QList<GroupPtr> groups = m_groups;
+    for (const auto& group : groups) {
+        if (auto* contacts = dynamic_cast<ContactGroupItem*>(group.get()))
+            contacts->takeInGathered();
+    }
 }
 
 void ContactListModel::loadGroups()
@@ -228,6 +276,7 @@ void ContactListModel::onSessionEnded(error_codes::SessionEndedCause)
     // Emptied inside a reset, so that neither proxy nor view keeps an index
     // into a released row.
     beginResetModel();
+    m_gathering = false;
     const QList<GroupPtr> released = std::exchange(m_groups, {});
     for (const auto& group : released)
         group->setAnnounced(false);

@@ -54,6 +54,9 @@ public:
     // Announces a change of one row; with roles, of those roles only.
     void emitDataChanged(const QModelIndex& index, const QList<int>& roles = QList<int>());
     void setIsDragFile(bool dragging) { m_dragFile = dragging; }
+    // While a roster arrives, the group rows gather their new contacts and
+    // take them in as one run at its end.
+    bool isGatheringContacts() const { return m_gathering; }
     bool isDragFile() const { return m_dragFile; }
 
 Q_SIGNALS:
@@ -65,6 +68,11 @@ public Q_SLOTS:
     void onSessionEnded(error_codes::SessionEndedCause cause);
     void onGroupDeleted(QString group);
     void onGroupAdded(QString group);
+    void onRosterArrivalStarted();
+    void onRosterArrivalEnded();
+    // The controller's resets, passed to every contact row.
+    void onResetAvatar();
+    void onResetSortCriteria();
 
 private:
     friend class GroupItemBase;
@@ -78,6 +86,7 @@ private:
     QMutex m_mutex;
     bool m_dragFile = false;
     bool m_rosterConnected = false;
+    bool m_gathering = false;
     QList<QMetaObject::Connection> m_sessionConnections;
 };
 

@@ -188,6 +188,7 @@ QMap<QString, std::shared_ptr<ContactGroup>> Roster::getGroups()
 
 void Roster::processRosterArrival(const QList<std::shared_ptr<RosterItemData>>& items)
 {
+    Q_EMIT notifyArrivalStarted();
     for (const auto& item : items) {
         if (!item) {
             LOG_ENTRY(ERROR) << "processRosterArrival" << ": No RosterItemData in list";
@@ -211,6 +212,7 @@ void Roster::processRosterArrival(const QList<std::shared_ptr<RosterItemData>>& 
                                << ": JabberId type is neither CONTACT, nor BARE_JID, nor GATEWAY";
         }
     }
+    Q_EMIT notifyArrivalEnded();
     LOG_ENTRY(DEBUG) << "processRosterArrival" << ": Roster arrived";
 }
 
@@ -271,12 +273,12 @@ void Roster::processContact(std::shared_ptr<JabberId> jid, std::shared_ptr<Roste
         return;
     if (!m_allGroup->addItem(contact))
         LOG_ENTRY(ERROR) << "processContact" << ": could not add item";
-    updateContactGroups(contact);
+    updateContactGroups(contact, true);
     manager->fireContactAdded(contact);
     applyCachedPresence(jid);
 }
 
-void Roster::updateContactGroups(std::shared_ptr<Contact> contact)
+void Roster::updateContactGroups(std::shared_ptr<Contact> contact, bool fresh)
 {
     QMutexLocker lock(&m_mutex);
     if (!contact)
@@ -297,9 +299,14 @@ void Roster::updateContactGroups(std::shared_ptr<Contact> contact)
             LOG_ENTRY(ERROR) << "updateContactGroups" << ": could not add item";
     }
     const QString all = QString::fromLatin1(RosterManager::ALL_GROUP_NAME);
+    const QList<QString> named = removed ? QList<QString>() : contact->getGroupList();
     const auto snapshot = m_groups;
     for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
         if (!it.value() || it.key() == all)
+            continue;
+        // A new contact joins only the groups it names; asking every group
+        // made a roster of thousands cost groups times contacts look-ups.
+        if (fresh && !named.contains(it.key()))
             continue;
         it.value()->onContactUpdated(contact);
         if (it.value()->count() == 0) {
@@ -309,7 +316,7 @@ void Roster::updateContactGroups(std::shared_ptr<Contact> contact)
     }
     // A removed contact makes no group: it would only be announced and
     // deleted again at once.
-    for (const QString& name : removed ? QList<QString>() : contact->getGroupList()) {
+    for (const QString& name : named) {
         if (m_groups.contains(name))
             continue;
         auto group = std::make_shared<ContactGroup>(name);

@@ -69,7 +69,9 @@ public:
                         std::shared_ptr<object_library::RosterItemData> item);
     void processGateway(std::shared_ptr<object_library::JabberId> jid,
                         std::shared_ptr<object_library::RosterItemData> item);
-    void updateContactGroups(std::shared_ptr<Contact> contact);
+    // `fresh`: the contact was just made and is in no group yet, so only the
+    // groups it names need looking at.
+    void updateContactGroups(std::shared_ptr<Contact> contact, bool fresh = false);
     virtual void updatePresence(std::shared_ptr<object_library::JabberId> jid,
                                 std::shared_ptr<object_library::AvailabilityData> availability, bool fromCache);
     void applyCachedPresence(std::shared_ptr<object_library::JabberId> jid);
@@ -89,6 +91,11 @@ public:
 Q_SIGNALS:
     void notifyGroupAdded(QString name);
     void notifyGroupDeleted(QString name);
+    // Around the arrival of a whole roster (the server's answer or the local
+    // copy; not a push): whoever follows the contacts one by one may gather
+    // them and take them in at the end.
+    void notifyArrivalStarted();
+    void notifyArrivalEnded();
 
 public Q_SLOTS:
     void onNotifiableRosterResponseReady(command_library::Transaction::TransactionResult result);

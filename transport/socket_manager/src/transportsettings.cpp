@@ -6,6 +6,7 @@
 #include "socket_manager/sslsocket.h"
 
 #include <QSslConfiguration>
+#include <QThreadPool>
 
 namespace socket_manager {
 
@@ -39,12 +40,27 @@ QList<QSslCertificate> extraTrustAnchors()
     return certificates;
 }
 
-QList<QSslCertificate> trustedAuthorities()
+namespace {
+
+const QList<QSslCertificate>& systemAuthorities()
 {
     // Reading the system's store costs a good part of a second; it is read
-    // once per process, the extra anchors each time (tests change them).
+    // once per process (the first caller reads, any other waits for it).
     static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-    return system + extraTrustAnchors();
+    return system;
+}
+
+} // namespace
+
+QList<QSslCertificate> trustedAuthorities()
+{
+    // The extra anchors are read each time: tests change them.
+    return systemAuthorities() + extraTrustAnchors();
+}
+
+void preloadTrustedAuthorities()
+{
+    QThreadPool::globalInstance()->start([] { systemAuthorities(); });
 }
 
 QString boshServerOverride()

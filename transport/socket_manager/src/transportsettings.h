@@ -28,6 +28,10 @@ QString trustAnchorsFile();
 QList<QSslCertificate> extraTrustAnchors();
 // The system's authorities plus the extra ones.
 QList<QSslCertificate> trustedAuthorities();
+// Starts reading the system's authorities on a worker thread, so that the
+// first connection does not wait for it (a connection made meanwhile waits
+// only for the rest).
+void preloadTrustedAuthorities();
 
 // BoshServer: host:port that replaces the BOSH endpoint formed
 // from the domain (the certificate is still checked against that name).

@@ -365,4 +365,69 @@ TEST_F(ContactTreeDrop, OnlyContactsAndNamedGroupsAcceptFilesWhileFilesAreDragge
     EXPECT_EQ(data->data(QStringLiteral("application/jid")), QByteArray("bob@velmora.test"));
 }
 
+// At sign-in the session is established as the roster turns loaded, before
+// its contacts are taken in: each group then takes in its contacts as one
+// run, not one insertion per contact.
+TEST_F(ContactTree, ARosterArrivingAfterTheSessionComesInOneRunPerGroup)
+{
+    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    const auto establish = QObject::connect(
+        roster(), &shared::DataContainer::notifyStateChanged,
+        [](shared::DataContainerStates, shared::DataContainerStates state) {
+            if (state == shared::LOADED_STATE)
+                Q_EMIT session()->notifySessionEstablished();
+        });
+    loadRoster(FAMILY_ROSTER
+               + QStringLiteral("<item jid='erin@velmora.test' name='Erin' subscription='both'><group>Family</group>"
+                                "</item>"));
+    QObject::disconnect(establish);
+    const QModelIndex all = groupNamed(QStringLiteral("All"));
+    const QModelIndex family = groupNamed(QStringLiteral("Family"));
+    ASSERT_TRUE(all.isValid());
+    ASSERT_TRUE(family.isValid());
+    EXPECT_EQ(childNames(all).size(), 4);
+    EXPECT_EQ(childNames(family).size(), 2);
+    QMap<QString, int> runs;
+    for (const auto& arguments : inserted) {
+        const QModelIndex parent = arguments.at(0).value<QModelIndex>();
+        if (!parent.isValid())
+            continue;
+        const auto group = std::dynamic_pointer_cast<desktop_ui::GroupItemBase>(model()->getItem(parent));
+        ASSERT_TRUE(group);
+        runs[group->getName()] += 1;
+        EXPECT_EQ(arguments.at(1).toInt(), 0) << group->getName().toStdString();
+    }
+    EXPECT_EQ(runs.value(QStringLiteral("All")), 1);
+    EXPECT_EQ(runs.value(QStringLiteral("Family")), 1);
+    EXPECT_EQ(shownUnder(family).size(), 2);
+}
+
+// A change between two on-line shows leaves the sort and filter strings and
+// the group's counts alone: the row is announced with the roles that moved.
+TEST_F(ContactTree, AShowChangeAnnouncesOnlyTheRolesThatMoved)
+{
+    signInWith(FAMILY_ROSTER);
+    presence(QStringLiteral("bob@velmora.test/phone"), QString(), QStringLiteral("<show>away</show>"));
+    const QModelIndex family = groupNamed(QStringLiteral("Family"));
+    const QModelIndex bobRow = model()->index(0, 0, family);
+    QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
+    presence(QStringLiteral("bob@velmora.test/phone"), QString(), QStringLiteral("<show>chat</show>"));
+    bool rowAnnounced = false;
+    for (const auto& arguments : changed) {
+        const QModelIndex index = arguments.at(0).value<QModelIndex>();
+        EXPECT_NE(index, family);
+        if (index != bobRow)
+            continue;
+        rowAnnounced = true;
+        const auto roles = arguments.at(2).value<QList<int>>();
+        EXPECT_TRUE(roles.contains(desktop_ui::STATUS_IMAGE_ROLE));
+        EXPECT_TRUE(roles.contains(desktop_ui::PRESENCE_ROLE));
+        EXPECT_FALSE(roles.contains(desktop_ui::SORT_ROLE));
+        EXPECT_FALSE(roles.contains(desktop_ui::FILTER_ROLE));
+    }
+    EXPECT_TRUE(rowAnnounced);
+    EXPECT_EQ(bobRow.data(desktop_ui::STATUS_IMAGE_ROLE).toString(), QStringLiteral("chat-normal.png"));
+    EXPECT_EQ(family.data(desktop_ui::GROUP_ONLINE_COUNT_ROLE).toInt(), 1);
+}
+
 } // namespace
