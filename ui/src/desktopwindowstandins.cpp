@@ -1,5 +1,7 @@
 #include "ui/desktopwindowstandins.h"
 
+#include "object_library/jabberid.h"
+#include "shared_holders/contactbase.h"
 #include "ui/linux/platform.h"
 
 #include <QCoreApplication>
@@ -47,6 +49,29 @@ CallWindowManager* CallWindowManager::getInstance()
 void CallWindowManager::startSipCall(const QString& number, const QString& displayName)
 {
     Q_EMIT notifyCallStarted(number, displayName);
+}
+
+namespace {
+
+QString bareJid(const std::shared_ptr<shared::ContactBase>& contact)
+{
+    return contact && contact->getJabberId() ? contact->getJabberId()->getBareJabberId() : QString();
+}
+
+} // namespace
+
+void CallWindowManager::startNewSingleCall(std::shared_ptr<shared::ContactBase> contact)
+{
+    if (contact)
+        Q_EMIT notifySingleCallStarted(bareJid(contact));
+}
+
+void CallWindowManager::startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts)
+{
+    QStringList jids;
+    for (const auto& contact : contacts)
+        jids << bareJid(contact);
+    Q_EMIT notifyConferenceCallStarted(jids);
 }
 
 QString PhoneHelper::cleanNumber(const QString& number)

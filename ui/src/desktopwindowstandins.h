@@ -5,11 +5,17 @@
 
 #include "ui/standinwindow.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <memory>
 
 namespace object_library {
 class PhonebookEntry;
 class PhonebookNumber;
+}
+namespace shared {
+class ContactBase;
 }
 
 namespace desktop_ui {
@@ -58,10 +64,17 @@ class CallWindowManager : public QObject
 public:
     static CallWindowManager* getInstance();
     void startSipCall(const QString& number, const QString& displayName);
+    // A call with one contact; nothing for an empty contact.
+    void startNewSingleCall(std::shared_ptr<shared::ContactBase> contact);
+    // A conference call with the contacts.
+    void startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts);
 
 Q_SIGNALS:
     // Reported for every call started.
     void notifyCallStarted(QString number, QString displayName);
+    // The bare addresses of the contacts called.
+    void notifySingleCallStarted(QString jid);
+    void notifyConferenceCallStarted(QStringList jids);
 };
 
 class PhoneHelper
