@@ -2,7 +2,7 @@
 // shows, which ones the contact's capabilities, presence and network
 // disable, what each entry does (windows through the opener, chats and calls
 // through their registries, roster changes on the bus), and names with "&".
-#include "menutesting.h"
+#include "menusonthebus.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"

@@ -2,7 +2,7 @@
 // offscreen on alice's roster, with presences (and their capabilities) as
 // the server delivers them: what each shows, what each entry does, and
 // names with "&" or markup.
-#include "menutesting.h"
+#include "menusonthebus.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"

@@ -1,25 +1,20 @@
-// What the menu tests share: alice's roster on the command bus (as the
-// roster tests drive it), contacts whose capabilities and presence a test
-// sets outright, readers of what a menu shows as a user sees it, of the
-// windows the opener put up and of the roster changes alice sent.
+// What the menu tests share: contacts whose capabilities and presence a
+// test sets outright, readers of what a menu shows as a user sees it and of
+// the windows the opener put up, and an answerer of message boxes.
 #pragma once
-
-#include "rostertesting.h"
 
 #include "object_library/jabberid.h"
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
-#include "service_domains/serviceenums.h"
 #include "ui/selectionwindowstandins.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDomElement>
-#include <QPointer>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -181,55 +176,6 @@ private:
     QStringList m_buttons;
     QList<QPointer<QMessageBox>> m_answered;
     QTimer m_timer;
-};
-
-class MenusOnTheBus : public roster_testing::RosterOnTheBus
-{
-protected:
-    // Signed in at the service's domain: its own contacts and its gateways
-    // are told apart by their addresses.
-    void SetUp() override
-    {
-        shared::ServiceEnums::getInstance()->setServerDomain(DOMAIN);
-        RosterOnTheBus::SetUp();
-    }
-    void TearDown() override
-    {
-        closeWindows();
-        RosterOnTheBus::TearDown();
-        shared::ServiceEnums::getInstance()->setServerDomain(QString());
-    }
-
-    static std::shared_ptr<roster::Contact> contact(const QString& user)
-    {
-        return manager()->getContact(user + QLatin1Char('@') + DOMAIN);
-    }
-
-    // The roster items alice sent, each as "<address> <subscription or
-    // groups, sorted, joined by commas>", in the order sent.
-    QStringList rosterChanges() const
-    {
-        QStringList changes;
-        for (const auto& stanza : channel->sent) {
-            const QDomElement query = roster_testing::rootOf(stanza).firstChildElement(QStringLiteral("query"));
-            if (query.attribute(QStringLiteral("xmlns")) != QLatin1String("jabber:iq:roster"))
-                continue;
-            for (QDomElement item = query.firstChildElement(QStringLiteral("item")); !item.isNull();
-                 item = item.nextSiblingElement(QStringLiteral("item"))) {
-                if (item.attribute(QStringLiteral("subscription")) == QLatin1String("remove")) {
-                    changes << item.attribute(QStringLiteral("jid")) + QStringLiteral(" remove");
-                    continue;
-                }
-                QStringList groups;
-                for (QDomElement group = item.firstChildElement(QStringLiteral("group")); !group.isNull();
-                     group = group.nextSiblingElement(QStringLiteral("group")))
-                    groups << group.text();
-                groups.sort();
-                changes << item.attribute(QStringLiteral("jid")) + QLatin1Char(' ') + groups.join(QLatin1Char(','));
-            }
-        }
-        return changes;
-    }
 };
 
 } // namespace menu_testing
