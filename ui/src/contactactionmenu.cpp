@@ -21,6 +21,12 @@ namespace {
 
 const char* const kContext = "ContactListTreeViewClass";
 
+// The capability bits the entries need.
+constexpr unsigned long kChat = 0x1;
+constexpr unsigned long kCalls = 0x8;
+constexpr unsigned long kFilesAndMessages = 0x40;
+constexpr unsigned long kReceivingContacts = 0x80;
+
 QString translated(const char* source)
 {
     return QCoreApplication::translate(kContext, source);
@@ -247,16 +253,16 @@ void ContactActionMenu::applyCapabilities()
 {
     const auto disable = [this](SafeMenu::ActionType type) { m_actions.value(type)->setEnabled(false); };
     const roster::Contact& contact = *m_contact;
-    if (!contact.hasCapability(0x8))
+    if (!contact.hasCapability(kCalls))
         disable(ACTION_CALL);
-    if (!contact.hasCapability(0x1))
+    if (!contact.hasCapability(kChat))
         disable(ACTION_CHAT);
-    if (!contact.hasCapability(0x40)) {
+    if (!contact.hasCapability(kFilesAndMessages)) {
         disable(ACTION_SEND_MESSAGE);
         disable(ACTION_SEND_FILE);
     }
     const int show = contact.getShowValue();
-    if (!contact.hasCapability(0x80) || show == object_library::STATUS_OFFLINE
+    if (!contact.hasCapability(kReceivingContacts) || show == object_library::STATUS_OFFLINE
         || show == object_library::STATUS_NOTIFIABLE)
         disable(ACTION_SEND_CONTACTS);
     const shared::VelmoraGateways kind = contact.getGateway().getValue();
