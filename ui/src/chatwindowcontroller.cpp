@@ -1,6 +1,7 @@
 #include "ui/chatwindowcontroller.h"
 
 #include "object_library/jabberid.h"
+#include "shared_holders/contactbase.h"
 
 namespace desktop_ui {
 
@@ -17,6 +18,16 @@ void ChatWindowController::ShowSimpleChatDialog(std::shared_ptr<object_library::
         return;
     m_requested << jid->toString();
     Q_EMIT notifyChatRequested(jid->toString());
+}
+
+void ChatWindowController::ShowGroupChatDialog(QList<std::shared_ptr<shared::ContactBase>> contacts)
+{
+    QStringList jids;
+    for (const auto& contact : contacts) {
+        if (contact && contact->getJabberId())
+            jids << contact->getJabberId()->getBareJabberId();
+    }
+    Q_EMIT notifyGroupChatRequested(jids);
 }
 
 } // namespace desktop_ui

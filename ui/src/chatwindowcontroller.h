@@ -1,8 +1,10 @@
 // The registry of chat windows, as far as the contact tree uses it: a
-// request to show the one-to-one chat of an address. The chat windows come
-// later; until then the registry only remembers the requests.
+// request to show the one-to-one chat of an address or a group chat with
+// some contacts. The chat windows come later; until then the registry only
+// remembers the requests.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -10,6 +12,9 @@
 
 namespace object_library {
 class JabberId;
+}
+namespace shared {
+class ContactBase;
 }
 
 namespace desktop_ui {
@@ -24,11 +29,16 @@ public:
     void ShowSimpleChatDialog(std::shared_ptr<object_library::JabberId> jid, bool const& focus,
                               bool const& fromHistory);
 
+    // A group chat with the contacts invited.
+    void ShowGroupChatDialog(QList<std::shared_ptr<shared::ContactBase>> contacts);
+
     // The addresses asked for, oldest first.
     QStringList requestedChats() const { return m_requested; }
 
 Q_SIGNALS:
     void notifyChatRequested(QString jid);
+    // The bare addresses of the invited contacts.
+    void notifyGroupChatRequested(QStringList jids);
 
 private:
     ChatWindowController() = default;

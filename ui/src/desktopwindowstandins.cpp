@@ -53,11 +53,28 @@ void CallWindowManager::startSipCall(const QString& number, const QString& displ
     Q_EMIT notifyCallStarted(number, displayName);
 }
 
+namespace {
+
+QString bareJid(const std::shared_ptr<shared::ContactBase>& contact)
+{
+    return contact && contact->getJabberId() ? contact->getJabberId()->getBareJabberId() : QString();
+}
+
+} // namespace
+
 void CallWindowManager::startNewSingleCall(std::shared_ptr<shared::ContactBase> contact)
 {
-    if (!contact || !contact->getJabberId())
-        return;
-    Q_EMIT notifySingleCallStarted(contact->getJabberId()->toString());
+    const QString jid = bareJid(contact);
+    if (!jid.isEmpty())
+        Q_EMIT notifySingleCallStarted(jid);
+}
+
+void CallWindowManager::startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts)
+{
+    QStringList jids;
+    for (const auto& contact : contacts)
+        jids << bareJid(contact);
+    Q_EMIT notifyConferenceCallStarted(jids);
 }
 
 QString PhoneHelper::cleanNumber(const QString& number)

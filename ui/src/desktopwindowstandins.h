@@ -5,6 +5,9 @@
 
 #include "ui/standinwindow.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <memory>
 
 namespace object_library {
@@ -63,12 +66,15 @@ public:
     void startSipCall(const QString& number, const QString& displayName);
     // A call with one contact; nothing without a contact or address.
     void startNewSingleCall(std::shared_ptr<shared::ContactBase> contact);
+    // A conference call with the contacts.
+    void startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts);
 
 Q_SIGNALS:
     // Reported for every call started.
     void notifyCallStarted(QString number, QString displayName);
-    // Reported for every call with a contact, with the contact's address.
+    // The bare addresses of the contacts called.
     void notifySingleCallStarted(QString jid);
+    void notifyConferenceCallStarted(QStringList jids);
 };
 
 class PhoneHelper

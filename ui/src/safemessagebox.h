@@ -63,8 +63,23 @@ class SafeMenu : public QMenu
 {
     Q_OBJECT
 public:
+    // One bit per action of the contact and phone-entry menus; 1 and
+    // 0x2000 are not used.
     enum ActionType {
         NoAction = 0,
+        ACTION_CHAT = 0x2,
+        ACTION_CALL = 0x4,
+        ACTION_SEND_MESSAGE = 0x8,
+        ACTION_SEND_FILE = 0x10,
+        ACTION_VIEW_PROFILE = 0x20,
+        ACTION_REMOVE_FROM_GROUP = 0x40,
+        ACTION_DELETE = 0x80,
+        ACTION_EDIT = 0x100,
+        ACTION_SEND_CONTACTS = 0x200,
+        ACTION_MOVE_TO_GROUP = 0x400,
+        ACTION_COPY_TO_GROUP = 0x800,
+        ACTION_ADD_PARTICIPANT = 0x1000,
+        ACTION_START_GROUPCHAT = 0x4000,
     };
     Q_DECLARE_FLAGS(ActionTypes, ActionType)
 
