@@ -38,8 +38,8 @@ constexpr unsigned long CHAT_CAPABILITY = 0x1;
 constexpr unsigned long CALL_CAPABILITY = 0x8;
 
 // Menu action types the More menu leaves out: the card's own buttons.
-const SafeMenu::ActionType CHAT_ACTION = static_cast<SafeMenu::ActionType>(2);
-const SafeMenu::ActionType CALL_ACTION = static_cast<SafeMenu::ActionType>(4);
+const SafeMenu::ActionType CHAT_ACTION = SafeMenu::ACTION_CHAT;
+const SafeMenu::ActionType CALL_ACTION = SafeMenu::ACTION_CALL;
 
 // The sizes of the card on this platform.
 constexpr int NAME_WIDTH = 225;
