@@ -23,6 +23,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QThreadPool>
 #include <QFile>
 #include <QImage>
 
@@ -129,10 +130,6 @@ bool MainHelper::initializeApplication(int argc, char** argv)
                     << settings::SettingsManager::userSettings().fileName();
     LOG_ENTRY(INFO) << "Log file: " << m_logFilePath << ", threshold " << logging::LogManager::levelName(threshold);
 
-    // The sign-in's first connection needs the system's authorities: a worker
-    // reads them while the window is built.
-    socket_manager::transport_settings::preloadTrustedAuthorities();
-
     shared::ServiceEnums::isOviActive = hasArgument(QStringLiteral("--ovi"));
     m_singleInstanceEnabled = !hasArgument(QStringLiteral("--debug"));
     m_domain = getOption(QStringLiteral("--domain"), QString::fromLatin1(defaultDomain));
@@ -211,6 +208,12 @@ MainWindow* MainHelper::prepareApplication()
         socket_manager::SocketManager::getInstance()->setBosh(true);
     socket_manager::SocketManager::getInstance()->setActivateBosh(true);
 
+    // The sign-in's first connection needs the system's authorities: a worker
+    // reads them while the window is built. Only the instance that stays
+    // starts it, so a second start that hands over and ends at once never
+    // leaves with the worker still running.
+    socket_manager::transport_settings::preloadTrustedAuthorities();
+
     registerComponents();
 
     m_application->setQuitOnLastWindowClosed(false);
@@ -232,6 +235,8 @@ void MainHelper::runApplication()
 {
     MainWindow* window = prepareApplication();
     QtSingleApplication::exec();
+    // A quick quit may come while the authorities are still being read.
+    QThreadPool::globalInstance()->waitForDone();
     MainWindowController::destroyInstance();
     delete window;
     settings::SettingsManager::userSettings().sync();
