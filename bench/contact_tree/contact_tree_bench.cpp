@@ -30,6 +30,7 @@
 #include "ui/contactlistmodel.h"
 #include "ui/contactlisttreeview.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -376,8 +377,15 @@ Baseline& baseline()
 
 struct Figure {
     double seconds = 0;
+    double fastest = 0;
     int runs = 0;
     double mean() const { return runs ? seconds / runs : 0; }
+    void add(double run)
+    {
+        seconds += run;
+        fastest = runs ? std::min(fastest, run) : run;
+        runs += 1;
+    }
 };
 QMap<QString, Figure>& figures()
 {
@@ -404,8 +412,7 @@ void measured(benchmark::State& state, const QString& name, Work work)
         work();
         const double seconds = timer.seconds();
         state.SetIterationTime(seconds);
-        figures()[name].seconds += seconds;
-        figures()[name].runs += 1;
+        figures()[name].add(seconds);
     }
 }
 
@@ -421,8 +428,7 @@ void BM_Fill_Tree(benchmark::State& state)
         establish();
         const double seconds = timer.seconds();
         state.SetIterationTime(seconds);
-        figures()[key("fill", "tree", n)].seconds += seconds;
-        figures()[key("fill", "tree", n)].runs += 1;
+        figures()[key("fill", "tree", n)].add(seconds);
         memoryPerContact()[key("memory", "tree", n)] = double(heapInUse() - before) / n;
         end();
     }
@@ -440,8 +446,7 @@ void BM_Fill_Baseline(benchmark::State& state)
         baseline().fill();
         const double seconds = timer.seconds();
         state.SetIterationTime(seconds);
-        figures()[key("fill", "baseline", n)].seconds += seconds;
-        figures()[key("fill", "baseline", n)].runs += 1;
+        figures()[key("fill", "baseline", n)].add(seconds);
         memoryPerContact()[key("memory", "baseline", n)] = double(heapInUse() - before) / n;
         baseline().clear();
     }
@@ -549,11 +554,19 @@ void printRatios()
                         base, tree / base);
     }
     if (sizes().size() == 2) {
+        // Growth from 1,000 to 5,000 contacts, on the mean and on the fastest
+        // run of each (the 1,000-contact runs last milliseconds, so a busy
+        // machine moves their mean most), the baseline's beside it.
         for (const char* phase : {"fill", "filter", "storm"}) {
-            const double small = figures().value(key(phase, "tree", 1000)).mean();
-            const double large = figures().value(key(phase, "tree", 5000)).mean();
-            if (small > 0)
-                std::printf("  %-6s 5,000 against 1,000 contacts: %.2fx\n", phase, large / small);
+            const Figure smallTree = figures().value(key(phase, "tree", 1000));
+            const Figure largeTree = figures().value(key(phase, "tree", 5000));
+            const Figure smallBase = figures().value(key(phase, "baseline", 1000));
+            const Figure largeBase = figures().value(key(phase, "baseline", 5000));
+            if (smallTree.runs && smallBase.runs && smallTree.fastest > 0 && smallBase.fastest > 0)
+                std::printf("  %-6s 5,000 against 1,000 contacts: tree %.2fx (fastest runs %.2fx), baseline %.2fx "
+                            "(fastest runs %.2fx)\n",
+                            phase, largeTree.mean() / smallTree.mean(), largeTree.fastest / smallTree.fastest,
+                            largeBase.mean() / smallBase.mean(), largeBase.fastest / smallBase.fastest);
         }
     }
 }
