@@ -49,13 +49,13 @@ void useScratchStorage(const QString& folder, const QString& user)
 }
 
 ::testing::AssertionResult signInAndWait(session_manager::SessionManager* session, const QString& user,
-                                         const QString& resource, int timeoutMs)
+                                         const QString& resource, int timeoutMs, const QString& password)
 {
     const ProsodyEnvironment& env = prosody();
     QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
     QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
     if (!session->signIn(std::make_shared<object_library::JabberId>(env.jid(user) + QLatin1Char('/') + resource),
-                         env.passwords.value(user)))
+                         password.isEmpty() ? env.passwords.value(user) : password))
         return ::testing::AssertionFailure() << user.toStdString() << " could not start signing in";
     if (!test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, timeoutMs))
         return ::testing::AssertionFailure() << user.toStdString() << " was neither signed in nor refused in time";

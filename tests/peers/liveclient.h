@@ -26,10 +26,11 @@ namespace peers {
 // and before the later steps are registered.
 void useScratchStorage(const QString& folder, const QString& user);
 
-// Signs user in with the given resource and the fixture's password, and
-// waits up to timeoutMs for notifySessionEstablished or notifySignInError;
-// succeeds when the session was established once.
+// Signs user in with the given resource and password (the fixture's when
+// empty), and waits up to timeoutMs for notifySessionEstablished or
+// notifySignInError; succeeds when the session was established once.
 ::testing::AssertionResult signInAndWait(session_manager::SessionManager* session, const QString& user,
-                                         const QString& resource, int timeoutMs = 30000);
+                                         const QString& resource, int timeoutMs = 30000,
+                                         const QString& password = QString());
 
 }  // namespace peers
