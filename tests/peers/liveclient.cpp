@@ -26,6 +26,13 @@ namespace peers {
     probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
     if (!env.valid || !probe.waitForConnected(2000))
         return ::testing::AssertionFailure() << "the prosody fixture is not running";
+    pointClientAtProsody();
+    return ::testing::AssertionSuccess();
+}
+
+void pointClientAtProsody()
+{
+    const ProsodyEnvironment& env = prosody();
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
     settings.remove(QStringLiteral("Behavior/BoshServer"));
@@ -36,7 +43,6 @@ namespace peers {
     socket_manager::timeouts().connectMs = 5000;
     stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
     stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
-    return ::testing::AssertionSuccess();
 }
 
 void useScratchStorage(const QString& folder, const QString& user)

@@ -21,6 +21,9 @@ namespace peers {
 // host:port.
 ::testing::AssertionResult prepareClientForProsody();
 
+// The same without the probe, for suites that probe the fixture once.
+void pointClientAtProsody();
+
 // Keeps the account's storage in folder for user's JID and runs it as the
 // login's first step. Call it after LoginSequenceController::clearStepManagers
 // and before the later steps are registered.
