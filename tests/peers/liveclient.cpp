@@ -1,5 +1,8 @@
 #include "liveclient.h"
 
+#include "command_library/rostercommands.h"
+#include "command_processor/commandprocessor.h"
+#include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
 #include "persistence/persistencemanager.h"
@@ -11,6 +14,7 @@
 #include "socket_manager/transportsettings.h"
 #include "stream_manager/streammanager.h"
 #include "testsupport.h"
+#include "xmpp_connection/xmppconnection.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -68,6 +72,22 @@ void useScratchStorage(const QString& folder, const QString& user)
     if (established.count() != 1)
         return ::testing::AssertionFailure() << user.toStdString() << " was not signed in (" << errors.count() << " sign-in error)";
     return ::testing::AssertionSuccess();
+}
+
+void becomeAvailable()
+{
+    command_processor::CommandProcessor::getInstance()->addCommand(
+        std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
+            object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+}
+
+void signOutAndWait(session_manager::SessionManager* session)
+{
+    if (session && session->getState() != session_manager::SessionManager::ENDED)
+        session->signOut();
+    test_support::waitUntil(
+        [] { return xmpp_connection::XMPPConnection::getInstance()->getState() == xmpp_connection::XMPP_DISCONNECTED; },
+        10000);
 }
 
 }  // namespace peers

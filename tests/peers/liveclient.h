@@ -36,4 +36,12 @@ void useScratchStorage(const QString& folder, const QString& user);
                                          const QString& resource, int timeoutMs = 30000,
                                          const QString& password = QString());
 
+// Asks for the session's presence as available ("chat"), as the account
+// manager does once the client is signed in.
+void becomeAvailable();
+
+// Signs the session out unless it has ended, and waits up to 10 s until the
+// XMPP connection is down.
+void signOutAndWait(session_manager::SessionManager* session);
+
 }  // namespace peers

@@ -78,14 +78,7 @@ protected:
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         service.stop();
         session_manager::LoginSequenceController::clearStepManagers();
         VelmoraOutRequestBase::setRequestTimeout(0);

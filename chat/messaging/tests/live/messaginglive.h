@@ -159,14 +159,7 @@ protected:
 
     void signOut()
     {
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
     }
 
     // Alice signed in on the resource and available, with every step done.
@@ -174,9 +167,7 @@ protected:
     {
         if (!peers::signInAndWait(session, QStringLiteral("alice"), resource))
             return false;
-        command_processor::CommandProcessor::getInstance()->addCommand(
-            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
-                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        peers::becomeAvailable();
         return true;
     }
 

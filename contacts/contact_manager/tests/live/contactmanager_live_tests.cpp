@@ -123,21 +123,13 @@ protected:
     }
     void signOut()
     {
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState() == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
     }
     bool signIn(const QString& resource)
     {
         if (!peers::signInAndWait(session, QStringLiteral("alice"), resource))
             return false;
-        command_processor::CommandProcessor::getInstance()->addCommand(
-            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
-                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        peers::becomeAvailable();
         return test_support::waitUntil(
             [] { return roster::RosterManager::getInstance()->isJidInRoster(jid(QStringLiteral("bob"))); }, 10000);
     }

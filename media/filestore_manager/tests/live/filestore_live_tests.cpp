@@ -154,14 +154,7 @@ protected:
         store.stop();
         web.stop();
         bob.stop();
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
         persistence::PersistenceManager::getInstance()->shutdown();
         manager()->setServiceAvailableCheck(nullptr);

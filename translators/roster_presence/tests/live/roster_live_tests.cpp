@@ -106,14 +106,7 @@ protected:
     {
         for (const auto& registration : registrations)
             processor()->unregisterFunctor(registration.second, registration.first, ANY_JID);
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
     }
 
