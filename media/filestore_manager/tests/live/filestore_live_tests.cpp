@@ -138,13 +138,7 @@ protected:
         translator::registerChatTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         session = SessionManager::getInstance();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice"))
-                                                                                + QStringLiteral("/desk")),
-                                    env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
-        ASSERT_EQ(established.count(), 1);
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("desk"), 20000));
         manager()->setServiceAvailableCheck([] { return true; });
     }
 
