@@ -12,6 +12,7 @@
 #include "messaging/messagemanager.h"
 #include "object_library/availabilitydata.h"
 #include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
@@ -136,12 +137,7 @@ protected:
     {
         ASSERT_TRUE(peers::prepareClientForProsody());
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         messaging::MessageManager::registerLoginStep();
         geolocation::GeoLocationManager::registerTranslators();
         session = session_manager::SessionManager::getInstance();

@@ -10,6 +10,7 @@
 #include "gateway_manager/gatewaymanager.h"
 #include "gateway_manager/sipgateway.h"
 #include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
 #include "services_manager/servicesmanager.h"
 #include "persistence/persistencemanager.h"
@@ -81,12 +82,7 @@ protected:
         const peers::ProsodyEnvironment& env = peers::prosody();
         ASSERT_TRUE(peers::prepareClientForProsody());
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
 
         QProcess reset;

@@ -9,6 +9,7 @@
 #include "object_library/phonebooknumber.h"
 #include "object_library/rosteritemdata.h"
 #include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
 #include "phonebook/phonebookmanager.h"
 #include "roster/contact.h"
@@ -132,12 +133,7 @@ protected:
         proxyTester = std::make_unique<QAbstractItemModelTester>(
             controller()->getProxy(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
     }
 

@@ -7,6 +7,7 @@
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
 #include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
 #include "roster/contact.h"
 #include "roster/roster.h"
@@ -88,12 +89,7 @@ protected:
     {
         ASSERT_TRUE(peers::prepareClientForProsody());
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
     }
 

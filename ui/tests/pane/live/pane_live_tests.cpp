@@ -5,6 +5,7 @@
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
 #include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
@@ -62,12 +63,7 @@ protected:
         pane->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(pane));
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
     }
 
