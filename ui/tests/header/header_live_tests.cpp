@@ -7,7 +7,7 @@
 #include "chat_translators/normalmessagetranslator.h"
 #include "gateway_manager/gateway.h"
 #include "gateway_manager/gatewaymanager.h"
-#include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "roster_presence/translatorgroups.h"
 #include "services_manager/servicesmanager.h"
@@ -15,9 +15,6 @@
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
 #include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "ui/containerpanestandins.h"
@@ -31,7 +28,6 @@
 #include <QAction>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -60,18 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(settings_test::testHome().isEmpty());
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QTcpSocket probe;
-        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        ASSERT_TRUE(peers::prepareClientForProsody());
 
         translator::registerSessionTranslators();
         translator::registerNormalMessageTranslators();
@@ -81,22 +66,13 @@ protected:
         gateway_manager::GatewayManager::registerLoginStep();
         velmora_out::VelmoraOutManager::registerLoginStep();
         velmora_out::VelmoraOutRequestBase::setRequestTimeout(1500);
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = SessionManager::getInstance();
         helper = VelmoraOutHelper::getInstance();
     }
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         service.stop();
         gateway.stop();
         session_manager::LoginSequenceController::clearStepManagers();
@@ -108,14 +84,7 @@ protected:
     // answered (or has failed or timed out).
     void signIn()
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(
-            std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac41")),
-            env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
-        ASSERT_EQ(established.count(), 1);
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac41"), 20000));
         ASSERT_TRUE(test_support::waitUntil(
             [] {
                 const auto balance = velmora_out::VelmoraOutManager::getInstance()->getCachedAccountBalance();

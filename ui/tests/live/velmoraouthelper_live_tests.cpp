@@ -3,16 +3,12 @@
 // the credit as the windows show it, the user without an account, the
 // credit kept when an answer fails, and where buying credit leads.
 #include "chat_translators/normalmessagetranslator.h"
-#include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "services_manager/servicesmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "ui/velmoraouthelper.h"
@@ -68,15 +64,7 @@ protected:
     void SetUp() override
     {
         VELMORA_REQUIRE_PEER(running, "the prosody fixture");
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        peers::pointClientAtProsody();
 
         translator::registerSessionTranslators();
         translator::registerNormalMessageTranslators();
@@ -84,22 +72,13 @@ protected:
         services_manager::ServicesManager::registerLoginStep();
         VelmoraOutManager::registerLoginStep();
         VelmoraOutRequestBase::setRequestTimeout(1500);
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = SessionManager::getInstance();
         helper = VelmoraOutHelper::getInstance();
     }
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         service.stop();
         session_manager::LoginSequenceController::clearStepManagers();
         VelmoraOutRequestBase::setRequestTimeout(0);
@@ -114,14 +93,7 @@ protected:
     // answered (or has failed).
     void signInAndWaitForBalance()
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(
-            std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac3")),
-            env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
-        ASSERT_EQ(established.count(), 1);
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac3"), 20000));
         ASSERT_TRUE(test_support::waitUntil(
             [] {
                 const auto balance = VelmoraOutManager::getInstance()->getCachedAccountBalance();

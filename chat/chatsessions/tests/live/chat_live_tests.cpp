@@ -13,24 +13,19 @@
 #include "chatsessions/chatsessionmanager.h"
 #include "chatsessions/notificationtimeoutcache.h"
 #include "chatsessions/velmorasimplechatsession.h"
+#include "liveclient.h"
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanager.h"
-#include "persistence/persistencemanagerimplementation.h"
 #include "persistence/sqlitechathistorycontainer.h"
 #include "privacylist/privacylisttranslators.h"
 #include "roster_presence/translatorgroups.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -52,47 +47,23 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(settings_test::testHome().isEmpty());
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QTcpSocket probe;
-        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        ASSERT_TRUE(peers::prepareClientForProsody());
 
         translator::registerSessionTranslators();
         translator::registerRosterPresenceTranslators();
         translator::registerPrivacyListTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
-        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
-            persistence::PersistenceManager::getInstance());
-        storage->setDataFolderProvider([this] { return folder.path(); });
-        storage->setAccountJidProvider([] { return jid("alice"); });
-        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
         account_manager::AccountManager::registerLoginSteps();
         account_manager::RequestTimeout::set(3000);
         ChatSessionManager::registerLoginStep();
         chatsessions::NotificationTimeoutCache::setDefaultIntervals(DEADLINE_MS, 50);
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = SessionManager::getInstance();
     }
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
         account_manager::RequestTimeout::set(0);
         chatsessions::NotificationTimeoutCache::setDefaultIntervals(0, 0);
@@ -100,14 +71,7 @@ protected:
 
     void signIn(const QString& resource)
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(
-            std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice")) + QLatin1Char('/') + resource),
-            env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000));
-        ASSERT_EQ(established.count(), 1) << "sign-in errors: " << errors.count();
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), resource));
         history()->setFlushInterval(50);
     }
 

@@ -11,20 +11,15 @@
 #include "geolocation/geolocationmanager.h"
 #include "messaging/messagemanager.h"
 #include "object_library/availabilitydata.h"
-#include "object_library/jabberid.h"
+#include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
-#include "persistence/persistencemanager.h"
-#include "persistence/persistencemanagerimplementation.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
 #include "services_manager/servicesmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testsupport.h"
 #include "translator/sessionidentity.h"
 #include "xmpp_connection/xmppconnection.h"
@@ -33,7 +28,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,33 +135,11 @@ class MessagingLive : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QTcpSocket probe;
-        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        ASSERT_TRUE(peers::prepareClientForProsody());
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
-            persistence::PersistenceManager::getInstance());
-        storage->setDataFolderProvider([this] { return folder.path(); });
-        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
-        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         messaging::MessageManager::registerLoginStep();
         geolocation::GeoLocationManager::registerTranslators();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = session_manager::SessionManager::getInstance();
     }
 
@@ -183,31 +155,15 @@ protected:
 
     void signOut()
     {
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
     }
 
     // Alice signed in on the resource and available, with every step done.
     bool signIn(const QString& resource = QStringLiteral("desk"))
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
-        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + '/' + resource),
-                             env.passwords.value(QStringLiteral("alice"))))
+        if (!peers::signInAndWait(session, QStringLiteral("alice"), resource))
             return false;
-        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
-        if (established.count() != 1)
-            return false;
-        command_processor::CommandProcessor::getInstance()->addCommand(
-            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
-                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        peers::becomeAvailable();
         return true;
     }
 

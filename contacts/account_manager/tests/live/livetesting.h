@@ -8,6 +8,7 @@
 #include "account_manager/currentuser.h"
 #include "account_manager/requesttimeout.h"
 #include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "privacylist/privacylistmanager.h"
 #include "privacylist/privacylisttranslators.h"
@@ -16,9 +17,6 @@
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
 #include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
 
@@ -26,7 +24,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -112,19 +109,8 @@ class OwnUserLive : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QTcpSocket probe;
-        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        settings.remove(QStringLiteral("Application/InitialAvailability"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        ASSERT_TRUE(peers::prepareClientForProsody());
+        settings::SettingsManager::userSettings().remove(QStringLiteral("Application/InitialAvailability"));
 
         translator::registerSessionTranslators();
         translator::registerRosterPresenceTranslators();
@@ -132,21 +118,12 @@ protected:
         session_manager::LoginSequenceController::clearStepManagers();
         account_manager::AccountManager::registerLoginSteps();
         account_manager::RequestTimeout::set(3000);
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = session_manager::SessionManager::getInstance();
     }
 
     void TearDown() override
     {
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
         account_manager::RequestTimeout::set(0);
     }
@@ -163,16 +140,9 @@ protected:
     bool signIn(const QString& resourcePrefix = QStringLiteral("velmoramac"),
                 const QString& password = QString())
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
         const QString resource = resourcePrefix + QString::number(qHash(QString::fromUtf8(
                                      ::testing::UnitTest::GetInstance()->current_test_info()->name())));
-        if (!session->signIn(std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice")) + '/' + resource),
-                             password.isEmpty() ? env.passwords.value(QStringLiteral("alice")) : password))
-            return false;
-        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000);
-        return established.count() == 1;
+        return peers::signInAndWait(session, QStringLiteral("alice"), resource, 20000, password);
     }
 
     static std::shared_ptr<account_manager::CurrentUser> user()

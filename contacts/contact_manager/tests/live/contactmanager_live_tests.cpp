@@ -9,8 +9,8 @@
 #include "contact_translators/contacttranslators.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
-#include "persistence/persistencemanagerimplementation.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
@@ -106,11 +106,7 @@ protected:
         translator::registerRosterPresenceTranslators();
         translator::registerContactTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
-        auto* storage =
-            static_cast<persistence::PersistenceManagerImplementation*>(persistence::PersistenceManager::getInstance());
-        storage->setDataFolderProvider([this] { return folder.path(); });
-        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
-        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
         services_manager::ServicesManager::registerLoginStep();
         roster::RosterManager::registerLoginSteps();
         account_manager::AccountManager::registerLoginSteps();
@@ -127,27 +123,13 @@ protected:
     }
     void signOut()
     {
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState() == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
     }
     bool signIn(const QString& resource)
     {
-        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
-        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + '/' + resource),
-                             peers::prosody().passwords.value(QStringLiteral("alice"))))
+        if (!peers::signInAndWait(session, QStringLiteral("alice"), resource))
             return false;
-        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
-        if (established.count() != 1)
-            return false;
-        command_processor::CommandProcessor::getInstance()->addCommand(
-            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
-                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        peers::becomeAvailable();
         return test_support::waitUntil(
             [] { return roster::RosterManager::getInstance()->isJidInRoster(jid(QStringLiteral("bob"))); }, 10000);
     }

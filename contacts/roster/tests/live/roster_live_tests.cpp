@@ -9,10 +9,11 @@
 #include "object_library/rosteritemdata.h"
 #include "gateway_manager/gatewaymanager.h"
 #include "gateway_manager/sipgateway.h"
+#include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
 #include "services_manager/servicesmanager.h"
 #include "persistence/persistencemanager.h"
-#include "persistence/persistencemanagerimplementation.h"
 #include "persistence/usersettingscontainer.h"
 #include "profile/profilemanager.h"
 #include "roster/contact.h"
@@ -22,16 +23,11 @@
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,30 +80,9 @@ protected:
     void SetUp() override
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
-        QTcpSocket probe;
-        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        ASSERT_TRUE(peers::prepareClientForProsody());
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
-            persistence::PersistenceManager::getInstance());
-        storage->setDataFolderProvider([this] { return folder.path(); });
-        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
-        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
 
         QProcess reset;
@@ -124,32 +99,16 @@ protected:
 
     void signOut()
     {
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
     }
 
     bool signIn(const QString& resource)
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
-        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + '/' + resource),
-                             env.passwords.value(QStringLiteral("alice"))))
-            return false;
-        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
-        if (established.count() != 1)
+        if (!peers::signInAndWait(session, QStringLiteral("alice"), resource))
             return false;
         // Alice available, as the account manager makes her in the client:
         // the server holds subscription requests and presences until then.
-        command_processor::CommandProcessor::getInstance()->addCommand(
-            std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
-                object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+        peers::becomeAvailable();
         return true;
     }
 

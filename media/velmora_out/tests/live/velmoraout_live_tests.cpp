@@ -7,15 +7,12 @@
 // schedule sends its requests and runs again after a sign-out.
 #include "chat_translators/normalmessagetranslator.h"
 #include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "services_manager/servicesmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "velmora_out/velmoraoutmanager.h"
@@ -86,15 +83,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(running) << "the prosody fixture is not running";
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        peers::pointClientAtProsody();
 
         translator::registerSessionTranslators();
         translator::registerNormalMessageTranslators();
@@ -103,21 +92,12 @@ protected:
         VelmoraOutManager::registerLoginStep();
         VelmoraOutRequestBase::setRequestTimeout(0);
         manager()->setSecondLength(1000);
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = SessionManager::getInstance();
     }
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         service.stop();
         other.stop();
         session_manager::LoginSequenceController::clearStepManagers();
@@ -134,14 +114,7 @@ protected:
     // Signs alice in; the manager starts in step 6 and asks for the balance.
     void signIn()
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(
-            std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice")) + QLatin1Char('/') + RESOURCE),
-            env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
-        ASSERT_EQ(established.count(), 1) << "sign-in errors: " << errors.count();
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), RESOURCE, 20000));
         ASSERT_TRUE(manager()->isStarted());
         ASSERT_TRUE(services_manager::ServicesManager::getInstance()->getServiceJabberId(
             shared::ServiceEnums::VOUTSERVICE_SERVICE));

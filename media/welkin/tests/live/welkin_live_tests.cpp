@@ -2,16 +2,12 @@
 // component played by a scripted component at "token.<domain>": the query
 // of each kind arrives in its shape, and every answer, error, misaddressed
 // or plain-http answer and silence reaches the caller as the right signal.
-#include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "session_manager/clientinformationfunctor.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "version_manager/versionmanager.h"
@@ -94,48 +90,24 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(running) << "the prosody fixture is not running";
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        peers::pointClientAtProsody();
         translator::registerSessionTranslators();
         WelkinManager::registerTranslators();
         WelkinManager::getInstance()->setRequestTimeout(0);
         session_manager::LoginSequenceController::clearStepManagers();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = SessionManager::getInstance();
     }
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         token.stop();
         WelkinManager::getInstance()->setRequestTimeout(0);
     }
 
     void signIn()
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(
-            std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice")) + QLatin1Char('/') + RESOURCE),
-            env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
-        ASSERT_EQ(established.count(), 1) << "sign-in errors: " << errors.count();
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), RESOURCE, 20000));
     }
 
     static bool running;

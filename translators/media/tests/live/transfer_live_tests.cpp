@@ -11,14 +11,12 @@
 #include "media_translators/transfertranslators.h"
 #include "object_library/avatardata.h"
 #include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
 #include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
@@ -153,14 +151,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         const peers::ProsodyEnvironment& env = peers::prosody();
         ASSERT_TRUE(env.valid) << "the prosody fixture did not run";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        peers::pointClientAtProsody();
 
         folder = settings::SettingsManager::getTransfersDirectory();
         QDir(folder).removeRecursively();
@@ -177,8 +168,6 @@ protected:
         ibb::TransferManager::registerTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         TransferManager::registerLoginStep();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
 
         session = SessionManager::getInstance();
         QSignalSpy established(session, &SessionManager::notifySessionEstablished);
@@ -195,14 +184,7 @@ protected:
 
     void TearDown() override
     {
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
         service.stop();
     }

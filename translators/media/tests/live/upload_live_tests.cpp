@@ -9,14 +9,11 @@
 #include "filestore_manager/upload.h"
 #include "media_translators/filestoretranslators.h"
 #include "object_library/jabberid.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
@@ -55,43 +52,20 @@ protected:
     {
         // Under ctest the fixture runs first: a missing server is a failure.
         ASSERT_TRUE(running) << "the prosody fixture is not running";
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        peers::pointClientAtProsody();
 
         translator::registerSessionTranslators();
         translator::registerFilestoreTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
 
         session = SessionManager::getInstance();
-        QSignalSpy established(session, &SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &SessionManager::notifySignInError);
-        ASSERT_TRUE(session->signIn(std::make_shared<object_library::JabberId>(env.jid(QStringLiteral("alice"))
-                                                                                + QStringLiteral("/velmoramac7")),
-                                    env.passwords.value(QStringLiteral("alice"))));
-        ASSERT_TRUE(test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 20000));
-        ASSERT_EQ(established.count(), 1) << "sign-in errors: " << errors.count();
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac7"), 20000));
     }
 
     void TearDown() override
     {
         store.stop();
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
     }
 

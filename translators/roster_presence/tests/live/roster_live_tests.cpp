@@ -8,15 +8,12 @@
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "object_library/rosteritemdata.h"
+#include "liveclient.h"
 #include "peers.h"
 #include "roster_presence/translatorgroups.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testhome.h"
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
@@ -82,20 +79,11 @@ protected:
         VELMORA_REQUIRE_PEER(running, "the prosody fixture's server does not answer");
         ASSERT_TRUE(prepared) << "the peer could not prepare the roster";
         const peers::ProsodyEnvironment& env = peers::prosody();
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        peers::pointClientAtProsody();
 
         translator::registerSessionTranslators();
         translator::registerRosterPresenceTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
 
         session = SessionManager::getInstance();
         QSignalSpy established(session, &SessionManager::notifySessionEstablished);
@@ -118,14 +106,7 @@ protected:
     {
         for (const auto& registration : registrations)
             processor()->unregisterFunctor(registration.second, registration.first, ANY_JID);
-        if (session && session->getState() != SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
     }
 

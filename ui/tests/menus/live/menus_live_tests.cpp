@@ -6,10 +6,9 @@
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
-#include "object_library/jabberid.h"
+#include "liveclient.h"
+#include "liveroster.h"
 #include "peers.h"
-#include "persistence/persistencemanager.h"
-#include "persistence/persistencemanagerimplementation.h"
 #include "roster/contact.h"
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
@@ -18,18 +17,12 @@
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
-#include "settings/settingsmanager.h"
-#include "socket_manager/socketmanager.h"
-#include "socket_manager/transportsettings.h"
-#include "stream_manager/streammanager.h"
 #include "testsupport.h"
 #include "ui/contactactionmenu.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include "menutesting.h"
 
-#include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,57 +87,22 @@ class MenusLive : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        QTcpSocket probe;
-        probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
-        QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        settings.remove(QStringLiteral("Behavior/BoshServer"));
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"})
-            qunsetenv(name);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        ASSERT_TRUE(peers::prepareClientForProsody());
 
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
-            persistence::PersistenceManager::getInstance());
-        storage->setDataFolderProvider([this] { return folder.path(); });
-        storage->setAccountJidProvider([] { return jid(QStringLiteral("alice")); });
-        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
-        services_manager::ServicesManager::registerLoginStep();
-        roster::RosterManager::registerLoginSteps();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
     }
 
     void TearDown() override
     {
         menu_testing::closeWindows();
-        if (session && session->getState() != session_manager::SessionManager::ENDED)
-            session->signOut();
-        test_support::waitUntil(
-            [] {
-                return xmpp_connection::XMPPConnection::getInstance()->getState()
-                       == xmpp_connection::XMPP_DISCONNECTED;
-            },
-            10000);
+        peers::signOutAndWait(session);
         session_manager::LoginSequenceController::clearStepManagers();
     }
 
     bool signIn()
     {
-        QSignalSpy established(session, &session_manager::SessionManager::notifySessionEstablished);
-        QSignalSpy errors(session, &session_manager::SessionManager::notifySignInError);
-        if (!session->signIn(std::make_shared<object_library::JabberId>(jid(QStringLiteral("alice")) + "/menus"),
-                             peers::prosody().passwords.value(QStringLiteral("alice"))))
-            return false;
-        test_support::waitUntil([&] { return established.count() > 0 || errors.count() > 0; }, 30000);
-        return established.count() == 1;
+        return peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("menus"));
     }
 
     static std::shared_ptr<roster::Contact> contact(const QString& user)
