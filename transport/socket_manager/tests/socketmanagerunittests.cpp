@@ -536,6 +536,10 @@ TEST_P(CloseInAnyState, EndsTheAttemptAndReportsOneDisconnection)
     EXPECT_EQ(manager->isDisconnecting(), c.disconnectingAfterwards);
     manager->clearSocket();
     EXPECT_EQ(manager->state(), SocketManager::CLOSED);
+    // An abandoned BOSH transport goes now, while its network thread and the
+    // application object still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test_support::processEventsFor(50);
 }
 
 const CloseCase closeCases[] = {
