@@ -267,49 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"TextNamesAnotherGroup", "colleagues", "Work", "bob@velmora.test Family,colleagues"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
-// Everything an entry may have done, as one line: chats and calls asked for,
-// the opener's windows (with the profile shown), alice's roster changes.
-class Outcome
-{
-public:
-    Outcome()
-    {
-        QObject::connect(desktop_ui::ChatWindowController::getInstance(),
-                         &desktop_ui::ChatWindowController::notifyChatRequested, &m_guard,
-                         [this](const QString& jid) { m_parts << QStringLiteral("chat ") + jid; });
-        QObject::connect(desktop_ui::ChatWindowController::getInstance(),
-                         &desktop_ui::ChatWindowController::notifyGroupChatRequested, &m_guard,
-                         [this](const QStringList& jids) { m_parts << QStringLiteral("group chat ") + jids.join(QLatin1Char(',')); });
-        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
-                         &desktop_ui::CallWindowManager::notifySingleCallStarted, &m_guard,
-                         [this](const QString& jid) { m_parts << QStringLiteral("call ") + jid; });
-        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
-                         &desktop_ui::CallWindowManager::notifyConferenceCallStarted, &m_guard,
-                         [this](const QStringList& jids) { m_parts << QStringLiteral("conference ") + jids.join(QLatin1Char(',')); });
-        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
-                         &desktop_ui::CallWindowManager::notifyCallStarted, &m_guard,
-                         [this](const QString& number, const QString& name) {
-                             m_parts << QStringLiteral("sip %1 %2").arg(number, name);
-                         });
-    }
-    QString read(const QStringList& rosterChanges) const
-    {
-        QStringList parts = m_parts;
-        for (const QString& window : menu_testing::openWindows()) {
-            parts << QStringLiteral("window ") + window;
-            if (window == QLatin1String("Profile"))
-                parts << desktop_ui::ProfileWindowController::getInstance()->lastShown();
-        }
-        for (const QString& change : rosterChanges)
-            parts << QStringLiteral("roster ") + change;
-        return parts.join(QStringLiteral("; "));
-    }
-
-private:
-    QObject m_guard;
-    QStringList m_parts;
-};
-
 // What the entries do for bob in Family.
 struct ActionCase {
     const char* name;
@@ -326,7 +283,7 @@ TEST_P(ContactMenuActions, CarryTheContactToItsWindowOrTheRoster)
     const auto menu = rowMenu(contact(QStringLiteral("bob")), QStringLiteral("Family"));
     QAction* entry = menu_testing::entryNamed(menu.get(), QString::fromUtf8(GetParam().entry));
     ASSERT_TRUE(entry);
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     entry->trigger();
     test_support::processEventsFor(10);
     EXPECT_EQ(outcome.read(rosterChanges()), QString::fromUtf8(GetParam().outcome));
@@ -400,7 +357,7 @@ TEST_P(ContactMenuGroupchat, OpensTheSelectionOrExplains)
                                                   row.show, QList<QString>{"Family"});
     const auto menu = rowMenu(contact, QStringLiteral("Family"));
     menu_testing::BoxAnswerer answerer({QStringLiteral("OK")});
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     menu->handler()->onStartGroupchatTriggered();
     test_support::processEventsFor(10);
     if (row.window) {
@@ -432,7 +389,7 @@ TEST_F(ContactMenu, AStrangerGetsEntriesThatDoNothingButSendContacts)
                                                           QStringLiteral("Stranger"));
     ContactActionMenu menu(nullptr, stranger, QString(), SafeMenu::ActionTypes(0xffff));
     EXPECT_FALSE(menu.getContact());
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     ui_test::LogCapture log;
     for (QAction* action : menu.actions()) {
         if (!action->isSeparator() && action->text() != QLatin1String("Send Contacts..."))

@@ -44,45 +44,6 @@ const QString ROSTER = QStringLiteral(
     "<item jid='gina@icq.velmora.test' name='Gina' subscription='both'/>"
     "<item jid='alice@velmora.test' name='Me' subscription='both'/>");
 
-// Everything the entries started, as one line.
-class Outcome
-{
-public:
-    Outcome()
-    {
-        auto* chats = desktop_ui::ChatWindowController::getInstance();
-        auto* calls = desktop_ui::CallWindowManager::getInstance();
-        QObject::connect(chats, &desktop_ui::ChatWindowController::notifyGroupChatRequested, &m_guard,
-                         [this](const QStringList& jids) {
-                             m_parts << QStringLiteral("group chat ") + jids.join(QLatin1Char(','));
-                         });
-        QObject::connect(calls, &desktop_ui::CallWindowManager::notifyConferenceCallStarted, &m_guard,
-                         [this](const QStringList& jids) {
-                             m_parts << QStringLiteral("conference ") + jids.join(QLatin1Char(','));
-                         });
-        QObject::connect(calls, &desktop_ui::CallWindowManager::notifyCallStarted, &m_guard,
-                         [this](const QString& number, const QString& name) {
-                             m_parts << QStringLiteral("sip %1 %2").arg(number, name);
-                         });
-    }
-    QString read(const QStringList& rosterChanges) const
-    {
-        QStringList parts = m_parts;
-        for (const QString& window : menu_testing::openWindows()) {
-            parts << QStringLiteral("window ") + window;
-            if (window == QLatin1String("Profile"))
-                parts << desktop_ui::ProfileWindowController::getInstance()->lastShown();
-        }
-        for (const QString& change : rosterChanges)
-            parts << QStringLiteral("roster ") + change;
-        return parts.join(QStringLiteral("; "));
-    }
-
-private:
-    QObject m_guard;
-    QStringList m_parts;
-};
-
 class ListMenus : public menu_testing::MenusOnTheBus
 {
 protected:
@@ -194,7 +155,7 @@ TEST_P(GroupMenuActions, ReachTheGroupsMembers)
                                      group(QString::fromUtf8(GetParam().group)));
     QAction* entry = menu_testing::entryNamed(&menu, QString::fromUtf8(GetParam().entry));
     ASSERT_TRUE(entry);
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     entry->trigger();
     test_support::processEventsFor(10);
     EXPECT_EQ(outcome.read(rosterChanges()), QString::fromUtf8(GetParam().outcome));
@@ -241,7 +202,7 @@ TEST_F(ListMenus, AGroupOfSixAbleMembersGoesToTheSelectionWindow)
                      GROUPCHAT_CAPS);
         desktop_ui::GroupActionMenu menu(nullptr, new desktop_ui::GroupActionMenuHandler(&owner),
                                          group(QStringLiteral("Big")));
-        Outcome outcome;
+        menu_testing::Outcome outcome;
         menu_testing::entryNamed(&menu, QStringLiteral("Start Group Chat..."))->trigger();
         test_support::processEventsFor(10);
         const QString line = outcome.read({});
@@ -287,7 +248,7 @@ TEST_P(PhoneMenuActions, ReachTheEntry)
 {
     desktop_ui::VelmoraOutHelper::getInstance();
     desktop_ui::PhoneItemActionMenu menu(nullptr, anna());
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     menu_testing::entryNamed(&menu, QString::fromUtf8(GetParam().entry))->trigger();
     test_support::processEventsFor(10);
     EXPECT_EQ(outcome.read({}), QString::fromUtf8(GetParam().outcome));
@@ -316,7 +277,7 @@ TEST_F(ListMenus, TheListMenuAddsContactsPhoneContactsAndGroups)
     const QStringList expected{"window Add contact", "window Profile; new:", "window Create group"};
     int i = 0;
     for (const QString& entry : {"Add Contact...", "Add Phone Contact...", "New Group..."}) {
-        Outcome outcome;
+        menu_testing::Outcome outcome;
         menu_testing::entryNamed(&menu, entry)->trigger();
         test_support::processEventsFor(10);
         EXPECT_EQ(outcome.read({}), expected.at(i++));
@@ -389,7 +350,7 @@ TEST_P(SelectionGroupchat, InvitesThoseWhoCanJoin)
         jids << jid(user.toUtf8().constData());
     desktop_ui::ContactListMultipleSelectionMenu menu(jids, &selection);
     menu_testing::BoxAnswerer answerer({});
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     menu_testing::entryNamed(&menu, QStringLiteral("Start groupchat..."))->trigger();
     test_support::processEventsFor(10);
     EXPECT_EQ(answerer.texts, GetParam().boxes);
@@ -470,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SelectionMenu, SendsToTheContactsOfTheServiceOnly)
 {
-    Outcome outcome;
+    menu_testing::Outcome outcome;
     desktop_ui::ContactListMultipleSelectionMenu mixed({jid("bob"), jid("fred"), jid("dave")}, &selection);
     menu_testing::entryNamed(&mixed, QStringLiteral("Send File/Message..."))->trigger();
     test_support::processEventsFor(10);

@@ -8,7 +8,13 @@
 
 #include "service_domains/serviceenums.h"
 
+#include "ui/chatwindowcontroller.h"
+#include "ui/contactwindowstandins.h"
+#include "ui/desktopwindowstandins.h"
+
 #include <QDomElement>
+#include <QObject>
+#include <QStringList>
 
 namespace menu_testing {
 
@@ -59,6 +65,49 @@ protected:
         }
         return changes;
     }
+};
+
+// Everything an entry may have done, as one line: chats and calls asked for,
+// the opener's windows (with the profile shown), alice's roster changes.
+class Outcome
+{
+public:
+    Outcome()
+    {
+        QObject::connect(desktop_ui::ChatWindowController::getInstance(),
+                         &desktop_ui::ChatWindowController::notifyChatRequested, &m_guard,
+                         [this](const QString& jid) { m_parts << QStringLiteral("chat ") + jid; });
+        QObject::connect(desktop_ui::ChatWindowController::getInstance(),
+                         &desktop_ui::ChatWindowController::notifyGroupChatRequested, &m_guard,
+                         [this](const QStringList& jids) { m_parts << QStringLiteral("group chat ") + jids.join(QLatin1Char(',')); });
+        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
+                         &desktop_ui::CallWindowManager::notifySingleCallStarted, &m_guard,
+                         [this](const QString& jid) { m_parts << QStringLiteral("call ") + jid; });
+        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
+                         &desktop_ui::CallWindowManager::notifyConferenceCallStarted, &m_guard,
+                         [this](const QStringList& jids) { m_parts << QStringLiteral("conference ") + jids.join(QLatin1Char(',')); });
+        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
+                         &desktop_ui::CallWindowManager::notifyCallStarted, &m_guard,
+                         [this](const QString& number, const QString& name) {
+                             m_parts << QStringLiteral("sip %1 %2").arg(number, name);
+                         });
+    }
+    QString read(const QStringList& rosterChanges) const
+    {
+        QStringList parts = m_parts;
+        for (const QString& window : menu_testing::openWindows()) {
+            parts << QStringLiteral("window ") + window;
+            if (window == QLatin1String("Profile"))
+                parts << desktop_ui::ProfileWindowController::getInstance()->lastShown();
+        }
+        for (const QString& change : rosterChanges)
+            parts << QStringLiteral("roster ") + change;
+        return parts.join(QStringLiteral("; "));
+    }
+
+private:
+    QObject m_guard;
+    QStringList m_parts;
 };
 
 } // namespace menu_testing
