@@ -15,10 +15,10 @@
 #include "stream_manager/streammanager.h"
 #include "ui/linux/bundlelocationhelper.h"
 #include "ui/linux/platform.h"
-#include "ui/mainwindow.h"
-#include "ui/mainwindowcontroller.h"
-#include "ui/openwindowscontroller.h"
-#include "ui/qtsingleapplication.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/mainwindowcontroller.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/shell/qtsingleapplication.h"
 #include "version_manager/versionmanager.h"
 
 #include <QBuffer>

@@ -25,10 +25,10 @@
 #include "roster/rostermanager.h"
 #include "roster_presence/translatorgroups.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/contactitem.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistmodel.h"
-#include "ui/contactlisttreeview.h"
+#include "ui/contactlist/contactitem.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistmodel.h"
+#include "ui/contactlist/contactlisttreeview.h"
 
 #include <algorithm>
 #include <QApplication>

@@ -9,7 +9,7 @@
 //
 // A short --benchmark_min_time (as the smoke run under ctest uses) or
 // --smoke makes the memory check short too.
-#include "ui/displaytoolkit.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include "logging/logmanager.h"
 

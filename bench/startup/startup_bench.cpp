@@ -10,13 +10,13 @@
 #include "mainhelper.h"
 #include "peers.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistmodel.h"
-#include "ui/linux/signinstackcontroller.h"
-#include "ui/maincontainer.h"
-#include "ui/mainwindow.h"
-#include "ui/mainwindowcontroller.h"
-#include "ui/signinstack.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistmodel.h"
+#include "ui/shell/linux/signinstackcontroller.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/mainwindowcontroller.h"
+#include "ui/shell/signinstack.h"
 
 #include <benchmark/benchmark.h>
 

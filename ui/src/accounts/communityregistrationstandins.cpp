@@ -1,6 +1,6 @@
-#include "ui/communityregistrationstandins.h"
+#include "ui/accounts/communityregistrationstandins.h"
 
-#include "ui/communityactionmenu.h"
+#include "ui/contactlist/communityactionmenu.h"
 
 #include <QCoreApplication>
 

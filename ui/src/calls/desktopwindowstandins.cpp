@@ -1,6 +1,4 @@
-#include "ui/desktopwindowstandins.h"
-
-#include "ui/linux/platform.h"
+#include "ui/calls/desktopwindowstandins.h"
 
 #include "object_library/jabberid.h"
 #include "object_library/phonebooknumber.h"
@@ -9,38 +7,6 @@
 #include <QCoreApplication>
 
 namespace desktop_ui {
-
-AboutVelmoraDialog::AboutVelmoraDialog(QWidget* parent)
-    : StandInDialog(QStringLiteral("About Velmora"), parent)
-{
-}
-
-LogDebugWindow::LogDebugWindow(QWidget* parent)
-    : StandInWindow(QStringLiteral("Log"), parent)
-{
-}
-
-VelmoraOutDebugWindow::VelmoraOutDebugWindow(QWidget* parent)
-    : StandInWindow(QStringLiteral("VelmoraOut test"), parent)
-{
-}
-
-DeprecatedGatewayDialog::DeprecatedGatewayDialog()
-    : StandInDialog(QStringLiteral("Facebook"), nullptr)
-{
-}
-
-DeprecatedGatewayDialogController::DeprecatedGatewayDialogController(DeprecatedGatewayDialog* dialog)
-    : StandInWindowController(dialog)
-{
-}
-
-void DeprecatedGatewayDialogController::flash()
-{
-    StandInWindowController::flash();
-    if (window())
-        window()->activateWindow();
-}
 
 CallWindowManager* CallWindowManager::getInstance()
 {

@@ -1,9 +1,9 @@
-// Stand-ins for the About dialog, the diagnostic windows, the Facebook
-// re-authorisation dialog and the call windows the shell reaches, until
-// they are built: plain windows with the operations the window opener uses.
+// Stand-ins for the call windows the shell and the contact list reach, until
+// they are built: the call windows' registry, the phone-number helper and the
+// invalid-number dialog, with the operations their callers use.
 #pragma once
 
-#include "ui/standinwindow.h"
+#include "ui/toolkit/standinwindow.h"
 
 #include <QList>
 #include <QStringList>
@@ -19,43 +19,6 @@ class ContactBase;
 }
 
 namespace desktop_ui {
-
-class AboutVelmoraDialog : public StandInDialog
-{
-    Q_OBJECT
-public:
-    explicit AboutVelmoraDialog(QWidget* parent);
-};
-
-class LogDebugWindow : public StandInWindow
-{
-    Q_OBJECT
-public:
-    explicit LogDebugWindow(QWidget* parent);
-};
-
-class VelmoraOutDebugWindow : public StandInWindow
-{
-    Q_OBJECT
-public:
-    explicit VelmoraOutDebugWindow(QWidget* parent);
-};
-
-class DeprecatedGatewayDialog : public StandInDialog
-{
-    Q_OBJECT
-public:
-    DeprecatedGatewayDialog();
-};
-
-class DeprecatedGatewayDialogController : public StandInWindowController
-{
-    Q_OBJECT
-public:
-    explicit DeprecatedGatewayDialogController(DeprecatedGatewayDialog* dialog);
-    // FocusAndFlash, then activate.
-    void flash();
-};
 
 // The call windows' registry: starts a call to a number under a name.
 class CallWindowManager : public QObject

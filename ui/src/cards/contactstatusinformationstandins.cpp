@@ -1,4 +1,4 @@
-#include "ui/contactstatusinformationstandins.h"
+#include "ui/cards/contactstatusinformationstandins.h"
 
 #include "object_library/jabberid.h"
 #include "shared_holders/avatarbase.h"

@@ -1,4 +1,4 @@
-#include "ui/contactwindowstandins.h"
+#include "ui/cards/contactwindowstandins.h"
 
 #include "object_library/jabberid.h"
 #include "ui/linux/platform.h"

@@ -3,7 +3,7 @@
 // uses.
 #pragma once
 
-#include "ui/standinwindow.h"
+#include "ui/toolkit/standinwindow.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ui/chatwindowcontroller.h"
+#include "ui/chat/chatwindowcontroller.h"
 
 #include "object_library/jabberid.h"
 #include "shared_holders/contactbase.h"

@@ -1,4 +1,4 @@
-#include "ui/bigavataractionmenu.h"
+#include "ui/contactlist/bigavataractionmenu.h"
 
 #include "logging/logmanager.h"
 #include "shared_holders/avatarbase.h"

@@ -2,7 +2,7 @@
 // picture): copies the picture to the clipboard.
 #pragma once
 
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <memory>
 

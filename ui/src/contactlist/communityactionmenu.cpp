@@ -1,7 +1,7 @@
-#include "ui/communityactionmenu.h"
+#include "ui/contactlist/communityactionmenu.h"
 
 #include "logging/logmanager.h"
-#include "ui/communityregistrationstandins.h"
+#include "ui/accounts/communityregistrationstandins.h"
 
 #include <QAction>
 #include <QCoreApplication>

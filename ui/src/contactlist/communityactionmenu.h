@@ -3,7 +3,7 @@
 // once, sets its entries before each showing and carries out the actions.
 #pragma once
 
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 class QAction;
 

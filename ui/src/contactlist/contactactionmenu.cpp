@@ -1,4 +1,4 @@
-#include "ui/contactactionmenu.h"
+#include "ui/contactlist/contactactionmenu.h"
 
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
@@ -7,9 +7,9 @@
 #include "roster/contactgroup.h"
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
-#include "ui/chatwindowcontroller.h"
-#include "ui/desktopwindowstandins.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/calls/desktopwindowstandins.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QAction>
 #include <QCoreApplication>

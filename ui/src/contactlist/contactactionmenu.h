@@ -6,7 +6,7 @@
 // handler holds the contact and the group and carries the actions out.
 #pragma once
 
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <QMap>
 #include <QObject>

@@ -2,7 +2,7 @@
 // "All" (every contact) included, with one child row per member.
 #pragma once
 
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
 #include <QSet>
 

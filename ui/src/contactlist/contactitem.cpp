@@ -1,9 +1,9 @@
-#include "ui/contactitem.h"
+#include "ui/contactlist/contactitem.h"
 
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistmenus.h"
-#include "ui/contactlistmodel.h"
-#include "ui/displaytoolkit.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistmenus.h"
+#include "ui/contactlist/contactlistmodel.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"

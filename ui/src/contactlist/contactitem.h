@@ -4,7 +4,7 @@
 // the avatar scaled for the row mode, fetched when a view first asks for it.
 #pragma once
 
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
 #include "roster/contactgroup.h"
 

@@ -1,4 +1,4 @@
-#include "ui/contactlistactionmenu.h"
+#include "ui/contactlist/contactlistactionmenu.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
@@ -6,8 +6,8 @@
 #include "object_library/jabberid.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
-#include "ui/contactactionmenu.h"
-#include "ui/imagegenerator.h"
+#include "ui/contactlist/contactactionmenu.h"
+#include "ui/toolkit/imagegenerator.h"
 
 #include <QAction>
 #include <QCoreApplication>

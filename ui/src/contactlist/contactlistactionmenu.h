@@ -5,7 +5,7 @@
 #pragma once
 
 #include "shared_holders/jabberuser.h"
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <QList>
 #include <QString>

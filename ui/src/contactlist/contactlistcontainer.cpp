@@ -1,4 +1,4 @@
-#include "ui/contactlistcontainer.h"
+#include "ui/contactlist/contactlistcontainer.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

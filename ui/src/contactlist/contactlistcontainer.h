@@ -4,8 +4,8 @@
 // the search text to the contact-list controller and switches the pages.
 #pragma once
 
-#include "ui/contactlisttreeview.h"
-#include "ui/searchfieldwrapper.h"
+#include "ui/contactlist/contactlisttreeview.h"
+#include "ui/toolkit/searchfieldwrapper.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "ui/contactlistcontainercontrollerbase.h"
+#include "ui/contactlist/contactlistcontainercontrollerbase.h"
 
 #include "logging/logmanager.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/contactlistcontainer.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/linux/maincontainercontroller.h"
-#include "ui/maincontainer.h"
-#include "ui/mainwindowcontroller.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/contactlist/contactlistcontainer.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/shell/linux/maincontainercontroller.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/mainwindowcontroller.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QKeyEvent>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "roster/contactgroup.h"
-#include "ui/contactlisttreeview.h"
+#include "ui/contactlist/contactlisttreeview.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
-#include "ui/contactlistmodel.h"
+#include "ui/contactlist/contactlistmodel.h"
 
 namespace desktop_ui {
 

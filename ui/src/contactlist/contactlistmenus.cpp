@@ -1,4 +1,4 @@
-#include "ui/contactlistmenus.h"
+#include "ui/contactlist/contactlistmenus.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
@@ -10,9 +10,9 @@
 #include "roster/contactgroup.h"
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
-#include "ui/chatwindowcontroller.h"
-#include "ui/desktopwindowstandins.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/calls/desktopwindowstandins.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,10 +5,11 @@
 // modally by its builder.
 #pragma once
 
-#include "ui/contactactionmenu.h"
+#include "ui/contactlist/contactactionmenu.h"
 // The phone-book group row's paid-call menu comes with these.
-#include "ui/containerpanestandins.h"
-#include "ui/safemessagebox.h"
+#include "ui/contactlist/velmoraoutactionmenu.h"
+#include "ui/toolkit/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <QList>
 #include <QMap>

@@ -1,9 +1,9 @@
-#include "ui/contactlistmodel.h"
+#include "ui/contactlist/contactlistmodel.h"
 
-#include "ui/contactgroupitem.h"
-#include "ui/contactitem.h"
-#include "ui/openwindowscontroller.h"
-#include "ui/phonebookgroupitem.h"
+#include "ui/contactlist/contactgroupitem.h"
+#include "ui/contactlist/contactitem.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/contactlist/phonebookgroupitem.h"
 
 #include "logging/logmanager.h"
 #include "roster/contact.h"

@@ -6,7 +6,7 @@
 // a group into the window that sends it.
 #pragma once
 
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
 #include "error_codes/errorcodes.h"
 

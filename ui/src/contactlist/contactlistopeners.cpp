@@ -1,9 +1,9 @@
-#include "ui/contactlistopeners.h"
+#include "ui/contactlist/contactlistopeners.h"
 
-#include "ui/chatwindowcontroller.h"
-#include "ui/contactpopoutwidgetcontroller.h"
-#include "ui/mainwindowcontroller.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/contactlist/contactpopoutwidgetcontroller.h"
+#include "ui/shell/mainwindowcontroller.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include "logging/logmanager.h"
 

@@ -1,7 +1,7 @@
-#include "ui/contactlisttreeview.h"
+#include "ui/contactlist/contactlisttreeview.h"
 
-#include "ui/contactlistitembase.h"
-#include "ui/mainwindowcontroller.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/shell/mainwindowcontroller.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>

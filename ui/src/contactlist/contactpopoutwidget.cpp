@@ -1,7 +1,7 @@
-#include "ui/contactpopoutwidget.h"
+#include "ui/contactlist/contactpopoutwidget.h"
 
-#include "ui/clickablelabel.h"
-#include "ui/contactstatusinformationstandins.h"
+#include "ui/toolkit/clickablelabel.h"
+#include "ui/cards/contactstatusinformationstandins.h"
 
 #include "logging/logmanager.h"
 

@@ -9,8 +9,8 @@
 // keeps the controller. The controller deletes the card when it still lives.
 #pragma once
 
-#include "ui/contactpopoutwidget.h"
-#include "ui/popoutcontroller.h"
+#include "ui/contactlist/contactpopoutwidget.h"
+#include "ui/shell/popoutcontroller.h"
 
 #include <QObject>
 #include <QPointer>

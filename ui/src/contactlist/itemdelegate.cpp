@@ -1,11 +1,11 @@
-#include "ui/itemdelegate.h"
+#include "ui/contactlist/itemdelegate.h"
 
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistitembase.h"
-#include "ui/contactlisttreeview.h"
-#include "ui/linux/contactpainter.h"
-#include "ui/linux/grouppainter.h"
-#include "ui/linux/phonepainter.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/contactlist/contactlisttreeview.h"
+#include "ui/contactlist/linux/contactpainter.h"
+#include "ui/contactlist/linux/grouppainter.h"
+#include "ui/contactlist/linux/phonepainter.h"
 
 #include "logging/logmanager.h"
 

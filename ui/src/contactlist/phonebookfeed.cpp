@@ -1,6 +1,6 @@
-#include "ui/phonebookfeed.h"
+#include "ui/contactlist/phonebookfeed.h"
 
-#include "ui/phonebookmanagerfeed.h"
+#include "ui/contactlist/phonebookmanagerfeed.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
-#include "ui/phonebookgroupitem.h"
+#include "ui/contactlist/phonebookgroupitem.h"
 
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistmenus.h"
-#include "ui/phonebookfeed.h"
-#include "ui/phoneitem.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistmenus.h"
+#include "ui/contactlist/phonebookfeed.h"
+#include "ui/contactlist/phoneitem.h"
 
 #include "logging/logmanager.h"
 #include "object_library/phonebookentry.h"

@@ -4,7 +4,7 @@
 // tree was built.
 #pragma once
 
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
 #include "error_codes/errorcodes.h"
 #include "shared_holders/datacontainer.h"

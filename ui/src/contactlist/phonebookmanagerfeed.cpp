@@ -1,4 +1,4 @@
-#include "ui/phonebookmanagerfeed.h"
+#include "ui/contactlist/phonebookmanagerfeed.h"
 
 #include "phonebook/phonebookmanager.h"
 

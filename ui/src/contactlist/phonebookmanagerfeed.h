@@ -2,7 +2,7 @@
 // the rows use while no other feed is registered.
 #pragma once
 
-#include "ui/phonebookfeed.h"
+#include "ui/contactlist/phonebookfeed.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
-#include "ui/phoneitem.h"
+#include "ui/contactlist/phoneitem.h"
 
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistmenus.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistmenus.h"
 
 #include "logging/logmanager.h"
 #include "object_library/phonebookentry.h"

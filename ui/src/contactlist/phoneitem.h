@@ -3,7 +3,7 @@
 // compact rows, as tool tip.
 #pragma once
 
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
 namespace desktop_ui {
 

@@ -1,8 +1,8 @@
-#include "ui/velmoraoutactionmenu.h"
+#include "ui/contactlist/velmoraoutactionmenu.h"
 
 #include "logging/logmanager.h"
-#include "ui/openwindowscontroller.h"
-#include "ui/velmoraouthelper.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/toolkit/velmoraouthelper.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // credit and, while calls go through the paid-call service, the rates.
 #pragma once
 
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 namespace desktop_ui {
 

@@ -18,7 +18,7 @@
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
 #include "logging/logmanager.h"
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 #include "ui/linux/x11attention.h"
 
 namespace desktop_ui {

@@ -14,8 +14,8 @@
 
 #include <functional>
 
-#include "ui/sessionmanagerlistener.h"
-#include "ui/statusmenuactionhandler.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
+#include "ui/shell/statusmenuactionhandler.h"
 
 class QPainter;
 

@@ -19,8 +19,8 @@
 #include "logging/logmanager.h"
 #include "ui/linux/dock.h"
 #include "ui/linux/updatecheck.h"
-#include "ui/mainwindowcontroller.h"
-#include "ui/safemessagebox.h"
+#include "ui/shell/mainwindowcontroller.h"
+#include "ui/toolkit/safemessagebox.h"
 
 namespace desktop_ui {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ui/platformbase.h"
+#include "ui/linux/platformbase.h"
 
 class QMessageBox;
 class FeedAutoUpdater;

@@ -1,4 +1,4 @@
-#include "ui/platformbase.h"
+#include "ui/linux/platformbase.h"
 
 #include <QApplication>
 #include <QDesktopServices>

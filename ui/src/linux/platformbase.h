@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 
 class QMainWindow;
 class QWidget;

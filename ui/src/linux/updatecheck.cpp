@@ -17,7 +17,7 @@
 #include "logging/logmanager.h"
 #include "socket_manager/transportsettings.h"
 #include "translator/translatorhelper.h"
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 namespace {
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");

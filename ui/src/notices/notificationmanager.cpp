@@ -1,4 +1,4 @@
-#include "ui/linux/notificationmanager.h"
+#include "ui/notices/notificationmanager.h"
 
 #include "logging/logmanager.h"
 #include "roster/contact.h"

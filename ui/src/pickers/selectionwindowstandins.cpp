@@ -1,4 +1,4 @@
-#include "ui/selectionwindowstandins.h"
+#include "ui/pickers/selectionwindowstandins.h"
 
 #include "roster/contact.h"
 

@@ -1,4 +1,4 @@
-#include "ui/firstrunwizardstandin.h"
+#include "ui/preferences/firstrunwizardstandin.h"
 
 namespace desktop_ui {
 

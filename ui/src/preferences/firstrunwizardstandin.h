@@ -2,7 +2,7 @@
 // a plain window that can report a registered account.
 #pragma once
 
-#include "ui/standinwindow.h"
+#include "ui/toolkit/standinwindow.h"
 
 #include <memory>
 

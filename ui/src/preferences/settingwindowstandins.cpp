@@ -1,4 +1,4 @@
-#include "ui/settingwindowstandins.h"
+#include "ui/preferences/settingwindowstandins.h"
 
 #include "ui/linux/platform.h"
 

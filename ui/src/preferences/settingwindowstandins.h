@@ -3,7 +3,7 @@
 // operations the window opener uses.
 #pragma once
 
-#include "ui/standinwindow.h"
+#include "ui/toolkit/standinwindow.h"
 
 #include <memory>
 

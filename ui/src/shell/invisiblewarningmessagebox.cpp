@@ -1,4 +1,4 @@
-#include "ui/invisiblewarningmessagebox.h"
+#include "ui/shell/invisiblewarningmessagebox.h"
 
 #include "logging/logmanager.h"
 #include "privacylist/privacylistmanager.h"

@@ -1,9 +1,10 @@
-#include "ui/maincontactheader.h"
+#include "ui/shell/maincontactheader.h"
 
 #include "logging/logmanager.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/containerpanestandins.h"
-#include "ui/velmoraouthelper.h"
+#include "ui/cards/currentcontactinformationstandins.h"
+#include "ui/contactlist/velmoraoutactionmenu.h"
+#include "ui/toolkit/velmoraouthelper.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -3,6 +3,8 @@
 // or the SIP provider's logo that opens the paid-call menu.
 #pragma once
 
+#include "ui/cards/currentcontactinformationstandins.h"
+
 #include "error_codes/errorcodes.h"
 
 #include <QFrame>
@@ -12,11 +14,6 @@
 
 class QHBoxLayout;
 class QVBoxLayout;
-
-namespace desktop_ui {
-class DCurrentContactInformationWidgetController;
-class DynamicCurrentContactInformationWidget;
-}
 
 class Ui_MainContactHeaderClass
 {

@@ -1,4 +1,4 @@
-#include "ui/maincontainer.h"
+#include "ui/shell/maincontainer.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

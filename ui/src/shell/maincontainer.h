@@ -3,8 +3,9 @@
 // the Welkin button.
 #pragma once
 
-#include "ui/containerpanestandins.h"
-#include "ui/contactlistcontainer.h"
+#include "ui/calls/dialpadstandins.h"
+#include "ui/pickers/containerpanestandins.h"
+#include "ui/contactlist/contactlistcontainer.h"
 
 #include <QFrame>
 #include <QPushButton>

@@ -1,9 +1,10 @@
-#include "ui/maincontainercontrollerbase.h"
+#include "ui/shell/maincontainercontrollerbase.h"
 
 #include "logging/logmanager.h"
-#include "ui/containerpanestandins.h"
-#include "ui/contactlistcontainercontrollerbase.h"
-#include "ui/maincontainer.h"
+#include "ui/calls/dialpadstandins.h"
+#include "ui/pickers/containerpanestandins.h"
+#include "ui/contactlist/contactlistcontainercontrollerbase.h"
+#include "ui/shell/maincontainer.h"
 
 namespace desktop_ui {
 

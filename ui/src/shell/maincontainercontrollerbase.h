@@ -2,7 +2,7 @@
 // controllers, focus and key presses, and the page it shows.
 #pragma once
 
-#include "ui/sessionmanagerlistener.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "ui/mainwindow.h"
+#include "ui/shell/mainwindow.h"
 
 #include "logging/logmanager.h"
 #include "ui/linux/platform.h"
 #include "ui/linux/sleepwatcher.h"
-#include "ui/maincontainer.h"
-#include "ui/signinstack.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/signinstack.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

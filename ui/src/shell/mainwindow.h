@@ -3,8 +3,7 @@
 // window's own menu bar, and sleep and wake of the machine.
 #pragma once
 
-#include "ui/containerpanestandins.h"
-#include "ui/maincontactheader.h"
+#include "ui/shell/maincontactheader.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -13,9 +13,9 @@
 #include "error_codes/errorcodes.h"
 #include "roster/contactgroup.h"
 #include "ui/linux/idle.h"
-#include "ui/maincontainer.h"
-#include "ui/maincontainercontrollerbase.h"
-#include "ui/mainwindow.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/maincontainercontrollerbase.h"
+#include "ui/shell/mainwindow.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "ui/openwindowscontroller.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
@@ -13,10 +13,10 @@
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "ui/linux/platform.h"
-#include "ui/safemessagebox.h"
-#include "ui/validator.h"
-#include "ui/velmoraouthelper.h"
-#include "ui/webbrowserwidget.h"
+#include "ui/toolkit/safemessagebox.h"
+#include "ui/toolkit/validator.h"
+#include "ui/toolkit/velmoraouthelper.h"
+#include "ui/toolkit/webbrowserwidget.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -8,12 +8,14 @@
 // to it.
 #pragma once
 
-#include "ui/contactwindowstandins.h"
-#include "ui/desktopwindowstandins.h"
-#include "ui/invisiblewarningmessagebox.h"
-#include "ui/selectionwindowstandins.h"
-#include "ui/sessionmanagerlistener.h"
-#include "ui/settingwindowstandins.h"
+#include "ui/cards/contactwindowstandins.h"
+#include "ui/accounts/deprecatedgatewaystandins.h"
+#include "ui/calls/desktopwindowstandins.h"
+#include "ui/notices/noticewindowstandins.h"
+#include "ui/shell/invisiblewarningmessagebox.h"
+#include "ui/pickers/selectionwindowstandins.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
+#include "ui/preferences/settingwindowstandins.h"
 
 #include <QList>
 #include <QMap>

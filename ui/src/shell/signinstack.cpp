@@ -1,4 +1,4 @@
-#include "ui/signinstack.h"
+#include "ui/shell/signinstack.h"
 
 #include <QCoreApplication>
 #include <QEvent>

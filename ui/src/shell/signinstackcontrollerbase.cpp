@@ -1,4 +1,4 @@
-#include "ui/signinstackcontrollerbase.h"
+#include "ui/shell/signinstackcontrollerbase.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
@@ -8,10 +8,10 @@
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
 #include "stream_manager/streammanager.h"
-#include "ui/firstrunwizardstandin.h"
+#include "ui/preferences/firstrunwizardstandin.h"
 #include "ui/linux/platform.h"
-#include "ui/openwindowscontroller.h"
-#include "ui/signinstack.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/shell/signinstack.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include <QCoreApplication>

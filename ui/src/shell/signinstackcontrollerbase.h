@@ -6,7 +6,7 @@
 // timer).
 #pragma once
 
-#include "ui/sessionmanagerlistener.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "ui/statusmenuactionhandler.h"
+#include "ui/shell/statusmenuactionhandler.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "ui/sessionmanagerlistener.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
 
 class QAction;
 

@@ -1,4 +1,4 @@
-#include "ui/avatarwidget.h"
+#include "ui/toolkit/avatarwidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -6,7 +6,7 @@
 
 #include "object_library/availabilitydata.h"
 #include "shared_holders/contactbase.h"
-#include "ui/displaytoolkit.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 namespace desktop_ui {
 

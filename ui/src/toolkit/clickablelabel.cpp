@@ -1,4 +1,4 @@
-#include "ui/clickablelabel.h"
+#include "ui/toolkit/clickablelabel.h"
 
 namespace desktop_ui {
 

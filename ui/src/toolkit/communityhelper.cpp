@@ -1,10 +1,10 @@
-#include "ui/communityhelper.h"
+#include "ui/toolkit/communityhelper.h"
 
 #include <QCoreApplication>
 
 #include "gateway_manager/gateway.h"
 #include "gateway_manager/gatewaycapabilitiesmap.h"
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 
 namespace desktop_ui {
 

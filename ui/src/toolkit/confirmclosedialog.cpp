@@ -1,4 +1,4 @@
-#include "ui/confirmclosedialog.h"
+#include "ui/toolkit/confirmclosedialog.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "ui/countrycodelist.h"
+#include "ui/toolkit/countrycodelist.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

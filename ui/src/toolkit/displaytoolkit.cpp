@@ -1,4 +1,4 @@
-#include "ui/displaytoolkit.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include "logging/logmanager.h"
 #include "persistence/persistencemanager.h"

@@ -1,4 +1,4 @@
-#include "ui/extendedlineedit.h"
+#include "ui/toolkit/extendedlineedit.h"
 
 #include <QStyle>
 

@@ -1,4 +1,4 @@
-#include "ui/flowlayout.h"
+#include "ui/toolkit/flowlayout.h"
 
 #include <QWidget>
 

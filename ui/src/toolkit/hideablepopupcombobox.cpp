@@ -1,4 +1,4 @@
-#include "ui/hideablepopupcombobox.h"
+#include "ui/toolkit/hideablepopupcombobox.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionComboBox>

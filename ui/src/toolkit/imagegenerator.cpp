@@ -1,8 +1,8 @@
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
-#include "ui/displaytoolkit.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include <QPainter>
 #include <QPixmapCache>

@@ -1,4 +1,4 @@
-#include "ui/safemessagebox.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -7,9 +7,9 @@
 
 #include "logging/logmanager.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 #include "ui/linux/platform.h"
-#include "ui/mainwindowcontroller.h"
+#include "ui/shell/mainwindowcontroller.h"
 
 namespace desktop_ui {
 

@@ -1,4 +1,4 @@
-#include "ui/searchfieldwrapper.h"
+#include "ui/toolkit/searchfieldwrapper.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "ui/sessionmanagerlistener.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
 
 #include "logging/logmanager.h"
 #include "session_manager/sessionmanager.h"

@@ -1,4 +1,4 @@
-#include "ui/soundplayer.h"
+#include "ui/toolkit/soundplayer.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

@@ -1,6 +1,11 @@
-#include "ui/standinwindow.h"
+#include "ui/toolkit/standinwindow.h"
 
 #include "ui/linux/platform.h"
+
+#include "logging/logmanager.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace desktop_ui {
 
@@ -38,6 +43,34 @@ void StandInWindowController::close()
 {
     if (m_window)
         m_window->close();
+}
+
+StandInPane::StandInPane(const QString& kind, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(kind, this);
+    label->setObjectName(QStringLiteral("kind"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+}
+
+StandInPaneController::StandInPaneController(QWidget* pane)
+    : QObject(pane)
+    , m_pane(pane)
+{
+}
+
+void StandInPaneController::setFocus()
+{
+    if (m_pane)
+        m_pane->setFocus(Qt::OtherFocusReason);
+}
+
+void StandInPaneController::connectKeyPressSignals()
+{
+    // There is no main window to follow yet.
+    LOG_ENTRY(WARNING) << "connectKeyPressSignals" << ": can't connect key press on main window";
 }
 
 } // namespace desktop_ui

@@ -42,4 +42,25 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// A pane that shows only its kind.
+class StandInPane : public QWidget
+{
+    Q_OBJECT
+public:
+    StandInPane(const QString& kind, QWidget* parent);
+};
+
+// What the shell asks of a pane's controller.
+class StandInPaneController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StandInPaneController(QWidget* pane);
+    virtual void setFocus();
+    virtual void connectKeyPressSignals();
+
+private:
+    QPointer<QWidget> m_pane;
+};
+
 } // namespace desktop_ui

@@ -1,4 +1,4 @@
-#include "ui/validator.h"
+#include "ui/toolkit/validator.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ui/velmoraouthelper.h"
+#include "ui/toolkit/velmoraouthelper.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -8,7 +8,7 @@
 #include "gateway_manager/gatewaymanager.h"
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 #include "velmora_out/velmoraoutmanager.h"
 
 #if __has_include("gateway_manager/sipgateway.h")

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/sessionmanagerlistener.h"
+#include "ui/toolkit/sessionmanagerlistener.h"
 #include "velmora_out/velmoraoutrequests.h"
 
 namespace gateway_manager {

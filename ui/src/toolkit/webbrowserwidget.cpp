@@ -1,4 +1,4 @@
-#include "ui/webbrowserwidget.h"
+#include "ui/toolkit/webbrowserwidget.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

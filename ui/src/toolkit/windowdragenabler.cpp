@@ -1,4 +1,4 @@
-#include "ui/windowdragenabler.h"
+#include "ui/toolkit/windowdragenabler.h"
 
 #include <QMouseEvent>
 #include <QWidget>

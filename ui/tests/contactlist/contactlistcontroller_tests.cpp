@@ -3,8 +3,8 @@
 // rows that may not be deleted that way, the row mode and the sort order.
 #include "contacttreetesting.h"
 
-#include "ui/chatwindowcontroller.h"
-#include "ui/contactitem.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/contactlist/contactitem.h"
 
 #include <QDir>
 #include <QSignalSpy>

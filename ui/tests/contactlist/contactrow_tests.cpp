@@ -8,7 +8,7 @@
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
 #include "shared_holders/avatarbase.h"
-#include "ui/contactitem.h"
+#include "ui/contactlist/contactitem.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -4,9 +4,9 @@
 // rows, the filter patterns and the dropped files.
 #include "contacttreetesting.h"
 
-#include "ui/contactitem.h"
-#include "ui/phoneitem.h"
-#include "ui/selectionwindowstandins.h"
+#include "ui/contactlist/contactitem.h"
+#include "ui/contactlist/phoneitem.h"
+#include "ui/pickers/selectionwindowstandins.h"
 
 #include <QApplication>
 

@@ -9,11 +9,11 @@
 #include "object_library/phonebookentry.h"
 #include "object_library/phonebooknumber.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistitembase.h"
-#include "ui/contactlistmodel.h"
-#include "ui/contactlisttreeview.h"
-#include "ui/phonebookfeed.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/contactlist/contactlistmodel.h"
+#include "ui/contactlist/contactlisttreeview.h"
+#include "ui/contactlist/phonebookfeed.h"
 
 #include <QAbstractItemModelTester>
 #include <QSortFilterProxyModel>

@@ -37,8 +37,8 @@
 #include "ui/linux/dock.h"
 #include "ui/linux/platform.h"
 #include "ui/linux/updatecheck.h"
-#include "ui/mainwindowcontroller.h"
-#include "ui/safemessagebox.h"
+#include "ui/shell/mainwindowcontroller.h"
+#include "ui/toolkit/safemessagebox.h"
 
 using desktop_ui::MacDockHelper;
 using desktop_ui::Platform;

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "testsupport.h"
-#include "ui/soundplayer.h"
+#include "ui/toolkit/soundplayer.h"
 
 using desktop_ui::SoundPlayer;
 

@@ -3,10 +3,10 @@
 
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/invisiblewarningmessagebox.h"
-#include "ui/linux/maincontainercontroller.h"
-#include "ui/maincontainer.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/shell/invisiblewarningmessagebox.h"
+#include "ui/shell/linux/maincontainercontroller.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "object_library/phonebooknumber.h"
 #include "phonebook/phonebookmanager.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

@@ -6,8 +6,8 @@
 #include "object_library/jabberid.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/linux/signinstackcontroller.h"
-#include "ui/signinstack.h"
+#include "ui/shell/linux/signinstackcontroller.h"
+#include "ui/shell/signinstack.h"
 
 #include <QSignalSpy>
 #include <QTest>

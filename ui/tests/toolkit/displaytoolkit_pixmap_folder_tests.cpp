@@ -1,6 +1,6 @@
 // The picture helpers of the display toolkit and the folders it remembers
 // per account.
-#include "ui/displaytoolkit.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include "persistence/persistencemanagerimplementation.h"
 #include "testsupport.h"

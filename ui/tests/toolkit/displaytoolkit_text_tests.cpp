@@ -1,6 +1,6 @@
 // The text helpers of the display toolkit: links in plain text, cutting to a
 // width or a number of lines, and the "Last seen:" line.
-#include "ui/displaytoolkit.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include "testsupport.h"
 #include "uitestsupport.h"

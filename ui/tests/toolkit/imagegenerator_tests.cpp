@@ -1,6 +1,6 @@
 // The image generator against the tests' own picture tree, where every
 // picture has a colour of its own, so a result tells which file it came from.
-#include "ui/imagegenerator.h"
+#include "ui/toolkit/imagegenerator.h"
 
 #include "testsupport.h"
 #include "uitestsupport.h"

@@ -1,7 +1,7 @@
-#include "ui/linux/contactlistcontainercontroller.h"
+#include "ui/contactlist/linux/contactlistcontainercontroller.h"
 
 #include "logging/logmanager.h"
-#include "ui/contactlistcontainer.h"
+#include "ui/contactlist/contactlistcontainer.h"
 
 #include <QCoreApplication>
 #include <QShortcut>

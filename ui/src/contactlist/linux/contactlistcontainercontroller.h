@@ -3,7 +3,7 @@
 // Escape in the tree editing the search text.
 #pragma once
 
-#include "ui/contactlistcontainercontrollerbase.h"
+#include "ui/contactlist/contactlistcontainercontrollerbase.h"
 
 namespace desktop_ui {
 

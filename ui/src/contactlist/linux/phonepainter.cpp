@@ -1,8 +1,8 @@
-#include "ui/linux/phonepainter.h"
+#include "ui/contactlist/linux/phonepainter.h"
 
-#include "ui/contactlistitembase.h"
-#include "ui/displaytoolkit.h"
-#include "ui/linux/contactpainter.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/toolkit/displaytoolkit.h"
+#include "ui/contactlist/linux/contactpainter.h"
 
 #include "logging/logmanager.h"
 

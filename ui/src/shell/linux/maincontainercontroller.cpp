@@ -1,11 +1,11 @@
-#include "ui/linux/maincontainercontroller.h"
+#include "ui/shell/linux/maincontainercontroller.h"
 
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
-#include "ui/linux/contactlistcontainercontroller.h"
-#include "ui/maincontainer.h"
-#include "ui/openwindowscontroller.h"
-#include "ui/safemessagebox.h"
+#include "ui/contactlist/linux/contactlistcontainercontroller.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/toolkit/safemessagebox.h"
 #include "welkin/welkinmanager.h"
 
 #include <QCoreApplication>

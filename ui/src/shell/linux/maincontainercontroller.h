@@ -5,7 +5,7 @@
 #pragma once
 
 #include "command_library/transaction.h"
-#include "ui/maincontainercontrollerbase.h"
+#include "ui/shell/maincontainercontrollerbase.h"
 
 class QPushButton;
 

@@ -1,8 +1,8 @@
-#include "ui/linux/signinstackcontroller.h"
+#include "ui/shell/linux/signinstackcontroller.h"
 
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/signinstack.h"
+#include "ui/shell/signinstack.h"
 
 namespace desktop_ui {
 

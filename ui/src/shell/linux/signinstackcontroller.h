@@ -3,7 +3,7 @@
 // signs the user in when the application starts.
 #pragma once
 
-#include "ui/signinstackcontrollerbase.h"
+#include "ui/shell/signinstackcontrollerbase.h"
 
 namespace desktop_ui {
 

@@ -5,14 +5,14 @@
 
 #include "uitestsupport.h"
 
-#include "ui/chatwindowcontroller.h"
-#include "ui/clickablelabel.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistmenus.h"
-#include "ui/contactstatusinformationstandins.h"
-#include "ui/contactwindowstandins.h"
-#include "ui/desktopwindowstandins.h"
-#include "ui/safemessagebox.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/toolkit/clickablelabel.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistmenus.h"
+#include "ui/cards/contactstatusinformationstandins.h"
+#include "ui/cards/contactwindowstandins.h"
+#include "ui/calls/desktopwindowstandins.h"
+#include "ui/toolkit/safemessagebox.h"
 
 #include <QAction>
 #include <QApplication>

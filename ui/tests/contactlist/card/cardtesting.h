@@ -14,10 +14,10 @@
 #include "roster/contact.h"
 #include "settings/settingsmanager.h"
 #include "shared_holders/jabberuser.h"
-#include "ui/contactitem.h"
-#include "ui/contactpopoutwidget.h"
-#include "ui/contactpopoutwidgetcontroller.h"
-#include "ui/phoneitem.h"
+#include "ui/contactlist/contactitem.h"
+#include "ui/contactlist/contactpopoutwidget.h"
+#include "ui/contactlist/contactpopoutwidgetcontroller.h"
+#include "ui/contactlist/phoneitem.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 // colours, the gateway badge and the bot mark.
 #include "rowdrawingtesting.h"
 
-#include "ui/displaytoolkit.h"
-#include "ui/imagegenerator.h"
-#include "ui/linux/contactpainter.h"
+#include "ui/toolkit/displaytoolkit.h"
+#include "ui/toolkit/imagegenerator.h"
+#include "ui/contactlist/linux/contactpainter.h"
 
 #include <QBuffer>
 

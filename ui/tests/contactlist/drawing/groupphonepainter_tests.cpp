@@ -4,8 +4,8 @@
 // number colours and default avatar in both row modes.
 #include "rowdrawingtesting.h"
 
-#include "ui/linux/grouppainter.h"
-#include "ui/linux/phonepainter.h"
+#include "ui/contactlist/linux/grouppainter.h"
+#include "ui/contactlist/linux/phonepainter.h"
 
 #include <QCoreApplication>
 

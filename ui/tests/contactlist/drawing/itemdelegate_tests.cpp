@@ -3,10 +3,10 @@
 // the view's width less the scroll bar's room.
 #include "rowdrawingtesting.h"
 
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlisttreeview.h"
-#include "ui/itemdelegate.h"
-#include "ui/linux/contactpainter.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlisttreeview.h"
+#include "ui/contactlist/itemdelegate.h"
+#include "ui/contactlist/linux/contactpainter.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -4,9 +4,9 @@
 // the group header's band with its lines, and the drop target of a drag.
 #include "rowdrawingtesting.h"
 
-#include "ui/linux/contactpainter.h"
-#include "ui/linux/grouppainter.h"
-#include "ui/linux/phonepainter.h"
+#include "ui/contactlist/linux/contactpainter.h"
+#include "ui/contactlist/linux/grouppainter.h"
+#include "ui/contactlist/linux/phonepainter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // with the picture the row should show there.
 #pragma once
 
-#include "ui/contactlistitembase.h"
+#include "ui/contactlist/contactlistitembase.h"
 
 #include "testsupport.h"
 #include "uitestsupport.h"

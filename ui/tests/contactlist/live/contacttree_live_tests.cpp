@@ -20,10 +20,10 @@
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
 #include "testsupport.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistitembase.h"
-#include "ui/contactlistmodel.h"
-#include "ui/contactlisttreeview.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/contactlist/contactlistmodel.h"
+#include "ui/contactlist/contactlisttreeview.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include <QAbstractItemModelTester>

@@ -9,10 +9,10 @@
 #include "object_library/availabilitydata.h"
 #include "shared_holders/contactbase.h"
 #include "testsupport.h"
-#include "ui/chatwindowcontroller.h"
-#include "ui/contactactionmenu.h"
-#include "ui/contactwindowstandins.h"
-#include "ui/desktopwindowstandins.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/contactlist/contactactionmenu.h"
+#include "ui/cards/contactwindowstandins.h"
+#include "ui/calls/desktopwindowstandins.h"
 #include "uitestsupport.h"
 
 #include <QDir>

@@ -10,12 +10,12 @@
 #include "object_library/phonebooknumber.h"
 #include "roster/roster.h"
 #include "testsupport.h"
-#include "ui/chatwindowcontroller.h"
-#include "ui/contactlistactionmenu.h"
-#include "ui/contactlistmenus.h"
-#include "ui/contactwindowstandins.h"
-#include "ui/desktopwindowstandins.h"
-#include "ui/velmoraouthelper.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/contactlist/contactlistactionmenu.h"
+#include "ui/contactlist/contactlistmenus.h"
+#include "ui/cards/contactwindowstandins.h"
+#include "ui/calls/desktopwindowstandins.h"
+#include "ui/toolkit/velmoraouthelper.h"
 
 #include <QSignalSpy>
 #include <QItemSelectionModel>

@@ -8,9 +8,9 @@
 
 #include "service_domains/serviceenums.h"
 
-#include "ui/chatwindowcontroller.h"
-#include "ui/contactwindowstandins.h"
-#include "ui/desktopwindowstandins.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/cards/contactwindowstandins.h"
+#include "ui/calls/desktopwindowstandins.h"
 
 #include <QDomElement>
 #include <QObject>

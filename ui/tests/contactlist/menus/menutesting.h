@@ -7,7 +7,7 @@
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
-#include "ui/selectionwindowstandins.h"
+#include "ui/pickers/selectionwindowstandins.h"
 
 #include <QAbstractButton>
 #include <QAction>

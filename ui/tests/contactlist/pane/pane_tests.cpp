@@ -5,12 +5,12 @@
 // page follows the list, and the tree's presence tool tips and drags.
 #include "contacttreetesting.h"
 
-#include "ui/contactlistcontainer.h"
-#include "ui/linux/maincontainercontroller.h"
-#include "ui/maincontainer.h"
-#include "ui/mainwindow.h"
-#include "ui/linux/contactlistcontainercontroller.h"
-#include "ui/mainwindowcontroller.h"
+#include "ui/contactlist/contactlistcontainer.h"
+#include "ui/shell/linux/maincontainercontroller.h"
+#include "ui/shell/maincontainer.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/contactlist/linux/contactlistcontainercontroller.h"
+#include "ui/shell/mainwindowcontroller.h"
 
 #include <QApplication>
 #include <QDir>

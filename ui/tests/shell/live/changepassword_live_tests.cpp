@@ -7,7 +7,7 @@
 #include "livetesting.h"
 
 #include "account_manager/velmoraaccount.h"
-#include "ui/openwindowscontroller.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -8,17 +8,16 @@
 #include "account_manager/accountmanager.h"
 #include "chat_translators/normalmessagetranslator.h"
 #include "services_manager/servicesmanager.h"
-#include "ui/containerpanestandins.h"
-#include "ui/maincontactheader.h"
-#include "ui/velmoraouthelper.h"
+#include "ui/shell/maincontactheader.h"
+#include "ui/toolkit/velmoraouthelper.h"
 #include "velmora_out/velmoraoutmanager.h"
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
-#include "ui/invisiblewarningmessagebox.h"
-#include "ui/linux/signinstackcontroller.h"
-#include "ui/openwindowscontroller.h"
-#include "ui/signinstack.h"
+#include "ui/shell/invisiblewarningmessagebox.h"
+#include "ui/shell/linux/signinstackcontroller.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/shell/signinstack.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // a later one hands over "" (or its first free argument) and ends with 0.
 // It prints what happens, one line at a time, for the tests to read.
 //   single_instance_probe <runtime folder> [--debug] [--id <identifier>] [--message <text>]
-#include "ui/qtsingleapplication.h"
+#include "ui/shell/qtsingleapplication.h"
 
 #include <QTextStream>
 

@@ -36,7 +36,7 @@
 
 #include "internationalization/internationalization.h"
 #include "testsupport.h"
-#include "ui/webbrowserwidget.h"
+#include "ui/toolkit/webbrowserwidget.h"
 
 using desktop_ui::FacebookWebBrowserWidget;
 using desktop_ui::WebBrowserWidget;
@@ -132,7 +132,7 @@ class ShopStub
 public:
     bool start(bool selfSigned = false)
     {
-        QStringList arguments{test_support::sourceDir() + QStringLiteral("/ui/tests/browser/shopstub.py"),
+        QStringList arguments{test_support::sourceDir() + QStringLiteral("/ui/tests/toolkit/browser/shopstub.py"),
                               m_folder.path()};
         if (selfSigned)
             arguments << QStringLiteral("--self-signed");

@@ -11,7 +11,7 @@
 #include "session_translators/sessiontranslators.h"
 #include "testhome.h"
 #include "testsupport.h"
-#include "ui/velmoraouthelper.h"
+#include "ui/toolkit/velmoraouthelper.h"
 #include "velmora_out/velmoraoutmanager.h"
 #include "xmpp_connection/xmppconnection.h"
 

@@ -10,7 +10,7 @@
 
 #include "object_library/availabilitydata.h"
 #include "testsupport.h"
-#include "ui/avatarwidget.h"
+#include "ui/toolkit/avatarwidget.h"
 
 using desktop_ui::AvatarWidget;
 

@@ -7,9 +7,9 @@
 #include "gateway_manager/gateway.h"
 #include "object_library/jabberid.h"
 #include "testsupport.h"
-#include "ui/communityhelper.h"
-#include "ui/countrycodelist.h"
-#include "ui/validator.h"
+#include "ui/toolkit/communityhelper.h"
+#include "ui/toolkit/countrycodelist.h"
+#include "ui/toolkit/validator.h"
 
 using namespace desktop_ui;
 

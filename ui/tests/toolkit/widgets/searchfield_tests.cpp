@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "testsupport.h"
-#include "ui/searchfieldwrapper.h"
+#include "ui/toolkit/searchfieldwrapper.h"
 
 using desktop_ui::SearchFieldWrapper;
 

@@ -15,12 +15,12 @@
 
 #include "session_manager/sessionmanager.h"
 #include "testsupport.h"
-#include "ui/clickablelabel.h"
-#include "ui/confirmclosedialog.h"
-#include "ui/extendedlineedit.h"
-#include "ui/flowlayout.h"
-#include "ui/hideablepopupcombobox.h"
-#include "ui/windowdragenabler.h"
+#include "ui/toolkit/clickablelabel.h"
+#include "ui/toolkit/confirmclosedialog.h"
+#include "ui/toolkit/extendedlineedit.h"
+#include "ui/toolkit/flowlayout.h"
+#include "ui/toolkit/hideablepopupcombobox.h"
+#include "ui/toolkit/windowdragenabler.h"
 
 using namespace desktop_ui;
 

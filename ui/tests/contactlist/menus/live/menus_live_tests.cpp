@@ -18,7 +18,7 @@
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
 #include "testsupport.h"
-#include "ui/contactactionmenu.h"
+#include "ui/contactlist/contactactionmenu.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include "menutesting.h"
@@ -40,7 +40,7 @@ public:
     bool start()
     {
         m_peer.start(QStringLiteral("/usr/bin/python3"),
-                     {test_support::sourceDir() + QStringLiteral("/ui/tests/menus/live/menus-peer.py"),
+                     {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/menus/live/menus-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve")});
         return waitFor("READY", 40000);
     }

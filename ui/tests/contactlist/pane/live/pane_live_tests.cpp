@@ -14,11 +14,11 @@
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
 #include "testsupport.h"
-#include "ui/contactlistcontainer.h"
-#include "ui/contactlistcontroller.h"
-#include "ui/contactlistitembase.h"
-#include "ui/contactlistmodel.h"
-#include "ui/linux/contactlistcontainercontroller.h"
+#include "ui/contactlist/contactlistcontainer.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/contactlist/contactlistmodel.h"
+#include "ui/contactlist/linux/contactlistcontainercontroller.h"
 #include "xmpp_connection/xmppconnection.h"
 
 #include <QDir>
