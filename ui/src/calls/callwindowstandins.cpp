@@ -1,4 +1,4 @@
-#include "ui/calls/desktopwindowstandins.h"
+#include "ui/calls/callwindowstandins.h"
 
 #include "object_library/jabberid.h"
 #include "object_library/phonebooknumber.h"

@@ -5,7 +5,7 @@
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/contactlist/contactlistopeners.h"
 #include "ui/cards/contactstatusinformationstandins.h"
-#include "ui/calls/desktopwindowstandins.h"
+#include "ui/calls/callwindowstandins.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/safemessagebox.h"

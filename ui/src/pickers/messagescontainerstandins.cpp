@@ -1,4 +1,4 @@
-#include "ui/pickers/containerpanestandins.h"
+#include "ui/pickers/messagescontainerstandins.h"
 
 namespace desktop_ui {
 

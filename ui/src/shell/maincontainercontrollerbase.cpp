@@ -2,7 +2,7 @@
 
 #include "logging/logmanager.h"
 #include "ui/calls/dialpadstandins.h"
-#include "ui/pickers/containerpanestandins.h"
+#include "ui/pickers/messagescontainerstandins.h"
 #include "ui/contactlist/contactlistcontainercontrollerbase.h"
 #include "ui/shell/maincontainer.h"
 

@@ -10,7 +10,7 @@
 
 #include "ui/cards/contactwindowstandins.h"
 #include "ui/accounts/deprecatedgatewaystandins.h"
-#include "ui/calls/desktopwindowstandins.h"
+#include "ui/calls/callwindowstandins.h"
 #include "ui/notices/noticewindowstandins.h"
 #include "ui/shell/invisiblewarningmessagebox.h"
 #include "ui/pickers/selectionwindowstandins.h"

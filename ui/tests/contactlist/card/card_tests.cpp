@@ -11,7 +11,7 @@
 #include "ui/contactlist/contactlistmenus.h"
 #include "ui/cards/contactstatusinformationstandins.h"
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/calls/desktopwindowstandins.h"
+#include "ui/calls/callwindowstandins.h"
 #include "ui/toolkit/safemessagebox.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/calls/desktopwindowstandins.h"
+#include "ui/calls/callwindowstandins.h"
 
 #include <QDomElement>
 #include <QObject>
