@@ -130,6 +130,8 @@ CFG
 for label in $component_labels; do
   printf '\nComponent "%s.%s"\n  component_secret = "%s"\n' "$label" "$domain" "$component_secret" >> prosody.cfg.lua
 done
+# A group-chat service of another server, which this server does not list.
+printf '\nComponent "conference.elsewhere.test"\n  component_secret = "%s"\n' "$component_secret" >> prosody.cfg.lua
 
 accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
 for account in $accounts; do

@@ -1,6 +1,7 @@
 #include "chatroomchatsession.h"
 
 #include "chatsessions/chatroom.h"
+#include "chatsessions/chatroommanager.h"
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/messagereceived.h"
 #include "command_library/chatcommands.h"
@@ -315,10 +316,30 @@ void ChatroomChatSession::addContact(std::shared_ptr<roster::Contact> contact)
     sendCommand(invitation);
 }
 
+namespace {
+
+// The same presence with the occupant known by its room address alone.
+std::shared_ptr<command_library::ParticipantInformation> nicknameOnly(
+    const command_library::ParticipantInformation& information)
+{
+    auto copy = std::make_shared<command_library::ParticipantInformation>(
+        information.getFromJid(), information.getFromJid(), information.getParticipantData(), information.getToJid(),
+        information.getStatus());
+    copy->setStatusCodes(information.getStatusCodes());
+    return copy;
+}
+
+} // namespace
+
 void ChatroomChatSession::onRoomPresence(std::shared_ptr<command_library::ParticipantInformation> information)
 {
     if (!information || !isMyChatroomJid(information->getFromJid()))
         return;
+    // A room of another server's service may claim any real address: its
+    // occupants are known by nickname only, never as a roster contact or a
+    // member chosen for the chat, and the user only by the room's status 110.
+    if (!ChatroomManager::isOwnRoomService(m_room ? m_room->getJabberId() : nullptr))
+        information = nicknameOnly(*information);
     const auto own = getOwnParticipant();
     if (Chatroom::isOwnPresence(*information, own ? own->getJabberId() : nullptr))
         onUserInformation(information);

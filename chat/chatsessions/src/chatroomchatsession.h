@@ -8,8 +8,10 @@
 // address without regard to case, the nickname exactly): a nickname that
 // only looks like a member's in other letter case is somebody else. A
 // member chosen for the group chat turns active when a presence names its
-// real address. Every group session hears every room's commands and acts
-// only on its own room's.
+// real address, given by a room of the own server's group-chat service: a
+// room of another server's service names its occupants by nickname only.
+// Every group session hears every room's commands and acts only on its own
+// room's.
 #pragma once
 
 #include "chatsessions/chatsessionbase.h"

@@ -11,6 +11,7 @@
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "object_library/roomparticipantdata.h"
+#include "service_domains/serviceenums.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "translator/sessionidentity.h"
 
@@ -125,6 +126,17 @@ bool ChatroomManager::isValidRoomName(const QString& name)
             return false;
     }
     return true;
+}
+
+bool ChatroomManager::isOwnRoomService(const std::shared_ptr<JabberId>& room)
+{
+    if (!room || room->getNode().isEmpty())
+        return false;
+    // Without a signed-in server no service is the own one (the label
+    // patterns alone decide only for display).
+    const shared::ServiceEnums* services = shared::ServiceEnums::getInstance();
+    return !services->getServerDomain().isEmpty()
+           && services->getServiceFromDomain(room->getDomain()) == shared::ServiceEnums::CONFERENCE_SERVICE;
 }
 
 std::shared_ptr<Chatroom> ChatroomManager::createNewChatroom(QString name, bool passwordProtected, QString password)

@@ -65,6 +65,12 @@ public:
     std::shared_ptr<object_library::JabberId> getChatroomUserJabberId(const QString& chatroomJid);
     // Whether a text can be the node of a room address.
     static bool isValidRoomName(const QString& name);
+    // Whether a room is on a group-chat service of the user's own server:
+    // "conference.<server domain>", or one that the server lists in its
+    // service discovery. Only such a room's word about who its occupants
+    // really are is taken, and only its invitations may be joined by
+    // themselves; any other room service may claim any address.
+    static bool isOwnRoomService(const std::shared_ptr<object_library::JabberId>& room);
 
     // The rooms created by name, and those still being created (keys: bare
     // room addresses in lower case).

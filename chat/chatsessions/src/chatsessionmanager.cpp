@@ -69,6 +69,7 @@ void ChatSessionManager::registerLoginStep()
 ChatSessionManager::ChatSessionManager()
 {
     qRegisterMetaType<std::shared_ptr<object_library::ChatMessageData>>();
+    qRegisterMetaType<std::shared_ptr<object_library::JabberId>>();
 }
 
 ChatSessionManager::~ChatSessionManager() = default;
@@ -144,6 +145,7 @@ void ChatSessionManager::shutdown()
     {
         QMutexLocker locker(&m_mutex);
         ended.swap(m_sessions);
+        m_offeredInvitations.clear();
     }
     for (const auto& session : std::as_const(ended))
         if (session)

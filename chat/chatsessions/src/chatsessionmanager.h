@@ -76,6 +76,16 @@ public:
         QList<std::shared_ptr<shared::ContactBase>> contacts);
     std::shared_ptr<ChatroomChatSession> startChatroomChatSession(std::shared_ptr<Chatroom> room, QString password);
     std::shared_ptr<ChatroomChatSession> getChatroomChatSession(std::shared_ptr<object_library::JabberId> roomJid);
+    // Joins the room of an invitation that was offered to the user
+    // (notifyChatroomInvitation), with the invitation's password, and
+    // announces the session like a joined invitation; null when no
+    // invitation of that room is waiting or its session is open already.
+    std::shared_ptr<ChatroomChatSession> acceptChatroomInvitation(const QString& roomJid);
+    // Forgets an offered invitation.
+    void declineChatroomInvitation(const QString& roomJid);
+    // The rooms whose invitations wait for the user (bare, lower case).
+    QList<QString> getOfferedInvitations();
+
     // Takes the session out of the table and ends it; false when absent.
     bool removeGroupChatSession(QString const& id);
     void removeChatroomChatSession(QString id);
@@ -93,6 +103,12 @@ public:
 Q_SIGNALS:
     void notifyNewChatroomChatSession(std::shared_ptr<chatsessions::ChatroomChatSession> chatSession);
     void notifyNewSimpleChatSession(std::shared_ptr<chatsessions::SimpleChatSession> chatSession);
+    // An invitation that is not joined by itself: its sender is no roster
+    // contact, the room hides who sent it (a semi-anonymous room names the
+    // inviter by the inviter's room address), or the room is on another
+    // server's service. The inviter is as the room gave it.
+    void notifyChatroomInvitation(std::shared_ptr<object_library::JabberId> room,
+                                  std::shared_ptr<object_library::JabberId> inviter);
 
 public Q_SLOTS:
     void onReceivedMessage(std::shared_ptr<object_library::ChatMessageData> message);
@@ -107,8 +123,12 @@ private:
     ChatSessionManager();
     void registerToCommandProcessor();
     void unregisterFromCommandProcessor();
+    std::shared_ptr<ChatroomChatSession> joinInvitation(
+        const std::shared_ptr<command_library::GroupChatInvitation>& invitation);
 
     QMap<QString, std::shared_ptr<ChatSessionBase>> m_sessions;
+    // Invitations offered to the user, by room (at most MAX_OFFERED).
+    QMap<QString, std::shared_ptr<command_library::GroupChatInvitation>> m_offeredInvitations;
     std::shared_ptr<MessageReceived> m_chatReceiver;
     std::shared_ptr<MessageReceived> m_errorReceiver;
     std::shared_ptr<MessageReceived> m_invitationReceiver;

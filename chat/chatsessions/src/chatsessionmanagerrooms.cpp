@@ -1,7 +1,8 @@
 // The group-chat operations of the session manager: group sessions are kept
 // in the session table under their room's bare address, made for a group
-// chat with contacts, for a named room, or for an invitation of a roster
-// contact, and ended when the user has left their room.
+// chat with contacts, for a named room, for an invitation of a roster
+// contact into a room of the own server's service, or for an invitation the
+// user accepted, and ended when the user has left their room.
 #include "chatsessionmanager.h"
 
 #include "chatsessions/chatroom.h"
@@ -81,24 +82,67 @@ std::shared_ptr<ChatroomChatSession> ChatSessionManager::getChatroomChatSession(
     return session;
 }
 
+namespace {
+
+// Invitations waiting for the user; a stranger sending many cannot make the
+// list grow without end.
+constexpr int MAX_OFFERED = 32;
+
+// Why an invitation is not joined by itself; empty when it is.
+QString whyOffered(const std::shared_ptr<object_library::JabberId>& room,
+                   const std::shared_ptr<object_library::JabberId>& inviter)
+{
+    if (!ChatroomManager::isOwnRoomService(room))
+        return QStringLiteral("a room of another server's service");
+    // A room that hides real addresses names the inviter by the inviter's
+    // room address: that nickname may be anybody's.
+    if (inviter->getBareJabberId().compare(room->getBareJabberId(), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("a room that does not say who sent it");
+    if (!roster::RosterManager::getInstance()->getContact(inviter))
+        return QStringLiteral("somebody who is no contact");
+    return QString();
+}
+
+} // namespace
+
 void ChatSessionManager::onGroupChatInvite(std::shared_ptr<command_library::GroupChatInvitation> invitation)
 {
     const auto room = invitation ? invitation->getFromJid() : nullptr;
     const auto inviter = invitation ? invitation->getParticipantJid() : nullptr;
     if (!room || !inviter)
         return;
-    // Only a contact of the roster pulls the user into a room.
-    if (!roster::RosterManager::getInstance()->getContact(inviter)) {
-        LOG_ENTRY(WARNING) << "ChatSessionManager::onGroupChatInvite: invitation to " << room->getBareJabberId()
-                           << " from " << inviter->getBareJabberId() << ", who is no contact, dropped";
+    QMutexLocker locker(&m_mutex);
+    const QString key = sessionKey(room->getBareJabberId());
+    if (const auto existing = getSession(key); existing && existing->getState() != ChatSessionBase::ENDED_STATE) {
+        LOG_ENTRY(ERROR) << "ChatSessionManager::onGroupChatInvite from started chatroom";
         return;
     }
+    // Only a roster contact's invitation into a room of the own server's
+    // service pulls the user in; any other is offered to the user.
+    const QString why = whyOffered(room, inviter);
+    if (why.isEmpty()) {
+        joinInvitation(invitation);
+        return;
+    }
+    LOG_ENTRY(WARNING) << "ChatSessionManager::onGroupChatInvite: invitation to " << room->getBareJabberId()
+                       << " from " << inviter->toString() << ", " << why << ", offered to the user";
+    m_offeredInvitations.remove(key);
+    while (m_offeredInvitations.size() >= MAX_OFFERED)
+        m_offeredInvitations.erase(m_offeredInvitations.begin());
+    m_offeredInvitations.insert(key, invitation);
+    Q_EMIT notifyChatroomInvitation(std::make_shared<object_library::JabberId>(room->getBareJabberId()), inviter);
+}
+
+std::shared_ptr<ChatroomChatSession> ChatSessionManager::joinInvitation(
+    const std::shared_ptr<command_library::GroupChatInvitation>& invitation)
+{
     QMutexLocker locker(&m_mutex);
-    const QString key = room->getBareJabberId();
+    const QString key = invitation->getFromJid()->getBareJabberId();
+    m_offeredInvitations.remove(sessionKey(key));
     if (const auto existing = getSession(key)) {
         if (existing->getState() != ChatSessionBase::ENDED_STATE) {
             LOG_ENTRY(ERROR) << "ChatSessionManager::onGroupChatInvite from started chatroom";
-            return;
+            return nullptr;
         }
         removeGroupChatSession(key);
     }
@@ -106,6 +150,32 @@ void ChatSessionManager::onGroupChatInvite(std::shared_ptr<command_library::Grou
         ChatroomManager::getInstance()->createInstantChatroom(std::make_shared<object_library::JabberId>(key)), {},
         invitation->getPassword());
     Q_EMIT notifyNewChatroomChatSession(session);
+    return session;
+}
+
+std::shared_ptr<ChatroomChatSession> ChatSessionManager::acceptChatroomInvitation(const QString& roomJid)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto invitation = m_offeredInvitations.take(sessionKey(object_library::JabberId(roomJid).getBareJabberId()));
+    if (!invitation) {
+        LOG_ENTRY(ERROR) << "ChatSessionManager::acceptChatroomInvitation: no invitation to " << roomJid;
+        return nullptr;
+    }
+    LOG_ENTRY(INFO) << "ChatSessionManager::acceptChatroomInvitation: the user accepts the invitation to "
+                    << invitation->getFromJid()->getBareJabberId();
+    return joinInvitation(invitation);
+}
+
+void ChatSessionManager::declineChatroomInvitation(const QString& roomJid)
+{
+    QMutexLocker locker(&m_mutex);
+    m_offeredInvitations.remove(sessionKey(object_library::JabberId(roomJid).getBareJabberId()));
+}
+
+QList<QString> ChatSessionManager::getOfferedInvitations()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_offeredInvitations.keys();
 }
 
 } // namespace chatsessions

@@ -3,6 +3,7 @@
 #include "command_library/filestorecommands.h"
 #include "persistence/chathistorycontainer.h"
 #include "persistence/persistencemanager.h"
+#include "persistence/usersettingscontainer.h"
 
 #include <QMutexLocker>
 
@@ -15,14 +16,29 @@ NotificationIdGenerator* NotificationIdGenerator::getInstance()
     return &instance;
 }
 
+namespace {
+
+persistence::UserSettingsContainer* accountSettings()
+{
+    return persistence::PersistenceManager::getInstance()->getUserSettingsContainer();
+}
+
+} // namespace
+
+// Ids drawn for messages that never reach the history (off the record, with
+// saving switched off, uploads) are remembered in the account's settings:
+// the counter goes on after the larger of the two.
 void NotificationIdGenerator::reloadIfUnset()
 {
     QMutexLocker locker(&m_mutex);
     if (m_counter != 0)
         return;
-    auto* history = persistence::PersistenceManager::getInstance()->getChatHistoryContainer();
-    if (history)
-        m_counter = history->getLastNotificationId();
+    int last = 0;
+    if (auto* history = persistence::PersistenceManager::getInstance()->getChatHistoryContainer())
+        last = history->getLastNotificationId();
+    if (auto* settings = accountSettings())
+        last = qMax(last, settings->getValue(persistence::LAST_RECEIPT_ID).toInt());
+    m_counter = qMax(last, 0);
 }
 
 void NotificationIdGenerator::restart(int value)
@@ -34,7 +50,10 @@ void NotificationIdGenerator::restart(int value)
 int NotificationIdGenerator::getNewId()
 {
     QMutexLocker locker(&m_mutex);
-    return ++m_counter;
+    const int id = ++m_counter;
+    if (auto* settings = accountSettings())
+        settings->setValue(persistence::LAST_RECEIPT_ID, id);
+    return id;
 }
 
 int NotificationIdGenerator::getCurrentId()

@@ -322,6 +322,183 @@ TEST_F(GroupChat, InvitationFromAStrangerIsNotJoined)
     EXPECT_FALSE(manager()->getChatroomChatSession(jid(ROOM)));
 }
 
+// Some servers send the user's own presence without status 110: it is
+// still the user's when it names the user's own real address, and only then.
+TEST_F(GroupChat, OwnPresenceWithoutStatus110IsKnownByTheRealAddress)
+{
+    auto session = manager()->createChatroomChatSession(rooms()->createInstantChatroom(jid(ROOM)), {}, QString());
+    QSignalSpy ready(session->getChatroom().get(), &Chatroom::notifyChatroomReady);
+    QSignalSpy added(session.get(), &ChatSessionBase::notifyContactAdded);
+    // Somebody else whose nickname only looks like alice's.
+    presence(ROOM + "/Alice", roomX(item("participant", "none", "mallory@velmora.test/x")));
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(session->getChatroom()->getState(), Chatroom::NEW);
+
+    presence(ROOM + "/alice", roomX(item("moderator", "owner", ALICE)));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(session->getOwnParticipant()->getRole()->getRole(), object_library::ROLE_MODERATOR);
+}
+
+TEST_F(GroupChat, RoomCreatedByNameKnowsItsOwnAnswerWithoutStatus110)
+{
+    ASSERT_TRUE(rooms()->createNewChatroom(QStringLiteral("lobby"), false, QString()));
+    const int before = channel->sent.size();
+    deliver(QStringLiteral("<presence from='lobby@conference.velmora.test/alice' to='%1'>%2</presence>")
+                .arg(ALICE, roomX(item("moderator", "owner", ALICE) + "<status code='201'/>")));
+    ASSERT_EQ(channel->sent.size(), before + 1);
+    EXPECT_EQ(lastSent().tagName(), QStringLiteral("iq"));
+    EXPECT_EQ(lastSent().firstChildElement("query").attribute("xmlns"),
+              QStringLiteral("http://jabber.org/protocol/muc#owner"));
+}
+
+// --- rooms of other servers' services ----------------------------------------
+
+struct ServiceCase {
+    const char* name;
+    const char* room;
+    bool own;
+};
+
+void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomServices : public GroupChat, public ::testing::WithParamInterface<ServiceCase>
+{
+protected:
+    void SetUp() override
+    {
+        GroupChat::SetUp();
+        // What the server listed in its service discovery at sign-in.
+        shared::ServiceEnums::getInstance()->setDiscoveredDomains(
+            {QStringLiteral("conference.partner.test"), QStringLiteral("avatar.velmora.test")});
+    }
+    void TearDown() override
+    {
+        shared::ServiceEnums::getInstance()->setDiscoveredDomains({});
+        GroupChat::TearDown();
+    }
+};
+
+TEST_P(RoomServices, AreTheServersOwnOnlyUnderItsDomainOrListed)
+{
+    EXPECT_EQ(ChatroomManager::isOwnRoomService(jid(QString::fromUtf8(GetParam().room))), GetParam().own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, RoomServices,
+    ::testing::Values(ServiceCase{"OwnConference", "team@conference.velmora.test", true},
+                      ServiceCase{"OwnConferenceOccupant", "team@conference.velmora.test/bob", true},
+                      ServiceCase{"ListedElsewhere", "team@conference.partner.test", true},
+                      ServiceCase{"NotListed", "team@conference.elsewhere.test", false},
+                      ServiceCase{"DeeperUnderOwn", "team@conference.rooms.velmora.test", false},
+                      ServiceCase{"ConferenceInAnotherLabel", "team@myconference.velmora.test", false},
+                      ServiceCase{"AnotherListedComponent", "team@avatar.velmora.test", false},
+                      ServiceCase{"ServiceWithoutRoom", "conference.velmora.test", false}),
+    [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
+
+struct OfferCase {
+    const char* name;
+    const char* room;
+    const char* inviter;
+};
+
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
+
+class OfferedInvitations : public GroupChat, public ::testing::WithParamInterface<OfferCase>
+{
+};
+
+// An invitation that cannot be tied to a contact on the own server is not
+// joined by itself, nor dropped: the user may accept it.
+TEST_P(OfferedInvitations, AreJoinedOnlyWhenTheUserAccepts)
+{
+    const QString room = QString::fromUtf8(GetParam().room);
+    QSignalSpy offered(manager(), &chatsessions::ChatSessionManager::notifyChatroomInvitation);
+    QSignalSpy opened(manager(), &chatsessions::ChatSessionManager::notifyNewChatroomChatSession);
+    const int before = channel->sent.size();
+    deliver(QStringLiteral("<message from='%1' to='%2'><x xmlns='" MUC_USER "'><invite from='%3'><reason>come</reason>"
+                           "</invite><password>pw-9</password></x><x xmlns='jabber:x:conference' jid='%1'/>"
+                           "<body>%3 invited you</body></message>")
+                .arg(room, ALICE, QString::fromUtf8(GetParam().inviter)));
+    ASSERT_EQ(offered.count(), 1);
+    EXPECT_EQ(offered.at(0).at(0).value<std::shared_ptr<JabberId>>()->toString(), room);
+    EXPECT_EQ(offered.at(0).at(1).value<std::shared_ptr<JabberId>>()->toString(), QString::fromUtf8(GetParam().inviter));
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(channel->sent.size(), before);
+    EXPECT_FALSE(manager()->getChatroomChatSession(jid(room)));
+    EXPECT_EQ(manager()->getOfferedInvitations(), QList<QString>{room});
+
+    const auto session = manager()->acceptChatroomInvitation(room.toUpper());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(session->getId(), room);
+    EXPECT_TRUE(translator_testing::producesXml(
+        channel->sent.last(), QStringLiteral("<presence xmlns='jabber:client' to='%1/alice'><x "
+                                             "xmlns='http://jabber.org/protocol/muc'><password>pw-9</password></x>"
+                                             "</presence>")
+                                  .arg(room)));
+    EXPECT_TRUE(manager()->getOfferedInvitations().isEmpty());
+    EXPECT_FALSE(manager()->acceptChatroomInvitation(room));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, OfferedInvitations,
+    ::testing::Values(
+        // Prosody's default room names the inviter by the inviter's room address.
+        OfferCase{"SemiAnonymousRoom", "team@conference.velmora.test", "team@conference.velmora.test/bob"},
+        OfferCase{"Stranger", "team@conference.velmora.test", "mallory@velmora.test/x"},
+        OfferCase{"AnotherServersService", "team@conference.elsewhere.test", "bob@velmora.test/home"}),
+    [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GroupChat, DeclinedOrSignedOutInvitationsAreForgotten)
+{
+    deliver(QStringLiteral("<message from='team@conference.velmora.test' to='%1'><x xmlns='" MUC_USER "'><invite "
+                           "from='mallory@velmora.test/x'/></x></message>")
+                .arg(ALICE));
+    deliver(QStringLiteral("<message from='other@conference.velmora.test' to='%1'><x xmlns='" MUC_USER "'><invite "
+                           "from='mallory@velmora.test/x'/></x></message>")
+                .arg(ALICE));
+    EXPECT_EQ(manager()->getOfferedInvitations().size(), 2);
+    manager()->declineChatroomInvitation(QStringLiteral("team@conference.velmora.test"));
+    EXPECT_FALSE(manager()->acceptChatroomInvitation(QStringLiteral("team@conference.velmora.test")));
+    manager()->shutdown();
+    manager()->startup();
+    EXPECT_TRUE(manager()->getOfferedInvitations().isEmpty());
+}
+
+// A room of another server's service may claim anybody's real address: its
+// occupants are nicknames only, never the contact or member chosen before.
+TEST_F(GroupChat, AnotherServersRoomLinksNobodyByTheAddressItClaims)
+{
+    const QString foreign = QStringLiteral("team@conference.elsewhere.test");
+    bob = pending(BOB);
+    auto session = manager()->createChatroomChatSession(rooms()->createInstantChatroom(jid(foreign)), {bob},
+                                                        QString());
+    QSignalSpy ready(session->getChatroom().get(), &Chatroom::notifyChatroomReady);
+    QSignalSpy added(session.get(), &ChatSessionBase::notifyContactAdded);
+    QSignalSpy received(session.get(), &ChatSessionBase::notifyMessageReceived);
+
+    // The room claims alice's address for somebody without status 110.
+    presence(foreign + "/alice2", roomX(item("participant", "none", ALICE)));
+    EXPECT_EQ(ready.count(), 0);
+    presence(foreign + "/alice", roomX(item("participant", "none", ALICE) + "<status code='110'/>"));
+    EXPECT_EQ(ready.count(), 1);
+
+    presence(foreign + "/bob", roomX(item("participant", "none", BOB + "/home")));
+    ASSERT_EQ(added.count(), 2);
+    const auto occupant = added.at(1).at(0).value<std::shared_ptr<ChatRoomMember>>();
+    EXPECT_NE(occupant, bob);
+    EXPECT_EQ(bob->getMemberStatus(), ChatRoomMember::PENDING);
+    EXPECT_EQ(occupant->getJabberId()->toString(), foreign + "/bob");
+    EXPECT_EQ(occupant->getName(), QStringLiteral("bob"));
+    EXPECT_FALSE(session->getParticipantListJid().contains(BOB));
+
+    groupMessage(foreign + "/bob", "hello");
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(2).value<std::shared_ptr<ChatRoomMember>>(), occupant);
+}
+
 // --- the room manager -------------------------------------------------------
 
 TEST_F(GroupChat, InstantRoomNamesAreFreshAndUnguessable)

@@ -7,6 +7,7 @@
 
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/velmorasimplechatsession.h"
+#include "command_library/filestorecommands.h"
 
 #include <QSignalSpy>
 
@@ -205,5 +206,63 @@ TEST_F(Receipts, IdsKeepRisingAcrossSignIns)
     EXPECT_EQ(again->sendMessage(QStringLiteral("two")), QStringLiteral("desktop-000000000002"));
     EXPECT_EQ(chatsessions::NotificationIdGenerator::formatId(42), QStringLiteral("desktop-000000000042"));
 }
+
+// An id drawn for something that never reaches the history is not drawn
+// again after the next sign-in.
+enum UnstoredMode { OFF_THE_RECORD, HISTORY_OFF, TEXT_UPLOAD };
+
+struct UnstoredCase {
+    const char* name;
+    UnstoredMode mode;
+};
+
+void PrintTo(const UnstoredCase& c, std::ostream* os) { *os << c.name; }
+
+class UnstoredIds : public Receipts, public ::testing::WithParamInterface<UnstoredCase>
+{
+};
+
+TEST_P(UnstoredIds, AreNotDrawnAgainAfterSigningIn)
+{
+    chatsessions::NotificationIdGenerator::registerAsUploadIdSource();
+    QStringList ids;
+    ids << sessionWith(BOB)->sendMessage(QStringLiteral("stored"));
+    switch (GetParam().mode) {
+    case OFF_THE_RECORD: {
+        const auto carol = sessionWith(CAROL);
+        carol->setOffTheRecord(true);
+        ids << carol->sendMessage(QStringLiteral("off the record"));
+        carol->setOffTheRecord(false);
+        break;
+    }
+    case HISTORY_OFF:
+        manager()->setEnableChatHistory(false);
+        ids << sessionWith(CAROL)->sendMessage(QStringLiteral("not saved"));
+        manager()->setEnableChatHistory(true);
+        break;
+    case TEXT_UPLOAD:
+        ids << command_library::StartUploadSession(QStringLiteral("note.txt"), 5, QStringLiteral("a note"),
+                                                   {std::make_shared<JabberId>(CAROL)}, true, QStringLiteral("sid-1"))
+                   .getTransactionId();
+        break;
+    }
+    ASSERT_TRUE(history()->insertQueuedMessages());
+    ASSERT_FALSE(chatsessions::ChatHistoryManager::getInstance()->getChatMessage(ids.last()));
+
+    manager()->shutdown();
+    manager()->startup();
+    ids << sessionWith(BOB)->sendMessage(QStringLiteral("after signing in"));
+    for (const QString& id : std::as_const(ids))
+        EXPECT_TRUE(id.startsWith(QStringLiteral("desktop-"))) << id.toStdString();
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Receipts, UnstoredIds,
+                         ::testing::Values(UnstoredCase{"OffTheRecord", OFF_THE_RECORD},
+                                           UnstoredCase{"HistorySavingOff", HISTORY_OFF},
+                                           UnstoredCase{"TextUpload", TEXT_UPLOAD}),
+                         [](const ::testing::TestParamInfo<UnstoredCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

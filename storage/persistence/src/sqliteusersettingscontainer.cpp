@@ -17,6 +17,7 @@ void UserSettingsInitializer::initDescriptions(QMap<UserSettingsKey, QString>& m
     map.insert(LAST_SAVE_PICTURE_FOLDER, QStringLiteral("LastSavePictureFolder"));
     map.insert(ROSTER_HASH, QStringLiteral("RosterHash"));
     map.insert(ALLOW_TOASTERS, QStringLiteral("AllowToasters"));
+    map.insert(LAST_RECEIPT_ID, QStringLiteral("LastReceiptId"));
 }
 
 const UserSettingsKey UserSettingsInitializer::defaultValue = SAVE_CHAT_HISTORY;

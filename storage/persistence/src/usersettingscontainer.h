@@ -20,6 +20,9 @@ enum UserSettingsKey {
     LAST_SAVE_PICTURE_FOLDER = 6,
     ROSTER_HASH = 7,
     ALLOW_TOASTERS = 8,
+    // The greatest receipt id drawn for the account, also for messages that
+    // never reach the chat history.
+    LAST_RECEIPT_ID = 9,
 };
 
 struct UserSettingsInitializer {

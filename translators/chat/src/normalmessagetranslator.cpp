@@ -87,7 +87,7 @@ TranslatorBase::CommandPtr NormalMessageTranslator::translateXmppStanza(CommandT
         LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza: MessageData is mal formed";
         return nullptr;
     }
-    record->setSubject(getElement(QStringLiteral("subject"), message));
+    record->setSubject(getClientElement(QStringLiteral("subject"), message));
     record->markAsUnread();
     record->setReceived();
     if (type == HEADLINE_MESSAGE)
@@ -136,7 +136,7 @@ Transaction::TransactionResult NormalMessageTranslator::translateResult(CommandP
         LOG_ENTRY(ERROR) << "NormalMessageTranslator::translateXmppStanza: MssageData is mal formed";
         return Transaction::TRANSACTION_ERROR;
     }
-    record->setSubject(getElement(QStringLiteral("subject"), message));
+    record->setSubject(getClientElement(QStringLiteral("subject"), message));
     return Transaction::TRANSACTION_SUCCESS;
 }
 

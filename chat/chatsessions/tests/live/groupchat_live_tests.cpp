@@ -48,6 +48,11 @@ QString peerScript()
     return test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/room-peer.py");
 }
 
+QString foreignScript()
+{
+    return test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/foreign-room.py");
+}
+
 QString jid(const QString& user)
 {
     return peers::prosody().jid(user);
@@ -67,6 +72,15 @@ public:
         QStringList arguments{peerScript(), peers::prosody().envFile, QStringLiteral("serve"), user};
         if (autojoin)
             arguments << QStringLiteral("autojoin");
+        return startScript(arguments);
+    }
+    // The group-chat service of another server (foreign-room.py).
+    bool startForeignService()
+    {
+        return startScript({foreignScript(), peers::prosody().envFile});
+    }
+    bool startScript(const QStringList& arguments)
+    {
         m_peer.start(QStringLiteral("/usr/bin/python3"), arguments);
         return test_support::waitUntil([&] { return read().contains("READY\n"); }, 20000);
     }
@@ -170,6 +184,7 @@ protected:
     {
         ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("desk")));
     }
+    static QString aliceAtDesk() { return jid(QStringLiteral("alice")) + QStringLiteral("/desk"); }
 
     static ChatSessionManager* sessions() { return ChatSessionManager::getInstance(); }
     static ChatroomManager* rooms() { return ChatroomManager::getInstance(); }
@@ -314,6 +329,128 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
     const QByteArray log = test_support::readFile(logPath);
     EXPECT_TRUE(log.contains("MultiUserChatPresenceTranslator")) << "the log is not written";
     EXPECT_FALSE(log.contains("Vault-Pw-77"));
+}
+
+// Bob, a contact, makes a room and invites alice. A room that shows real
+// addresses to moderators only (Prosody's default) names him by his room
+// address, which could be anybody's: the invitation is offered to alice,
+// who accepts it; a room that shows them to everybody names him, and alice
+// joins by herself. Either way the room's announcement of its new
+// configuration (status codes 104 and 170) is no message for her.
+class InvitedByAContact : public GroupChatLive, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(InvitedByAContact, IsJoinedAndTheRoomsConfigurationNoticeIsNoMessage)
+{
+    const bool publicJids = GetParam();
+    ASSERT_TRUE(setPublicJids(publicJids));
+    RoomPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), false)) << bob.read().toStdString();
+    signIn();
+    QSignalSpy offered(sessions(), &ChatSessionManager::notifyChatroomInvitation);
+    QSignalSpy opened(sessions(), &ChatSessionManager::notifyNewChatroomChatSession);
+
+    const QString plans = room(publicJids ? QStringLiteral("plans-public") : QStringLiteral("plans-hidden"));
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(plans)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", plans}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(plans, jid(QStringLiteral("alice")))));
+
+    std::shared_ptr<ChatroomChatSession> chat;
+    if (publicJids) {
+        ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 10000));
+        EXPECT_EQ(offered.count(), 0);
+        chat = opened.at(0).at(0).value<std::shared_ptr<ChatroomChatSession>>();
+    } else {
+        ASSERT_TRUE(test_support::waitUntil([&] { return offered.count() > 0; }, 10000));
+        EXPECT_EQ(offered.at(0).at(0).value<std::shared_ptr<object_library::JabberId>>()->toString(), plans);
+        EXPECT_EQ(offered.at(0).at(1).value<std::shared_ptr<object_library::JabberId>>()->toString(),
+                  plans + QStringLiteral("/bob"));
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_FALSE(sessions()->getChatroomChatSession(std::make_shared<object_library::JabberId>(plans)));
+        chat = sessions()->acceptChatroomInvitation(plans);
+        EXPECT_EQ(opened.count(), 1);
+    }
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->getId(), plans);
+    QSignalSpy received(chat.get(), &ChatSessionBase::notifyMessageReceived);
+    QSignalSpy sessionErrors(chat.get(), &ChatSessionBase::notifyAnErrorOccurs);
+    QSignalSpy roomErrors(chat->getChatroom().get(), &Chatroom::notifyChatroomError);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return chat->getChatroom()->getState() == Chatroom::READY && chat->getParticipants().size() == 1; },
+        10000));
+    EXPECT_EQ(chat->getParticipants().first()->getName(), QStringLiteral("bob"));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", plans}, {"nick", "alice"}}).isEmpty());
+
+    ASSERT_TRUE(bob.command(QStringLiteral("configure %1 Plans for May").arg(plans)));
+    ASSERT_TRUE(bob.command(QStringLiteral("say %1 hello alice").arg(plans)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, 10000));
+    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("hello alice"));
+    EXPECT_EQ(received.count(), 1);
+    EXPECT_EQ(chat->getMessages().size(), 1);
+    EXPECT_EQ(sessionErrors.count(), 0);
+    EXPECT_EQ(roomErrors.count(), 0);
+    EXPECT_EQ(chat->getChatroom()->getState(), Chatroom::READY);
+    // The notice did reach the client before bob's message.
+    const QByteArray log = test_support::readFile(logPath);
+    EXPECT_TRUE(log.contains("<status code=\"104\"/>")) << "no room notice in the log";
+    EXPECT_TRUE(log.contains("<status code=\"170\"/>")) << "no room notice in the log";
+    chat->sendGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Prosody, InvitedByAContact, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "PublicJids" : "JidsForModerators");
+                         });
+
+// A room service of another server, which alice's server does not list,
+// invites her "from bob" and claims that its occupant "bob" is bob: she
+// joins nothing, and nothing is shown as bob's. When she joins the room
+// herself, its "bob" stays a nickname.
+TEST_F(GroupChatLive, AnotherServersRoomServiceIsAStranger)
+{
+    RoomPeer service;
+    ASSERT_TRUE(service.startForeignService()) << service.read().toStdString();
+    signIn();
+    QSignalSpy offered(sessions(), &ChatSessionManager::notifyChatroomInvitation);
+    QSignalSpy opened(sessions(), &ChatSessionManager::notifyNewChatroomChatSession);
+    QSignalSpy simple(sessions(), &ChatSessionManager::notifyNewSimpleChatSession);
+    const QString lounge = QStringLiteral("lounge@conference.elsewhere.test");
+    const QString bobAtHome = jid(QStringLiteral("bob")) + QStringLiteral("/home");
+    const QString alice = aliceAtDesk();
+
+    ASSERT_TRUE(service.command(QStringLiteral("invite lounge %1 %2").arg(alice, bobAtHome)));
+    ASSERT_TRUE(service.command(QStringLiteral("occupant lounge bob %1 %2").arg(alice, bobAtHome)));
+    ASSERT_TRUE(service.command(QStringLiteral("say lounge bob %1 hello from bob").arg(alice)));
+    ASSERT_TRUE(service.command(QStringLiteral("whisper lounge bob %1 psst, it is bob").arg(alice)));
+    ASSERT_TRUE(service.command(QStringLiteral("sync %1").arg(alice)));
+
+    ASSERT_EQ(offered.count(), 1);
+    EXPECT_EQ(offered.at(0).at(0).value<std::shared_ptr<object_library::JabberId>>()->toString(), lounge);
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(simple.count(), 0);
+    EXPECT_FALSE(sessions()->getChatroomChatSession(std::make_shared<object_library::JabberId>(lounge)));
+    EXPECT_FALSE(sessions()->getSession(jid(QStringLiteral("bob"))));
+    EXPECT_FALSE(service.read().contains("\"event\": \"presence\"")) << service.read().toStdString();
+
+    // Alice decides to go in after all.
+    const auto chat = sessions()->acceptChatroomInvitation(lounge);
+    ASSERT_TRUE(chat);
+    QSignalSpy received(chat.get(), &ChatSessionBase::notifyMessageReceived);
+    ASSERT_FALSE(service.waitFor({{"event", "presence"}, {"to", lounge + QStringLiteral("/alice")}}).isEmpty())
+        << service.read().toStdString();
+    ASSERT_TRUE(service.command(QStringLiteral("occupant lounge bob %1 %2").arg(alice, bobAtHome)));
+    ASSERT_TRUE(service.command(QStringLiteral("self lounge alice %1 %2").arg(alice, alice)));
+    ASSERT_TRUE(service.command(QStringLiteral("say lounge bob %1 it is me").arg(alice)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, 10000));
+    EXPECT_EQ(chat->getChatroom()->getState(), Chatroom::READY);
+    const auto speaker = received.at(0).at(2).value<std::shared_ptr<ChatRoomMember>>();
+    ASSERT_TRUE(speaker);
+    EXPECT_EQ(speaker->getName(), QStringLiteral("bob"));
+    EXPECT_EQ(speaker->getJabberId()->toString(), lounge + QStringLiteral("/bob"));
+    EXPECT_FALSE(chat->getParticipantListJid().contains(jid(QStringLiteral("bob"))));
+    EXPECT_TRUE(roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob"))))
+        << "bob is alice's contact";
 }
 
 TEST_F(GroupChatLive, NicknameConflictIsReported)

@@ -13,6 +13,9 @@ avatar "x" before the room's own "x").
         say <room> <text...>
         leave <room> <nick>
         invite <room> <jid>
+        configure <room> <name...>   (as the room's owner: a new name and
+                                      archiving on, which the room announces
+                                      with status codes 104 and 170)
       With "autojoin", an invitation is accepted at once under <user> as
       nickname, with the invitation's password.
 """
@@ -127,6 +130,17 @@ async def serve(user, autojoin):
             muc.leave_muc(words[1], words[2])
         elif words[0] == "invite":
             muc.invite(words[1], words[2])
+        elif words[0] == "configure":
+            iq = client.make_iq_set(ito=words[1])
+            query = ET.Element("{http://jabber.org/protocol/muc#owner}query")
+            form = ET.SubElement(query, "{jabber:x:data}x", {"type": "submit"})
+            for var, value in (("FORM_TYPE", "http://jabber.org/protocol/muc#roomconfig"),
+                               ("muc#roomconfig_roomname", " ".join(words[2:])),
+                               ("muc#roomconfig_enablearchiving", "1")):
+                field = ET.SubElement(form, "{jabber:x:data}field", {"var": var})
+                ET.SubElement(field, "{jabber:x:data}value").text = value
+            iq.append(query)
+            await iq.send(timeout=10)
         # A ping round trip: what was sent has reached the server.
         await client.plugin["xep_0199"].ping(client.boundjid.domain, timeout=10)
         print("DONE " + line, flush=True)
