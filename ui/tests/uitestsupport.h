@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QWidget>
 
 #include "logging/logmanager.h"
 #include "testsupport.h"
