@@ -9,6 +9,7 @@
 #include "roster/contact.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/contactlist/contactlistopeners.h"
@@ -565,7 +566,8 @@ TEST_P(InvitationAccepted, AnnouncedOnlyForAContactWithAJid)
     ASSERT_EQ(requested.count(), c.shown ? 1 : 0);
     if (c.shown) {
         EXPECT_EQ(requested.at(0).at(0).toString(), "Invitation accepted");
-        EXPECT_TRUE(requested.at(0).at(1).toString().startsWith("dave@example.org has accepted your invitation"));
+        EXPECT_TRUE(requested.at(0).at(1).toString().startsWith(
+            desktop_ui::DisplayToolKit::isolated(QStringLiteral("dave@example.org")) + " has accepted your invitation"));
     }
 }
 

@@ -329,13 +329,29 @@ TEST_P(ContactMenuDelete, AsksFirst)
 INSTANTIATE_TEST_SUITE_P(
     Table, ContactMenuDelete,
     ::testing::Values(
-        DeleteCase{"Yes", "bob", "Yes", "Are you sure you want to remove Bob from your contact list ?",
+        DeleteCase{"Yes", "bob", "Yes", "Are you sure you want to remove \u2068Bob\u2069 from your contact list ?",
                    {"bob@velmora.test remove"}},
-        DeleteCase{"No", "bob", "No", "Are you sure you want to remove Bob from your contact list ?", {}},
-        DeleteCase{"Closed", "bob", "", "Are you sure you want to remove Bob from your contact list ?", {}},
+        DeleteCase{"No", "bob", "No", "Are you sure you want to remove \u2068Bob\u2069 from your contact list ?", {}},
+        DeleteCase{"Closed", "bob", "", "Are you sure you want to remove \u2068Bob\u2069 from your contact list ?", {}},
         DeleteCase{"MarkupNameShownAsItIs", "dave", "Yes",
-                   "Are you sure you want to remove <b>x</b> from your contact list ?", {"dave@velmora.test remove"}}),
+                   "Are you sure you want to remove \u2068<b>x</b>\u2069 from your contact list ?", {"dave@velmora.test remove"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// A name with direction marks stands apart in the question: the rest of the
+// sentence still reads from left to right.
+TEST_F(ContactMenu, ANameCannotTurnTheQuestionAround)
+{
+    push(QStringLiteral("<item jid='hank@velmora.test' name='\u202Eknah' subscription='both'><group>Family</group></item>"),
+         QString(), QStringLiteral("hank"));
+    ASSERT_TRUE(contact(QStringLiteral("hank")));
+    const auto menu = rowMenu(contact(QStringLiteral("hank")), QStringLiteral("Family"));
+    menu_testing::BoxAnswerer answerer(QStringList{QStringLiteral("No")});
+    menu_testing::entryNamed(menu.get(), QStringLiteral("Delete"))->trigger();
+    ASSERT_EQ(answerer.texts.size(), 1);
+    EXPECT_TRUE(ui_test::tailReadsLeftToRight(answerer.texts.first(), QStringLiteral(" from your contact list ?")))
+        << answerer.texts.first().toStdString();
+    EXPECT_TRUE(rosterChanges().isEmpty());
+}
 
 // Starting a group chat with one contact: a contact of the service who is
 // online, away or busy goes to the selection window, any other gets the box.
@@ -424,9 +440,7 @@ TEST_F(ContactMenu, PopsUpOverTheList)
     menu->popup(window.mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     EXPECT_TRUE(shown(menu.get()).contains(QStringLiteral("Copy to >")));
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/contact-menu.png")));
+    EXPECT_FALSE(ui_test::saveScreenshot(menu.get(), QStringLiteral("contact-menu.png")).isNull());
     menu->close();
 }
 

@@ -8,6 +8,7 @@
 #include "account_manager/accountmanager.h"
 #include "chat_translators/normalmessagetranslator.h"
 #include "services_manager/servicesmanager.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/maincontactheader.h"
 #include "ui/toolkit/velmoraouthelper.h"
 #include "velmora_out/velmoraoutmanager.h"
@@ -296,7 +297,7 @@ TEST_P(DeleteContactLive, OnlyYesRemovesTheContact)
         }
     });
     desktop_ui::OpenWindowsController::getInstance()->OpenDeleteContact(contact);
-    EXPECT_EQ(text, "Are you sure you want to remove " + name + " from your contact list ?");
+    EXPECT_EQ(text, "Are you sure you want to remove " + desktop_ui::DisplayToolKit::isolated(name) + " from your contact list ?");
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(defaultButton, "No");
     const QString removal = contactJid + " remove";

@@ -169,7 +169,7 @@ TEST_F(MenusLive, CopyAndDeleteGoThroughTheServer)
         menu_testing::BoxAnswerer answerer({QStringLiteral("No")});
         remove->trigger();
         ASSERT_EQ(answerer.texts.size(), 1);
-        EXPECT_EQ(answerer.texts.first(), QStringLiteral("Are you sure you want to remove <b>x</b> from your contact list ?"));
+        EXPECT_EQ(answerer.texts.first(), QStringLiteral("Are you sure you want to remove \u2068<b>x</b>\u2069 from your contact list ?"));
         EXPECT_EQ(answerer.formats.first(), Qt::PlainText);
     }
 
