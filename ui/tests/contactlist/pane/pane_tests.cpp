@@ -4,6 +4,7 @@
 // typing on the main window searches while the contact page shows, the empty
 // page follows the list, and the tree's presence tool tips and drags.
 #include "contacttreetesting.h"
+#include "uitestsupport.h"
 
 #include "ui/contactlist/contactlistcontainer.h"
 #include "ui/shell/linux/maincontainercontroller.h"
@@ -52,19 +53,9 @@ desktop_ui::ContactListContainerController* paneController()
     return pane()->findChild<desktop_ui::ContactListContainerController*>();
 }
 
-// The application's style sheet, so that the pictures look as shipped.
-void applyApplicationStyle()
-{
-    QFile style(QStringLiteral(":/styles/velmora.qss"));
-    if (style.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-}
-
 void saveScreenshot(const QString& name)
 {
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    pane()->grab().save(folder + QLatin1Char('/') + name);
+    ui_test::saveScreenshot(pane(), name);
 }
 
 class Pane : public roster_testing::RosterOnTheBus
@@ -270,7 +261,7 @@ TEST_F(PaneMainWindowKeys, LettersDigitsAndPlusBecomeTheSearchWhileTheContactPag
 
 TEST_F(Pane, TheEmptyPageFollowsTheListNotTheSearch)
 {
-    applyApplicationStyle();
+    const ui_test::ShippedLook look;
     signInWith(QString());
     EXPECT_EQ(pane()->stkContacts->currentWidget(), pane()->pageNoContacts);
     EXPECT_EQ(pane()->lblNoContacts->text(), QStringLiteral("No contacts found"));
@@ -296,7 +287,7 @@ TEST_F(Pane, TheEmptyPageFollowsTheListNotTheSearch)
 
 TEST_F(Pane, ScreenshotsInNormalAndCompactRows)
 {
-    applyApplicationStyle();
+    const ui_test::ShippedLook look;
     signInWithRoster();
     // No expanding animation half-way through in the pictures.
     tree()->setAnimated(false);
