@@ -356,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"actionForum", "https://services.velmora.com/redir/linux/forum"},
                       PageCase{"actionDownloadMobile", "https://services.velmora.com/redir/linux/downloadmobile"},
                       PageCase{"actionViewVelmoraOutAccount",
-                               "https://services.velmora.com/redir/velmoraout/my_account"}),
+                               "https://services.velmora.com/redir/velmoraout/my_account"},
+                      // Without the paid-call service: its public site.
+                      PageCase{"actionBuyVelmoraOutCredit", "https://www.velmora.com/"}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.action); });
 
 TEST_F(MainWindowMenus, TheHelpPageFollowsTheInterfaceLanguage)

@@ -371,6 +371,11 @@ struct PasswordAnswerCase {
     bool taken;
 };
 
+void PrintTo(const PasswordAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RememberedPassword : public SignInScreen, public ::testing::WithParamInterface<PasswordAnswerCase>
 {
 };
@@ -423,6 +428,11 @@ struct SessionEndCase {
     const char* message;  // empty: the form, no message
     bool retried;
 };
+
+void PrintTo(const SessionEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SessionEnd : public SignInScreen, public ::testing::WithParamInterface<SessionEndCase>
 {
