@@ -235,13 +235,9 @@ void MainWindowControllerBase::initializeWindow(bool debug)
     m_window->stackedWidget->setCurrentWidget(m_window->signinstack);
     markStoredSortOrder();
     toggleShowOfflineContacts();
-    // The paid-call test entry stays out of the View menu; the other two
-    // development entries come with the debug flag only.
-    m_window->menuView->removeAction(m_window->actionVelmoraOutTest);
-    if (!debug) {
-        m_window->menuView->removeAction(m_window->actionDebug);
-        m_window->menuView->removeAction(m_window->actionLoadStylesheet);
-    }
+    // The development entries of the View menu follow the debug flag when
+    // the platform controller fills the menus.
+    Q_UNUSED(debug);
 }
 
 void MainWindowControllerBase::markStoredSortOrder()
@@ -650,7 +646,7 @@ void MainWindowController::initializeWindow(bool debug)
     // quit as the File menu does.
     auto* dock = new DockIconClickHandler();
     dock->setParent(this);
-    connect(dock, &DockIconClickHandler::dockIconClicked, this, [this] { raise(QString()); });
+    connect(dock, &DockIconClickHandler::dockIconClicked, this, &MainWindowController::onDockIconClicked);
     connect(dock, &DockIconClickHandler::notifyMacOsQuit, this, &MainWindowController::onQuitRequested);
     connect(ContactListController::getInstance(), &ContactListController::notifyHideOfflineContactsChanged, this,
             &MainWindowController::onShowOfflineContactTriggered);
@@ -750,7 +746,7 @@ void MainWindowController::connectMainWindowActionHandler()
     connect(w->actionDownloadMobile, &QAction::triggered, h, &MainWindowActionHandler::onDownloadMobileTriggered);
 
     connect(h, &MainWindowActionHandler::notifySortOrderClicked, this,
-            [this](roster::RosterSortOptions order) { onSortOrderClicked(int(order)); });
+            qOverload<int>(&MainWindowController::onSortOrderClicked));
     connect(w->menuWindow, &QMenu::aboutToShow, this, &MainWindowController::onAboutToShowWindowMenu);
 }
 
@@ -800,6 +796,8 @@ void MainWindowController::fillMenus()
     w->menuView->addMenu(w->menuSortContacts);
     w->menuView->addSeparator();
     w->menuView->addAction(w->actionShowOfflineContacts);
+    // The development entries only in debug mode; the paid-call test entry
+    // never (its window opens from the handler's slot alone).
     if (m_debug) {
         w->menuView->addSeparator();
         w->menuView->addAction(w->actionDebug);
@@ -964,6 +962,11 @@ void MainWindowController::onSignInError(error_codes::SignInError error)
         showMenuBar(false);
         showToolbar(false);
     }
+}
+
+void MainWindowController::onDockIconClicked()
+{
+    raise(QString());
 }
 
 void MainWindowController::onQuitRequested()

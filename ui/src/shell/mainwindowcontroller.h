@@ -203,6 +203,8 @@ public Q_SLOTS:
     void onAboutToShowWindowMenu();
     void onContactUpdated(const shared::ContactBase& contact) override;
     void onQuitRequested();
+    // A click on the tray brings the window back.
+    void onDockIconClicked();
     void onCurrentViewChange() override;
     // A sort order chosen from the menu: the contact page comes forward.
     void onSortOrderClicked(int sortorder);
