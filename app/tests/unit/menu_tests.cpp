@@ -137,7 +137,8 @@ TEST_F(MainWindowMenus, SignedOutTheFileMenuAloneSignedInEveryMenuInOrder)
 {
     EXPECT_EQ(menuBar(), QStringList({"menuFile"}));
     establish();
-    EXPECT_EQ(menuBar(), QStringList({"menuFile", "menuAccount", "menuView", "menuContacts", "menuWindow", "menuHelp"}));
+    EXPECT_EQ(menuBar(),
+              QStringList({"menuFile", "menuAccount", "menuView", "menuContacts", "menuWindow", "menuHelp"}));
     QStringList titles;
     for (QAction* entry : window->mainMenuBar->actions())
         titles << entry->text();
@@ -684,8 +685,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InvitationTextLength, AVeryLongAddressIsShortenedInTheMiddle)
 {
-    const QString inviter = QStringLiteral("r@conference.example/") + QString(300, QLatin1Char('a')) + QStringLiteral("zz");
-    const QString text = desktop_ui::ChatroomInvitationPrompt::questionText(QStringLiteral("r@conference.example"), inviter);
+    const QString inviter =
+        QStringLiteral("r@conference.example/") + QString(300, QLatin1Char('a')) + QStringLiteral("zz");
+    const QString text =
+        desktop_ui::ChatroomInvitationPrompt::questionText(QStringLiteral("r@conference.example"), inviter);
     const QString shown = text.section(QChar(0x2069), 0, 0).mid(1);
     EXPECT_LT(shown.size(), 100);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("r@conference.example/aaa")));

@@ -53,7 +53,9 @@ namespace {
 
 MainWindowController* g_instance = nullptr;
 
-QString tr(const char* text)
+// The window's texts are translated in the context of its form (a plain
+// tr() inside the classes would take the class's own context).
+QString windowText(const char* text)
 {
     return QCoreApplication::translate("MainWindowClass", text);
 }
@@ -201,8 +203,9 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     // Invitations from strangers, from rooms that hide who sent them and
     // from other servers' rooms wait for the user's answer.
     m_invitations = new ChatroomInvitationPrompt(m_window, this);
-    connect(chatsessions::ChatSessionManager::getInstance(), &chatsessions::ChatSessionManager::notifyChatroomInvitation,
-            this, &MainWindowControllerBase::onChatroomInvitation);
+    auto* sessions = chatsessions::ChatSessionManager::getInstance();
+    connect(sessions, &chatsessions::ChatSessionManager::notifyChatroomInvitation, this,
+            &MainWindowControllerBase::onChatroomInvitation);
     NotificationManager::getInstance();
     Platform::getInstance()->initMainWindowReference(m_window);
     connect(roster::RosterManager::getInstance(), &roster::RosterManager::notifySubscriptionRequestReceived, this,
@@ -426,7 +429,7 @@ void MainWindowControllerBase::onSubscriptionAccepted(std::shared_ptr<roster::Co
     }
     NotificationManager::getInstance()->notifySubscriptionAccepted(
         contact->getJabberId()->toString(),
-        tr("has accepted your invitation and has been added to your contacts. Click here to start chatting."));
+        windowText("has accepted your invitation and has been added to your contacts. Click here to start chatting."));
 }
 
 void MainWindowControllerBase::onGatewayDeprecated(std::shared_ptr<object_library::JabberId>)
@@ -847,13 +850,13 @@ void MainWindowController::onAboutToShowWindowMenu()
         return;
     menu->clear();
     const bool anyActive = QApplication::activeWindow() != nullptr;
-    QAction* minimize = menu->addAction(tr("Minimize"), this, &MainWindowController::minimizeCurrentWindow);
+    QAction* minimize = menu->addAction(windowText("Minimize"), this, &MainWindowController::minimizeCurrentWindow);
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    QAction* zoom = menu->addAction(tr("Zoom"), this, &MainWindowController::maximizeCurrentWindow);
+    QAction* zoom = menu->addAction(windowText("Zoom"), this, &MainWindowController::maximizeCurrentWindow);
     minimize->setEnabled(anyActive);
     zoom->setEnabled(anyActive);
     menu->addSeparator();
-    QAction* main = menu->addAction(tr("Velmora"), this, &MainWindowController::showWindowFromAction);
+    QAction* main = menu->addAction(windowText("Velmora"), this, &MainWindowController::showWindowFromAction);
     main->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     main->setData(QVariant::fromValue<QWidget*>(m_window.data()));
     main->setCheckable(true);
