@@ -4,6 +4,7 @@
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "session_manager/sessionmanager.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/toolkit/safemessagebox.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,6 @@ constexpr int kMaxWaiting = 32;
 // Longer addresses are shortened in the middle so that the question stays
 // a readable size.
 constexpr int kMaxShown = 96;
-
-const QChar kFirstStrongIsolate(0x2068);
-const QChar kPopDirectionalIsolate(0x2069);
 
 bool isBidiControl(QChar c)
 {
@@ -48,7 +46,7 @@ QString isolated(const QString& text)
         const int half = kMaxShown / 2 - 1;
         line = line.left(half) + QChar(0x2026) + line.right(half);
     }
-    return kFirstStrongIsolate + line + kPopDirectionalIsolate;
+    return DisplayToolKit::isolated(line);
 }
 
 QString key(const std::shared_ptr<object_library::JabberId>& room)

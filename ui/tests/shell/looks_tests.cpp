@@ -134,7 +134,7 @@ TEST_F(Looks, TheSignInHeaderShowsItsWordOnceInTheLogo)
         for (int x = 0; x < painted.width(); ++x)
             if (!logoRect.adjusted(-1, -1, 1, 1).contains(x, y))
                 ink = std::min(ink, qGray(painted.pixel(x, y)));
-    header->grab().save(test_support::binaryDir() + QStringLiteral("/artifacts/signin-header.png"));
+    shell_test::saveScreenshot(header, QStringLiteral("signin-header"));
     EXPECT_GT(ink, 150);
 }
 
