@@ -88,7 +88,7 @@ TEST_P(ContactMenuStates, DisableWhatTheContactCannotDo)
     ASSERT_EQ(contact->getGateway().getValue(), row.kind);
     const auto menu = rowMenu(contact, QStringLiteral("Family"));
     QStringList expected{"Start Chat", "Call", "|", "Send File/Message...", "Send Contacts...", "View Profile",
-                         "Start Groupchat", "|", "Copy to >", "Delete From Group", "Delete"};
+                         "Start Groupchat", "|", "Copy to >", "Move to >", "Delete From Group", "Delete"};
     for (QString& entry : expected) {
         if (row.disabled.contains(entry))
             entry = QStringLiteral("(%1)").arg(entry);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BuilderCase{"RowInNamedGroup", [] { return rowMenu(able("u", {"Family"}), "Family"); },
                     {"Start Chat", "Call", "|", "Send File/Message...", "Send Contacts...", "View Profile",
-                     "Start Groupchat", "|", "Copy to >", "Delete From Group", "Delete"}},
+                     "Start Groupchat", "|", "Copy to >", "Move to >", "Delete From Group", "Delete"}},
         BuilderCase{"RowInAll", [] { return rowMenu(able("u", {"Family"}), "All"); },
                     {"Start Chat", "Call", "|", "Send File/Message...", "Send Contacts...", "View Profile",
                      "Start Groupchat", "|", "Copy to >", "Delete"}},
@@ -266,6 +266,62 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"ThemeAddedAccelerator", "R&D", "&R&&D", "bob@velmora.test Family,R&D"},
                       CopyCase{"TextNamesAnotherGroup", "colleagues", "Work", "bob@velmora.test Family,colleagues"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+// "Move to" offers the groups "Copy to" offers and sends one roster change
+// in which the contact leaves the menu's group for the entry's, keeping its
+// other groups; out of "All" nothing moves.
+struct MoveCase {
+    const char* name;
+    const char* user;
+    const char* from;
+    const char* group;
+    const char* shownText;  // what the entry's text has become
+    QStringList sent;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ContactMenuMove : public ContactMenu, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(ContactMenuMove, TakesTheContactIntoTheEntrysGroupInOneChange)
+{
+    const MoveCase& row = GetParam();
+    const auto menu = rowMenu(contact(QString::fromUtf8(row.user)), QString::fromUtf8(row.from));
+    ASSERT_TRUE(menu->moveMenu());
+    EXPECT_EQ(shown(menu->moveMenu()), shown(menu->copyMenu()));
+    QAction* entry = nullptr;
+    for (QAction* action : menu->moveMenu()->actions()) {
+        if (action->data().toString() == QString::fromUtf8(row.group))
+            entry = action;
+    }
+    ASSERT_TRUE(entry);
+    entry->setText(QString::fromUtf8(row.shownText));
+    entry->trigger();
+    EXPECT_EQ(rosterChanges(), row.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContactMenuMove,
+    ::testing::Values(MoveCase{"FamilyToWork", "bob", "Family", "Work", "Work", {"bob@velmora.test Work"}},
+                      MoveCase{"OtherGroupsStay", "carol", "Work", "Family", "Family",
+                               {"carol@velmora.test &Family,Family,R&D,colleagues"}},
+                      MoveCase{"TextNamesAnotherGroup", "bob", "Family", "colleagues", "Work",
+                               {"bob@velmora.test colleagues"}}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ContactMenu, NothingMovesOutOfAll)
+{
+    const auto menu = rowMenu(contact(QStringLiteral("bob")), QStringLiteral("All"));
+    EXPECT_FALSE(shown(menu.get()).contains(QStringLiteral("Move to >")));
+    ASSERT_FALSE(menu->moveMenu()->actions().isEmpty());
+    menu->moveMenu()->actions().first()->trigger();
+    EXPECT_TRUE(rosterChanges().isEmpty());
+}
 
 // What the entries do for bob in Family.
 struct ActionCase {
