@@ -13,6 +13,7 @@
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/cards/contactwindowstandins.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/linux/dock.h"
@@ -45,29 +46,8 @@ namespace {
 
 using desktop_ui::MainWindowController;
 
-QString artifact(const QString& name)
-{
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
-// The shipped style sheet for as long as it lives.
-class ShippedStyle
-{
-public:
-    ShippedStyle()
-        : m_before(qApp->styleSheet())
-    {
-        QFile style(QStringLiteral(":/styles/velmora.qss"));
-        if (style.open(QIODevice::ReadOnly))
-            qApp->setStyleSheet(QString::fromLatin1(style.readAll()));
-    }
-    ~ShippedStyle() { qApp->setStyleSheet(m_before); }
-
-private:
-    QString m_before;
-};
+// The shipped style sheet and fonts for as long as it lives.
+using ShippedStyle = ui_test::ShippedLook;
 
 // The main window and its controller, signed out, offscreen; debug mode
 // on request.
@@ -150,7 +130,7 @@ TEST_F(MainWindowMenus, SignedOutTheFileMenuAloneSignedInEveryMenuInOrder)
     EXPECT_FALSE(window->actionCheckUpdates->isEnabled());
     {
         ShippedStyle style;
-        window->menuFile->grab().save(artifact(QStringLiteral("main-window-menuFile-signed-out")));
+        ui_test::saveScreenshot(window->menuFile, QStringLiteral("main-window-menuFile-signed-out.png"));
     }
     establish();
     EXPECT_TRUE(window->actionApplicationSettings->isEnabled());
@@ -178,7 +158,7 @@ TEST_P(Menus, HoldTheirEntriesInOrderWithTheirTexts)
     establish();
     auto* menu = window->findChild<QMenu*>(QString::fromLatin1(GetParam().menu));
     ASSERT_TRUE(menu);
-    menu->grab().save(artifact(QStringLiteral("main-window-") + QString::fromLatin1(GetParam().menu)));
+    ui_test::saveScreenshot(menu, QStringLiteral("main-window-%1.png").arg(QString::fromLatin1(GetParam().menu)));
     EXPECT_EQ(entries(menu), GetParam().entries);
     QStringList texts;
     for (QAction* action : menu->actions())
@@ -567,7 +547,7 @@ TEST_F(InvitationQuestion, AsksOnceForEachRoomOneAfterTheOtherAndSaysWhoAsked)
     ASSERT_TRUE(join && decline);
     EXPECT_EQ(box->defaultButton(), decline);
     EXPECT_EQ(box->parentWidget(), window.data());
-    box->grab().save(artifact(QStringLiteral("chatroom-invitation")));
+    ui_test::saveScreenshot(box, QStringLiteral("chatroom-invitation.png"));
 
     // The same room again asks nothing more; another room waits its turn.
     Q_EMIT sessions->notifyChatroomInvitation(jid("Team@conference.elsewhere.test"), jid("eve@elsewhere.test/y"));

@@ -9,6 +9,7 @@
 #include "roster/contact.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistitembase.h"
@@ -281,9 +282,7 @@ TEST_F(MainWindowShell, ThePopoutIsAFramelessWindowThatShowsTheWidgetAtTheGivenH
     EXPECT_EQ(frame->size(), QSize(200, 150));
     ASSERT_EQ(popout.sides, std::vector<bool>({true}));
     EXPECT_EQ(frame->x(), window->x() - frame->sizeHint().width());
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    frame->grab().save(folder + QStringLiteral("/main-window-popout.png"));
+    ui_test::saveScreenshot(frame, QStringLiteral("main-window-popout.png"));
 
     controller->hidePopout();
     EXPECT_FALSE(frame->isVisible());
