@@ -258,7 +258,7 @@ TEST_F(VelmoraSleepLive, SleepSignsAliceOutAndWakeBringsHerBackUnderANewResource
 // On an X screen of its own: the window as the screen shows it.
 TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
 {
-    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
     ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
     // Alice's roster holds bob, so the list has a contact to show.
@@ -284,7 +284,7 @@ TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
 // Another server, named as host:port: an ejabberd of its own.
 TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPort)
 {
-    const QString folder = QStringLiteral(VELMORA_EJABBERD_DIR);
+    const QString folder = test_support::serverPath("VELMORA_EJABBERD_DIR");
     auto read = [&](const QString& name) {
         QFile file(folder + QLatin1Char('/') + name);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
@@ -307,7 +307,7 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPor
 // X screen, Return.
 TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
 {
-    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
     ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
     QSettings& settings = settings::SettingsManager::userSettings();
