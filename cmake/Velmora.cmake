@@ -78,6 +78,11 @@ function(velmora_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT VELMORA_UNDER_CTEST=1)
+  # Before ctest has timed a run (a fresh build), the live programs, the
+  # longest, start first.
+  if(ARG_LABELS STREQUAL "live")
+    set_tests_properties(${name} PROPERTIES COST 20)
+  endif()
   if(ARG_FIXTURES)
     velmora_test_servers(${name} ${ARG_FIXTURES})
   endif()
