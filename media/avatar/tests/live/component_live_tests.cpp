@@ -107,6 +107,9 @@ protected:
 
     void TearDown() override
     {
+        // A case that started the account manager leaves it as the sign-out
+        // would: the next case's start makes a current user of its own.
+        account_manager::AccountManager::getInstance()->shutdown();
         httpqueue::HttpQueueManager::getInstance()->shutdown();
         if (session && session->getState() != SessionManager::ENDED)
             session->signOut();
