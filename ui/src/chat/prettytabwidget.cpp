@@ -9,6 +9,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMargins>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -30,6 +31,15 @@ namespace {
 
 const QByteArray kDragPayload = QByteArrayLiteral("NewWindow");
 
+// The window manager's frame around a window, as far as it is known.
+QMargins frameMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
+}
+
 bool carriesTab(const QMimeData* mime)
 {
     return mime && mime->hasFormat(QString::fromLatin1(PrettyTabWidget::MIME_FORMAT));
@@ -50,6 +60,7 @@ PrettyTabWidget::PrettyTabWidget(const PrettyTabWidget& source, QWidget* page, P
     LOG_ENTRY(MEMORY) << "PrettyTabWidget" << " copy";
     init();
     setGeometry(source.geometry());
+    m_sourceFrameMargins = frameMargins(source);
     m_tabBar->setDefaultIcon(source.m_tabBar->getDefaultIcon());
     m_tabBar->setDefaultMovie(source.m_tabBar->getDefaultMovie());
     m_needToShowCloseDialog = true;
@@ -644,7 +655,12 @@ void PrettyTabWidget::dropEvent(QDropEvent* event)
 
 void PrettyTabWidget::setInitialPosition(const QPoint& hotSpot)
 {
-    QRect frame = frameGeometry();
+    // Right after it is shown, the window manager has not yet framed the
+    // window: the frame of the window it came from stands in.
+    QMargins margins = frameMargins(*this);
+    if (margins.isNull())
+        margins = m_sourceFrameMargins;
+    QRect frame = geometry().marginsAdded(margins);
     const QPoint cursor = QCursor::pos();
     frame.moveLeft(cursor.x() - hotSpot.x());
     frame.moveBottom(cursor.y() + hotSpot.y());
@@ -661,7 +677,7 @@ void PrettyTabWidget::setInitialPosition(const QPoint& hotSpot)
                 frame.moveTop(area.top());
         }
     }
-    move(frame.topLeft());
+    setGeometry(frame.marginsRemoved(margins));
 }
 
 } // namespace desktop_ui

@@ -7,6 +7,7 @@
 // makes a new tab window for it under the cursor.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -147,6 +148,8 @@ private:
     bool m_dropRefused = false;
     // The data of the tab being dragged out of this window.
     QString m_draggedData;
+    // The frame of the window this one was dragged out of.
+    QMargins m_sourceFrameMargins;
 };
 
 } // namespace desktop_ui
