@@ -23,7 +23,7 @@ QString phaseValue(int phase)
 
 } // namespace
 
-void restyle(QWidget* widget)
+void applyStyleSheetAgain(QWidget* widget)
 {
     if (!widget)
         return;
@@ -95,7 +95,7 @@ void Notification::setNotificationProperty()
     if (!m_widget)
         return;
     m_widget->setProperty(NOTIFICATION_PROPERTY, phaseValue(m_step));
-    restyle(m_widget);
+    applyStyleSheetAgain(m_widget);
 }
 
 void Notification::initTimer()

@@ -16,7 +16,7 @@ namespace desktop_ui {
 
 // Applies the style sheet again to the widget and everything inside it, so
 // that rules on a property it just changed (on it or on an ancestor) hold.
-void restyle(QWidget* widget);
+void applyStyleSheetAgain(QWidget* widget);
 
 class Notification : public QObject
 {

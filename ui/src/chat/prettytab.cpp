@@ -82,7 +82,7 @@ int g_hoverDelay = PrettyTab::HOVER_TIME;
 void setTypeProperty(QLabel* icon, const char* type)
 {
     icon->setProperty("type", QString::fromLatin1(type));
-    restyle(icon);
+    applyStyleSheetAgain(icon);
 }
 
 } // namespace
@@ -125,7 +125,7 @@ void PrettyTab::init()
     lblText->installEventFilter(this);
     installEventFilter(this);
     frmContainer->setProperty("selected", false);
-    restyle(this);
+    applyStyleSheetAgain(this);
     setAcceptDrops(true);
     m_notification = new Notification(frmContainer);
 }
@@ -152,7 +152,7 @@ void PrettyTab::setIcon(const QString& path)
     stopMovie();
     lblIcon->setProperty("type", QStringLiteral("icon"));
     lblIcon->setPixmap(QPixmap(path));
-    restyle(lblIcon);
+    applyStyleSheetAgain(lblIcon);
 }
 
 void PrettyTab::setMovie(const QString& path)
@@ -180,7 +180,7 @@ void PrettyTab::stopMovie()
         return;
     lblIcon->setProperty("type", QStringLiteral("icon"));
     lblIcon->setPixmap(QPixmap(m_iconPath));
-    restyle(lblIcon);
+    applyStyleSheetAgain(lblIcon);
     m_movie->stop();
 }
 
@@ -203,7 +203,7 @@ void PrettyTab::setSelected(bool selected)
     if (m_notification && wasSelected && !selected && m_notification->isNotificationOn() && window()->isActiveWindow())
         m_notification->stopNotification();
     frmContainer->setProperty("selected", selected);
-    restyle(frmContainer);
+    applyStyleSheetAgain(frmContainer);
 }
 
 void PrettyTab::showNotification(bool on)
