@@ -95,6 +95,7 @@ void PrettyTabWidget::init()
     connect(m_tabBar, &PrettyTabBar::closeTabRequired, this, &PrettyTabWidget::onTabCloseRequired);
     connect(m_tabBar, &PrettyTabBar::tabSelected, this, &PrettyTabWidget::onTabSelected);
     connect(m_tabBar, &PrettyTabBar::swapTabRequired, this, &PrettyTabWidget::swapTab);
+    qApp->installEventFilter(this);
 }
 
 // ----------------------------------------------------------------- adding
@@ -651,6 +652,52 @@ void PrettyTabWidget::dropEvent(QDropEvent* event)
     source->m_tabBar->removeTab(data);
     source->testForClose();
     event->acceptProposedAction();
+}
+
+bool PrettyTabWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop && type != QEvent::DragLeave)
+        return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this || !isAncestorOf(widget))
+        return QWidget::eventFilter(watched, event);
+    if (type == QEvent::DragLeave) {
+        if (!m_tabDragOverChild)
+            return false;
+        m_tabDragOverChild = false;
+        dragLeaveEvent(static_cast<QDragLeaveEvent*>(event));
+        return true;
+    }
+    auto* received = static_cast<QDropEvent*>(event);
+    if (!carriesTab(received->mimeData()))
+        return false;
+    // The same event in the window's coordinates.
+    const QPoint position = widget->mapTo(this, received->position().toPoint());
+    const Qt::DropActions actions = received->possibleActions();
+    const QMimeData* mime = received->mimeData();
+    const Qt::MouseButtons buttons = received->buttons();
+    const Qt::KeyboardModifiers modifiers = received->modifiers();
+    const auto answer = [received](const QDropEvent& handled) {
+        received->setDropAction(handled.dropAction());
+        received->setAccepted(handled.isAccepted());
+    };
+    if (type == QEvent::DragEnter) {
+        m_tabDragOverChild = true;
+        QDragEnterEvent translated(position, actions, mime, buttons, modifiers);
+        dragEnterEvent(&translated);
+        answer(translated);
+    } else if (type == QEvent::DragMove) {
+        QDragMoveEvent translated(position, actions, mime, buttons, modifiers);
+        dragMoveEvent(&translated);
+        answer(translated);
+    } else {
+        m_tabDragOverChild = false;
+        QDropEvent translated(QPointF(position), actions, mime, buttons, modifiers);
+        dropEvent(&translated);
+        answer(translated);
+    }
+    return true;
 }
 
 void PrettyTabWidget::setInitialPosition(const QPoint& hotSpot)

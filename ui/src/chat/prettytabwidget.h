@@ -114,6 +114,9 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent* event) override;
+    // Tab drags over the window's own widgets come to the window, in its
+    // coordinates: a web page would take every drag and swallow them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -150,6 +153,8 @@ private:
     QString m_draggedData;
     // The frame of the window this one was dragged out of.
     QMargins m_sourceFrameMargins;
+    // A tab drag entered one of the window's widgets and is handled here.
+    bool m_tabDragOverChild = false;
 };
 
 } // namespace desktop_ui

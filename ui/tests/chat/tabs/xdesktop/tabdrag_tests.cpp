@@ -210,8 +210,15 @@ protected:
 
 // ------------------------------------------------------------------ cases
 
-TEST_F(TabDrag, WithinItsBarTheTabMovesWhereItIsDropped)
+// Dropped in its own window over the last tab, on the bar or on the web
+// page above it (which would take every drag for itself).
+class TabDragWithin : public TabDrag, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(TabDragWithin, TheTabMovesWhereItIsDropped)
+{
+    const bool onThePage = GetParam();
     PrettyTabWidget* window = desk.open({kAlice, kBob, kCarol}, QRect(40, 60, 450, 220), true);
     ASSERT_TRUE(Desk::settled(window));
     QWidget* web = window->getPage(0);
@@ -219,17 +226,22 @@ TEST_F(TabDrag, WithinItsBarTheTabMovesWhereItIsDropped)
     QSignalSpy made(window, &PrettyTabWidget::notifyNewTabWidget);
     QSignalSpy removed(window, &PrettyTabWidget::notifyTabRemoved);
     const PrettyTabBar* bar = window->tabBar();
+    const PrettyTab* last = bar->getTabAt(2);
+    const QPoint drop = onThePage ? QPoint(centreOf(last).x(), centreOf(web).y()) : centreOf(last);
 
-    ASSERT_TRUE(dragWithTheMouse(centreOf(bar->getTabAt(0)), centreOf(bar->getTabAt(2))));
+    ASSERT_TRUE(dragWithTheMouse(centreOf(bar->getTabAt(0)), drop));
     EXPECT_EQ(Desk::order(window), QStringList({kBob, kCarol, kAlice}));
     EXPECT_EQ(window->getCurrentTabData(), kAlice);
     EXPECT_EQ(window->getCurrentPage(), web);
     EXPECT_FALSE(bar->hasSpace());
     EXPECT_TRUE(bar->getTabAt(2)->isVisible());
-    EXPECT_EQ(made.size(), 0);
+    EXPECT_EQ(made.size(), 0) << "the tab left its window";
     EXPECT_EQ(removed.size(), 0);
     EXPECT_TRUE(keepsRendering(web)) << "the web page went blank after the move";
 }
+
+INSTANTIATE_TEST_SUITE_P(OwnWindow, TabDragWithin, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "OnTheWebPage" : "OnTheBar"); });
 
 // Out onto the desktop: a window of its own under the cursor; the old
 // window closes when that was its last tab.
