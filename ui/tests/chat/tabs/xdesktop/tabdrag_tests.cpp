@@ -230,7 +230,7 @@ TEST_P(TabDragWithin, TheTabMovesWhereItIsDropped)
     const QPoint drop = onThePage ? QPoint(centreOf(last).x(), centreOf(web).y()) : centreOf(last);
 
     ASSERT_TRUE(dragWithTheMouse(centreOf(bar->getTabAt(0)), drop));
-    EXPECT_EQ(Desk::order(window), QStringList({kBob, kCarol, kAlice}));
+    ASSERT_EQ(Desk::order(window), QStringList({kBob, kCarol, kAlice}));
     EXPECT_EQ(window->getCurrentTabData(), kAlice);
     EXPECT_EQ(window->getCurrentPage(), web);
     EXPECT_FALSE(bar->hasSpace());
