@@ -1,4 +1,4 @@
-// Shared pieces of the chat-tab tests: short intervals for the blink, the
+// Helpers of the chat-tab tests: short intervals for the blink, the
 // hover and the slide; a recorder of a widget's property changes; the
 // answer to the close confirmation; pages and windows to put in tabs.
 #pragma once
