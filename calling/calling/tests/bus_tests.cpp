@@ -159,7 +159,7 @@ TEST_F(JingleBus, ForgedRequestsEndNothing)
             << action.toStdString();
         ++index;
     }
-    EXPECT_EQ(phone->SessionCount(), 1);
+    ASSERT_EQ(phone->SessionCount(), 1);
     EXPECT_EQ(*phone->SessionAt(0)->JidToSendTo(), BOB);
     EXPECT_TRUE(listener.events.isEmpty());
 
