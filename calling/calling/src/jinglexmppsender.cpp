@@ -16,7 +16,10 @@ logging::LoggerBase& log(logging::LogLevel level, int line)
 
 } // namespace
 
-JingleXMPPSender::JingleXMPPSender() : m_requestTimeout(command_library::JingleRequest::TIMEOUT) {}
+JingleXMPPSender::JingleXMPPSender() : m_requestTimeout(command_library::JingleRequest::TIMEOUT)
+{
+    qRegisterMetaType<command_library::Transaction::TransactionResult>("Transaction::TransactionResult");
+}
 
 JingleXMPPSender::~JingleXMPPSender() = default;
 

@@ -537,6 +537,25 @@ TEST_F(TranslatorTest, ResultAcknowledgesTheRequest)
                                                        EJingleConditionNone)));
 }
 
+TEST_F(TranslatorTest, HostileIdsInAnswersStayValues)
+{
+    const QString hostile = QStringLiteral("a' b\" <c> & %1 %2");
+    const QString peer = QStringLiteral("bob@velmora.test/ph' <x> & %1");
+    auto result = JingleResultTranslator().translateCommand(
+        std::make_shared<command_library::JingleResult>(hostile + QStringLiteral("\x01"), peer));
+    auto error = JingleErrorTranslator().translateCommand(std::make_shared<command_library::JingleError>(
+        hostile, false, peer, EJingleXmppBadRequest, EJingleConditionUnknownSession));
+    for (const auto& stanza : {result, error}) {
+        ASSERT_TRUE(stanza && stanza->getStanza());
+        QDomDocument reparsed;
+        ASSERT_TRUE(reparsed.setContent(stanza->toString())) << stanza->toString().toStdString();
+        EXPECT_EQ(reparsed.documentElement().attribute(QStringLiteral("id")), hostile);
+        EXPECT_EQ(reparsed.documentElement().attribute(QStringLiteral("to")), peer);
+        EXPECT_EQ(reparsed.elementsByTagName(QStringLiteral("c")).count(), 0);
+        EXPECT_EQ(reparsed.elementsByTagName(QStringLiteral("x")).count(), 0);
+    }
+}
+
 struct ErrorWriteCase {
     const char* name;
     int code;

@@ -202,29 +202,48 @@ bool prosodyctl(const QStringList& arguments)
     return run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
 
+// An account made for one test and removed with it, whatever the test's end.
+class ThrowAwayAccount
+{
+public:
+    explicit ThrowAwayAccount(const QString& user)
+        : m_user(user), m_password(QStringLiteral("m-%1").arg(QRandomGenerator::system()->generate64(), 0, 36))
+    {
+        m_made = prosodyctl({QStringLiteral("register"), m_user, peers::prosody().domain, m_password});
+    }
+    ~ThrowAwayAccount()
+    {
+        if (m_made)
+            EXPECT_TRUE(prosodyctl({QStringLiteral("deluser"), m_user + QLatin1Char('@') + peers::prosody().domain}));
+    }
+    bool made() const { return m_made; }
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+
+private:
+    QString m_user;
+    QString m_password;
+    bool m_made = false;
+};
+
 TEST_F(JingleLive, AccountNamedLikeTheSipGatewayIsAUser)
 {
-    // A throw-away account whose name starts like the gateway's address.
-    const QString user = QStringLiteral("sip.mallory%1").arg(QCoreApplication::applicationPid() % 100000);
-    const QString password = QStringLiteral("m-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
-    ASSERT_TRUE(prosodyctl({QStringLiteral("register"), user, peers::prosody().domain, password}))
-        << "prosodyctl could not make the throw-away account";
+    // A user whose name starts like the gateway's address.
+    const ThrowAwayAccount account(QStringLiteral("sip.mallory%1").arg(QCoreApplication::applicationPid() % 100000));
+    ASSERT_TRUE(account.made()) << "prosodyctl could not make the throw-away account";
     JinglePeer mallory;
-    const bool started = mallory.start(user, password);
-    EXPECT_TRUE(started) << mallory.output().toStdString();
-    if (started) {
-        ASSERT_TRUE(mallory.send(offer(alice, mallory.fullJid(), QStringLiteral("m1"), QStringLiteral("live-4"))));
-        EXPECT_EQ(str(mallory.waitForAnswer(QStringLiteral("m1")), "type"), QStringLiteral("result"));
-        ASSERT_TRUE(test_support::waitUntil([&] { return !harness.listener().events.isEmpty(); }, 5000));
-        EXPECT_EQ(harness.listener().events.first().number, EJingleGatewayP2P);
-        EXPECT_FALSE(harness.callServers().contains(calling::CallServerHook::SIP_SERVER));
-        EXPECT_EQ(harness.callServers(), QList<calling::CallServerHook::CallServer>{calling::CallServerHook::JINGLE_SERVER});
-        mallory.send(request(alice, QStringLiteral("session-terminate"), mallory.fullJid(), QStringLiteral("m2"),
-                             QStringLiteral("live-4")));
-        mallory.waitForAnswer(QStringLiteral("m2"));
-    }
+    ASSERT_TRUE(mallory.start(account.user(), account.password())) << mallory.output().toStdString();
+    ASSERT_TRUE(mallory.fullJid().startsWith(QStringLiteral("sip.mallory")));
+    ASSERT_TRUE(mallory.send(offer(alice, mallory.fullJid(), QStringLiteral("m1"), QStringLiteral("live-4"))));
+    EXPECT_EQ(str(mallory.waitForAnswer(QStringLiteral("m1")), "type"), QStringLiteral("result"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !harness.listener().events.isEmpty(); }, 5000));
+    EXPECT_EQ(harness.listener().events.first().number, EJingleGatewayP2P);
+    EXPECT_FALSE(harness.callServers().contains(calling::CallServerHook::SIP_SERVER));
+    EXPECT_EQ(harness.callServers(), QList<calling::CallServerHook::CallServer>{calling::CallServerHook::JINGLE_SERVER});
+    ASSERT_TRUE(mallory.send(request(alice, QStringLiteral("session-terminate"), mallory.fullJid(), QStringLiteral("m2"),
+                                     QStringLiteral("live-4"))));
+    EXPECT_EQ(str(mallory.waitForAnswer(QStringLiteral("m2")), "type"), QStringLiteral("result"));
     mallory.stop();
-    EXPECT_TRUE(prosodyctl({QStringLiteral("deluser"), user + QLatin1Char('@') + peers::prosody().domain}));
 }
 
 TEST_F(JingleLive, XmppLogHoldsNoIcePassword)
