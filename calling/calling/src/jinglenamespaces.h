@@ -1,5 +1,5 @@
 // The namespaces of the client's Jingle dialect, after early drafts of the
-// Jingle, RTP-session and ICE-UDP specifications, with a raw-UDP transport
+// Jingle, RTP-session and ICE-UDP extensions, with a raw-UDP transport
 // beside ICE.
 #pragma once
 
