@@ -190,13 +190,15 @@ printf '\nComponent "conference.elsewhere.test"\n  component_secret = "%s"\n' "$
 if [ -z "$template" ]; then register_accounts "$dir/prosody.cfg.lua"; fi
 
 setsid prosody --config "$dir/prosody.cfg.lua" -F >"$dir/prosody.out" 2>&1 < /dev/null &
-echo $! > "$dir/prosody.pid"
+server_pid=$!
+echo "$server_pid" > "$dir/prosody.pid"
 
 # Ready when the client port and the HTTPS port answer (up to 60 s: a
-# loaded machine starts Lua slowly).
+# loaded machine starts Lua slowly). The server rewrites its pid file while it
+# starts, so the file may be empty at any moment: the pid is the one started.
 for _ in $(seq 600); do
   if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port"; then break; fi
-  if ! kill -0 "$(cat "$dir/prosody.pid")" 2>/dev/null; then
+  if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; exit 1
   fi
   sleep 0.1
