@@ -74,10 +74,12 @@ class Notifications(dbus.service.Object):
         self.recorder = recorder
         self.next_id = 1
         self.held = None
+        self.markup = False
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["actions", "body"]
+        self.recorder.write("GetCapabilities", markup=self.markup)
+        return ["actions", "body", "body-markup"] if self.markup else ["actions", "body"]
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="", out_signature="ssss")
     def GetServerInformation(self):
@@ -90,8 +92,13 @@ class Notifications(dbus.service.Object):
     def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout, answer, fail):
         nid = self.next_id
         self.next_id += 1
+        image = hints.get("image-data")
         self.recorder.write("Notify", app=str(app), summary=str(summary), body=str(body),
-                            actions=plain(actions), id=nid)
+                            actions=plain(actions), id=nid, replaces=int(replaces), icon=str(icon),
+                            timeout=int(timeout), hints=sorted(str(k) for k in hints.keys()),
+                            entry=str(hints.get("desktop-entry", "")),
+                            image=[int(image[0]), int(image[1]), int(image[2]), bool(image[3]), int(image[4]),
+                                   int(image[5]), len(image[6])] if image is not None else [])
         if self.held is None:
             answer(dbus.UInt32(nid))
         else:
@@ -114,6 +121,11 @@ class Notifications(dbus.service.Object):
     # The user clicks an action of a notification (control line "invoke").
     @dbus.service.signal("org.freedesktop.Notifications", signature="us")
     def ActionInvoked(self, nid, action):
+        pass
+
+    # A notification went away (control line "close ID REASON").
+    @dbus.service.signal("org.freedesktop.Notifications", signature="uu")
+    def NotificationClosed(self, nid, reason):
         pass
 
 
@@ -242,7 +254,9 @@ def main():
 
     # The test asks for a click by writing a line to the control file:
     # "activate" clicks the tray items, "invoke ID ACTION" an action of a
-    # notification; "hold-notify" and "release-notify" hold the answers to
+    # notification, "close ID REASON" reports a notification closed;
+    # "markup on" and "markup off" make GetCapabilities list "body-markup" or
+    # not; "hold-notify" and "release-notify" hold the answers to
     # Notify back and let them go; "drop-notifications-name" and
     # "take-notifications-name" give the notification server's name up (for
     # another program to take) and take it back.
@@ -269,6 +283,12 @@ def main():
                     notifications.hold()
                 elif words == ["release-notify"] and notifications:
                     notifications.release()
+                elif len(words) == 3 and words[0] == "close" and notifications:
+                    notifications.NotificationClosed(dbus.UInt32(int(words[1])), dbus.UInt32(int(words[2])))
+                    recorder.write("NotificationClosed", id=int(words[1]), reason=int(words[2]))
+                elif len(words) == 2 and words[0] == "markup" and notifications:
+                    notifications.markup = words[1] == "on"
+                    recorder.write("MarkupSet", on=notifications.markup)
                 elif len(words) == 3 and words[0] == "invoke" and notifications:
                     notifications.ActionInvoked(dbus.UInt32(int(words[1])), words[2])
                     recorder.write("ActionInvoked", id=int(words[1]), action=words[2])

@@ -281,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"actionStartGroupChat", "Group chat", nullptr},
         WindowCase{"actionStartConferenceCall", "Group call", nullptr},
         WindowCase{"actionMessagesFiles", "Send message", nullptr},
-        WindowCase{"actionDebug", "Log", nullptr},
-        WindowCase{"actionVelmoraOutTest", "VelmoraOut test", nullptr}),
+        WindowCase{"actionDebug", "Log Debug Window", nullptr},
+        WindowCase{"actionVelmoraOutTest", "Velmora Out test", nullptr}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.action); });
 
 // Catches what would leave for the system browser.

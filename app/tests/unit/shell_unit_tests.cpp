@@ -565,8 +565,9 @@ TEST_P(InvitationAccepted, AnnouncedOnlyForAContactWithAJid)
     ASSERT_EQ(requested.count(), c.shown ? 1 : 0);
     if (c.shown) {
         EXPECT_EQ(requested.at(0).at(0).toString(), "Invitation accepted");
+        // A stranger to the roster is named by the node of the address.
         EXPECT_TRUE(requested.at(0).at(1).toString().startsWith(
-            desktop_ui::DisplayToolKit::isolated(QStringLiteral("dave@example.org")) + " has accepted your invitation"));
+            desktop_ui::DisplayToolKit::isolated(QStringLiteral("dave")) + " has accepted your invitation"));
     }
 }
 

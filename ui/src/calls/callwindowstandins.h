@@ -31,6 +31,10 @@ public:
     void startNewSingleCall(std::shared_ptr<shared::ContactBase> contact);
     // A conference call with the contacts.
     void startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts);
+    // Whether a call is going on; none until the call windows exist (the
+    // setter lets their callers be tried with one).
+    bool isCurrentCallActive() const { return m_callActive; }
+    void setCurrentCallActive(bool active) { m_callActive = active; }
 
 Q_SIGNALS:
     // Reported for every call started.
@@ -38,6 +42,9 @@ Q_SIGNALS:
     // The bare addresses of the contacts called.
     void notifySingleCallStarted(QString jid);
     void notifyConferenceCallStarted(QStringList jids);
+
+private:
+    bool m_callActive = false;
 };
 
 class PhoneHelper

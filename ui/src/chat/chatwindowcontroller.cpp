@@ -20,6 +20,11 @@ void ChatWindowController::ShowSimpleChatDialog(std::shared_ptr<object_library::
     Q_EMIT notifyChatRequested(jid->toString());
 }
 
+bool ChatWindowController::receivedFileMessage(std::shared_ptr<filestore_manager::FilestoreFile>)
+{
+    return false;
+}
+
 void ChatWindowController::ShowGroupChatDialog(QList<std::shared_ptr<shared::ContactBase>> contacts)
 {
     QStringList jids;

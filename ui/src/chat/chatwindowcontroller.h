@@ -10,6 +10,9 @@
 
 #include <memory>
 
+namespace filestore_manager {
+class FilestoreFile;
+}
 namespace object_library {
 class JabberId;
 }
@@ -31,6 +34,10 @@ public:
 
     // A group chat with the contacts invited.
     void ShowGroupChatDialog(QList<std::shared_ptr<shared::ContactBase>> contacts);
+
+    // Offers a file-store message to the sender's open chat window; true
+    // when one showed it. No chat window exists yet, so none does.
+    bool receivedFileMessage(std::shared_ptr<filestore_manager::FilestoreFile> file);
 
     // The addresses asked for, oldest first.
     QStringList requestedChats() const { return m_requested; }

@@ -107,6 +107,24 @@ void DesktopBus::invokeNotificationAction(uint id, const QString& action)
         control.write(QStringLiteral("invoke %1 %2\n").arg(id).arg(action).toUtf8());
 }
 
+void DesktopBus::closeNotification(uint id, uint reason)
+{
+    QFile control(controlPath());
+    if (control.open(QIODevice::Append))
+        control.write(QStringLiteral("close %1 %2\n").arg(id).arg(reason).toUtf8());
+}
+
+bool DesktopBus::setNotificationMarkup(bool on)
+{
+    const qsizetype before = records(QStringLiteral("MarkupSet")).size();
+    QFile control(controlPath());
+    if (!control.open(QIODevice::Append))
+        return false;
+    control.write(on ? "markup on\n" : "markup off\n");
+    control.close();
+    return test_support::waitUntil([&] { return records(QStringLiteral("MarkupSet")).size() > before; });
+}
+
 bool DesktopBus::ownNotificationsName(bool own)
 {
     const QString done = own ? QStringLiteral("NotificationsNameTaken") : QStringLiteral("NotificationsNameDropped");

@@ -25,6 +25,12 @@ public:
     // Asks the notification server to report a click on an action of one
     // of its notifications (ActionInvoked from its own bus name).
     static void invokeNotificationAction(uint id, const QString& action);
+    // Asks the notification server to report one of its notifications
+    // closed (NotificationClosed from its own bus name).
+    static void closeNotification(uint id, uint reason);
+    // Makes the notification server list "body-markup" among its
+    // capabilities or not; waits until done.
+    static bool setNotificationMarkup(bool on);
     // Makes the notification server keep its answers to Notify back until
     // released, as a slow server would.
     static void holdNotifyAnswers(bool hold);

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Preferences", "Preferences", [] { opener()->OpenSettingsWindow(desktop_ui::SETTINGS_CALLS); }},
         KindCase{"OwnProfile", "Profile", [] { opener()->OpenCurrentUserProfileWindow(); }},
         KindCase{"About", "About Velmora", [] { opener()->OpenAboutDialog(); }},
-        KindCase{"Log", "Log", [] { opener()->OpenDebugWindow(); }},
-        KindCase{"PaidCallTest", "VelmoraOut test", [] { opener()->OpenVelmoraOutDebugWindow(); }},
+        KindCase{"Log", "Log Debug Window", [] { opener()->OpenDebugWindow(); }},
+        KindCase{"PaidCallTest", "Velmora Out test", [] { opener()->OpenVelmoraOutDebugWindow(); }},
         KindCase{"CreateGroup", "Create group", [] { opener()->OpenCreateGroupWindow(); }},
         KindCase{"GroupChatWizard", "Group chat", [] { opener()->OpenStartGroupChatWindow({}); }},
         KindCase{"GroupCallWizard", "Group call", [] { opener()->OpenStartConferenceCallWindow({}); }},
@@ -115,7 +115,7 @@ TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
     ASSERT_TRUE(opener()->confirmFriendDialog());
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
     test_support::processEventsFor(20);
-    for (const char* title : {"Preferences", "Add contact", "About Velmora", "Log", "VelmoraOut test", "Profile",
+    for (const char* title : {"Preferences", "Add contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
                               "Facebook", "Contact request"})
         EXPECT_TRUE(shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty()) << title;
     EXPECT_FALSE(opener()->settingWindowController());
