@@ -7,7 +7,11 @@
 #include "desktopbus.h"
 #include "messaginglive.h"
 
+#include "filestore_manager/filestoremanager.h"
 #include "gateway_manager/gatewaymanager.h"
+#include "media_translators/filestoretranslators.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/mainwindowcontroller.h"
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
 #include "uitestsupport.h"
@@ -310,6 +314,127 @@ TEST_F(NoticesLive, APaidCallFailureShowsItsCodeNotAnAmount)
     EXPECT_EQ(window.lineCurrency2->text(), QStringLiteral("ITEM_NOT_FOUND"));
     EXPECT_TRUE(window.lineAmount2->text().isEmpty()) << "no amount of 0 for a failure";
     ui_test::saveScreenshot(&window, QStringLiteral("paid-call-window-error.png"));
+}
+
+// ------------------------------------------------------------ the file store
+
+class NoticesFiles : public NoticesLive
+{
+protected:
+    void SetUp() override
+    {
+        NoticesLive::SetUp();
+        translator::registerFilestoreTranslators();
+        filestore_manager::FilestoreManager::getInstance()->setServiceAvailableCheck([] { return true; });
+        settings::SettingsManager::setNotificationSetting(settings::IncomingChatMessageSound, true);
+    }
+    void TearDown() override
+    {
+        filestore_manager::FilestoreManager::getInstance()->shutdown();
+        store.stop();
+        filestore_manager::FilestoreManager::getInstance()->setServiceAvailableCheck(nullptr);
+        NoticesLive::TearDown();
+    }
+
+    static QJsonObject stored(const QString& name, const QString& tags = QString())
+    {
+        QJsonObject file{{QStringLiteral("name"), name},
+                         {QStringLiteral("size"), 5},
+                         {QStringLiteral("date"), QStringLiteral("2026-12-01T10:15:00.000Z")},
+                         {QStringLiteral("sender"), jid(QStringLiteral("bob"))}};
+        if (!tags.isEmpty())
+            file.insert(QStringLiteral("tags"), tags);
+        return file;
+    }
+
+    // Signs alice in with the store holding these files and waits for the
+    // first list.
+    void writeStored(const QJsonArray& files)
+    {
+        QFile out(folder.filePath(QStringLiteral("stored.json")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(files).toJson());
+    }
+
+    void startStore(const QJsonArray& files)
+    {
+        writeStored(files);
+        const QString path = folder.filePath(QStringLiteral("stored.json"));
+        ASSERT_TRUE(store.start(QStringLiteral("filestore_store.py"), QStringLiteral("saf"),
+                                {QStringLiteral("--files"), path}));
+        ASSERT_TRUE(signIn());
+        auto* files_ = filestore_manager::FilestoreManager::getInstance();
+        QSignalSpy changed(files_, &filestore_manager::FilestoreManager::notifyListChanged);
+        files_->startup();
+        ASSERT_TRUE(changed.wait(10000));
+    }
+
+    // Lists the store's files again, as the next start of the file store
+    // does.
+    void refresh()
+    {
+        auto* files_ = filestore_manager::FilestoreManager::getInstance();
+        QSignalSpy changed(files_, &filestore_manager::FilestoreManager::notifyListChanged);
+        files_->shutdown();
+        files_->startup();
+        ASSERT_TRUE(changed.wait(10000));
+    }
+
+    bool sendNotice(const QJsonObject& file, const QString& id)
+    {
+        const QJsonObject order{{QStringLiteral("to"), alice()},
+                                {QStringLiteral("id"), id},
+                                {QStringLiteral("receipt"), false},
+                                {QStringLiteral("file"), file}};
+        store.peer().process().write(QJsonDocument(order).toJson(QJsonDocument::Compact) + '\n');
+        return !store.waitForLine("\"notice\"").isEmpty();
+    }
+
+    peers::Component store;
+};
+
+TEST_F(NoticesFiles, TwoNewFilesGiveTwoPopUpsAndTwoSounds)
+{
+    startStore({});
+    DesktopBus::clearRecords();
+    ASSERT_TRUE(sendNotice(stored(QStringLiteral("plan.pdf")), QStringLiteral("n-1")));
+    ASSERT_TRUE(sendNotice(stored(QStringLiteral("note.txt"), QStringLiteral("message")), QStringLiteral("n-2")));
+    ASSERT_TRUE(test_support::waitUntil([] { return notifiesTitled("New Message").size() >= 2; }, 10000));
+    test_support::processEventsFor(300);
+    const QList<QJsonObject> shown = notifiesTitled("New Message");
+    ASSERT_EQ(shown.size(), 2);
+    QStringList bodies{shown.at(0).value("body").toString(), shown.at(1).value("body").toString()};
+    bodies.sort();
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral("bob sent you a message"),
+                                   QStringLiteral("bob sent you the file plan.pdf")}));
+    EXPECT_EQ(plays, 2);
+}
+
+TEST_F(NoticesFiles, ThreeUnreadAfterARefreshGiveOneSilentSummaryThatShowsTheMessages)
+{
+    QPointer<desktop_ui::MainWindow> window = new desktop_ui::MainWindow(nullptr);
+    desktop_ui::MainWindowController::initSingleton(window, peers::prosody().domain, false);
+    auto* main = desktop_ui::MainWindowController::getInstance();
+    // The first list of an account is taken as read; the next one brings
+    // three new files.
+    startStore({stored(QStringLiteral("old.txt"))});
+    writeStored({stored(QStringLiteral("old.txt")), stored(QStringLiteral("a.txt")), stored(QStringLiteral("b.txt")),
+                 stored(QStringLiteral("c.txt"))});
+    refresh();
+    ASSERT_TRUE(test_support::waitUntil([] { return notifiesTitled("New Message").size() >= 1; }, 10000));
+    test_support::processEventsFor(300);
+    const QList<QJsonObject> shown = notifiesTitled("New Message");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().value("body").toString(), QStringLiteral("You received 3 new message(s)"));
+    EXPECT_EQ(plays, 0);
+
+    main->changeCurrentView(desktop_ui::MainContainerControllerBase::CONTACTS_VIEW);
+    window->hide();
+    DesktopBus::invokeNotificationAction(static_cast<uint>(shown.first().value("id").toInt()),
+                                         QStringLiteral("default"));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return main->getCurrentView() == desktop_ui::MainContainerControllerBase::MESSAGES_VIEW; }, 5000));
+    EXPECT_TRUE(window->isVisible());
 }
 
 #include "notices_live_tests.moc"
