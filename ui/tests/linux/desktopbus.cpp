@@ -31,9 +31,26 @@ bool DesktopBus::start(int idleMs)
     if (g_daemon)
         return running();
     g_folder = new QTemporaryDir;
+    // A session bus that starts no service of the machine's own (a
+    // notification daemon installed here would otherwise be activatable).
+    const QString services = g_folder->filePath(QStringLiteral("services"));
+    QDir().mkpath(services);
+    const QString config = g_folder->filePath(QStringLiteral("bus.conf"));
+    QFile configFile(config);
+    if (!configFile.open(QIODevice::WriteOnly))
+        return false;
+    configFile.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                    "<auth>EXTERNAL</auth><servicedir>%1</servicedir>"
+                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                         .arg(services)
+                         .toUtf8());
+    configFile.close();
     g_daemon = new QProcess;
-    g_daemon->start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    g_daemon->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!g_daemon->waitForStarted(5000) || !g_daemon->waitForReadyRead(5000))
         return false;
     const QByteArray address = g_daemon->readLine().trimmed();
