@@ -8,7 +8,11 @@
 
 #include "uitestsupport.h"
 #include "ui/chat/chatwindowcontroller.h"
+#include "ui/notices/aboutvelmoradialog.h"
+#include "ui/notices/logdebugwindow.h"
 #include "ui/notices/notificationmanager.h"
+#include "ui/notices/velmoraoutdebugwindow.h"
+#include "ui/shell/openwindowscontroller.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace messaging_live;
 
@@ -132,4 +137,39 @@ TEST_F(DunstLive, BobsMessageShowsLiterallyAndItsActionOpensHisChat)
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
     ASSERT_TRUE(chat.wait(5000));
     EXPECT_EQ(chat.first().at(0).toString(), jid(QStringLiteral("bob")));
+}
+
+// The three windows as the opener shows them on a real X desktop.
+TEST_F(DunstLive, TheWindowsOnTheXDesktop)
+{
+    // No pop-up of an earlier case in the way.
+    dunstctl({QStringLiteral("close-all")});
+    ASSERT_TRUE(test_support::waitUntil(
+        [] { return dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == QLatin1String("0"); }, 5000));
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    auto shoot = [](QWidget* window, const QString& name) {
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ui_test::ShippedLook look;
+        test_support::processEventsFor(300);
+        ui_test::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(), name);
+    };
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    opener->OpenAboutDialog();
+    shoot(opener->aboutDialog(), QStringLiteral("xdesktop-about.png"));
+    EXPECT_EQ(opener->aboutDialog()->labelVersion->text(), QStringLiteral("Version 1.7.0 rev 6167"));
+    opener->aboutDialog()->close();
+
+    opener->OpenDebugWindow();
+    ASSERT_TRUE(signIn());
+    auto* log = opener->debugWindow();
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(test_support::waitUntil(
+        [log] { return log->txtDebugMessage->toPlainText().contains(QStringLiteral("jabber:iq:roster")); }, 10000));
+    shoot(log, QStringLiteral("xdesktop-log-window.png"));
+    log->close();
+
+    opener->OpenVelmoraOutDebugWindow();
+    shoot(opener->velmoraOutDebugWindow(), QStringLiteral("xdesktop-paid-call-window.png"));
+    opener->velmoraOutDebugWindow()->close();
 }
