@@ -119,6 +119,13 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     // start-up finds (folders open to other users) is in it.
     m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
                                              + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
+    // The reporter copy starts a log of its own: the crashed run's log is
+    // kept beside it, for the report's details and its tail.
+    m_crashedLogFilePath = m_logFilePath + QStringLiteral(".crashed");
+    if (!getOption(QStringLiteral("--report"), QString()).isEmpty() && QFile::exists(m_logFilePath)) {
+        QFile::remove(m_crashedLogFilePath);
+        QFile::rename(m_logFilePath, m_crashedLogFilePath);
+    }
     const logging::LogLevel threshold = logThreshold();
     auto* log = logging::LogManager::getInstance();
     log->setCurrentLevel(threshold);
@@ -166,7 +173,7 @@ bool MainHelper::runOnlyReport()
     if (!report.isEmpty()) {
         bool send = true;
         bool restart = false;
-        auto* window = new CrashReportWindow(report, m_logFilePath, send, restart, nullptr);
+        auto* window = new CrashReportWindow(report, m_crashedLogFilePath, send, restart, nullptr);
         // Every way the window ends (Close, Restart, Escape, its close
         // button) ends the reporter's loop.
         connect(window, &QDialog::finished, m_application, &QCoreApplication::quit, Qt::QueuedConnection);

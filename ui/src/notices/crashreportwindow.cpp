@@ -92,6 +92,7 @@ void Ui_CrashReportWindowClass::setupUi(QDialog* dialog)
     tellVelmoraLayout->addWidget(labelCommentsHeader, 0, 0);
     plainTextEdit_comments = new QPlainTextEdit(widget_tellVelmora);
     plainTextEdit_comments->setObjectName(QStringLiteral("plainTextEdit_comments"));
+    plainTextEdit_comments->setTabChangesFocus(true);
     tellVelmoraLayout->addWidget(plainTextEdit_comments, 1, 0);
     checkBox_mailMe = new QCheckBox(widget_tellVelmora);
     checkBox_mailMe->setObjectName(QStringLiteral("checkBox_mailMe"));
@@ -231,6 +232,8 @@ CrashReportWindow::CrashReportWindow(const QString& dumpPath, const QString& log
         QFile::encodeName(dumpPath).toStdString(),
         QFile::encodeName(settings::SettingsManager::getVelmoraDirectory()).toStdString(), nullptr);
     m_hasReport = check == crash::DumpCheck::Ok;
+    // What the user did before the crash goes here first.
+    plainTextEdit_comments->setFocus();
     label_details->setText(text("Crash report: %1").arg(QFileInfo(dumpPath).fileName()));
     if (!m_hasReport) {
         LOG_ENTRY(WARNING) << "Crash reporter: " << dumpPath << " is no crash dump of ours; nothing is sent";
