@@ -271,6 +271,26 @@ TEST_F(CrashReport, EmptyEmailAndCommentsAreStillSent)
     EXPECT_TRUE(values.value(QStringLiteral("Comments")).isEmpty());
 }
 
+// The upload itself takes nothing but a dump of ours in the crash folder,
+// whatever its caller passes.
+TEST_F(CrashReport, OnlyOurDumpsInTheCrashFolderAreUploaded)
+{
+    serve();
+    const QString inHome = test_support::testHome() + QStringLiteral("/private.vlmdump");
+    writeFile(inHome, dumpBytes());
+    const QString link = dataFolder + QStringLiteral("/crashes/link.vlmdump");
+    ASSERT_TRUE(QFile::link(inHome, link));
+    const QString plain = dataFolder + QStringLiteral("/crashes/plain.vlmdump");
+    writeFile(plain, "no magic here");
+    for (const QString& path : {inHome, link, plain, dataFolder + QStringLiteral("/crashes/../crashes/link.vlmdump")}) {
+        EXPECT_FALSE(upload(path, QString(), QString())) << path.toStdString();
+        EXPECT_FALSE(QBreakpad::getInstance()->busy());
+    }
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(inHome));
+    EXPECT_TRUE(QFileInfo::exists(plain));
+}
+
 struct LogCase {
     const char* name;
     QByteArray log;
