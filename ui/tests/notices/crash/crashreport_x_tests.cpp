@@ -184,6 +184,23 @@ protected:
         }
         return list;
     }
+    // Our children other than the stub: whatever the program and its
+    // reporter left running comes to us.
+    QStringList leftBehind()
+    {
+        QStringList found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || pid == stub.processId())
+                continue;
+            const QByteArray stat = test_support::readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == ::getpid())
+                found << QString::fromLatin1(stat.left(stat.lastIndexOf(')') + 1));
+        }
+        return found;
+    }
     QStringList partNames(const QJsonObject& request)
     {
         QStringList names;
@@ -253,6 +270,8 @@ TEST_F(CrashRun, TheReporterComesUpAndCloseSendsTheReport)
                     QByteArray::fromBase64(parts.at(5).toObject().value(QStringLiteral("value_b64")).toString().toLatin1()))
                     .contains("--generateonecrash: dividing by zero"));
     EXPECT_TRUE(dumps().isEmpty());
+    EXPECT_TRUE(test_support::waitUntil([&] { return leftBehind().isEmpty(); }))
+        << leftBehind().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(CrashRun, RestartSendsAndGoesOnToTheSignInScreen)
@@ -270,6 +289,8 @@ TEST_F(CrashRun, RestartSendsAndGoesOnToTheSignInScreen)
     ::kill(reporter, SIGTERM);
     const int status = reporterEnd(30000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(test_support::waitUntil([&] { return leftBehind().isEmpty(); }))
+        << leftBehind().join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
