@@ -385,8 +385,7 @@ void CrashReportWindow::sendReport()
         return;
     m_progress = new ReportInProgressDialog(this);
     m_progress->setSizeGripEnabled(false);
-    m_progress->setWindowFlags(m_progress->windowFlags() | Qt::Sheet);
-    // Window-modal: it holds this window only.
+    // A sheet here is a window-modal dialog: it holds this window only.
     Platform::getInstance()->setSheetWindow(m_progress, false);
     m_progress->exec();
     if (m_progress->isCanceled()) {
