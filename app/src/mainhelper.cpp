@@ -15,6 +15,8 @@
 #include "stream_manager/streammanager.h"
 #include "ui/linux/bundlelocationhelper.h"
 #include "ui/linux/platform.h"
+#include "ui/linux/qbreakpad.h"
+#include "ui/notices/crashreportwindow.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/mainwindowcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
@@ -117,6 +119,13 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     // start-up finds (folders open to other users) is in it.
     m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
                                              + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
+    // The reporter copy starts a log of its own: the crashed run's log is
+    // kept beside it, for the report's details and its tail.
+    m_crashedLogFilePath = m_logFilePath + QStringLiteral(".crashed");
+    if (!getOption(QStringLiteral("--report"), QString()).isEmpty() && QFile::exists(m_logFilePath)) {
+        QFile::remove(m_crashedLogFilePath);
+        QFile::rename(m_logFilePath, m_crashedLogFilePath);
+    }
     const logging::LogLevel threshold = logThreshold();
     auto* log = logging::LogManager::getInstance();
     log->setCurrentLevel(threshold);
@@ -155,14 +164,41 @@ bool MainHelper::initializeApplication(int argc, char** argv)
 bool MainHelper::runOnlyReport()
 {
     const QString report = getOption(QStringLiteral("--report"), QString());
+    const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     const QString callStats = getOption(QStringLiteral("--callstats"), QString());
     if (!callStats.isEmpty())
         LOG_ENTRY(WARNING) << "Call statistics are not part of this build; --callstats is ignored";
+    const QString programPath = QCoreApplication::arguments().value(0);
+
     if (!report.isEmpty()) {
-        // The crash reporter is not part of this build: the report is left
-        // where it is, and the process ends as after the reporter's Close.
-        LOG_ENTRY(WARNING) << "Crash reporting is not part of this build; ending";
-        return true;
+        bool send = true;
+        bool restart = false;
+        auto* window = new CrashReportWindow(report, m_crashedLogFilePath, send, restart, nullptr);
+        // Every way the window ends (Close, Restart, Escape, its close
+        // button) ends the reporter's loop.
+        connect(window, &QDialog::finished, m_application, &QCoreApplication::quit, Qt::QueuedConnection);
+        window->show();
+        window->raise();
+        QApplication::exec();
+        if (!restart) {
+            delete window;
+            return true;
+        }
+        QCoreApplication::setApplicationName(Platform::getInstance()->getApplicationTitle());
+        m_singleInstanceEnabled = false;
+        delete window;
+        LOG_ENTRY(INFO) << "Crash reporter: restarting Velmora";
+    }
+
+    const QStringList version = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+    QBreakpad::installCrashCatcher(programPath, dataFolder, m_logFilePath, m_domain, QStringLiteral("VelmoraDesktop"),
+                                   version.value(0) + QLatin1Char('.') + version.value(1), version.value(2));
+    if (hasArgument(QStringLiteral("--generateonecrash"))) {
+        LOG_ENTRY(WARNING) << "--generateonecrash: dividing by zero";
+        volatile int zero = 0;
+        volatile int five = 5;
+        volatile int result = five / zero;
+        (void)result;
     }
     return false;
 }

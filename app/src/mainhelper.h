@@ -62,6 +62,7 @@ private:
     QString m_domain;
     QString m_alternativeUpdateDomain;
     QString m_logFilePath;
+    QString m_crashedLogFilePath;
     QStringList m_arguments;
 };
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace calling_test;
+using test_support::canonical;
 using namespace jingle_testing;
 
 const QString ALICE = QStringLiteral("alice@velmora.test/desk");

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace calling_test;
+using test_support::canonical;
 using translator::JingleErrorTranslator;
 using translator::JingleRequestTranslator;
 using translator::JingleResultTranslator;

@@ -12,6 +12,7 @@
 #include "service_domains/serviceenums.h"
 #include "services_manager/servicesmanager.h"
 #include "session_translators/sessiontranslators.h"
+#include "canonicalxml.h"
 #include "testsupport.h"
 #include "translator/sessionidentity.h"
 #include "velmora_out/velmoraoutmanager.h"
@@ -33,36 +34,7 @@ const QString DOMAIN_NAME = QStringLiteral("velmora.test");
 const QString SERVICE = QStringLiteral("voutservice.velmora.test");
 const QString USER = QStringLiteral("alice@velmora.test/desk");
 
-// An element as text with its attributes sorted and blank text dropped, so
-// two trees compare equal whatever order the writer chose.
-QString canonical(const QDomElement& element)
-{
-    QStringList attributes;
-    const QDomNamedNodeMap map = element.attributes();
-    for (int i = 0; i < map.count(); ++i) {
-        const QDomAttr attribute = map.item(i).toAttr();
-        attributes << attribute.name() + QLatin1String("=\"") + attribute.value() + QLatin1Char('"');
-    }
-    attributes.sort();
-    QString text = QLatin1Char('<') + element.tagName();
-    for (const QString& attribute : attributes)
-        text += QLatin1Char(' ') + attribute;
-    text += QLatin1Char('>');
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement())
-            text += canonical(child.toElement());
-        else if (child.isText() && !child.nodeValue().trimmed().isEmpty())
-            text += child.nodeValue();
-    }
-    return text + QLatin1String("</") + element.tagName() + QLatin1Char('>');
-}
-
-QString canonical(const QString& xml)
-{
-    QDomDocument document;
-    EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
-    return canonical(document.documentElement());
-}
+using test_support::canonical;
 
 class VelmoraOut : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "command_processor/commandprocessor.h"
 #include "fakechannel.h"
 #include "object_library/jabberid.h"
+#include "canonicalxml.h"
 #include "testsupport.h"
 #include "translator/sessionidentity.h"
 #include "version_manager/versionmanager.h"
@@ -19,34 +20,7 @@ using welkin::WelkinManager;
 
 namespace {
 
-QString canonical(const QDomElement& element)
-{
-    QStringList attributes;
-    const QDomNamedNodeMap map = element.attributes();
-    for (int i = 0; i < map.count(); ++i) {
-        const QDomAttr attribute = map.item(i).toAttr();
-        attributes << attribute.name() + QLatin1String("=\"") + attribute.value() + QLatin1Char('"');
-    }
-    attributes.sort();
-    QString text = QLatin1Char('<') + element.tagName();
-    for (const QString& attribute : attributes)
-        text += QLatin1Char(' ') + attribute;
-    text += QLatin1Char('>');
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement())
-            text += canonical(child.toElement());
-        else if (child.isText() && !child.nodeValue().trimmed().isEmpty())
-            text += child.nodeValue();
-    }
-    return text + QLatin1String("</") + element.tagName() + QLatin1Char('>');
-}
-
-QString canonical(const QString& xml)
-{
-    QDomDocument document;
-    EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
-    return canonical(document.documentElement());
-}
+using test_support::canonical;
 
 class Welkin : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "object_library/roomparticipantdata.h"
+#include "canonicalxml.h"
 #include "testsupport.h"
 #include "translator/sessionidentity.h"
 #include "xmpp_connection/xmppstanza.h"
@@ -39,36 +40,7 @@ TranslatorBase::StanzaPtr stanzaOf(const char* xml)
     return std::make_shared<xmpp_connection::XMPPStanza>(QString::fromUtf8(xml));
 }
 
-// An element as text with its attributes sorted and blank text dropped, so
-// two trees compare equal whatever order the writer chose.
-QString canonical(const QDomElement& element)
-{
-    QStringList attributes;
-    const QDomNamedNodeMap map = element.attributes();
-    for (int i = 0; i < map.count(); ++i) {
-        const QDomAttr attribute = map.item(i).toAttr();
-        attributes << attribute.name() + QLatin1String("=\"") + attribute.value() + QLatin1Char('"');
-    }
-    attributes.sort();
-    QString text = QLatin1Char('<') + element.tagName();
-    for (const QString& attribute : attributes)
-        text += QLatin1Char(' ') + attribute;
-    text += QLatin1Char('>');
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement())
-            text += canonical(child.toElement());
-        else if (child.isText() && !child.nodeValue().trimmed().isEmpty())
-            text += child.nodeValue();
-    }
-    return text + QLatin1String("</") + element.tagName() + QLatin1Char('>');
-}
-
-QString canonical(const QString& xml)
-{
-    QDomDocument document;
-    EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
-    return canonical(document.documentElement());
-}
+using test_support::canonical;
 
 // The stanza as it goes on the wire, parsed again.
 QString wire(const TranslatorBase::StanzaPtr& stanza)

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calling_test {
+namespace test_support {
 
 inline QString canonical(const QDomElement& element)
 {
@@ -40,4 +40,4 @@ inline QString canonical(const QString& xml)
     return canonical(document.documentElement());
 }
 
-} // namespace calling_test
+} // namespace test_support
