@@ -516,3 +516,22 @@ TEST_F(NotifierBus, WithoutAServiceTheHintComesOnceAndItsBoxIsStored)
     notifier->onEstablished();
     EXPECT_FALSE(FreedesktopNotifier::installationHint());
 }
+
+// Log tails go out with crash reports: a pop-up is logged by its kind and
+// the lengths of its texts only.
+TEST_F(NotifierBus, TheLogHoldsKindAndLengthsNotTexts)
+{
+    ui_test::LogCapture capture;
+    make();
+    notifier->notify(Notifier::NEW_CHAT_MESSAGE, QStringLiteral("bob@velmora.test/peer"), QStringLiteral("New Chat"),
+                     QStringLiteral("meet me at the old mill"), QStringLiteral("Bobby"));
+    const QJsonObject sent = waitForNotify(1);
+    ASSERT_TRUE(test_support::waitUntil([&] { return notifier->pendingCount() == 1; }));
+    QSignalSpy clicked(notifier.get(), &Notifier::notifyNotificationClickedOut);
+    DesktopBus::invokeNotificationAction(static_cast<uint>(sent.value("id").toInt()), QStringLiteral("default"));
+    ASSERT_TRUE(clicked.wait(5000));
+    const QString log = capture.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("kind 2"))) << log.toStdString();
+    for (const char* text : {"meet me at the old mill", "Bobby", "bob@velmora.test"})
+        EXPECT_FALSE(log.contains(QString::fromUtf8(text))) << text;
+}
