@@ -47,8 +47,9 @@ GroupChatSelectionController::GroupChatSelectionController(ContactSelectionWindo
         object_library::PresenceStatusEnum(object_library::STATUS_NOTIFIABLE),
         object_library::PresenceStatusEnum(object_library::STATUS_UNKNOWN)};
     initialize(offeredContacts(capabilities), heldBack, preselected, false, capabilities);
+    // Counted as chosen: a preselected contact that is not offered is not.
     if (window)
-        window->buttonOK->setEnabled(enableOkButton(int(preselected.size())));
+        window->buttonOK->setEnabled(enableOkButton(int(getBaseContactSelectedList().size())));
     setTexts(window, "Start group chat", "Start Group Chat");
 }
 
@@ -79,8 +80,9 @@ ConferenceCallSelectionController::ConferenceCallSelectionController(ContactSele
     const ContactSelectionWidgetController::PresenceList heldBack{
         object_library::PresenceStatusEnum(object_library::STATUS_OFFLINE)};
     initialize(offeredContacts(capabilities), heldBack, preselected, true, capabilities);
+    // Counted as chosen: a preselected contact that is not offered is not.
     if (window)
-        window->buttonOK->setEnabled(enableOkButton(int(preselected.size())));
+        window->buttonOK->setEnabled(enableOkButton(int(getBaseContactSelectedList().size())));
     setTexts(window, "Start group call", "Start Group Call");
     if (pickerController())
         pickerController()->setSelectedUpperLimit(MAXIMUM_PARTICIPANTS);
