@@ -9,6 +9,7 @@
 #include "gateway_manager/gatewaymanager.h"
 #include "services_manager/servicesmanager.h"
 #include "session_translators/sessiontranslators.h"
+#include "contact_translators/contacttranslators.h"
 #include "account_manager/accountmanager.h"
 #include "testsupport.h"
 #include "uitestsupport.h"
@@ -110,6 +111,7 @@ protected:
     {
         MenusOnTheBus::SetUp();
         translator::registerSessionTranslators();
+        translator::registerContactTranslators();
         account_manager::AccountManager::getInstance()->startup();
         startGateways();
     }
