@@ -142,6 +142,35 @@ TEST_F(Windows, TheTitleBarCloseChangesNoStateButTheEndIsReported)
               ContactSelectionWindowController::CONFERENCE_CALL_WINDOW);
 }
 
+// Ctrl+W closes a wizard and a group window as their title-bar button does.
+TEST_F(Windows, CtrlWClosesWithoutAStateChange)
+{
+    auto* chat = openWizard<GroupChatSelectionController>();
+    QSignalSpy states(chat, &ContactSelectionWindowController::notifyStateChanged);
+    QPointer<QWidget> chatWindow = chat->window();
+    chatWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chatWindow));
+    QTest::keyClick(chatWindow, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(waitForDeletion(chatWindow));
+    EXPECT_EQ(states.count(), 0);
+
+    auto* window = openCreate();
+    ASSERT_TRUE(window);
+    auto* controller = controllerOf(window);
+    QSignalSpy groupStates(controller, &GroupWindowController::notifyStateChanged);
+    QSignalSpy deleted(controller, &GroupWindowController::notifyControllerDeleted);
+    QPointer<QWidget> groupWindow = window;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(waitForDeletion(groupWindow));
+    EXPECT_EQ(groupStates.count(), 0);
+    ASSERT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted.first().first().value<GroupWindowController::WindowType>(),
+              GroupWindowController::CREATE_GROUP_WINDOW);
+    EXPECT_FALSE(opener()->createGroupWindowController());
+}
+
 TEST_F(Windows, SettingTheSameStateAgainIsLoggedAndSignalledAgain)
 {
     auto* chat = openWizard<GroupChatSelectionController>();
