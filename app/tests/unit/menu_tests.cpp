@@ -277,9 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](MainWindowMenus&) {
                        EXPECT_EQ(desktop_ui::ProfileWindowController::getInstance()->lastShown(), "new:");
                    }},
-        WindowCase{"actionCreateGroup", "Create group", nullptr},
-        WindowCase{"actionStartGroupChat", "Group chat", nullptr},
-        WindowCase{"actionStartConferenceCall", "Group call", nullptr},
+        WindowCase{"actionCreateGroup", "Add Group", nullptr},
+        WindowCase{"actionStartGroupChat", "Start Group Chat", nullptr},
+        WindowCase{"actionStartConferenceCall", "Start Group Call", nullptr},
         WindowCase{"actionMessagesFiles", "Send message", nullptr},
         WindowCase{"actionDebug", "Log Debug Window", nullptr},
         WindowCase{"actionVelmoraOutTest", "Velmora Out test", nullptr}),

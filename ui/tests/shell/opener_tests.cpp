@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"About", "About Velmora", [] { opener()->OpenAboutDialog(); }},
         KindCase{"Log", "Log Debug Window", [] { opener()->OpenDebugWindow(); }},
         KindCase{"PaidCallTest", "Velmora Out test", [] { opener()->OpenVelmoraOutDebugWindow(); }},
-        KindCase{"CreateGroup", "Create group", [] { opener()->OpenCreateGroupWindow(); }},
-        KindCase{"GroupChatWizard", "Group chat", [] { opener()->OpenStartGroupChatWindow({}); }},
-        KindCase{"GroupCallWizard", "Group call", [] { opener()->OpenStartConferenceCallWindow({}); }},
+        KindCase{"CreateGroup", "Add Group", [] { opener()->OpenCreateGroupWindow(); }},
+        KindCase{"GroupChatWizard", "Start Group Chat", [] { opener()->OpenStartGroupChatWindow({}); }},
+        KindCase{"GroupCallWizard", "Start Group Call", [] { opener()->OpenStartConferenceCallWindow({}); }},
         KindCase{"Reauthorisation", "Facebook", [] { opener()->OpenDeprecatedGatewayAlert(); }}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
@@ -90,13 +90,13 @@ TEST_F(Opener, AlwaysNewKindsOpenOneWindowPerRequest)
     opener()->OpenReceiveContactsWindow(nullptr, {}, QString());
     opener()->OpenReceiveContactsWindow(nullptr, {}, QString());
     test_support::processEventsFor(10);
-    EXPECT_EQ(shell_test::windowsTitled("Group chat").size(), 2);
+    EXPECT_EQ(shell_test::windowsTitled("Start Group Chat").size(), 2);
     EXPECT_EQ(shell_test::windowsTitled("Send message").size(), 2);
     EXPECT_EQ(shell_test::windowsTitled("Received contacts").size(), 2);
     // The registered wizard is another one still.
     opener()->OpenStartGroupChatWindow({});
     test_support::processEventsFor(10);
-    EXPECT_EQ(shell_test::windowsTitled("Group chat").size(), 3);
+    EXPECT_EQ(shell_test::windowsTitled("Start Group Chat").size(), 3);
 }
 
 TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
@@ -122,8 +122,8 @@ TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
     EXPECT_FALSE(opener()->aboutDialog());
     EXPECT_FALSE(opener()->deprecatedGatewayController());
     EXPECT_FALSE(opener()->confirmFriendDialog());
-    // The wizards follow the session themselves.
-    EXPECT_EQ(shell_test::windowsTitled("Group chat").size(), 1);
+    // The wizards follow the session themselves, and close with it.
+    EXPECT_TRUE(shell_test::windowsTitled("Start Group Chat").isEmpty());
     EXPECT_FALSE(desktop_ui::SettingTwitterWidgetController::isTwitterEnabled());
 }
 
@@ -226,7 +226,7 @@ TEST_F(Opener, AGroupThatIsNullOpensNothing)
     opener()->OpenDeleteContact(nullptr);
     opener()->OpenDeletePhone(nullptr);
     test_support::processEventsFor(10);
-    EXPECT_TRUE(shell_test::windowsTitled("Edit group ").isEmpty());
+    EXPECT_TRUE(shell_test::windowsTitled("Edit group").isEmpty());
     EXPECT_TRUE(log.text().contains("OpenEditGroupWindow: group is null")) << log.text().toStdString();
 }
 

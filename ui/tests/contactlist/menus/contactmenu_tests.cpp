@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"StartChat", "Start Chat", "chat bob@velmora.test"},
         ActionCase{"Call", "Call", "call bob@velmora.test"},
         ActionCase{"SendFileOrMessage", "Send File/Message...", "window Send message: bob@velmora.test"},
-        ActionCase{"SendContacts", "Send Contacts...", "window Send contacts: bob@velmora.test"},
+        ActionCase{"SendContacts", "Send Contacts...", "window Send contacts to: Bob: bob@velmora.test"},
         ActionCase{"ViewProfile", "View Profile", "window Profile; jid:bob@velmora.test"},
         ActionCase{"DeleteFromGroup", "Delete From Group", "roster bob@velmora.test "}),
     [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
@@ -434,7 +434,7 @@ TEST_P(ContactMenuGroupchat, OpensTheSelectionOrExplains)
     test_support::processEventsFor(10);
     if (row.window) {
         EXPECT_TRUE(answerer.texts.isEmpty());
-        EXPECT_EQ(outcome.read({}), QStringLiteral("window Group chat: u@") + QLatin1String(row.domain));
+        EXPECT_EQ(outcome.read({}), QStringLiteral("window Start Group Chat: u@") + QLatin1String(row.domain));
     } else {
         EXPECT_EQ(answerer.texts,
                   QStringList{"Only online, busy and away velmora contacts can be added to a groupchat."});
@@ -472,7 +472,7 @@ TEST_F(ContactMenu, AStrangerGetsEntriesThatDoNothingButSendContacts)
     EXPECT_TRUE(log.text().contains(QStringLiteral("onStartGroupchatTriggered: contact is null")));
     menu_testing::entryNamed(&menu, QStringLiteral("Send Contacts..."))->trigger();
     test_support::processEventsFor(10);
-    EXPECT_EQ(outcome.read({}), QStringLiteral("window Send contacts: "));
+    EXPECT_EQ(outcome.read({}), QStringLiteral("window Select Contact: "));
 }
 
 // A roster member reached as any contact gets its roster contact's menu.

@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "conference bob@velmora.test,dave@velmora.test"},
         GroupActionCase{"SendFileToThoseWhoReceive", "Family", "Send File...",
                         "window Send message: bob@velmora.test,dave@velmora.test"},
-        GroupActionCase{"NewGroup", "Family", "New Group...", "window Create group"},
-        GroupActionCase{"EditGroup", "Family", "Edit Group", "window Edit group Family"},
+        GroupActionCase{"NewGroup", "Family", "New Group...", "window Add Group"},
+        GroupActionCase{"EditGroup", "Family", "Edit Group", "window Edit group"},
         GroupActionCase{"AddContactInAll", "All", "Add Contact...", "window Add contact"},
         GroupActionCase{"DeleteInAllDoesNothing", "All", "Delete", ""}),
     [](const ::testing::TestParamInfo<GroupActionCase>& info) { return std::string(info.param.name); });
@@ -215,7 +215,7 @@ TEST_F(ListMenus, AGroupOfSixAbleMembersGoesToTheSelectionWindow)
         if (members == 5)
             EXPECT_TRUE(line.startsWith(QStringLiteral("group chat m0@velmora.test,"))) << line.toStdString();
         else
-            EXPECT_TRUE(line.startsWith(QStringLiteral("window Group chat: m0@velmora.test,"))) << line.toStdString();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("window Start Group Chat: m0@velmora.test,"))) << line.toStdString();
         EXPECT_EQ(line.count(QStringLiteral("@velmora.test")), members) << line.toStdString();
         menu_testing::closeWindows();
     }
@@ -280,7 +280,7 @@ TEST_F(ListMenus, TheListMenuAddsContactsPhoneContactsAndGroups)
 {
     desktop_ui::ContactListMenu menu;
     EXPECT_EQ(shown(&menu), (QStringList{"Add Contact...", "Add Phone Contact...", "|", "New Group..."}));
-    const QStringList expected{"window Add contact", "window Profile; new:", "window Create group"};
+    const QStringList expected{"window Add contact", "window Profile; new:", "window Add Group"};
     int i = 0;
     for (const QString& entry : {"Add Contact...", "Add Phone Contact...", "New Group..."}) {
         menu_testing::Outcome outcome;

@@ -115,8 +115,14 @@ inline QStringList openWindows()
             continue;
         QString line = widget->windowTitle();
         if (auto* selection = widget->findChild<desktop_ui::ContactSelectionWindowController*>()) {
+            // The contacts the wizard was opened with; the send-contacts
+            // wizard's recipient.
+            QList<std::shared_ptr<shared::ContactBase>> contacts = selection->preselected();
+            if (auto* sendContacts = qobject_cast<desktop_ui::SendContactsSelectionController*>(selection))
+                contacts = sendContacts->recipient() ? QList<std::shared_ptr<shared::ContactBase>>{sendContacts->recipient()}
+                                                     : QList<std::shared_ptr<shared::ContactBase>>{};
             QStringList jids;
-            for (const auto& contact : selection->contacts())
+            for (const auto& contact : contacts)
                 jids << (contact && contact->getJabberId() ? contact->getJabberId()->getBareJabberId() : QString());
             line += QStringLiteral(": ") + jids.join(QLatin1Char(','));
         }
