@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -274,6 +275,16 @@ AddContactWindow::AddContactWindow(QWidget* parent)
     platform->setWindowShortcuts(this);
     platform->setDisableInTaskBar(this);
     platform->activateEscKey(this);
+}
+
+void AddContactWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window, as it closes the dialogs.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 AddContactWindow::~AddContactWindow()

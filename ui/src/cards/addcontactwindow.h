@@ -76,6 +76,9 @@ class AddContactWindow : public QWidget, public Ui_AddContactWindowClass
 public:
     explicit AddContactWindow(QWidget* parent);
     ~AddContactWindow() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The community list's rows at least as high as given.

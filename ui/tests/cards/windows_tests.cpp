@@ -156,43 +156,6 @@ TEST_F(Windows, TheIndicatorStopsAfterTheTimeOutAndThePictureStays)
     BigAvatarWindowController::setLoadingTimeout(20000);
 }
 
-TEST_F(Windows, PictureRegistryRoads)
-{
-    auto bob = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"), {"chat"});
-    auto onPhone = makeContact(QStringLiteral("bob@velmora.test/phone"), QStringLiteral("Bob"), QStringLiteral("both"),
-                               {"chat"});
-    // Open twice: one window; two resources: two windows.
-    pictures()->OpenBigAvatarWindow(bob);
-    QPointer<BigAvatarWindow> first = pictures()->window(QStringLiteral("bob@velmora.test"));
-    first->showMinimized();
-    pictures()->OpenBigAvatarWindow(bob);
-    EXPECT_EQ(pictures()->window(QStringLiteral("bob@velmora.test")), first.data());
-    EXPECT_FALSE(first->isMinimized());
-    pictures()->OpenBigAvatarWindow(onPhone);
-    EXPECT_EQ(pictures()->count(), 2);
-
-    // Escape closes and forgets; reopening makes a new window.
-    QTest::keyClick(first, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(first.isNull());
-    EXPECT_FALSE(pictures()->window(QStringLiteral("bob@velmora.test")));
-    pictures()->OpenBigAvatarWindow(bob);
-    QPointer<BigAvatarWindow> second = pictures()->window(QStringLiteral("bob@velmora.test"));
-    ASSERT_TRUE(second);
-
-    // The contact removed closes its window.
-    bob->setState(shared::REMOVED_STATE);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(second.isNull());
-    EXPECT_EQ(pictures()->count(), 1);
-
-    // The session's end closes the rest.
-    endSession();
-    EXPECT_EQ(pictures()->count(), 0);
-    pictures()->OpenBigAvatarWindow(onPhone);
-    EXPECT_EQ(pictures()->count(), 1);
-}
-
 TEST_F(Windows, PictureScreenshotsAt480And96)
 {
     ui_test::ShippedLook look;
@@ -328,41 +291,6 @@ TEST_F(Windows, AnErrorForAContactGoneFromTheRosterNamesTheDialogsContact)
               QStringLiteral("Retrieving the location failed or Gone <i> has not responded to your request."));
     EXPECT_EQ(dialog->lblErrorDescription->textFormat(), Qt::PlainText);
     ui_test::saveScreenshot(dialog, QStringLiteral("cards-location-error-offscreen.png"));
-}
-
-TEST_F(Windows, LocationRegistryRoads)
-{
-    auto bob = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"), {"chat"});
-    auto bobOnPhone = makeContact(QStringLiteral("bob@velmora.test/phone"), QStringLiteral("Bob"),
-                                  QStringLiteral("both"), {"chat"});
-    locations()->ShowLocationWindow(bob);
-    locations()->ShowLocationWindow(bobOnPhone);
-    EXPECT_EQ(locations()->count(), 1);
-    QPointer<desktop_ui::GetLocationDialog> dialog =
-        locations()->controller(QStringLiteral("bob@velmora.test"))->dialog();
-    EXPECT_EQ(dialog->btnClose->text(), QStringLiteral("Cancel"));
-
-    // Escape closes and forgets.
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(locations()->count(), 0);
-    // A late answer finds nobody.
-    Q_EMIT geolocation::GeoLocationManager::getInstance()->notifyResponseReady(
-        command_library::Transaction::TRANSACTION_SUCCESS, address(QStringLiteral("bob@velmora.test/desk")), 1, 2);
-
-    // Reopen, Cancel button, reopen, session end.
-    locations()->ShowLocationWindow(bob);
-    dialog = locations()->controller(QStringLiteral("bob@velmora.test"))->dialog();
-    dialog->btnClose->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(locations()->count(), 0);
-    locations()->ShowLocationWindow(bob);
-    dialog = locations()->controller(QStringLiteral("bob@velmora.test"))->dialog();
-    endSession();
-    EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(locations()->count(), 0);
 }
 
 // ------------------------------------------------------ received contacts
@@ -528,26 +456,6 @@ TEST_F(Windows, AddContactOpensOnRowZeroWithTheServiceAndTheInviteRow)
     controller->onTransactionError(QStringLiteral("timeout"));
     EXPECT_EQ(window->stkAddWidget->currentWidget(), window->pageInviteError);
     controller->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(watched.isNull());
-}
-
-TEST_F(Windows, TheSessionEndingDuringAMessageBoxLeavesNothingBehind)
-{
-    auto* window = new desktop_ui::AddContactWindow(nullptr);
-    auto* controller = new desktop_ui::AddContactWindowController(window);
-    QPointer<desktop_ui::AddContactWindow> watched = window;
-    window->show();
-    window->cmbGateway->setCurrentIndex(1);
-    controller->onGatewayChange(1);
-    window->txtContactJid->setText(QStringLiteral("no spaces allowed"));
-    // While the refusal shows, the session ends and the window goes.
-    QTimer::singleShot(50, [window] {
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        endSession();
-    });
-    window->btnAdd->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
 }

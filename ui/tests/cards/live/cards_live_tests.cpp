@@ -418,8 +418,7 @@ TEST_F(CardsLive, TheHeaderSetsAwayStoresTheMessageAndSignsOut)
     QTest::mouseClick(view->labelPersonalMessage, Qt::LeftButton);
     view->personalMessageLineEdit->setText(QStringLiteral("Gone fishing & back"));
     QTest::keyClick(view->personalMessageLineEdit, Qt::Key_Return);
-    EXPECT_FALSE(uprofile.waitForLine("Gone fishing &amp;amp; back").isEmpty() &&
-                 uprofile.waitForLine("Gone fishing").isEmpty());
+    EXPECT_FALSE(uprofile.waitForLine("Gone fishing").isEmpty());
     EXPECT_EQ(view->labelPersonalMessage->text(), QStringLiteral("Gone fishing && back"));
     QTest::mouseClick(view->labelPersonalMessage, Qt::LeftButton);
     view->personalMessageLineEdit->setText(QStringLiteral("not kept"));
