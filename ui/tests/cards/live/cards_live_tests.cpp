@@ -15,6 +15,7 @@
 #include "contact_manager/contactmanager.h"
 #include "roster/contact.h"
 #include "ui/cards/addcontactwindow.h"
+#include "ui/cards/bigavatarwindow.h"
 #include "ui/cards/contactstatusinformationwidget.h"
 #include "ui/cards/contactstatusinformationwidgetcontroller.h"
 #include "ui/cards/dynamiccurrentcontactinformationwidget.h"
@@ -22,8 +23,10 @@
 #include "ui/cards/linux/dcurrentcontactinformationwidgetcontroller.h"
 #include "ui/cards/receivecontactsdialog.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "ui/toolkit/avatarwidget.h"
 
 #include <QComboBox>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +190,25 @@ TEST_F(CardsLive, BobsCardShowsWhenHeWasLastSeenAfterOneQuestion)
     EXPECT_EQ(log.text().count(QStringLiteral("onLastSeenResponseReady: transaction")), 1);
     EXPECT_EQ(view->lblPresence->text(), QStringLiteral("offline"));
     ui_test::saveScreenshot(view, QStringLiteral("cards-card-last-seen.png"));
+
+    // His real picture is clickable and opens his display-picture window.
+    avatars.big(jid(QStringLiteral("bob")))->setLoaded(cards_testing::picture(480, QColor(80, 140, 220)));
+    QTest::mouseClick(view->wdgAvatar, Qt::LeftButton);
+    auto* pictures = desktop_ui::BigAvatarOpenWindowsController::getInstance();
+    QPointer<desktop_ui::BigAvatarWindow> big = pictures->window(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(big));
+    EXPECT_EQ(big->width(), 480);
+    ui_test::saveScreenshot(big, QStringLiteral("cards-picture-480.png"));
+    const auto aim = cards_testing::makeContact(QStringLiteral("carol@aim.velmora.test"), QStringLiteral("Carol"),
+                                                QStringLiteral("both"), {"chat"});
+    avatars.big(QStringLiteral("carol@aim.velmora.test"))->setLoaded(cards_testing::picture(480, QColor(220, 120, 60)));
+    pictures->OpenBigAvatarWindow(aim);
+    QPointer<desktop_ui::BigAvatarWindow> small = pictures->window(QStringLiteral("carol@aim.velmora.test"));
+    ASSERT_TRUE(small);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(small));
+    EXPECT_EQ(small->width(), 96);
+    ui_test::saveScreenshot(small, QStringLiteral("cards-picture-96.png"));
     delete view;
     desktop_ui::ContactStatusInformationWidgetController::setLastSeenDelay(2000);
 }
@@ -430,6 +452,14 @@ TEST_F(CardsLive, TheHeaderSetsAwayStoresTheMessageAndSignsOut)
     ui_test::saveScreenshot(view, QStringLiteral("cards-header.png"));
     QImage menu = header->statusMenu()->grab().toImage();
     ui_test::saveArtifact(menu, QStringLiteral("cards-header-menu.png"));
+    // The header and its open menu together, as the X desktop shows them.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(header->statusMenu()));
+    QTest::qWait(200);
+    const QRect both = view->frameGeometry().united(header->statusMenu()->geometry()).adjusted(-4, -4, 4, 4);
+    ui_test::saveArtifact(QGuiApplication::primaryScreen()
+                              ->grabWindow(0, both.x(), both.y(), both.width(), both.height())
+                              .toImage(),
+                          QStringLiteral("cards-header-menu-open.png"));
     header->statusMenu()->hide();
 
     // Sign Out ends the session and empties the header.
