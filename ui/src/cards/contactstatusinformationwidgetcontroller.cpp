@@ -350,8 +350,11 @@ void ContactStatusInformationWidgetController::onAvatarClicked()
 
 void ContactStatusInformationWidgetController::onResize()
 {
-    if (m_contact)
-        updatePersonalMessage();
+    if (!m_contact)
+        return;
+    updatePersonalMessage();
+    // The last-seen line keeps its place over a new width.
+    showLastSeen();
 }
 
 void ContactStatusInformationWidgetController::onGetGeoLocation()

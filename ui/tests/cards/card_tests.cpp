@@ -162,8 +162,10 @@ TEST_F(CardPanel, TheLastSeenQuestionWaitsAndGoesOnlyWhileTheCardShows)
     controller->updateData();
     EXPECT_TRUE(view->lblPersonalMessage->text().startsWith(QStringLiteral("Last seen: Today")))
         << view->lblPersonalMessage->text().toStdString();
-    // A resize keeps the last-seen line.
+    // A resize of the shown card keeps the last-seen line.
+    view->show();
     view->resize(300, 97);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(view->lblPersonalMessage->text().startsWith(QStringLiteral("Last seen: Today")));
     ContactStatusInformationWidgetController::setLastSeenDelay(2000);
 }

@@ -22,6 +22,9 @@
 #include "ui/cards/getlocationdialog.h"
 #include "ui/cards/linux/dcurrentcontactinformationwidgetcontroller.h"
 #include "ui/cards/receivecontactsdialog.h"
+#include "ui/contactlist/contactitem.h"
+#include "ui/contactlist/contactpopoutwidget.h"
+#include "ui/contactlist/contactpopoutwidgetcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/avatarwidget.h"
 
@@ -190,6 +193,23 @@ TEST_F(CardsLive, BobsCardShowsWhenHeWasLastSeenAfterOneQuestion)
     EXPECT_EQ(log.text().count(QStringLiteral("onLastSeenResponseReady: transaction")), 1);
     EXPECT_EQ(view->lblPresence->text(), QStringLiteral("offline"));
     ui_test::saveScreenshot(view, QStringLiteral("cards-card-last-seen.png"));
+
+    // The same in the contact list's hover card, as the running client shows it.
+    {
+        auto* popout = new desktop_ui::ContactPopoutWidget(nullptr);
+        desktop_ui::ContactPopoutWidgetController popoutController(popout);
+        popoutController.showItem(std::make_shared<desktop_ui::ContactItem>(nullptr, 0, nullptr, bob));
+        popout->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popout));
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] {
+                return popout->contactStatus->lblPersonalMessage->text().startsWith(
+                    QStringLiteral("Last seen: Today"));
+            },
+            5000));
+        ui_test::saveScreenshot(popout, QStringLiteral("cards-hover-card-last-seen.png"));
+        delete popout;
+    }
 
     // His real picture is clickable and opens his display-picture window.
     avatars.big(jid(QStringLiteral("bob")))->setLoaded(cards_testing::picture(480, QColor(80, 140, 220)));
