@@ -361,7 +361,7 @@ void BigAvatarOpenWindowsController::OpenBigAvatarWindow(std::shared_ptr<shared:
 
 BigAvatarWindow* BigAvatarOpenWindowsController::window(const QString& key) const
 {
-    return m_windows.value(key).data();
+    return qobject_cast<BigAvatarWindow*>(m_windows.value(key).data());
 }
 
 int BigAvatarOpenWindowsController::count() const
@@ -392,8 +392,8 @@ void BigAvatarOpenWindowsController::onSessionEnded(error_codes::SessionEndedCau
 {
     const auto windows = m_windows;
     for (const auto& window : windows) {
-        if (window)
-            window->close();
+        if (auto* open = qobject_cast<BigAvatarWindow*>(window.data()))
+            open->close();
     }
     m_windows.clear();
 }

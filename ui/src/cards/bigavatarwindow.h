@@ -126,7 +126,9 @@ private:
     ~BigAvatarOpenWindowsController() override;
     void forget(QObject* window);
 
-    QMap<QString, QPointer<BigAvatarWindow>> m_windows;
+    // Held as plain objects: an entry is compared while its window is being
+    // destroyed, when it is no longer a BigAvatarWindow.
+    QMap<QString, QPointer<QObject>> m_windows;
 };
 
 } // namespace desktop_ui

@@ -418,7 +418,7 @@ void GetLocationWindowsController::ShowLocationWindow(std::shared_ptr<shared::Co
 
 GetLocationDialogControllerBase* GetLocationWindowsController::controller(const QString& bareJid) const
 {
-    return m_controllers.value(bareJid).data();
+    return qobject_cast<GetLocationDialogControllerBase*>(m_controllers.value(bareJid).data());
 }
 
 int GetLocationWindowsController::count() const
@@ -453,10 +453,11 @@ void GetLocationWindowsController::onSessionEnded(error_codes::SessionEndedCause
         return;
     const auto controllers = m_controllers;
     m_controllers.clear();
-    for (const auto& controller : controllers) {
+    for (const auto& entry : controllers) {
+        auto* controller = qobject_cast<GetLocationDialogControllerBase*>(entry.data());
         if (!controller)
             continue;
-        disconnect(controller.data(), nullptr, this, nullptr);
+        disconnect(controller, nullptr, this, nullptr);
         controller->closeDialog();
     }
 }

@@ -139,7 +139,9 @@ private:
     ~GetLocationWindowsController() override;
     void forget(QObject* controller);
 
-    QMap<QString, QPointer<GetLocationDialogControllerBase>> m_controllers;
+    // Held as plain objects: an entry is compared while its controller is
+    // being destroyed.
+    QMap<QString, QPointer<QObject>> m_controllers;
 };
 
 } // namespace desktop_ui

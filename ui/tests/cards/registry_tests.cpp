@@ -150,14 +150,19 @@ TEST_F(Windows, TheSessionEndingDuringAMessageBoxLeavesNothingBehind)
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (shown)
+            return;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible() && !shown) {
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) {
                 shown = true;
-                if (watched)
-                    watched->close();
-                endSession();
+                break;
             }
         }
+        if (!shown)
+            return;
+        if (watched)
+            watched->close();
+        endSession();
     });
     poll.start();
     ASSERT_TRUE(window->btnAdd->isEnabled());
