@@ -108,4 +108,9 @@ DynamicCurrentContactInformationWidget::DynamicCurrentContactInformationWidget(Q
     avatarwidget->setHoverEffect(true);
 }
 
+DynamicCurrentContactInformationWidget::~DynamicCurrentContactInformationWidget()
+{
+    Q_EMIT notifyDestroying();
+}
+
 } // namespace desktop_ui

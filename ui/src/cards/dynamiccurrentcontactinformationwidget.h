@@ -37,6 +37,11 @@ class DynamicCurrentContactInformationWidget : public QWidget, public Ui_Dynamic
     Q_OBJECT
 public:
     explicit DynamicCurrentContactInformationWidget(QWidget* parent);
+    ~DynamicCurrentContactInformationWidget() override;
+
+Q_SIGNALS:
+    // Sent first thing in the destructor, while the header is still whole.
+    void notifyDestroying();
 };
 
 } // namespace desktop_ui

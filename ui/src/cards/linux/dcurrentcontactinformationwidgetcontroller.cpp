@@ -50,6 +50,20 @@ DCurrentContactInformationWidgetController::DCurrentContactInformationWidgetCont
     if (!view)
         return;
     setParent(view);
+    // The controller is a child of the header and outlives its upper
+    // layers: it lets go of them before they go.
+    connect(view, &DynamicCurrentContactInformationWidget::notifyDestroying, this, [this] {
+        if (!m_view)
+            return;
+        for (QObject* watched : {static_cast<QObject*>(m_view->avatarwidget), static_cast<QObject*>(m_view->btnStatus),
+                                 static_cast<QObject*>(m_view->labelPersonalMessage),
+                                 static_cast<QObject*>(m_view->personalMessageLineEdit), static_cast<QObject*>(m_view.data())})
+            watched->removeEventFilter(this);
+        disconnect(m_view->personalMessageLineEdit, nullptr, this, nullptr);
+        disconnect(m_view->labelPersonalMessage, nullptr, this, nullptr);
+        DisconnectCurrentUserSignals();
+        m_view = nullptr;
+    });
     m_availableWidth = view->width();
     view->personalMessageLineEdit->installEventFilter(this);
     view->personalMessageLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
