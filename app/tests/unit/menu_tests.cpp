@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(opener()->settingWindowController()->currentIndex(), desktop_ui::SETTINGS_ACCOUNTS);
                    }},
         WindowCase{"actionViewProfile", "Profile", nullptr},
-        WindowCase{"actionAddContact", "Add contact", nullptr},
+        WindowCase{"actionAddContact", "Add/Invite Contact", nullptr},
         WindowCase{"actionAddPhoneNumber", "Profile",
                    [](MainWindowMenus&) {
                        EXPECT_EQ(desktop_ui::ProfileWindowController::getInstance()->lastShown(), "new:");

@@ -9,16 +9,6 @@
 
 namespace desktop_ui {
 
-AddContactWindow::AddContactWindow(QWidget* parent)
-    : StandInWindow(QStringLiteral("Add contact"), parent)
-{
-}
-
-AddContactWindowController::AddContactWindowController(AddContactWindow* window)
-    : StandInWindowController(window)
-{
-}
-
 ConfirmFriendDialog::ConfirmFriendDialog(std::shared_ptr<object_library::JabberId> jid, const QString& name,
                                          QWidget* parent)
     : StandInDialog(QStringLiteral("Contact request"), parent)
@@ -43,18 +33,6 @@ void ConfirmFriendDialog::done(int result)
 {
     QDialog::done(result);
     Q_EMIT closed();
-}
-
-ReceiveContactsDialog::ReceiveContactsDialog(QWidget* parent)
-    : StandInDialog(QStringLiteral("Received contacts"), parent)
-{
-}
-
-ReceiveContactsDialogController::ReceiveContactsDialogController(ReceiveContactsDialog* dialog,
-                                                                 std::shared_ptr<roster::Contact>,
-                                                                 QMap<QString, QString>, QString)
-    : QObject(dialog)
-{
 }
 
 ProfileWindowController* ProfileWindowController::getInstance()
@@ -84,18 +62,6 @@ void ProfileWindowController::ShowProfileWindow(std::shared_ptr<object_library::
 void ProfileWindowController::ShowProfileWindow(std::shared_ptr<object_library::PhonebookEntry>, bool editable)
 {
     show(editable ? QStringLiteral("entry:editable") : QStringLiteral("entry:read-only"));
-}
-
-GetLocationWindowsController* GetLocationWindowsController::getInstance()
-{
-    static GetLocationWindowsController instance;
-    return &instance;
-}
-
-void GetLocationWindowsController::ShowLocationWindow(std::shared_ptr<shared::ContactBase> contact)
-{
-    if (contact)
-        ++m_shown;
 }
 
 } // namespace desktop_ui

@@ -1,8 +1,12 @@
-// Stand-ins for the contact cards, profiles and contact-request windows
-// until they are built: plain windows with the operations the window opener
-// uses.
+// Stand-ins for the contact-request and profile windows until they are
+// built: plain windows with the operations the window opener uses. The
+// windows of the contact cards that are built are included from here for
+// the opener.
 #pragma once
 
+#include "ui/cards/addcontactwindow.h"
+#include "ui/cards/getlocationdialog.h"
+#include "ui/cards/receivecontactsdialog.h"
 #include "ui/toolkit/standinwindow.h"
 
 #include <QMap>
@@ -25,20 +29,6 @@ class ContactBase;
 
 namespace desktop_ui {
 
-class AddContactWindow : public StandInWindow
-{
-    Q_OBJECT
-public:
-    explicit AddContactWindow(QWidget* parent);
-};
-
-class AddContactWindowController : public StandInWindowController
-{
-    Q_OBJECT
-public:
-    explicit AddContactWindowController(AddContactWindow* window);
-};
-
 // One dialog for the pending contact requests: further requests join it.
 class ConfirmFriendDialog : public StandInDialog
 {
@@ -60,21 +50,6 @@ private:
     QLabel* m_label = nullptr;
 };
 
-class ReceiveContactsDialog : public StandInDialog
-{
-    Q_OBJECT
-public:
-    explicit ReceiveContactsDialog(QWidget* parent);
-};
-
-class ReceiveContactsDialogController : public QObject
-{
-    Q_OBJECT
-public:
-    ReceiveContactsDialogController(ReceiveContactsDialog* dialog, std::shared_ptr<roster::Contact> sender,
-                                    QMap<QString, QString> contacts, QString text);
-};
-
 // The registry of profile windows, one per contact or entry.
 class ProfileWindowController : public QObject
 {
@@ -91,18 +66,6 @@ private:
     void show(const QString& what);
     QPointer<StandInWindow> m_window;
     QString m_lastShown;
-};
-
-class GetLocationWindowsController : public QObject
-{
-    Q_OBJECT
-public:
-    static GetLocationWindowsController* getInstance();
-    void ShowLocationWindow(std::shared_ptr<shared::ContactBase> contact);
-    int shownCount() const { return m_shown; }
-
-private:
-    int m_shown = 0;
 };
 
 } // namespace desktop_ui

@@ -1,7 +1,7 @@
 #include "ui/contactlist/contactpopoutwidget.h"
 
 #include "ui/toolkit/clickablelabel.h"
-#include "ui/cards/contactstatusinformationstandins.h"
+#include "ui/cards/contactstatusinformationwidget.h"
 
 #include "logging/logmanager.h"
 

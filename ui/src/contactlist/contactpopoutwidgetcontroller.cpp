@@ -4,7 +4,7 @@
 #include "ui/toolkit/clickablelabel.h"
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/contactlist/contactlistopeners.h"
-#include "ui/cards/contactstatusinformationstandins.h"
+#include "ui/cards/contactstatusinformationwidgetcontroller.h"
 #include "ui/calls/callwindowstandins.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/openwindowscontroller.h"

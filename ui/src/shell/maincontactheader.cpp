@@ -2,7 +2,7 @@
 
 #include "logging/logmanager.h"
 #include "session_manager/sessionmanager.h"
-#include "ui/cards/currentcontactinformationstandins.h"
+#include "ui/cards/linux/dcurrentcontactinformationwidgetcontroller.h"
 #include "ui/contactlist/velmoraoutactionmenu.h"
 #include "ui/toolkit/velmoraouthelper.h"
 

@@ -3,7 +3,8 @@
 // or the SIP provider's logo that opens the paid-call menu.
 #pragma once
 
-#include "ui/cards/currentcontactinformationstandins.h"
+#include "ui/cards/dynamiccurrentcontactinformationwidget.h"
+#include "ui/cards/linux/dcurrentcontactinformationwidgetcontroller.h"
 
 #include "error_codes/errorcodes.h"
 

@@ -62,7 +62,7 @@ TEST_P(OpenerKinds, OneWindowBroughtForwardThenANewOneAfterClosing)
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenerKinds,
     ::testing::Values(
-        KindCase{"AddContact", "Add contact", [] { opener()->OpenAddContactWindow(); }},
+        KindCase{"AddContact", "Add/Invite Contact", [] { opener()->OpenAddContactWindow(); }},
         KindCase{"Preferences", "Preferences", [] { opener()->OpenSettingsWindow(desktop_ui::SETTINGS_CALLS); }},
         KindCase{"OwnProfile", "Profile", [] { opener()->OpenCurrentUserProfileWindow(); }},
         KindCase{"About", "About Velmora", [] { opener()->OpenAboutDialog(); }},
@@ -92,7 +92,7 @@ TEST_F(Opener, AlwaysNewKindsOpenOneWindowPerRequest)
     test_support::processEventsFor(10);
     EXPECT_EQ(shell_test::windowsTitled("Start Group Chat").size(), 2);
     EXPECT_EQ(shell_test::windowsTitled("Send message").size(), 2);
-    EXPECT_EQ(shell_test::windowsTitled("Received contacts").size(), 2);
+    EXPECT_EQ(shell_test::windowsTitled("Received Contacts").size(), 2);
     // The registered wizard is another one still.
     opener()->OpenStartGroupChatWindow({});
     test_support::processEventsFor(10);
@@ -115,7 +115,7 @@ TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
     ASSERT_TRUE(opener()->confirmFriendDialog());
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
     test_support::processEventsFor(20);
-    for (const char* title : {"Preferences", "Add contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
+    for (const char* title : {"Preferences", "Add/Invite Contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
                               "Facebook", "Contact request"})
         EXPECT_TRUE(shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty()) << title;
     EXPECT_FALSE(opener()->settingWindowController());

@@ -9,7 +9,7 @@
 #include "ui/toolkit/clickablelabel.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistmenus.h"
-#include "ui/cards/contactstatusinformationstandins.h"
+#include "ui/cards/contactstatusinformationwidget.h"
 #include "ui/cards/contactwindowstandins.h"
 #include "ui/calls/callwindowstandins.h"
 #include "ui/toolkit/safemessagebox.h"
@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -57,10 +58,15 @@ class CardShows : public CardTest, public ::testing::WithParamInterface<Shown>
 {
 };
 
+// The name, the user name shown (beside the name or on its own line), the
+// presence and the personal message as it reads.
 QStringList contactTexts(const desktop_ui::ContactStatusInformationWidget* panel)
 {
-    return {panel->lblName->text(), panel->lblShortUsername->text(), panel->lblPresence->text(),
-            panel->lblPersonalMessage->text()};
+    const QString userName = !panel->lblShortUsername->isHidden() ? panel->lblShortUsername->text()
+                             : !panel->lblLongUsername->isHidden() ? panel->lblLongUsername->text()
+                                                                   : QString();
+    return {panel->lblName->text(), userName, panel->lblPresence->text(),
+            QTextDocumentFragment::fromHtml(panel->lblPersonalMessage->text()).toPlainText()};
 }
 
 TEST_P(CardShows, TheRowsDetailsAndItsButtons)
@@ -109,36 +115,36 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CardShows,
     ::testing::Values(
         Shown{"OnlineWithStatusText", bobOnline, false, false, true, true,
-              {"Bob", "bob@velmora.com", "chat", "Out for lunch"}, 134},
+              {"Bob", "(bob)", "chat", "Out for lunch"}, 134},
         // The service's own network keeps chat open to offline contacts.
         Shown{"Offline",
               [] { return contactRow(makeContact("bob@velmora.com", "Bob", "both", nullptr)); }, false, false, true,
-              false, {"Bob", "bob@velmora.com", "offline", ""}, 134},
+              false, {"Bob", "(bob)", "offline", ""}, 134},
         Shown{"OfflineWithCallCapabilityCannotBeCalled",
               [] { return contactRow(makeContact("bob@velmora.com", "Bob", "both", "chat", VOICE)); }, false, false,
-              true, true, {"Bob", "bob@velmora.com", "chat", ""}, 134},
+              true, true, {"Bob", "(bob)", "chat", ""}, 134},
         Shown{"PendingHasNeitherChatNorCall",
               [] { return contactRow(makeContact("carol@velmora.com", "Carol", "none", "chat", VOICE)); }, false,
-              false, false, false, {"Carol", "carol@velmora.com", "chat", ""}, 134},
+              false, false, false, {"Carol", "(carol)", "Awaiting confirmation", ""}, 134},
         Shown{"GatewayContactOnline",
               [] { return contactRow(makeContact("dave@icq.velmora.com", "Dave", "both", "away")); }, false, false,
-              true, false, {"Dave", "dave@icq.velmora.com", "away", ""}, 134},
+              true, false, {"Dave", "(dave)", "away", ""}, 134},
         // ICQ keeps offline chat, Gadu-Gadu does not.
         Shown{"GatewayContactOfflineWithOfflineChat",
               [] { return contactRow(makeContact("dave@icq.velmora.com", "Dave", "both", nullptr)); }, false, false,
-              true, false, {"Dave", "dave@icq.velmora.com", "offline", ""}, 134},
+              true, false, {"Dave", "(dave)", "offline", ""}, 134},
         Shown{"GatewayContactOfflineWithoutOfflineChat",
               [] { return contactRow(makeContact("gus@gadugadu.velmora.com", "Gus", "both", nullptr)); }, false,
-              false, false, false, {"Gus", "gus@gadugadu.velmora.com", "offline", ""}, 134},
+              false, false, false, {"Gus", "(gus)", "offline", ""}, 134},
         Shown{"Bot", [] { return contactRow(makeContact("helper@bot.velmora.com", "Helper", "both", "chat")); },
-              false, false, true, false, {"Helper", "helper@bot.velmora.com", "chat", ""}, 134},
+              false, false, true, false, {"Helper", "(helper)", "chat", ""}, 134},
         Shown{"PhoneEntryWithTwoNumbers",
               [] {
                   return phoneRow(makeEntry("Erin", "Stone", {{HOME, "+4930111111"}, {MOBILE, "+4917222222"}}));
               },
               false, true, false, true, {"Erin Stone", "Home", "+4930111111", "Mobile", "+4917222222"}, 134},
         Shown{"CompactMode", bobOnline, true, false, true, true,
-              {"Bob", "bob@velmora.com", "chat", "Out for lunch"}, 134}),
+              {"Bob", "(bob)", "chat", "Out for lunch"}, 134}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardTest, OfflineContactIsNotCalledEvenWithTheCapabilityAnnouncedBefore)
@@ -313,10 +319,11 @@ TEST_F(CardTest, NamesNumbersTypesAndRatesArePlainText)
 
     controller->showItem(contactRow(makeContact("bob@velmora.com", markup, "both", "chat", 0, markup)));
     const auto* panel = card->contactStatus;
-    for (QLabel* label : {panel->lblName, panel->lblShortUsername, panel->lblPresence, panel->lblPersonalMessage})
+    for (QLabel* label : {panel->lblName, panel->lblShortUsername, panel->lblLongUsername, panel->lblPresence})
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     EXPECT_EQ(panel->lblName->text(), markup);
-    EXPECT_EQ(panel->lblPersonalMessage->text(), markup);
+    // The message is rich text made of the escaped message: it reads as typed.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(panel->lblPersonalMessage->text()).toPlainText(), markup);
     // Shown literally, the name is wider than the bold "x" alone.
     EXPECT_GT(panel->lblName->sizeHint().width(),
               QFontMetrics(panel->lblName->font()).horizontalAdvance(QStringLiteral("xxx")));

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "window Send message: bob@velmora.test,dave@velmora.test"},
         GroupActionCase{"NewGroup", "Family", "New Group...", "window Add Group"},
         GroupActionCase{"EditGroup", "Family", "Edit Group", "window Edit group"},
-        GroupActionCase{"AddContactInAll", "All", "Add Contact...", "window Add contact"},
+        GroupActionCase{"AddContactInAll", "All", "Add Contact...", "window Add/Invite Contact"},
         GroupActionCase{"DeleteInAllDoesNothing", "All", "Delete", ""}),
     [](const ::testing::TestParamInfo<GroupActionCase>& info) { return std::string(info.param.name); });
 
@@ -280,7 +280,7 @@ TEST_F(ListMenus, TheListMenuAddsContactsPhoneContactsAndGroups)
 {
     desktop_ui::ContactListMenu menu;
     EXPECT_EQ(shown(&menu), (QStringList{"Add Contact...", "Add Phone Contact...", "|", "New Group..."}));
-    const QStringList expected{"window Add contact", "window Profile; new:", "window Add Group"};
+    const QStringList expected{"window Add/Invite Contact", "window Profile; new:", "window Add Group"};
     int i = 0;
     for (const QString& entry : {"Add Contact...", "Add Phone Contact...", "New Group..."}) {
         menu_testing::Outcome outcome;

@@ -1,0 +1,277 @@
+#include "ui/cards/receivecontactsdialog.h"
+
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuser.h"
+#include "logging/logmanager.h"
+#include "object_library/jabberid.h"
+#include "roster/contact.h"
+#include "roster/rostermanager.h"
+#include "ui/linux/platform.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace desktop_ui {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ReceiveContactsDialogClass", text);
+}
+
+QPushButton* button(QWidget* parent, const char* name)
+{
+    auto* created = new QPushButton(parent);
+    created->setObjectName(QString::fromLatin1(name));
+    created->setMinimumSize(75, 25);
+    return created;
+}
+
+} // namespace
+
+void Ui_ReceiveContactsDialogClass::setupUi(QDialog* dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("ReceiveContactsDialogClass"));
+    dialog->resize(449, 452);
+    dialog->setWindowIcon(QIcon(QStringLiteral(":/presence/velmorachat.png")));
+    gridLayout = new QGridLayout(dialog);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(0);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+
+    lblGuide = new QFrame(dialog);
+    lblGuide->setObjectName(QStringLiteral("lblGuide"));
+    lblGuide->setMaximumHeight(0);
+    lblGuide->setFrameShape(QFrame::StyledPanel);
+    lblGuide->setStyleSheet(QString());
+    horizontalLayout = new QHBoxLayout(lblGuide);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(8);
+    horizontalLayout->setContentsMargins(8, 8, 8, 8);
+    lblGuideImage = new QLabel(lblGuide);
+    lblGuideImage->setObjectName(QStringLiteral("lblGuideImage"));
+    lblGuideImage->setMinimumSize(48, 48);
+    lblGuideImage->setMaximumSize(50, 50);
+    lblGuideImage->setPixmap(QPixmap(QStringLiteral(":/window-header-icons/addcontact-64.png")));
+    lblGuideImage->setScaledContents(true);
+    lblGuideImage->setTextInteractionFlags(Qt::NoTextInteraction);
+    horizontalLayout->addWidget(lblGuideImage);
+    lblGuideTxt = new QLabel(lblGuide);
+    lblGuideTxt->setObjectName(QStringLiteral("lblGuideTxt"));
+    lblGuideTxt->setMinimumHeight(50);
+    lblGuideTxt->setMaximumSize(999999, 9999);
+    lblGuideTxt->setWordWrap(true);
+    lblGuideTxt->setTextInteractionFlags(Qt::NoTextInteraction);
+    horizontalLayout->addWidget(lblGuideTxt);
+    gridLayout->addWidget(lblGuide, 0, 0);
+
+    verticalLayout = new QVBoxLayout();
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(9);
+    verticalLayout->setContentsMargins(9, 9, 9, 9);
+    receivedLbl = new QLabel(dialog);
+    receivedLbl->setObjectName(QStringLiteral("receivedLbl"));
+    receivedLbl->setWordWrap(true);
+    receivedLbl->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The sender's name is filled in: plain text.
+    receivedLbl->setTextFormat(Qt::PlainText);
+    verticalLayout->addWidget(receivedLbl);
+    listWidget = new QListWidget(dialog);
+    listWidget->setObjectName(QStringLiteral("listWidget"));
+    listWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listWidget->setAlternatingRowColors(true);
+    verticalLayout->addWidget(listWidget);
+    messageTitleLbl = new QLabel(dialog);
+    messageTitleLbl->setObjectName(QStringLiteral("messageTitleLbl"));
+    verticalLayout->addWidget(messageTitleLbl);
+    messageLbl = new QLabel(dialog);
+    messageLbl->setObjectName(QStringLiteral("messageLbl"));
+    messageLbl->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    messageLbl->setMinimumSize(200, 40);
+    messageLbl->setTextFormat(Qt::PlainText);
+    messageLbl->setScaledContents(false);
+    messageLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    messageLbl->setWordWrap(true);
+    verticalLayout->addWidget(messageLbl);
+    gridLayout->addLayout(verticalLayout, 1, 0);
+
+    frame = new QFrame(dialog);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setMinimumHeight(36);
+    frame->setMaximumSize(16777215, 36);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setProperty("border", QStringLiteral("light"));
+    horizontalLayout_2 = new QHBoxLayout(frame);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setSpacing(6);
+    horizontalLayout_2->setContentsMargins(11, 11, 11, 11);
+    buttonAddAll = button(frame, "buttonAddAll");
+    horizontalLayout_2->addWidget(buttonAddAll);
+    horizontalLayout_2->addItem(new QSpacerItem(60, 13, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonAddSelected = button(frame, "buttonAddSelected");
+    horizontalLayout_2->addWidget(buttonAddSelected);
+    horizontalLayout_2->addItem(new QSpacerItem(60, 13, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonCancel = button(frame, "buttonCancel");
+    horizontalLayout_2->addWidget(buttonCancel);
+    gridLayout->addWidget(frame, 2, 0);
+
+    retranslateUi(dialog);
+}
+
+void Ui_ReceiveContactsDialogClass::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(tr("Received Contacts"));
+    lblGuideTxt->setText(tr("You received new contacts for your contactlist"));
+    receivedLbl->setText(tr("%1 sent you the following contacts. Please check the contacts you want to add to your "
+                            "contact list or select \"Add all contacts\"."));
+    messageTitleLbl->setText(tr("Message :"));
+    buttonAddAll->setText(tr("Add all contacts"));
+    buttonAddSelected->setText(tr("Add selected contacts"));
+    buttonCancel->setText(tr("Cancel"));
+}
+
+ReceiveContactsDialog::ReceiveContactsDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    Platform* platform = Platform::getInstance();
+    platform->resetWindowIcon(this);
+    platform->setWindowShortcuts(this);
+    platform->setDisableInTaskBar(this);
+    platform->activateEscKey(this);
+}
+
+ReceiveContactsDialog::~ReceiveContactsDialog()
+{
+    Platform::getInstance()->cleanUpDisableInTaskBar(this);
+}
+
+ReceiveContactsDialogController::ReceiveContactsDialogController(ReceiveContactsDialog* dialog,
+                                                                 std::shared_ptr<roster::Contact> from,
+                                                                 QMap<QString, QString> contacts, QString message)
+{
+    LOG_ENTRY(MEMORY) << "ReceiveContactsDialogController()";
+    if (!dialog)
+        return;
+    receivedWindow = dialog;
+    setParent(dialog);
+    initialize(std::move(from), std::move(contacts), std::move(message));
+    conectSignals();
+}
+
+ReceiveContactsDialogController::~ReceiveContactsDialogController()
+{
+    LOG_ENTRY(MEMORY) << "~ReceiveContactsDialogController()";
+}
+
+void ReceiveContactsDialogController::initialize(std::shared_ptr<roster::Contact> from,
+                                                 QMap<QString, QString> contacts, QString message)
+{
+    if (!receivedWindow) {
+        LOG_ENTRY(ERROR) << "ReceiveContactsDialogController::initialize receivedWindow is null";
+        return;
+    }
+    // Only contacts the user can add: what parses as an address, one row per
+    // bare address, and never the user's own.
+    QString own;
+    if (const auto user = account_manager::AccountManager::getInstance()->getCurrentUser()) {
+        if (user->getJabberId())
+            own = user->getJabberId()->getBareJabberId();
+    }
+    QSet<QString> listed;
+    for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
+        const object_library::JabberId jid(it.key());
+        if (jid.getType() == object_library::JabberId::JID_NONE)
+            continue;
+        const QString bare = jid.getBareJabberId();
+        if (bare.isEmpty() || bare.compare(own, Qt::CaseInsensitive) == 0 || listed.contains(bare))
+            continue;
+        listed.insert(bare);
+        auto* item = new QListWidgetItem(it.value() + QLatin1Char(' ') + it.key());
+        item->setData(Qt::UserRole, bare);
+        item->setData(Qt::CheckStateRole, Qt::Checked);
+        receivedWindow->listWidget->addItem(item);
+    }
+    const QString sender = from ? from->getName() : QString();
+    receivedWindow->receivedLbl->setText(receivedWindow->receivedLbl->text().arg(sender, 0, QLatin1Char(' ')));
+    if (!message.isEmpty())
+        receivedWindow->messageLbl->setText(message);
+    else
+        receivedWindow->messageTitleLbl->hide();
+}
+
+void ReceiveContactsDialogController::conectSignals()
+{
+    if (!receivedWindow) {
+        LOG_ENTRY(ERROR) << "ReceiveContactsDialogController::conectSignals receivedWindow is null";
+        return;
+    }
+    connect(receivedWindow->buttonAddAll, &QPushButton::clicked, this, &ReceiveContactsDialogController::onAddAll);
+    connect(receivedWindow->buttonAddSelected, &QPushButton::clicked, this,
+            &ReceiveContactsDialogController::onAddSelected);
+    connect(receivedWindow->buttonCancel, &QPushButton::clicked, this, &ReceiveContactsDialogController::onCancel);
+}
+
+void ReceiveContactsDialogController::addRows(bool checkedOnly)
+{
+    QListWidget* list = receivedWindow->listWidget;
+    QList<std::shared_ptr<object_library::JabberId>> chosen;
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        if (checkedOnly && item->data(Qt::CheckStateRole).toInt() != Qt::Checked)
+            continue;
+        chosen.append(std::make_shared<object_library::JabberId>(item->data(Qt::UserRole).toString()));
+    }
+    for (const auto& jid : chosen)
+        roster::RosterManager::getInstance()->addContact(jid, shared::VELMORA_GATEWAY);
+}
+
+void ReceiveContactsDialogController::onAddSelected()
+{
+    if (!receivedWindow) {
+        LOG_ENTRY(ERROR) << "ReceiveContactsDialogController::onAddSelected receivedWindow is null";
+        return;
+    }
+    addRows(true);
+    onCancel();
+}
+
+void ReceiveContactsDialogController::onAddAll()
+{
+    if (!receivedWindow) {
+        LOG_ENTRY(ERROR) << "ReceiveContactsDialogController::onAddAll receivedWindow is null";
+        return;
+    }
+    addRows(false);
+    onCancel();
+}
+
+void ReceiveContactsDialogController::onCancel()
+{
+    if (!receivedWindow) {
+        LOG_ENTRY(ERROR) << "ReceiveContactsDialogController::onCancel receivedWindow is null";
+        return;
+    }
+    receivedWindow->close();
+}
+
+void ReceiveContactsDialogController::onSessionEnded(error_codes::SessionEndedCause)
+{
+    if (receivedWindow)
+        receivedWindow->close();
+}
+
+} // namespace desktop_ui
