@@ -5,8 +5,8 @@
 
 #include "command_library/relaychannelrequest.h"
 #include "command_processor/commandprocessor.h"
-#include "session_manager/sessionmanager.h"
 #include "socket_manager/socketmanager.h"
+#include "translator/sessionidentity.h"
 
 #include <QNetworkInterface>
 
@@ -43,7 +43,7 @@ QList<NetworkInterfaceEntry> interfaces()
 QString serverDomain()
 {
     return environment().serverDomain ? environment().serverDomain()
-                                      : session_manager::SessionManager::getInstance()->getServerDomain();
+                                      : translator::SessionIdentity::serverDomain();
 }
 
 QHostAddress xmppLocalAddress()
