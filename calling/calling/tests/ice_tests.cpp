@@ -231,7 +231,7 @@ TEST_F(IceStory, AliceCallsBobAndBothAgreeOnTheHostPair)
     const QString alicePwd = alice.ice.localInformation().pwd;
     const QString bobPwd = bob.ice.localInformation().pwd;
     ASSERT_FALSE(alicePwd.isEmpty());
-    alice.phone->EndSession(0, true, EJingleReasonNoError, QString());
+    alice.phone->ReleaseCall(0, EJingleReasonNoError, true);
     logging::LogManager::getInstance()->setCurrentLevel(static_cast<logging::LogLevel>(previousLevel));
     const QByteArray log = test_support::readFile(logFile);
     EXPECT_TRUE(log.contains("Candidate to be used: host"));
