@@ -269,3 +269,105 @@ TEST(JingleIce, ChecksStartOnlyOnceBothPasswordsAreKnownAndOtherTransportsAreIgn
     // The callee's side: the offer alone never starts the checks.
     EXPECT_EQ(ice.connectivityCheck(), nullptr);
 }
+
+namespace {
+
+// A partner whose gathering runs until the test answers its relay question.
+class HeldOffer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        nath::GatheringEnvironment environment;
+        environment.interfaces = [] { return QList<nath::NetworkInterfaceEntry>{}; };
+        environment.serverDomain = [] { return QStringLiteral("velmora.test"); };
+        environment.xmppLocalAddress = [] { return QHostAddress(QStringLiteral("127.0.0.1")); };
+        environment.sendCommand = [this](std::shared_ptr<command_library::Command> command) {
+            relay = std::dynamic_pointer_cast<command_library::RelayChannelRequest>(command);
+        };
+        nath::ICECandidateGathering::setEnvironment(environment);
+        ice.LoadCallbackInfo(&phone, 0);
+        ice.StartCandidateGathering(5004, true);
+    }
+    void TearDown() override { nath::ICECandidateGathering::setEnvironment({}); }
+
+    static CJingleStanza* offer()
+    {
+        CJingleStanza* stanza = CJingleStanza::New(EJingleSessionInitiate, QStringLiteral("1"),
+                                                   QStringLiteral("alice@velmora.test/desk"),
+                                                   QStringLiteral("bob@velmora.test/phone"), QStringLiteral("77"),
+                                                   QStringLiteral("alice@velmora.test/desk"));
+        stanza->AddContent()->SetTransport(EJingleTransportIceUdp);
+        return stanza;
+    }
+
+    jingle_testing::RecordingPhoneListener listener;
+    jingle_testing::RecordingXmppInterface xmpp;
+    calling::JingleICE ice;
+    CJingleP2PPhone phone{listener, xmpp, ice};
+    std::shared_ptr<command_library::RelayChannelRequest> relay;
+};
+
+} // namespace
+
+TEST_F(HeldOffer, WaitsForTheEndOfGatheringAndThenCarriesTheCandidates)
+{
+    ASSERT_TRUE(relay);
+    ice.FillTransportCandidatesAndSendStanza(offer(), &xmpp);
+    EXPECT_TRUE(xmpp.requests.isEmpty());
+    relay->setHost(QStringLiteral("127.0.0.1"));
+    relay->setLocalPort(50000);
+    relay->setRemotePort(50002);
+    relay->notifyResponse(command_library::Transaction::TRANSACTION_SUCCESS);
+    ASSERT_EQ(xmpp.requests.size(), 1);
+    EXPECT_EQ(xmpp.requests.first().candidateCount, 1);
+    EXPECT_FALSE(xmpp.requests.first().pwd.isEmpty());
+    // Gathering is over: a later stanza goes at once.
+    ice.FillTransportCandidatesAndSendStanza(offer(), &xmpp);
+    EXPECT_EQ(xmpp.requests.size(), 2);
+}
+
+TEST_F(HeldOffer, IsDiscardedWhenTheCallEndsAndNeverSentAfterwards)
+{
+    ASSERT_TRUE(relay);
+    ice.FillTransportCandidatesAndSendStanza(offer(), &xmpp);
+    ice.CallEnded();
+    relay->notifyResponse(command_library::Transaction::TRANSACTION_TIMEOUT);
+    EXPECT_TRUE(xmpp.requests.isEmpty());
+    // Nor at the end of the next call's gathering.
+    relay.reset();
+    ice.LoadCallbackInfo(&phone, 0);
+    ice.StartCandidateGathering(5006, false);
+    EXPECT_TRUE(xmpp.requests.isEmpty());
+}
+
+struct CodecCase {
+    int rtt;
+    const char* line;
+};
+
+class CodecLabel : public ::testing::TestWithParam<CodecCase>
+{
+};
+
+TEST_P(CodecLabel, FollowsTheRoundTripTime)
+{
+    const QString file = test_support::testHome() + QStringLiteral("/codec-label.log");
+    QFile::remove(file);
+    auto* logs = logging::LogManager::getInstance();
+    const int previous = logs->getCurrentLevel().getValue();
+    logs->addDestination(logging::FILE_DESTINATION, file);
+    logs->setCurrentLevel(logging::P2P);
+    {
+        calling::JingleICE ice;
+        ice.onProposedConnection(kAlice, 5000, kBob, 6000, GetParam().rtt, EJingleIceHost);
+    }
+    logs->removeDestination(logging::FILE_DESTINATION, file);
+    logs->setCurrentLevel(static_cast<logging::LogLevel>(previous));
+    EXPECT_TRUE(test_support::readFile(file).contains(GetParam().line)) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CodecLabel,
+                         ::testing::Values(CodecCase{899, "Candidate to be used: host, RTT is 899, CODEC: ISAC"},
+                                           CodecCase{900, "Candidate to be used: host, RTT is 900, CODEC: ILBC"},
+                                           CodecCase{-1, "Candidate to be used: host, RTT is -1, CODEC: ISAC"}));
