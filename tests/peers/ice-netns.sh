@@ -50,7 +50,7 @@ turn_password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 turnserver -n --listening-ip=127.0.0.1 --relay-ip=127.0.0.1 --listening-port="$turn_port" \
   --no-tls --no-dtls --no-cli --lt-cred-mech --realm=velmora.test --user="$turn_user:$turn_password" \
   --allow-loopback-peers --min-port=49152 --max-port=49999 \
-  --pidfile="$work/turnserver.pid" --log-file="$work/turnserver.log" --simple-log >/dev/null 2>&1 &
+  --userdb="$work/turndb" --pidfile="$work/turnserver.pid" --log-file="$work/turnserver.log" --simple-log >/dev/null 2>&1 &
 turn_pid=$!
 
 export VELMORA_PEERS_ENV="$work/prosody/prosody.env"

@@ -88,11 +88,11 @@ class STUNUdpClient : public STUNAbstractClient
 {
     Q_OBJECT
 public:
-    static const unsigned int STUN_PORT = 30000;
+    static constexpr unsigned int STUN_PORT = 30000;
     // The first retransmission comes this long after the first request, and
     // each later one after twice the wait before it.
-    static const int FIRST_RETRY_MS = 100;
-    static const int MAX_ATTEMPTS = 4;
+    static constexpr int FIRST_RETRY_MS = 100;
+    static constexpr int MAX_ATTEMPTS = 4;
 
     STUNUdpClient(const QHostAddress& localAddress, unsigned int localPort, const QHostAddress& stunAddress,
                   unsigned int stunPort);

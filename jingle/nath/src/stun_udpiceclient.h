@@ -27,8 +27,8 @@ class STUNUdpICEClient : public QObject
 {
     Q_OBJECT
 public:
-    static const int FIRST_RETRY_MS = 300;
-    static const int MAX_ATTEMPTS = 4;
+    static constexpr int FIRST_RETRY_MS = 300;
+    static constexpr int MAX_ATTEMPTS = 4;
 
     struct CheckDestinationRequest {
         QString transactionId;

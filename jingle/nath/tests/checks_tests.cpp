@@ -230,8 +230,9 @@ TEST_P(AgentTakes, AnAnswerOnlyFromWhereItsRequestWent)
         ASSERT_TRUE(success.wait(2000));
         EXPECT_EQ(success.first().at(0).toInt(), 7);
         EXPECT_EQ(success.first().at(1).toInt() >= 0, true);
-        if (c.asMedia)
+        if (c.asMedia) {
             EXPECT_EQ(success.first().at(1).toInt(), 100);
+        }
     } else {
         EXPECT_FALSE(success.wait(300));
     }

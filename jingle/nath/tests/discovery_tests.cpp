@@ -266,6 +266,7 @@ TEST(StunDiscoveryCoturn, LearnsItsOwnLoopbackAddressAndPort)
                  {QStringLiteral("-n"), QStringLiteral("--listening-ip=127.0.0.1"),
                   QStringLiteral("--listening-port=%1").arg(port), QStringLiteral("--no-tls"), QStringLiteral("--no-dtls"),
                   QStringLiteral("--no-cli"), QStringLiteral("--log-file=stdout"),
+                  QStringLiteral("--userdb=%1/turndb").arg(test_support::testHome()),
                   QStringLiteral("--pidfile=%1/turnserver.pid").arg(test_support::testHome())});
     ASSERT_TRUE(coturn.waitForStarted(10000));
 

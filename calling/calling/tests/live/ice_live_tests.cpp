@@ -249,6 +249,14 @@ TEST_F(IceLive, WithDirectUdpDroppedTheCallGoesThroughTheRelay)
     dropped = true;
     callBob(QStringLiteral("relay"));
     EXPECT_EQ(establishedType(harness), EJingleIceRelay);
+    // The relay carried the checks of both sides. (Whether alice's own check
+    // is answered through it or she takes the relay as the last resort
+    // depends on which side succeeds first: that side stops its agents.)
+    QByteArray printed;
+    for (const QByteArray& line : relay.lines())
+        printed += line + '\n';
+    EXPECT_TRUE(printed.contains("\"event\": \"latched\", \"peer\": \"127.0.0.2:")) << printed.constData();
+    EXPECT_TRUE(printed.contains("\"event\": \"latched\", \"peer\": \"127.0.0.3:")) << printed.constData();
 }
 
 // bob's side of the calls above, run only as the second process.
