@@ -2,6 +2,7 @@
 
 #include "calling/jingleanswertranslators.h"
 #include "calling/jinglerequesttranslator.h"
+#include "calling/relaychanneltranslator.h"
 #include "translator/translatormanager.h"
 
 namespace translator {
@@ -12,6 +13,7 @@ void registerCallingTranslators()
         loader.subscribeTypedTranslator<JingleErrorTranslator>(command_library::JINGLE_ERROR);
         loader.subscribeTypedTranslator<JingleRequestTranslator>(command_library::JINGLE_REQUEST);
         loader.subscribeTypedTranslator<JingleResultTranslator>(command_library::JINGLE_RESULT);
+        loader.subscribeTypedTranslator<RelayChannelRequestTranslator>(command_library::RELAY_CHANNEL_REQUEST);
     });
 }
 

@@ -3,7 +3,8 @@
 
 namespace translator {
 
-// The Jingle error, request and result translators, in that order.
+// The Jingle error, request and result translators, then the relay channel
+// translator, in that order.
 void registerCallingTranslators();
 
 } // namespace translator

@@ -91,6 +91,7 @@ void BehaviorSettingsInitializer::initDescriptions(QMap<BehaviorSettings, QStrin
     map.insert(HandshakeKey2, group + QStringLiteral("HandshakeKey2"));
     map.insert(HandshakeKey3, group + QStringLiteral("HandshakeKey3"));
     map.insert(WebHostOverride, group + QStringLiteral("WebHostOverride"));
+    map.insert(StunServer, group + QStringLiteral("StunServer"));
 }
 
 // ---- the store ------------------------------------------------------------

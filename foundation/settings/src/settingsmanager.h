@@ -87,6 +87,9 @@ enum BehaviorSettings : int {
     // "<label>.<domain>" (the certificate is still checked against that
     // name). None while missing; for tests.
     WebHostOverride = 17,
+    // host:port of the STUN server that replaces "concheck." + domain on
+    // port 30000. None while missing; for tests.
+    StunServer = 18,
 };
 
 struct ApplicationSettingsInitializer {
@@ -146,7 +149,7 @@ public:
 
     // Writes the default of every key that has one and is missing from the
     // store; a key holding any valid value is left alone. Keys without a
-    // default (TrustAnchors, BoshServer, WebHostOverride) and the handshake constants, whose
+    // default (TrustAnchors, BoshServer, WebHostOverride, StunServer) and the handshake constants, whose
     // built-in values are secrets, are never written here.
     static void setDefaults();
 

@@ -202,6 +202,7 @@ const TransportKeyCase transportKeyCases[] = {
     {"TrustAnchors", TrustAnchors, QStringLiteral("Behavior/TrustAnchors"), QVariant()},
     {"BoshServer", BoshServer, QStringLiteral("Behavior/BoshServer"), QVariant()},
     {"WebHostOverride", WebHostOverride, QStringLiteral("Behavior/WebHostOverride"), QVariant()},
+    {"StunServer", StunServer, QStringLiteral("Behavior/StunServer"), QVariant()},
     {"HandshakeKey1", HandshakeKey1, QStringLiteral("Behavior/HandshakeKey1"), QStringLiteral("5b3e91")},
     {"HandshakeKey2", HandshakeKey2, QStringLiteral("Behavior/HandshakeKey2"), QStringLiteral("c07a4d")},
     {"HandshakeKey3", HandshakeKey3, QStringLiteral("Behavior/HandshakeKey3"),

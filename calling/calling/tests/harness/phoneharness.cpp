@@ -49,8 +49,9 @@ void PhoneHarness::logXmppTo(const QString& file)
     if (localAddress.isEmpty())
         localAddress = QStringLiteral("127.0.0.1");
 
-    m_phone = std::make_shared<CJingleP2PPhone>(m_listener, m_sender, m_ice);
-    m_phone->Initialize(&m_engine, session->getServerDomain(), m_userJid, localAddress, -1);
+    MJingleICEInterface& ice = m_realIce ? static_cast<MJingleICEInterface&>(*m_realIce) : m_ice;
+    m_phone = std::make_shared<CJingleP2PPhone>(m_listener, m_sender, ice);
+    m_phone->Initialize(&m_engine, session->getServerDomain(), m_userJid, localAddress, m_rtpPort);
     m_phone->AddCodec(0, QStringLiteral("PCMU"), 8000);
     m_phone->AddCodec(97, QStringLiteral("ILBC"), 8000);
     m_phone->AddCodec(103, QStringLiteral("ISAC"), 16000);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "calling/callserverhook.h"
+#include "calling/jingleice.h"
 #include "calling/jinglexmppreceiver.h"
 #include "calling/jinglexmppsender.h"
 #include "jingle/JingleP2PPhone.h"
@@ -41,6 +42,12 @@ public:
     // Stops the phone and signs out.
     void stop();
 
+    // Before start(): the phone gets the real ICE partner in place of the
+    // fake one, and its media on that port (the default port otherwise).
+    void useRealIce() { m_realIce = std::make_unique<calling::JingleICE>(); }
+    void setRtpPort(int port) { m_rtpPort = port; }
+    calling::JingleICE* realIce() const { return m_realIce.get(); }
+
     // Writes the XMPP traffic to the file, as the program's "--xmpplog"
     // does, until stop(). Call before start() to have the whole session.
     void logXmppTo(const QString& file);
@@ -66,6 +73,8 @@ private:
     QString m_userJid;
     QList<calling::CallServerHook::CallServer> m_callServers;
     QString m_logFile;
+    std::unique_ptr<calling::JingleICE> m_realIce;
+    int m_rtpPort = -1;
     int m_previousLevel = -1;
     bool m_signedIn = false;
 };
