@@ -14,8 +14,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
+# As root the namespace is a plain network namespace; any other user gets it
+# inside a user namespace of its own, where it is root too.
 if [ "${1:-}" != --inside ]; then
-  exec unshare --net "$0" --inside "$@"
+  if [ "$(id -u)" = 0 ]; then exec unshare --net "$0" --inside "$@"; fi
+  exec unshare --map-root-user --net "$0" --inside "$@"
 fi
 shift
 program=${1:?program}
