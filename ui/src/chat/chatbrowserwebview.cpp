@@ -207,6 +207,12 @@ void ChatBrowserWebView::reloadChatAvatars()
 
 void ChatBrowserWebView::onWallpaperUpdated(bool hasWallpaper)
 {
+    const QString visible = QStringLiteral("nonimagebubble");
+    const QString invisible = QStringLiteral("invisiblenonimagebubble");
+    for (QString& cls : m_topLevel) {
+        if (cls == (hasWallpaper ? invisible : visible))
+            cls = hasWallpaper ? visible : invisible;
+    }
     send({QStringLiteral("wallpaper"), hasWallpaper});
 }
 
