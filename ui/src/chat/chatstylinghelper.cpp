@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
@@ -58,14 +59,60 @@ QString withoutOpeners(QString text, const QStringList& openers)
 
 // An address as an attribute value: the quotes and angle brackets that
 // QUrl leaves or could leave are percent-encoded as well.
-QString encodedAddress(const QUrl& url)
+QString encodedAddress(QString address)
 {
-    QString address = QString::fromLatin1(url.toEncoded());
     address.replace(QLatin1Char('\''), QLatin1String("%27"));
     address.replace(QLatin1Char('"'), QLatin1String("%22"));
     address.replace(QLatin1Char('<'), QLatin1String("%3C"));
     address.replace(QLatin1Char('>'), QLatin1String("%3E"));
     return address;
+}
+
+QString encodedAddress(const QUrl& url)
+{
+    return encodedAddress(QString::fromLatin1(url.toEncoded()));
+}
+
+// A tag value shown as text: percent-decoded as UTF-8.
+QString decodedValue(const QString& value)
+{
+    return value.contains(QLatin1Char('%')) ? QUrl::fromPercentEncoding(value.toUtf8()) : value;
+}
+
+// One tag: "[", a keyword ("url", "emoticon" or "newline"), "=", a value
+// without "]", and "]".
+struct Tag
+{
+    int start = -1; // -1: no tag
+    int end = 0;
+    QStringView keyword;
+    QStringView value;
+    QStringView whole;
+};
+
+// The leftmost tag at or after `from`.
+Tag nextTag(QStringView text, int from)
+{
+    static const QString keywords[] = {QStringLiteral("url="), QStringLiteral("emoticon="), QStringLiteral("newline=")};
+    for (int at = int(text.indexOf(QLatin1Char('['), from)); at >= 0; at = int(text.indexOf(QLatin1Char('['), at + 1))) {
+        const QStringView rest = text.mid(at + 1);
+        for (const QString& keyword : keywords) {
+            if (!rest.startsWith(keyword))
+                continue;
+            const int valueStart = at + 1 + int(keyword.size());
+            const int close = int(text.indexOf(QLatin1Char(']'), valueStart));
+            if (close < 0)
+                return Tag(); // no "]" further on: no tag at all
+            Tag tag;
+            tag.start = at;
+            tag.end = close + 1;
+            tag.keyword = QStringView(keyword).chopped(1);
+            tag.value = text.mid(valueStart, close - valueStart);
+            tag.whole = text.mid(at, tag.end - at);
+            return tag;
+        }
+    }
+    return Tag();
 }
 
 const QRegularExpression& videoIdPattern()
@@ -145,27 +192,28 @@ void ChatStylingHelper::initializeEmoticonIndex()
 
 void ChatStylingHelper::initializeRegex()
 {
-    // The link characters besides ASCII letters and digits, each literal.
-    const QString linkCharacters = QStringLiteral("\u00F1\u00E1\u00E9\u00ED\u00F3\u00FA~\u00CB\u009C#$-_.+!*'(),;/?:@=&");
-    m_linkExpression = QRegularExpression(
-        QStringLiteral("(?:http://|https://|ftp://|sftp://|www\\.)[A-Za-z0-9")
-            + QRegularExpression::escape(linkCharacters) + QStringLiteral("]+"),
-        QRegularExpression::CaseInsensitiveOption);
-    m_tagExpression = QRegularExpression(QStringLiteral("\\[(url|emoticon|newline)=([^\\]]*)\\]"));
+    // The link characters: ASCII letters and digits and these, compared
+    // without regard to case as the rest of a link is.
+    m_linkCharacters = QVector<bool>(128, false);
+    for (ushort c = 0; c < 128; ++c)
+        m_linkCharacters[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    for (const char c : QByteArrayLiteral("~#$-_.+!*'(),;/?:@=&"))
+        if (c)
+            m_linkCharacters[uchar(c)] = true;
+    const QString others = QStringLiteral("\u00F1\u00E1\u00E9\u00ED\u00F3\u00FA\u00CB\u009C");
+    m_otherLinkCharacters = others + others.toUpper() + others.toLower();
 
-    // The longest shortcut wins at a position: alternatives are tried in
-    // order, so the longer ones go first.
-    QStringList shortcuts = m_emoticonIndex.keys();
-    std::stable_sort(shortcuts.begin(), shortcuts.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QStringList alternatives;
-    for (const QString& shortcut : shortcuts)
-        alternatives << QRegularExpression::escape(shortcut);
-    m_emoticonExpression = QRegularExpression(QStringLiteral("(") + alternatives.join(QLatin1Char('|'))
-                                              + QStringLiteral(")"));
-    m_linkExpression.optimize();
-    m_tagExpression.optimize();
-    m_emoticonExpression.optimize();
+    // The longest shortcut wins at a position: the shortcuts of each head
+    // are tried longest first.
+    m_shortcutsByHead = QVector<QStringList>(128 * 128);
+    for (auto it = m_emoticonIndex.cbegin(); it != m_emoticonIndex.cend(); ++it) {
+        const QString& shortcut = it.key();
+        if (shortcut.size() >= 2 && shortcut.at(0).unicode() < 128 && shortcut.at(1).unicode() < 128)
+            m_shortcutsByHead[shortcut.at(0).unicode() * 128 + shortcut.at(1).unicode()].append(shortcut);
+    }
+    for (QStringList& shortcuts : m_shortcutsByHead)
+        std::stable_sort(shortcuts.begin(), shortcuts.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
 }
 
 QStringList ChatStylingHelper::emoticonNames() const
@@ -197,40 +245,100 @@ bool ChatStylingHelper::isAcceptedLink(const QString& word)
     return DisplayToolKit::getInstance()->isURL(lowered);
 }
 
+bool ChatStylingHelper::isLinkCharacter(QChar c) const
+{
+    const ushort code = c.unicode();
+    return code < 128 ? m_linkCharacters.at(code) : m_otherLinkCharacters.contains(c);
+}
+
+QPair<int, int> ChatStylingHelper::nextLink(const QString& text, int from) const
+{
+    // The link expression: a link starts with one of these, in any case,
+    // and goes on with one or more link characters, as many as there are.
+    static const QString starts[] = {QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("ftp://"),
+                                     QStringLiteral("sftp://"), QStringLiteral("www.")};
+    const QStringView view(text);
+    for (int at = from; at < view.size(); ++at) {
+        const char16_t first = QChar::toLower(view.at(at).unicode());
+        if (first != u'h' && first != u'f' && first != u's' && first != u'w')
+            continue;
+        for (const QString& start : starts) {
+            if (!view.mid(at).startsWith(start, Qt::CaseInsensitive))
+                continue;
+            int end = at + int(start.size());
+            while (end < view.size() && isLinkCharacter(view.at(end)))
+                ++end;
+            if (end > at + start.size())
+                return {at, end - at};
+        }
+    }
+    return {int(text.size()), 0};
+}
+
 QString ChatStylingHelper::tagURLs(QString text) const
 {
+    return tagURLs(text, nullptr);
+}
+
+QString ChatStylingHelper::tagURLs(const QString& text, LinkParts* made) const
+{
+    QString out;
     int from = 0;
     while (from < text.size()) {
-        const QRegularExpressionMatch match = m_linkExpression.match(text, from);
-        if (!match.hasMatch())
+        const QPair<int, int> found = nextLink(text, from);
+        if (found.second == 0)
             break;
-        const QString word = match.captured(0);
+        const QString word = text.mid(found.first, found.second);
         const QUrl url(word, QUrl::TolerantMode);
         if (!url.isValid())
             break; // this link and every later one stay text
+        const int end = found.first + found.second;
         if (!isAcceptedLink(word)) {
-            from = int(match.capturedEnd());
+            out += QStringView(text).mid(from, end - from);
+            from = end;
             continue;
         }
-        const QString tag = kUrlOpener + QString::fromLatin1(url.toEncoded()) + QLatin1Char(']');
-        text.replace(match.capturedStart(), match.capturedLength(), tag);
-        from = int(match.capturedStart()) + int(tag.size());
+        const QString value = QString::fromLatin1(url.toEncoded());
+        if (made && !made->contains(value)) {
+            const QString scheme = url.scheme();
+            made->insert(value, scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                                    ? TranscriptPart::link(encodedAddress(value), decodedValue(value))
+                                    : linkPartOf(value));
+        }
+        out += QStringView(text).mid(from, found.first - from);
+        out += kUrlOpener + value + QLatin1Char(']');
+        from = end;
     }
-    return text;
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QPair<int, int> ChatStylingHelper::nextEmoticon(const QString& text, int from) const
+{
+    const QStringView view(text);
+    for (int at = from; at + 1 < view.size(); ++at) {
+        const ushort first = view.at(at).unicode();
+        const ushort second = view.at(at + 1).unicode();
+        if (first >= 128 || second >= 128)
+            continue;
+        for (const QString& shortcut : m_shortcutsByHead.at(first * 128 + second)) {
+            if (view.mid(at).startsWith(shortcut))
+                return {at, int(shortcut.size())};
+        }
+    }
+    return {int(text.size()), 0};
 }
 
 QString ChatStylingHelper::tagEmoticonsInSubstring(const QString& text) const
 {
     QString out;
     int from = 0;
-    QRegularExpressionMatchIterator it = m_emoticonExpression.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        out += text.mid(from, match.capturedStart() - from);
-        out += kEmoticonOpener + m_emoticonIndex.value(match.captured(1)) + QLatin1Char(']');
-        from = int(match.capturedEnd());
+    for (QPair<int, int> found = nextEmoticon(text, 0); found.second > 0; found = nextEmoticon(text, from)) {
+        out += QStringView(text).mid(from, found.first - from);
+        out += kEmoticonOpener + m_emoticonIndex.value(text.mid(found.first, found.second)) + QLatin1Char(']');
+        from = found.first + found.second;
     }
-    out += text.mid(from);
+    out += QStringView(text).mid(from);
     return out;
 }
 
@@ -238,47 +346,52 @@ QString ChatStylingHelper::tagEmoticons(const QString& text) const
 {
     QString out;
     int from = 0;
-    QRegularExpressionMatchIterator it = m_tagExpression.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        out += tagEmoticonsInSubstring(text.mid(from, match.capturedStart() - from));
-        out += match.captured(0);
-        from = int(match.capturedEnd());
+    for (Tag tag = nextTag(text, 0); tag.start >= 0; tag = nextTag(text, from)) {
+        out += tagEmoticonsInSubstring(text.mid(from, tag.start - from));
+        out += tag.whole;
+        from = tag.end;
     }
     out += tagEmoticonsInSubstring(text.mid(from));
     return out;
 }
 
+TranscriptPart ChatStylingHelper::linkPartOf(const QString& value)
+{
+    QString address = value;
+    if (!address.contains(QLatin1String("://")))
+        address.prepend(QLatin1String("http://"));
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return TranscriptPart::link(encodedAddress(url), decodedValue(value));
+    return TranscriptPart::text(url.toString());
+}
+
 TranscriptParts ChatStylingHelper::replaceTags(const QString& text) const
+{
+    return replaceTags(text, nullptr);
+}
+
+TranscriptParts ChatStylingHelper::replaceTags(const QString& text, const LinkParts* made) const
 {
     TranscriptParts parts;
     int from = 0;
-    QRegularExpressionMatchIterator it = m_tagExpression.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        appendPart(parts, TranscriptPart::text(text.mid(from, match.capturedStart() - from)));
-        from = int(match.capturedEnd());
-        const QString keyword = match.captured(1);
-        const QString value = match.captured(2);
-        if (keyword == QLatin1String("newline")) {
+    for (Tag tag = nextTag(text, 0); tag.start >= 0; tag = nextTag(text, from)) {
+        appendPart(parts, TranscriptPart::text(text.mid(from, tag.start - from)));
+        from = tag.end;
+        if (tag.keyword == QLatin1String("newline")) {
             appendPart(parts, TranscriptPart::lineBreak());
-        } else if (keyword == QLatin1String("emoticon")) {
+        } else if (tag.keyword == QLatin1String("emoticon")) {
             // Only a picture the system has; anything else stays text.
-            if (m_emoticonNames.contains(value))
-                appendPart(parts, TranscriptPart::emoticon(value));
+            const QString name = tag.value.toString();
+            if (m_emoticonNames.contains(name))
+                appendPart(parts, TranscriptPart::emoticon(name));
             else
-                appendPart(parts, TranscriptPart::text(match.captured(0)));
+                appendPart(parts, TranscriptPart::text(tag.whole.toString()));
         } else {
-            QString address = value;
-            if (!address.contains(QLatin1String("://")))
-                address.prepend(QLatin1String("http://"));
-            const QUrl url(address, QUrl::TolerantMode);
-            const QString scheme = url.scheme();
-            if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-                appendPart(parts, TranscriptPart::link(encodedAddress(url),
-                                                       QUrl::fromPercentEncoding(value.toUtf8())));
-            else
-                appendPart(parts, TranscriptPart::text(url.toString()));
+            const QString value = tag.value.toString();
+            const auto known = made ? made->constFind(value) : LinkParts::const_iterator();
+            appendPart(parts, made && known != made->constEnd() ? *known : linkPartOf(value));
         }
     }
     appendPart(parts, TranscriptPart::text(text.mid(from)));
@@ -288,26 +401,27 @@ TranscriptParts ChatStylingHelper::replaceTags(const QString& text) const
 TranscriptParts ChatStylingHelper::processMessage(QString text) const
 {
     text = withoutOpeners(text, {kEmoticonOpener, kUrlOpener, kNewlineOpener});
-    text = tagURLs(text);
+    LinkParts links;
+    text = tagURLs(text, &links);
     text = tagEmoticons(text);
     text.replace(QLatin1Char('\n'), kNewlineOpener + QLatin1Char(']'));
-    return replaceTags(text);
+    return replaceTags(text, &links);
 }
 
 QString ChatStylingHelper::processURL(QString text) const
 {
     text = withoutOpeners(text, {kUrlOpener});
-    return htmlOf(replaceTags(tagURLs(text)));
+    LinkParts links;
+    text = tagURLs(text, &links);
+    return htmlOf(replaceTags(text, &links));
 }
 
 int ChatStylingHelper::countEmoticons(const QString& text) const
 {
     int count = 0;
-    QRegularExpressionMatchIterator it = m_emoticonExpression.globalMatch(text);
-    while (it.hasNext()) {
-        it.next();
+    for (QPair<int, int> found = nextEmoticon(text, 0); found.second > 0;
+         found = nextEmoticon(text, found.first + found.second))
         ++count;
-    }
     return count;
 }
 
@@ -316,9 +430,9 @@ int ChatStylingHelper::countEmoticons(const QString& text) const
 QList<QString> ChatStylingHelper::extractVideoHashes(const QString& text) const
 {
     QList<QString> ids;
-    QRegularExpressionMatchIterator it = m_linkExpression.globalMatch(text);
-    while (it.hasNext()) {
-        const QUrl url(it.next().captured(0), QUrl::TolerantMode);
+    for (QPair<int, int> found = nextLink(text, 0); found.second > 0;
+         found = nextLink(text, found.first + found.second)) {
+        const QUrl url(text.mid(found.first, found.second), QUrl::TolerantMode);
         if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
             || url.host() != VIDEO_SITE_HOST || url.path() != QLatin1String("/watch") || !url.hasQuery())
             continue;

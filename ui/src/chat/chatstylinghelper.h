@@ -18,9 +18,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QPair>
+#include <QVector>
 #include <QList>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -104,11 +106,26 @@ private:
     ChatStylingHelper(const ChatStylingHelper&) = delete;
     ChatStylingHelper& operator=(const ChatStylingHelper&) = delete;
 
+    // The links a tagging made, by tag value, so that the replacement does
+    // not parse them again.
+    using LinkParts = QHash<QString, TranscriptPart>;
+
     void initializeEmoticonIndex();
     void initializeRegex();
     static QString timeText(const QDateTime& time);
     // Whether a word the link expression found may become a link.
     static bool isAcceptedLink(const QString& word);
+    QString tagURLs(const QString& text, LinkParts* made) const;
+    TranscriptParts replaceTags(const QString& text, const LinkParts* made) const;
+    // The part of a url tag's value: a link for http and https, else text.
+    static TranscriptPart linkPartOf(const QString& value);
+    bool isLinkCharacter(QChar c) const;
+    // The leftmost link at or after `from`: its start and length (length 0:
+    // none).
+    QPair<int, int> nextLink(const QString& text, int from) const;
+    // The leftmost, then longest, shortcut at or after `from`: its start and
+    // length (length 0: none).
+    QPair<int, int> nextEmoticon(const QString& text, int from) const;
 
     QString m_styleSheet;
     QString m_videoScripts;
@@ -116,9 +133,12 @@ private:
     QString m_videoTemplate;
     QMap<QString, QString> m_emoticonIndex;
     QSet<QString> m_emoticonNames;
-    QRegularExpression m_linkExpression;
-    QRegularExpression m_tagExpression;
-    QRegularExpression m_emoticonExpression;
+    // The link expression as a table: which characters go on a link.
+    QVector<bool> m_linkCharacters;
+    QString m_otherLinkCharacters;
+    // The emoticon expression as a table: the shortcuts by their first two
+    // characters (all are ASCII and at least two long), longest first.
+    QVector<QStringList> m_shortcutsByHead;
 };
 
 } // namespace desktop_ui

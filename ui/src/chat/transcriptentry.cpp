@@ -81,7 +81,7 @@ void appendPart(TranscriptParts& parts, const TranscriptPart& part)
         if (part.text().isEmpty())
             return;
         if (!parts.isEmpty() && parts.last().kind() == TranscriptPart::TEXT) {
-            parts.last() = TranscriptPart::text(parts.last().text() + part.text());
+            parts.last().m_text += part.m_text;
             return;
         }
     }

@@ -45,6 +45,8 @@ public:
     bool operator!=(const TranscriptPart& other) const { return !(*this == other); }
 
 private:
+    friend void appendPart(QList<TranscriptPart>& parts, const TranscriptPart& part);
+
     TranscriptPart(Kind kind, const QString& text, const QString& address)
         : m_kind(kind)
         , m_text(text)

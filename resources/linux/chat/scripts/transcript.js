@@ -118,6 +118,12 @@
                     slots.push({ path: pathOf(root, node), attribute: attribute.name, pattern: attribute.value });
             }
         }
+        // Attributes with placeholders are set only when filled: a copy's
+        // picture must not start loading its template's address.
+        slots.forEach(function (slot) {
+            if (slot.attribute)
+                nodeAt(root, slot.path).removeAttribute(slot.attribute);
+        });
         return { root: root, slots: slots };
     }
 
@@ -185,7 +191,7 @@
         var template = hasOwn(templates, name) ? templates[name] : null;
         if (!template)
             return null;
-        var copy = template.root.cloneNode(true);
+        var copy = document.importNode(template.root, true);
         var nodes = template.slots.map(function (slot) {
             return nodeAt(copy, slot.path);
         });
