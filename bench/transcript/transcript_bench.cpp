@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -96,27 +97,37 @@ long parentOf(long pid)
     return fields.size() > 1 ? fields.at(1).toLong() : 0;
 }
 
-// This process and every render process started below it.
-long browserAndRenderersKib()
+// Resident memory by process: this one and every process started below it
+// (the browser's helpers, among them the render processes, which are forked
+// from a helper and carry its command line).
+QMap<long, long> browserAndRenderersKib()
 {
     const long self = QCoreApplication::applicationPid();
-    long total = residentKib(self);
+    QMap<long, long> resident{{self, residentKib(self)}};
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const long pid = entry.toLong(&number);
         if (!number || pid == self)
             continue;
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!command.open(QIODevice::ReadOnly) || !command.readAll().contains("--type=renderer"))
-            continue;
         for (long up = parentOf(pid); up > 1; up = parentOf(up)) {
             if (up == self) {
-                total += residentKib(pid);
+                resident.insert(pid, residentKib(pid));
                 break;
             }
         }
     }
-    return total;
+    return resident;
+}
+
+// What the processes alive now have grown by since `before`; a process that
+// has ended since (the render process of a page gone) does not count.
+long grownSince(const QMap<long, long>& before)
+{
+    long grown = 0;
+    const QMap<long, long> now = browserAndRenderersKib();
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        grown += it.value() - before.value(it.key(), 0);
+    return grown;
 }
 
 std::shared_ptr<chatsessions::ChatRoomMember> member(const QString& jid, const QString& nickname)
@@ -185,7 +196,7 @@ FillResult fill(int count, const std::function<bool(int, int)>& sendChunk)
 {
     FillResult result;
     const int edge = smoke ? count / 10 : 1000;
-    const long before = browserAndRenderersKib();
+    const QMap<long, long> before = browserAndRenderersKib();
     std::vector<double> chunkMs;
     for (int from = 0; from < count; from += kChunk) {
         const auto start = std::chrono::steady_clock::now();
@@ -193,7 +204,7 @@ FillResult fill(int count, const std::function<bool(int, int)>& sendChunk)
             return result;
         chunkMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    result.memoryKib = browserAndRenderersKib() - before;
+    result.memoryKib = grownSince(before);
     const int edgeChunks = std::max(1, edge / kChunk);
     for (size_t i = 0; i < chunkMs.size(); ++i) {
         result.totalMs += chunkMs[i];
