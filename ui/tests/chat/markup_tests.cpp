@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"TypedNewlineOpenerGoes", "a[newline=]b", {text("a]b")}},
         MarkupCase{"FtpStaysText", "ftp://files.example.com/a", {text("ftp://files.example.com/a")}},
         MarkupCase{"SftpStaysText", "sftp://files.example.com/a", {text("sftp://files.example.com/a")}},
+        // The display toolkit takes no word with letters outside ASCII.
+        MarkupCase{"WordTheToolkitRefusesStaysText", "http://example.com/caf\u00e9", {text("http://example.com/caf\u00e9")}},
         MarkupCase{"JavascriptWordIsText", "javascript:alert(1)", {text("javascript:alert(1)")}},
         MarkupCase{"DataWordIsText", "data:text/html,<b>x</b>", {text("data:text/html,<b>x</b>")}},
         MarkupCase{"FileWordIsText", "file:///etc/passwd", {text("file:///etc/passwd")}},

@@ -249,12 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         PageCase{"OnlyIdsThePageFilledAreTouched",
                  [](ChatBrowserWebView& view, Chat& chat) {
-                     // "r" + "1div" would find the block of "r1" by its id.
+                     // A delivery update never reaches a file icon, nor a
+                     // file update a delivery mark, though both are found by
+                     // the id followed by "img".
                      view.insertTopLevelElementAtTheBottom(chat.outgoing(QStringLiteral("m"), true, QStringLiteral("r1")));
-                     view.updateNotificationState(QStringLiteral("r1di"), 3);
+                     view.insertTopLevelElementAtTheBottom(styling()->getStyledFileMessage(
+                         {TranscriptPart::text(QStringLiteral("a.txt"))}, QDateTime(), false, QStringLiteral("f1")));
                      view.updateFileNotificationState(QStringLiteral("r1"), 1);
-                     EXPECT_EQ(displayOf(view, QStringLiteral("[id=\"r1div\"]")), QStringLiteral("none"));
+                     view.updateNotificationState(QStringLiteral("f1"), 0);
                      EXPECT_EQ(attributeOf(element(view, QStringLiteral("[id=\"r1img\"]")), QStringLiteral("src")), QString());
+                     EXPECT_EQ(attributeOf(element(view, QStringLiteral("[id=\"f1img\"]")), QStringLiteral("src")), QString());
+                     EXPECT_EQ(displayOf(view, QStringLiteral("[id=\"f1img\"]")), QStringLiteral("none"));
                  }},
         PageCase{"FileLineIconWaitsForItsState",
                  [](ChatBrowserWebView& view, Chat& chat) {
