@@ -329,7 +329,7 @@ TEST_F(ContactManagerLive, InvitationsThroughTheComponent)
     EXPECT_TRUE(sent.at(0).at(0).toBool());
 
     invite.peer().process().write("mode error not-allowed\n");
-    test_support::processEventsFor(300);
+    ASSERT_FALSE(invite.waitForLine("\"event\": \"mode\"").isEmpty());
     manager()->sendInviteFriend(QStringLiteral("friend@mail.example"), QStringLiteral("eng"));
     ASSERT_TRUE(test_support::waitUntil([&] { return sent.count() > 1; }, 10000));
     EXPECT_FALSE(sent.at(1).at(0).toBool());

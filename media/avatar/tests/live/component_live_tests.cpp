@@ -22,6 +22,7 @@
 #include "session_translators/sessiontranslators.h"
 #include "socket_manager/socketmanager.h"
 #include "stream_manager/streammanager.h"
+#include "translator/sessionidentity.h"
 #include "testhome.h"
 #include "xmpp_connection/xmppconnection.h"
 
@@ -86,6 +87,11 @@ protected:
         stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
         stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
         session = SessionManager::getInstance();
+        // Who is signed in comes from the session manager, as at its
+        // construction: a case of the web-host suite in this program put
+        // providers of its own in place and then none.
+        translator::SessionIdentity::setProviders([s = session] { return s->getServerDomain(); },
+                                                  [s = session] { return s->getJabberId(); });
         QSignalSpy established(session, &SessionManager::notifySessionEstablished);
         QSignalSpy errors(session, &SessionManager::notifySignInError);
         const QString alice = env.jid(account) + QStringLiteral("/avatars") +
@@ -101,6 +107,9 @@ protected:
 
     void TearDown() override
     {
+        // A case that started the account manager leaves it as the sign-out
+        // would: the next case's start makes a current user of its own.
+        account_manager::AccountManager::getInstance()->shutdown();
         httpqueue::HttpQueueManager::getInstance()->shutdown();
         if (session && session->getState() != SessionManager::ENDED)
             session->signOut();

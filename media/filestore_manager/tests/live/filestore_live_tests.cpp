@@ -449,7 +449,7 @@ TEST_F(FilestoreLive, CancelDuringTheTransferEndsWithHttpErrorAndLeavesNothing)
     EXPECT_FALSE(file->checkLocalCopy(false));
     EXPECT_EQ(file->getState(), filestore_manager::DOWNLOADING);
     file->cancel();
-    test_support::processEventsFor(200);
+    ASSERT_TRUE(test_support::waitUntil([&] { return failed.count() > 0; }, 10000));
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.first().at(0).value<filestore_manager::FilestoreFileError>(), filestore_manager::HTTP_ERROR);
     EXPECT_EQ(finished.count(), 0);

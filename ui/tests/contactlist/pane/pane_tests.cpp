@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -36,15 +37,22 @@ const QString ROSTER = QStringLiteral(
     "<item jid='erin@velmora.test' name='Erin' subscription='both'/>");
 
 // The one page of the program, with its controller; the contact-list
-// controller takes its tree once.
+// controller takes its tree once. It goes before the application object
+// does, at the end of the run.
 ContactListContainer* pane()
 {
-    static ContactListContainer* shared = [] {
-        auto* made = new ContactListContainer(nullptr);
-        new desktop_ui::ContactListContainerController(made);
-        made->resize(300, 420);
-        return made;
-    }();
+    static QPointer<ContactListContainer> shared;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        shared = new ContactListContainer(nullptr);
+        new desktop_ui::ContactListContainerController(shared);
+        shared->resize(300, 420);
+        struct Release : ::testing::Environment {
+            void TearDown() override { delete shared.data(); }
+        };
+        ::testing::AddGlobalTestEnvironment(new Release);
+    }
     return shared;
 }
 
