@@ -11,7 +11,7 @@
 // processes together (target at most 1.5); the time of the last 1,000
 // messages as a multiple of the first 1,000 (target at most 1.5); and
 // processMessage on a text of 2,048 characters as a multiple of
-// QString::toHtmlEscaped on it (target at most 20).
+// QString::toHtmlEscaped on it, in processor time (target at most 20).
 //
 // A short --benchmark_min_time (as the smoke run under ctest uses) or
 // --smoke sends 200 messages and compares the first and last 10% of them.
@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -280,12 +281,21 @@ QString longText()
     return text.left(2048);
 }
 
+// This thread's processor time in nanoseconds: on a shared machine it does
+// not count the time the thread waited for a core.
+double threadNanos()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
 double nanosPerCall(benchmark::State& state, const std::function<void()>& call)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanos();
     for (auto _ : state)
         call();
-    const double nanos = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double nanos = threadNanos() - start;
     state.SetItemsProcessed(state.iterations());
     return state.iterations() > 0 ? nanos / double(state.iterations()) : 0;
 }
@@ -330,7 +340,8 @@ void printSummary()
     std::printf("  last %d against first %d: transcript %.0f ms / %.0f ms, ratio %.2f (target <= 1.5); "
                 "baseline ratio %.2f\n",
                 edge, edge, own.lastMs, own.firstMs, ratio(own.lastMs, own.firstMs), ratio(base.lastMs, base.firstMs));
-    std::printf("  processMessage on 2048 characters: %.1f us, toHtmlEscaped %.1f us, ratio %.1f (target <= 20)\n",
+    std::printf("  processMessage on 2048 characters: %.1f us, toHtmlEscaped %.1f us (processor time), ratio %.1f "
+                "(target <= 20)\n",
                 processMessageNanos / 1000, escapeNanos / 1000, ratio(processMessageNanos, escapeNanos));
 }
 

@@ -115,6 +115,24 @@ Tag nextTag(QStringView text, int from)
     return Tag();
 }
 
+// Whether a text starts with an ASCII word in any case; quick for ASCII,
+// and for other characters as QString compares without regard to case.
+bool startsWithIgnoringCase(QStringView text, QLatin1String start)
+{
+    if (text.size() < start.size())
+        return false;
+    for (int i = 0; i < start.size(); ++i) {
+        char16_t c = text.at(i).unicode();
+        if (c >= 128)
+            return text.startsWith(start, Qt::CaseInsensitive);
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != char16_t(uchar(start.at(i).toLatin1())))
+            return false;
+    }
+    return true;
+}
+
 const QRegularExpression& videoIdPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
@@ -205,15 +223,17 @@ void ChatStylingHelper::initializeRegex()
 
     // The longest shortcut wins at a position: the shortcuts of each head
     // are tried longest first.
-    m_shortcutsByHead = QVector<QStringList>(128 * 128);
+    m_shortcutsByHead = QVector<QList<QPair<QString, QString>>>(128 * 128);
     for (auto it = m_emoticonIndex.cbegin(); it != m_emoticonIndex.cend(); ++it) {
         const QString& shortcut = it.key();
         if (shortcut.size() >= 2 && shortcut.at(0).unicode() < 128 && shortcut.at(1).unicode() < 128)
-            m_shortcutsByHead[shortcut.at(0).unicode() * 128 + shortcut.at(1).unicode()].append(shortcut);
+            m_shortcutsByHead[shortcut.at(0).unicode() * 128 + shortcut.at(1).unicode()].append({shortcut, it.value()});
     }
-    for (QStringList& shortcuts : m_shortcutsByHead)
+    for (auto& shortcuts : m_shortcutsByHead)
         std::stable_sort(shortcuts.begin(), shortcuts.end(),
-                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
+                         [](const QPair<QString, QString>& a, const QPair<QString, QString>& b) {
+                             return a.first.size() > b.first.size();
+                         });
 }
 
 QStringList ChatStylingHelper::emoticonNames() const
@@ -236,12 +256,16 @@ bool ChatStylingHelper::isAcceptedLink(const QString& word)
 {
     // The scheme or "www." in lower case: the toolkit compares them as
     // written, and a scheme means the same in any case.
-    QString lowered = word;
     const int schemeEnd = int(word.indexOf(QLatin1String("://")));
     const int prefixLength = word.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? 4
                              : schemeEnd > 0                                            ? schemeEnd + 3
                                                                                         : 0;
-    lowered.replace(0, prefixLength, word.left(prefixLength).toLower());
+    const QString prefix = word.left(prefixLength);
+    const QString lowerPrefix = prefix.toLower();
+    if (lowerPrefix == prefix)
+        return DisplayToolKit::getInstance()->isURL(word);
+    QString lowered = word;
+    lowered.replace(0, prefixLength, lowerPrefix);
     return DisplayToolKit::getInstance()->isURL(lowered);
 }
 
@@ -255,15 +279,18 @@ QPair<int, int> ChatStylingHelper::nextLink(const QString& text, int from) const
 {
     // The link expression: a link starts with one of these, in any case,
     // and goes on with one or more link characters, as many as there are.
-    static const QString starts[] = {QStringLiteral("http://"), QStringLiteral("https://"), QStringLiteral("ftp://"),
-                                     QStringLiteral("sftp://"), QStringLiteral("www.")};
+    static const QLatin1String starts[] = {QLatin1String("http://"), QLatin1String("https://"),
+                                           QLatin1String("ftp://"), QLatin1String("sftp://"), QLatin1String("www.")};
     const QStringView view(text);
     for (int at = from; at < view.size(); ++at) {
-        const char16_t first = QChar::toLower(view.at(at).unicode());
+        const char16_t first = view.at(at).unicode() | 0x20; // ASCII letters in lower case
         if (first != u'h' && first != u'f' && first != u's' && first != u'w')
             continue;
-        for (const QString& start : starts) {
-            if (!view.mid(at).startsWith(start, Qt::CaseInsensitive))
+        if (view.at(at).unicode() >= 128)
+            continue;
+        const QStringView rest = view.mid(at);
+        for (const QLatin1String& start : starts) {
+            if (!startsWithIgnoringCase(rest, start))
                 continue;
             int end = at + int(start.size());
             while (end < view.size() && isLinkCharacter(view.at(end)))
@@ -283,6 +310,7 @@ QString ChatStylingHelper::tagURLs(QString text) const
 QString ChatStylingHelper::tagURLs(const QString& text, LinkParts* made) const
 {
     QString out;
+    out.reserve(text.size() + 64);
     int from = 0;
     while (from < text.size()) {
         const QPair<int, int> found = nextLink(text, from);
@@ -313,45 +341,59 @@ QString ChatStylingHelper::tagURLs(const QString& text, LinkParts* made) const
     return out;
 }
 
-QPair<int, int> ChatStylingHelper::nextEmoticon(const QString& text, int from) const
+QPair<int, int> ChatStylingHelper::nextEmoticon(QStringView text, int from) const
 {
-    const QStringView view(text);
-    for (int at = from; at + 1 < view.size(); ++at) {
-        const ushort first = view.at(at).unicode();
-        const ushort second = view.at(at + 1).unicode();
+    for (int at = from; at + 1 < text.size(); ++at) {
+        const ushort first = text.at(at).unicode();
+        const ushort second = text.at(at + 1).unicode();
         if (first >= 128 || second >= 128)
             continue;
-        for (const QString& shortcut : m_shortcutsByHead.at(first * 128 + second)) {
-            if (view.mid(at).startsWith(shortcut))
-                return {at, int(shortcut.size())};
+        for (const auto& shortcut : m_shortcutsByHead.at(first * 128 + second)) {
+            if (text.mid(at).startsWith(shortcut.first))
+                return {at, int(shortcut.first.size())};
         }
     }
     return {int(text.size()), 0};
 }
 
+void ChatStylingHelper::appendEmoticonsTagged(QString& out, QStringView text) const
+{
+    int from = 0;
+    for (QPair<int, int> found = nextEmoticon(text, 0); found.second > 0; found = nextEmoticon(text, from)) {
+        out += text.mid(from, found.first - from);
+        out += kEmoticonOpener;
+        const QStringView shortcut = text.mid(found.first, found.second);
+        for (const auto& known : m_shortcutsByHead.at(shortcut.at(0).unicode() * 128 + shortcut.at(1).unicode())) {
+            if (known.first == shortcut) {
+                out += known.second;
+                break;
+            }
+        }
+        out += QLatin1Char(']');
+        from = found.first + found.second;
+    }
+    out += text.mid(from);
+}
+
 QString ChatStylingHelper::tagEmoticonsInSubstring(const QString& text) const
 {
     QString out;
-    int from = 0;
-    for (QPair<int, int> found = nextEmoticon(text, 0); found.second > 0; found = nextEmoticon(text, from)) {
-        out += QStringView(text).mid(from, found.first - from);
-        out += kEmoticonOpener + m_emoticonIndex.value(text.mid(found.first, found.second)) + QLatin1Char(']');
-        from = found.first + found.second;
-    }
-    out += QStringView(text).mid(from);
+    appendEmoticonsTagged(out, text);
     return out;
 }
 
 QString ChatStylingHelper::tagEmoticons(const QString& text) const
 {
     QString out;
+    out.reserve(text.size() + text.size() / 4);
     int from = 0;
+    const QStringView view(text);
     for (Tag tag = nextTag(text, 0); tag.start >= 0; tag = nextTag(text, from)) {
-        out += tagEmoticonsInSubstring(text.mid(from, tag.start - from));
+        appendEmoticonsTagged(out, view.mid(from, tag.start - from));
         out += tag.whole;
         from = tag.end;
     }
-    out += tagEmoticonsInSubstring(text.mid(from));
+    appendEmoticonsTagged(out, view.mid(from));
     return out;
 }
 

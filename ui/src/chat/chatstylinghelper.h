@@ -125,7 +125,9 @@ private:
     QPair<int, int> nextLink(const QString& text, int from) const;
     // The leftmost, then longest, shortcut at or after `from`: its start and
     // length (length 0: none).
-    QPair<int, int> nextEmoticon(const QString& text, int from) const;
+    QPair<int, int> nextEmoticon(QStringView text, int from) const;
+    // Tags the emoticons of a text that holds no tag, onto `out`.
+    void appendEmoticonsTagged(QString& out, QStringView text) const;
 
     QString m_styleSheet;
     QString m_videoScripts;
@@ -137,8 +139,9 @@ private:
     QVector<bool> m_linkCharacters;
     QString m_otherLinkCharacters;
     // The emoticon expression as a table: the shortcuts by their first two
-    // characters (all are ASCII and at least two long), longest first.
-    QVector<QStringList> m_shortcutsByHead;
+    // characters (all are ASCII and at least two long), longest first, each
+    // with its emoticon's name.
+    QVector<QList<QPair<QString, QString>>> m_shortcutsByHead;
 };
 
 } // namespace desktop_ui
