@@ -2,6 +2,9 @@
 
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionbase.h"
+#include "filestore_manager/filestoremanager.h"
+#include "object_library/messagedata.h"
+#include "ui/shell/openwindowscontroller.h"
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -83,6 +87,9 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
             &ChatDialogMessageWidgetController::ontxtSendMessageDragEnded);
     connect(panel->txtSendMessage, &SendMessageTextEdit::notifyDropFile, this,
             &ChatDialogMessageWidgetController::onDropFile);
+
+    connect(panel->webChatTranscript, &ChatBrowserWebView::linkClicked, this,
+            &ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked);
 
     m_noTypingTimer = new QTimer();
     m_noTypingTimer->setSingleShot(true);
@@ -212,6 +219,11 @@ void ChatDialogMessageWidgetController::insertSystemMessages(const QString& text
 void ChatDialogMessageWidgetController::insertFileMessages(const TranscriptParts& message, QDateTime time,
                                                            const QString& receiptId)
 {
+    for (const TranscriptPart& part : message) {
+        const QUrl address(part.address());
+        if (part.kind() == TranscriptPart::LINK && address.isLocalFile())
+            m_sentFiles.insert(address.toLocalFile());
+    }
     insertSystemMessageIntoDOM(ChatStylingHelper::getInstance()->getStyledFileMessage(
                                    message, time, hasCurrentParticipantAnyWallpaper(), receiptId),
                                receiptId);
@@ -237,8 +249,13 @@ void ChatDialogMessageWidgetController::messageDelivery(const QString& receiptId
             m_panel->webChatTranscript->updateFileNotificationState(receiptId, state);
     } else {
         LOG_ENTRY(DEBUG) << "is a chat";
-        if (m_messageIds.contains(receiptId))
+        if (m_messageIds.contains(receiptId)) {
             m_panel->webChatTranscript->updateNotificationState(receiptId, state);
+            if (state == 3)
+                m_failedIds.insert(receiptId);
+            else if (state >= 0 && state <= 2)
+                m_failedIds.remove(receiptId);
+        }
     }
 }
 
@@ -260,6 +277,65 @@ void ChatDialogMessageWidgetController::clearChatFlow()
     m_videoHashes.clear();
     m_messageIds.clear();
     m_fileIds.clear();
+    m_failedIds.clear();
+    m_sentFiles.clear();
+}
+
+void ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked(const QUrl& link)
+{
+    const QString text = link.toString();
+    const QString scheme = link.scheme().toLower();
+    if (text == QLatin1String("history:more")) {
+        Q_EMIT notifyMoreHistoryClicked();
+        return;
+    }
+    if (scheme == QLatin1String("filestore")) {
+        const QString key = link.path(QUrl::FullyDecoded);
+        const auto file = filestore_manager::FilestoreManager::getInstance()->getFile(key);
+        if (file) {
+            OpenWindowsController::getInstance()->OpenMessagePreviewWindow(file);
+            return;
+        }
+        SafeMessageBox box(m_panel, QMessageBox::Information,
+                           QCoreApplication::translate("SimpleChatDialogClass", "Information"),
+                           QCoreApplication::translate("SimpleChatDialogClass", "The requested file is no longer available"));
+        box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
+    if (text == QLatin1String("about:blank#"))
+        return;
+    if (scheme == QLatin1String("history")) {
+        // Only a message that failed in this transcript is sent again.
+        const QString id = text.mid(8);
+        if (!m_panel || !isSimpleChatSession() || !m_failedIds.contains(id)) {
+            LOG_ENTRY(DEBUG) << "onWebChatTranscriptLinkClicked" << " no failed message here: " << id;
+            return;
+        }
+        m_failedIds.remove(id);
+        const auto message = m_session->resendMessage(id);
+        if (!message)
+            return;
+        const auto own = m_session->getOwnParticipant();
+        insertChatMessageIntoDOM(bareJidOf(own), own, message->getBody(), QDateTime::currentDateTime(), false,
+                                 message->getNotificationId());
+        return;
+    }
+    bool allowed = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                   || scheme == QLatin1String("mailto");
+    if (scheme == QLatin1String("file"))
+        allowed = m_sentFiles.contains(link.toLocalFile());
+    if (!allowed) {
+        LOG_ENTRY(WARNING) << "onWebChatTranscriptLinkClicked" << " link dropped, scheme: " << scheme;
+        return;
+    }
+    if (!QDesktopServices::openUrl(link)) {
+        SafeMessageBox box(m_panel, QMessageBox::Information,
+                           QCoreApplication::translate("SimpleChatDialogClass", "Information"),
+                           QCoreApplication::translate("MessagePreviewWidgetClass", "Unable to open the file."));
+        box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
+        box.exec();
+    }
 }
 
 // ------------------------------------------------------------------- input

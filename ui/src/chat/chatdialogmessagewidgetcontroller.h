@@ -26,6 +26,7 @@
 class QKeyEvent;
 class QMimeData;
 class QTimer;
+class QUrl;
 
 namespace chatsessions {
 class ChatRoomMember;
@@ -111,6 +112,12 @@ public Q_SLOTS:
     void onMemberUpdated(const chatsessions::ChatRoomMember& member);
     void onDropFile(const QMimeData* source);
     void clearChatFlow();
+    // A link of the transcript: web and mail addresses open on the desktop,
+    // "history:more" asks for earlier messages, "filestore:" + key shows a
+    // file of the file store, "history:" + id sends again a message that
+    // failed here, "file:" opens only a file this transcript showed as
+    // sent. Anything else is dropped.
+    void onWebChatTranscriptLinkClicked(const QUrl& link);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +143,10 @@ private:
     // The receipt ids of the messages and files put into the transcript.
     QSet<QString> m_messageIds;
     QSet<QString> m_fileIds;
+    // Receipt ids whose messages failed, and the paths of files shown here
+    // as sent.
+    QSet<QString> m_failedIds;
+    QSet<QString> m_sentFiles;
     std::function<QDate()> m_today;
 };
 

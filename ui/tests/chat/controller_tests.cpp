@@ -4,6 +4,7 @@
 // clearing; the input's keys and chat states (with an injected no-typing
 // interval), sending with the emoticon limit, the emoticon picker, dropped
 // files and the focus highlight.
+#include "hostiletable.h"
 #include "transcripttesting.h"
 
 #include "ui/chat/chatdialogmessagewidget.h"
@@ -14,7 +15,9 @@
 #include "ui/toolkit/safemessagebox.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -53,7 +56,11 @@ public:
     void receivedMessage(std::shared_ptr<object_library::ChatMessageData>) override {}
     QList<std::shared_ptr<chatsessions::ChatRoomMember>> getParticipants() override { return {}; }
     QList<QString> getParticipantListJid() override { return {}; }
-    std::shared_ptr<object_library::ChatMessageData> resendMessage(const QString&) override { return nullptr; }
+    std::shared_ptr<object_library::ChatMessageData> resendMessage(const QString& id) override
+    {
+        events << QStringLiteral("resend:") + id;
+        return nullptr;
+    }
     bool isOffTheRecord() override { return offTheRecord; }
 
     QStringList events;
@@ -387,6 +394,102 @@ TEST_F(PanelController, TheBubbleLightsUpWithTheFocus)
     EXPECT_EQ(panel->lblBubbleRight->property("Focused"), QVariant(true));
     other.setFocus();
     EXPECT_EQ(panel->lblBubbleRight->property("Focused"), QVariant(false));
+}
+
+// ------------------------------------------------------------------ links
+
+struct LinkCase
+{
+    const char* name;
+    const char* address;
+    bool opens;
+};
+
+void PrintTo(const LinkCase& link, std::ostream* os)
+{
+    *os << link.name;
+}
+
+class TranscriptLink : public PanelController, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(TranscriptLink, OpensOnlyWhatItMay)
+{
+    UrlSink sink;
+    // Schemes the table uses beyond the shared sink's, caught here as well.
+    const QStringList extra{QStringLiteral("smb"), QStringLiteral("velmora-call"), QStringLiteral("about")};
+    for (const QString& scheme : extra)
+        QDesktopServices::setUrlHandler(scheme, &sink, "open");
+    const auto unset = qScopeGuard([&extra] {
+        for (const QString& scheme : extra)
+            QDesktopServices::unsetUrlHandler(scheme);
+    });
+    QSignalSpy more(controller, &ChatDialogMessageWidgetController::notifyMoreHistoryClicked);
+    controller->insertFileMessages({TranscriptPart::text(QStringLiteral("You have sent the file ")),
+                                    TranscriptPart::localFileLink(QStringLiteral("/tmp/sent file.txt"),
+                                                                  QStringLiteral("sent file.txt"))},
+                                   at(9), QString());
+    const QUrl address(QString::fromUtf8(GetParam().address));
+    Q_EMIT view().linkClicked(address);
+    if (GetParam().opens) {
+        ASSERT_EQ(sink.opened.size(), 1);
+        EXPECT_EQ(sink.opened.first(), address);
+    } else {
+        EXPECT_TRUE(sink.opened.isEmpty());
+    }
+    EXPECT_EQ(more.size(), 0);
+    EXPECT_EQ(session->events, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TranscriptLink,
+    ::testing::Values(LinkCase{"Http", "http://example.com/a", true}, LinkCase{"Https", "https://example.com/a?b=c", true},
+                      LinkCase{"Mailto", "mailto:bob@velmora.test", true},
+                      LinkCase{"TheSentFile", "file:///tmp/sent%20file.txt", true},
+                      LinkCase{"AnotherFile", "file:///etc/passwd", false},
+                      LinkCase{"Smb", "smb://server/share", false}, LinkCase{"Ftp", "ftp://files.example.com/a", false},
+                      LinkCase{"Javascript", "javascript:alert(1)", false},
+                      LinkCase{"Data", "data:text/html,<b>x</b>", false},
+                      LinkCase{"OwnScheme", "velmora-call:bob", false}, LinkCase{"AboutBlank", "about:blank#", false},
+                      LinkCase{"RetryOfNoFailedMessage", "history:r9", false}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PanelController, ShowMoreAsksForHistory)
+{
+    QSignalSpy more(controller, &ChatDialogMessageWidgetController::notifyMoreHistoryClicked);
+    Q_EMIT view().linkClicked(QUrl(QStringLiteral("history:more")));
+    EXPECT_EQ(more.size(), 1);
+}
+
+// The retry link of a message that failed here sends it again, once; any
+// other id does nothing.
+TEST_F(PanelController, TheRetryLinkResendsAFailedMessage)
+{
+    box()->setPlainText(QStringLiteral("hello"));
+    controller->on_buttonSendMessage_clicked();
+    Q_EMIT view().linkClicked(QUrl(QStringLiteral("history:r1")));
+    EXPECT_FALSE(session->events.contains(QStringLiteral("resend:r1")));
+    controller->messageDelivery(QStringLiteral("r1"), 3, 3);
+    controller->messageDelivery(QStringLiteral("r7"), 3, 3);
+    Q_EMIT view().linkClicked(QUrl(QStringLiteral("history:r7")));
+    Q_EMIT view().linkClicked(QUrl(QStringLiteral("history:r1")));
+    Q_EMIT view().linkClicked(QUrl(QStringLiteral("history:r1")));
+    EXPECT_EQ(session->events.filter(QStringLiteral("resend:")), QStringList{QStringLiteral("resend:r1")});
+}
+
+TEST_F(PanelController, AnUnknownFileStoreKeySaysTheFileIsGone)
+{
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        ASSERT_TRUE(test_support::waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(message, nullptr);
+        shown = message->windowTitle() + QLatin1Char('|') + message->text();
+        message->accept();
+    });
+    Q_EMIT view().linkClicked(QUrl(QStringLiteral("filestore:no%20such%20key")));
+    EXPECT_EQ(shown, QStringLiteral("Information|The requested file is no longer available"));
 }
 
 } // namespace
