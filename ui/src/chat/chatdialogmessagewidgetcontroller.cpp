@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -88,6 +90,8 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
     connect(panel->txtSendMessage, &SendMessageTextEdit::notifyDropFile, this,
             &ChatDialogMessageWidgetController::onDropFile);
 
+    panel->webChatTranscript->installEventFilter(this);
+    watchTranscriptFocusProxy();
     connect(panel->webChatTranscript, &ChatBrowserWebView::linkClicked, this,
             &ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked);
 
@@ -487,8 +491,69 @@ void ChatDialogMessageWidgetController::onDropFile(const QMimeData* source)
     Q_EMIT notifySendFile(path);
 }
 
+void ChatDialogMessageWidgetController::watchTranscriptFocusProxy()
+{
+    if (!m_panel)
+        return;
+    QWidget* proxy = m_panel->webChatTranscript->focusProxy();
+    if (proxy == m_watchedProxy)
+        return;
+    if (m_watchedProxy)
+        m_watchedProxy->removeEventFilter(this);
+    m_watchedProxy = proxy;
+    if (proxy)
+        proxy->installEventFilter(this);
+}
+
+bool ChatDialogMessageWidgetController::filterTranscriptEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Typing into the transcript types into the input box.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!plain || key->text().isEmpty() || !key->text().at(0).isPrint())
+            return false;
+        SendMessageTextEdit* box = m_panel->txtSendMessage;
+        if (!box->isEnabled())
+            return false;
+        box->setFocus(Qt::OtherFocusReason);
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(box, &copy);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Only files are taken, and the page never gets a drop: anything
+        // else is taken here with no action, so that it goes nowhere.
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        drag->setDropAction(SendMessageTextEdit::holdsLocalFiles(drag->mimeData()) ? Qt::CopyAction
+                                                                                    : Qt::IgnoreAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (SendMessageTextEdit::holdsLocalFiles(drop->mimeData())) {
+            drop->setDropAction(Qt::CopyAction);
+            onDropFile(drop->mimeData());
+        } else {
+            drop->setDropAction(Qt::IgnoreAction);
+        }
+        drop->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool ChatDialogMessageWidgetController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_panel && watched == m_panel->webChatTranscript && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, &ChatDialogMessageWidgetController::watchTranscriptFocusProxy);
+    if (m_panel && watched == m_watchedProxy && watched)
+        return filterTranscriptEvent(event);
     if (m_panel && watched == m_panel->txtSendMessage && event->type() == QEvent::KeyPress)
         return filterInputKey(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);

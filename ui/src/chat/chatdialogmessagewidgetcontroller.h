@@ -124,6 +124,11 @@ protected:
 
 private:
     bool filterInputKey(QKeyEvent* key);
+    // The web view's focus proxy (the widget the page renders into): the
+    // controller watches it for keys and drops, again whenever the view
+    // makes a new one.
+    void watchTranscriptFocusProxy();
+    bool filterTranscriptEvent(QEvent* event);
     void setBubbleFocused(bool focused);
     void updateLastMessageDate();
     void insertSystemMessageIntoDOM(const TranscriptEntry& entry, const QString& receiptId);
@@ -132,6 +137,7 @@ private:
     QDate today() const;
 
     QPointer<ChatDialogMessageWidget> m_panel;
+    QPointer<QWidget> m_watchedProxy;
     std::shared_ptr<chatsessions::ChatSessionBase> m_session;
     int m_maximumTextLength = 0;
     QTimer* m_noTypingTimer = nullptr;

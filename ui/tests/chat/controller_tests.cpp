@@ -492,4 +492,56 @@ TEST_F(PanelController, AnUnknownFileStoreKeySaysTheFileIsGone)
     EXPECT_EQ(shown, QStringLiteral("Information|The requested file is no longer available"));
 }
 
+// --------------------------------------------------- the transcript itself
+
+TEST_F(PanelController, AKeyTypedInTheTranscriptLandsInTheInput)
+{
+    QWidget* proxy = view().focusProxy();
+    ASSERT_NE(proxy, nullptr);
+    box()->setPlainText(QStringLiteral("ab"));
+    box()->moveCursor(QTextCursor::End);
+    proxy->setFocus();
+    QTest::keyClick(proxy, Qt::Key_C);
+    EXPECT_EQ(box()->toPlainText(), QStringLiteral("abc"));
+    EXPECT_TRUE(box()->hasFocus());
+    proxy->setFocus();
+    QTest::keyClick(proxy, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(proxy, Qt::Key_Down);
+    EXPECT_EQ(box()->toPlainText(), QStringLiteral("abc"));
+}
+
+TEST_F(PanelController, TheTranscriptTakesOneFileDropAndNothingElse)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("a b.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget* proxy = view().focusProxy();
+    ASSERT_NE(proxy, nullptr);
+    QSignalSpy send(controller, &ChatDialogMessageWidgetController::notifySendFile);
+    const auto drop = [&](QMimeData& data) {
+        const QPoint at = proxy->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(proxy, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(proxy, &dropped);
+        return enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction;
+    };
+    QMimeData text;
+    text.setText(QStringLiteral("<canary>"));
+    EXPECT_EQ(drop(text), Qt::IgnoreAction);
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/page"))});
+    EXPECT_EQ(drop(web), Qt::IgnoreAction);
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(path)});
+    local.setText(path);
+    EXPECT_EQ(drop(local), Qt::CopyAction);
+    ASSERT_EQ(send.size(), 1);
+    EXPECT_EQ(send.at(0).at(0).toString(), path);
+    const QVariantMap page = inspect(view(), QStringLiteral("canary"));
+    EXPECT_EQ(page.value(QStringLiteral("url")).toUrl(), ChatBrowserWebView::shellAddress());
+}
+
 } // namespace
