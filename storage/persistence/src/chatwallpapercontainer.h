@@ -16,6 +16,9 @@ public:
     virtual bool saveWallpaper(QString contact, const QByteArray& picture) = 0;
     // True when the delete was committed, also when the key had no picture.
     virtual bool removeWallpaper(QString contact) = 0;
+    // Puts a picture in place of the key's old one in one transaction; on
+    // failure the old picture stays and the answer is false.
+    virtual bool replaceWallpaper(QString contact, const QByteArray& picture) = 0;
 };
 
 } // namespace persistence

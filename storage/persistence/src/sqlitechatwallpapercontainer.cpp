@@ -105,4 +105,62 @@ bool SQLiteChatWallpaperContainer::removeWallpaper(QString contact)
     return true;
 }
 
+bool SQLiteChatWallpaperContainer::replaceWallpaper(QString contact, const QByteArray& picture)
+{
+    if (contact.isEmpty()) {
+        LOG(DEBUG) << "replaceWallpaper" << ": contactJidStr is not valid";
+        return false;
+    }
+    if (picture.isEmpty()) {
+        LOG(DEBUG) << "replaceWallpaper" << ": data is not valid";
+        return false;
+    }
+    if (!m_database.isValid()) {
+        LOG(DEBUG) << "replaceWallpaper" << ": db is not valid";
+        return false;
+    }
+    // A savepoint, so that the delete and the insert go together whether or
+    // not a transaction is open on the connection.
+    QSqlQuery savepoint(m_database);
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT replace_wallpaper"))) {
+        LOG(ERROR) << "replaceWallpaper" << ": Unable to start: " << errorTail(savepoint.lastError());
+        return false;
+    }
+    const auto undo = [this] {
+        QSqlQuery rollback(m_database);
+        if (!rollback.exec(QStringLiteral("ROLLBACK TO replace_wallpaper"))
+            || !rollback.exec(QStringLiteral("RELEASE replace_wallpaper")))
+            LOG(ERROR) << "replaceWallpaper" << ": Could not do rollback. Error: " << errorTail(rollback.lastError());
+        return false;
+    };
+    QSqlQuery remove(m_database);
+    if (!remove.prepare(QStringLiteral("DELETE FROM chatWallpapers WHERE contactBareJid = :contactBareJid"))) {
+        LOG(ERROR) << "replaceWallpaper" << ": Unable to prepare delete query: " << errorTail(remove.lastError());
+        return undo();
+    }
+    remove.bindValue(QStringLiteral(":contactBareJid"), contact);
+    if (!remove.exec()) {
+        LOG(ERROR) << "replaceWallpaper" << ": Error: " << errorTail(remove.lastError());
+        return undo();
+    }
+    QSqlQuery insert(m_database);
+    if (!insert.prepare(QStringLiteral("INSERT INTO chatWallpapers (contactBareJid, wallpaper) "
+                                       "VALUES (:contactBareJid, :wallpaper)"))) {
+        LOG(ERROR) << "replaceWallpaper" << ": Unable to prepare insert query: " << errorTail(insert.lastError());
+        return undo();
+    }
+    insert.bindValue(QStringLiteral(":contactBareJid"), contact);
+    insert.bindValue(QStringLiteral(":wallpaper"), picture);
+    if (!insert.exec()) {
+        LOG(ERROR) << "replaceWallpaper" << ": Error: " << errorTail(insert.lastError());
+        return undo();
+    }
+    QSqlQuery release(m_database);
+    if (!release.exec(QStringLiteral("RELEASE replace_wallpaper"))) {
+        LOG(ERROR) << "replaceWallpaper" << ": Error: " << errorTail(release.lastError());
+        return undo();
+    }
+    return true;
+}
+
 } // namespace persistence

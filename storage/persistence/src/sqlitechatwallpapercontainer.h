@@ -17,6 +17,7 @@ public:
     QByteArray getWallpaper(QString contact) override;
     bool saveWallpaper(QString contact, const QByteArray& picture) override;
     bool removeWallpaper(QString contact) override;
+    bool replaceWallpaper(QString contact, const QByteArray& picture) override;
 
     void setDatabase(const QSqlDatabase& database) { m_database = database; }
 

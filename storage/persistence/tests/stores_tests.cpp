@@ -430,6 +430,26 @@ TEST_F(AccountStores, WallpapersAreAddedOnceReadByteForByteAndRemoved)
     EXPECT_TRUE(wallpapers->getWallpaper("").isEmpty());
 }
 
+TEST_F(AccountStores, AReplacedWallpaperLeavesOneRowAndAFailedOneKeepsTheOld)
+{
+    auto* wallpapers = account.manager().getChatWallpaperContainer();
+    ASSERT_TRUE(wallpapers->replaceWallpaper("ann@velmora.test", "first"));
+    ASSERT_TRUE(wallpapers->replaceWallpaper("ann@velmora.test", "second"));
+    EXPECT_EQ(wallpapers->getWallpaper("ann@velmora.test"), QByteArray("second"));
+    EXPECT_EQ(value("SELECT count(*) FROM chatWallpapers").toInt(), 1);
+
+    ASSERT_TRUE(runShell(account.databasePath(),
+                         "CREATE TRIGGER refuse BEFORE INSERT ON chatWallpapers BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_FALSE(wallpapers->replaceWallpaper("ann@velmora.test", "third"));
+    EXPECT_EQ(wallpapers->getWallpaper("ann@velmora.test"), QByteArray("second"));
+    EXPECT_EQ(value("SELECT count(*) FROM chatWallpapers").toInt(), 1);
+    // The connection is left usable, outside any transaction.
+    EXPECT_TRUE(wallpapers->removeWallpaper("ann@velmora.test"));
+    EXPECT_TRUE(wallpapers->getWallpaper("ann@velmora.test").isEmpty());
+    EXPECT_FALSE(wallpapers->replaceWallpaper("", "x"));
+    EXPECT_FALSE(wallpapers->replaceWallpaper("ann@velmora.test", QByteArray()));
+}
+
 TEST(WallpapersWithoutDatabase, EveryOperationFails)
 {
     persistence::PersistenceManagerImplementation manager;
@@ -437,6 +457,7 @@ TEST(WallpapersWithoutDatabase, EveryOperationFails)
     EXPECT_FALSE(wallpapers->saveWallpaper("ann@velmora.test", "x"));
     EXPECT_FALSE(wallpapers->removeWallpaper("ann@velmora.test"));
     EXPECT_TRUE(wallpapers->getWallpaper("ann@velmora.test").isEmpty());
+    EXPECT_FALSE(wallpapers->replaceWallpaper("ann@velmora.test", "x"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ui/pickers/sendcontactwidget.h"
 
-#include "ui/pickers/sendmessagetextedit.h"
+#include "ui/chat/sendmessagetextedit.h"
 
 #include "logging/logmanager.h"
 

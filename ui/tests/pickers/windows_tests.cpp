@@ -8,7 +8,7 @@
 #include "session_manager/sessionmanager.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/pickers/sendcontactwidget.h"
-#include "ui/pickers/sendmessagetextedit.h"
+#include "ui/chat/sendmessagetextedit.h"
 #include "ui/shell/openwindowscontroller.h"
 
 #include <QApplication>

@@ -26,7 +26,7 @@
 #include "ui/pickers/groupwindowcontroller.h"
 #include "ui/pickers/sendcontactsselectioncontroller.h"
 #include "ui/pickers/sendcontactwidget.h"
-#include "ui/pickers/sendmessagetextedit.h"
+#include "ui/chat/sendmessagetextedit.h"
 #include "ui/shell/openwindowscontroller.h"
 
 #include <QApplication>

@@ -1,0 +1,597 @@
+#include "ui/chat/chatdialogmessagewidgetcontroller.h"
+
+#include "chatsessions/chatroommember.h"
+#include "chatsessions/chatsessionbase.h"
+#include "filestore_manager/filestoremanager.h"
+#include "object_library/messagedata.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "logging/logmanager.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "ui/chat/chatbrowserwebview.h"
+#include "ui/chat/chatdialogmessagewidget.h"
+#include "ui/chat/chatstylinghelper.h"
+#include "ui/chat/chatwallpapercontroller.h"
+#include "ui/chat/emoticonselector.h"
+#include "ui/chat/sendmessagetextedit.h"
+#include "ui/toolkit/safemessagebox.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+namespace desktop_ui {
+
+namespace {
+
+const QString kSystemKey = QStringLiteral("::System::");
+const QString kOffTheRecordClass = QStringLiteral("offTheRecord");
+
+QString bareJidOf(const std::shared_ptr<chatsessions::ChatRoomMember>& member)
+{
+    const auto jid = member ? member->getJabberId() : nullptr;
+    return jid ? jid->getBareJabberId() : QString();
+}
+
+} // namespace
+
+ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
+    std::shared_ptr<chatsessions::ChatSessionBase> session, QObject* parent)
+    : QObject(parent)
+    , m_session(std::move(session))
+{
+    LOG_ENTRY(MEMORY) << "ChatDialogMessageWidgetController()";
+    setTodayProvider(nullptr);
+}
+
+ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
+    ChatDialogMessageWidget* panel, std::shared_ptr<chatsessions::ChatSessionBase> session, int maximumTextLength)
+    : QObject(panel)
+    , m_panel(panel)
+    , m_session(std::move(session))
+    , m_maximumTextLength(maximumTextLength)
+{
+    LOG_ENTRY(MEMORY) << "ChatDialogMessageWidgetController()";
+    setTodayProvider(nullptr);
+    if (!panel)
+        return;
+
+    panel->webChatTranscript->show();
+    panel->txtSendMessage->setMaximumTextLength(maximumTextLength);
+    panel->txtSendMessage->installEventFilter(this);
+
+    m_emoticonMenu = new SafeMenu(panel->btnEmoticon);
+    m_emoticonMenu->setObjectName(QStringLiteral("emoticonSelectionMenu"));
+    m_emoticonAction = new EmoticonSelectorAction(panel->btnEmoticon);
+    m_emoticonMenu->addAction(m_emoticonAction);
+    connect(m_emoticonAction, &EmoticonSelectorAction::notifyEmoticonSelected, this,
+            &ChatDialogMessageWidgetController::onEmoticonSelected);
+
+    connect(panel->btnEmoticon, &QPushButton::clicked, this, &ChatDialogMessageWidgetController::onShowEmoticon);
+    connect(panel->txtSendMessage, &SendMessageTextEdit::notifyFocused, this,
+            &ChatDialogMessageWidgetController::onBubbleFocused);
+    connect(panel->txtSendMessage, &SendMessageTextEdit::notifyUnfocused, this,
+            &ChatDialogMessageWidgetController::onBubbleUnfocused);
+    connect(panel->txtSendMessage, &SendMessageTextEdit::notifyDragStarted, this,
+            &ChatDialogMessageWidgetController::ontxtSendMessageDragStarted);
+    connect(panel->txtSendMessage, &SendMessageTextEdit::notifyDragEnded, this,
+            &ChatDialogMessageWidgetController::ontxtSendMessageDragEnded);
+    connect(panel->txtSendMessage, &SendMessageTextEdit::notifyDropFile, this,
+            &ChatDialogMessageWidgetController::onDropFile);
+
+    panel->webChatTranscript->installEventFilter(this);
+    watchTranscriptFocusProxy();
+    connect(panel->webChatTranscript, &ChatBrowserWebView::linkClicked, this,
+            &ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked);
+
+    m_noTypingTimer = new QTimer();
+    m_noTypingTimer->setSingleShot(true);
+    m_noTypingTimer->setInterval(NO_TYPING_INTERVAL_MS);
+    connect(m_noTypingTimer, &QTimer::timeout, this, &ChatDialogMessageWidgetController::onNoTypeActivity);
+
+    if (const auto participant = firstParticipant()) {
+        connect(participant.get(), &chatsessions::ChatRoomMember::notifyMemberUpdated, this,
+                &ChatDialogMessageWidgetController::onMemberUpdated);
+        setSendEnable(participant->hasCapability(1));
+    }
+}
+
+ChatDialogMessageWidgetController::~ChatDialogMessageWidgetController()
+{
+    LOG_ENTRY(MEMORY) << "~ChatDialogMessageWidgetController()";
+    delete m_noTypingTimer;
+}
+
+bool ChatDialogMessageWidgetController::isSimpleChatSession() const
+{
+    return m_session && m_session->isSimpleChatsession();
+}
+
+void ChatDialogMessageWidgetController::setTodayProvider(std::function<QDate()> today)
+{
+    m_today = today ? std::move(today) : [] { return QDate::currentDate(); };
+}
+
+void ChatDialogMessageWidgetController::setNoTypingInterval(int milliseconds)
+{
+    if (m_noTypingTimer)
+        m_noTypingTimer->setInterval(milliseconds);
+}
+
+QDate ChatDialogMessageWidgetController::today() const
+{
+    return m_today();
+}
+
+std::shared_ptr<chatsessions::ChatRoomMember> ChatDialogMessageWidgetController::firstParticipant() const
+{
+    if (!m_session)
+        return nullptr;
+    const auto participants = m_session->getParticipants();
+    return participants.isEmpty() ? nullptr : participants.first();
+}
+
+bool ChatDialogMessageWidgetController::hasCurrentParticipantAnyWallpaper() const
+{
+    return ChatWallpaperController::getInstance()->hasGlobalWallpaper();
+}
+
+// -------------------------------------------------------------- transcript
+
+void ChatDialogMessageWidgetController::updateLastMessageDate()
+{
+    const QDate previous = m_lastMessageDate;
+    const QDate now = today();
+    m_lastMessageDate = now;
+    if (previous.isValid() && previous.daysTo(now) >= 1)
+        insertSystemMessageIntoDOM(
+            ChatStylingHelper::getInstance()->getStyledDateSeparatorMessage(now, hasCurrentParticipantAnyWallpaper()),
+            QString());
+}
+
+void ChatDialogMessageWidgetController::insertChatMessageIntoDOM(const QString& bareJid,
+                                                                 std::shared_ptr<chatsessions::ChatRoomMember> sender,
+                                                                 const QString& text, QDateTime time, bool incoming,
+                                                                 const QString& receiptId)
+{
+    if (!m_panel)
+        return;
+    updateLastMessageDate();
+    ChatBrowserWebView* view = m_panel->webChatTranscript;
+    const QString key = (incoming ? QStringLiteral("I") : QStringLiteral("O")) + bareJid;
+    ChatStylingHelper* styling = ChatStylingHelper::getInstance();
+    if (key == m_mergeKey) {
+        view->insertChildMessageAtTheBottom(
+            styling->getSytledChatMessage(text, time, sender, incoming, false, *this, receiptId));
+    } else {
+        view->insertTopLevelElementAtTheBottom(
+            styling->getSytledChatMessage(text, time, sender, incoming, true, *this, receiptId),
+            m_session && m_session->isOffTheRecord() ? kOffTheRecordClass : QString());
+    }
+    if (!receiptId.isEmpty()) {
+        m_messageIds.insert(receiptId);
+        view->updateNotificationState(receiptId, 0);
+    }
+    m_mergeKey = key;
+}
+
+void ChatDialogMessageWidgetController::messageReceived(const QString& text, QDateTime time,
+                                                        std::shared_ptr<chatsessions::ChatRoomMember> sender)
+{
+    if (!m_panel)
+        return;
+    Q_EMIT notifyTyping(QString());
+    insertChatMessageIntoDOM(bareJidOf(sender), sender, text, time, true, QString());
+}
+
+void ChatDialogMessageWidgetController::insertSystemMessageIntoDOM(const TranscriptEntry& entry,
+                                                                   const QString& receiptId)
+{
+    if (m_panel) {
+        if (entry.kind() != TranscriptEntry::DATE_SEPARATOR)
+            updateLastMessageDate();
+        m_panel->webChatTranscript->insertTopLevelElementAtTheBottom(
+            entry, m_session && m_session->isOffTheRecord() ? kOffTheRecordClass : QString());
+        if (!receiptId.isEmpty()) {
+            m_fileIds.insert(receiptId);
+            const auto participants = m_session ? m_session->getParticipants() : QList<std::shared_ptr<chatsessions::ChatRoomMember>>();
+            if (participants.size() == 1 && participants.first() && int(participants.first()->getGateway().getValue()) == 14)
+                m_panel->webChatTranscript->updateFileNotificationState(receiptId, 1);
+        }
+    }
+    m_mergeKey = kSystemKey;
+}
+
+void ChatDialogMessageWidgetController::insertSystemMessages(const QString& text, QDateTime time, bool /*freeze*/)
+{
+    insertSystemMessageIntoDOM(ChatStylingHelper::getInstance()->getStyledSystemMessage(
+                                   text, time, hasCurrentParticipantAnyWallpaper()),
+                               QString());
+}
+
+void ChatDialogMessageWidgetController::insertFileMessages(const TranscriptParts& message, QDateTime time,
+                                                           const QString& receiptId)
+{
+    for (const TranscriptPart& part : message) {
+        const QUrl address(part.address());
+        if (part.kind() == TranscriptPart::LINK && address.isLocalFile())
+            m_sentFiles.insert(address.toLocalFile());
+    }
+    insertSystemMessageIntoDOM(ChatStylingHelper::getInstance()->getStyledFileMessage(
+                                   message, time, hasCurrentParticipantAnyWallpaper(), receiptId),
+                               receiptId);
+}
+
+void ChatDialogMessageWidgetController::insertMessagesChat(const QString& text,
+                                                           std::shared_ptr<chatsessions::ChatRoomMember> sender,
+                                                           QDateTime time)
+{
+    if (!time.isValid())
+        time = QDateTime::currentDateTime();
+    insertSystemMessageIntoDOM(ChatStylingHelper::getInstance()->getStyledNormalMessage(text, time, sender), QString());
+}
+
+void ChatDialogMessageWidgetController::messageDelivery(const QString& receiptId, int state, int kind)
+{
+    if (!m_panel)
+        return;
+    // Only marks of entries this transcript inserted move.
+    if (kind == 4) {
+        LOG_ENTRY(DEBUG) << "is a file";
+        if (m_fileIds.contains(receiptId))
+            m_panel->webChatTranscript->updateFileNotificationState(receiptId, state);
+    } else {
+        LOG_ENTRY(DEBUG) << "is a chat";
+        if (m_messageIds.contains(receiptId)) {
+            m_panel->webChatTranscript->updateNotificationState(receiptId, state);
+            if (state == 3)
+                m_failedIds.insert(receiptId);
+            else if (state >= 0 && state <= 2)
+                m_failedIds.remove(receiptId);
+        }
+    }
+}
+
+bool ChatDialogMessageWidgetController::removeOffTheRecordMessages()
+{
+    if (!m_panel)
+        return false;
+    const bool last = m_panel->webChatTranscript->removeOffTheRecordMessages();
+    if (last)
+        m_mergeKey.clear();
+    return last;
+}
+
+void ChatDialogMessageWidgetController::clearChatFlow()
+{
+    if (m_panel)
+        m_panel->webChatTranscript->clearChatFlow();
+    m_mergeKey.clear();
+    m_videoHashes.clear();
+    m_messageIds.clear();
+    m_fileIds.clear();
+    m_failedIds.clear();
+    m_sentFiles.clear();
+}
+
+void ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked(const QUrl& link)
+{
+    const QString text = link.toString();
+    const QString scheme = link.scheme().toLower();
+    if (text == QLatin1String("history:more")) {
+        Q_EMIT notifyMoreHistoryClicked();
+        return;
+    }
+    if (scheme == QLatin1String("filestore")) {
+        const QString key = link.path(QUrl::FullyDecoded);
+        const auto file = filestore_manager::FilestoreManager::getInstance()->getFile(key);
+        if (file) {
+            OpenWindowsController::getInstance()->OpenMessagePreviewWindow(file);
+            return;
+        }
+        SafeMessageBox box(m_panel, QMessageBox::Information,
+                           QCoreApplication::translate("SimpleChatDialogClass", "Information"),
+                           QCoreApplication::translate("SimpleChatDialogClass", "The requested file is no longer available"));
+        box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
+    if (text == QLatin1String("about:blank#"))
+        return;
+    if (scheme == QLatin1String("history")) {
+        // Only a message that failed in this transcript is sent again.
+        const QString id = text.mid(8);
+        if (!m_panel || !isSimpleChatSession() || !m_failedIds.contains(id)) {
+            LOG_ENTRY(DEBUG) << "onWebChatTranscriptLinkClicked" << " no failed message here: " << id;
+            return;
+        }
+        m_failedIds.remove(id);
+        const auto message = m_session->resendMessage(id);
+        if (!message)
+            return;
+        const auto own = m_session->getOwnParticipant();
+        insertChatMessageIntoDOM(bareJidOf(own), own, message->getBody(), QDateTime::currentDateTime(), false,
+                                 message->getNotificationId());
+        return;
+    }
+    bool allowed = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                   || scheme == QLatin1String("mailto");
+    if (scheme == QLatin1String("file"))
+        allowed = m_sentFiles.contains(link.toLocalFile());
+    if (!allowed) {
+        LOG_ENTRY(WARNING) << "onWebChatTranscriptLinkClicked" << " link dropped, scheme: " << scheme;
+        return;
+    }
+    if (!QDesktopServices::openUrl(link)) {
+        SafeMessageBox box(m_panel, QMessageBox::Information,
+                           QCoreApplication::translate("SimpleChatDialogClass", "Information"),
+                           QCoreApplication::translate("MessagePreviewWidgetClass", "Unable to open the file."));
+        box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
+        box.exec();
+    }
+}
+
+// ------------------------------------------------------------------- input
+
+void ChatDialogMessageWidgetController::setFocus()
+{
+    if (m_panel)
+        m_panel->txtSendMessage->setFocus(Qt::OtherFocusReason);
+}
+
+void ChatDialogMessageWidgetController::setSendEnable(bool enable)
+{
+    if (m_panel) {
+        if (enable)
+            m_panel->txtSendMessage->installEventFilter(this);
+        else
+            m_panel->txtSendMessage->removeEventFilter(this);
+        m_panel->txtSendMessage->setEnabled(enable);
+    }
+    const auto participant = firstParticipant();
+    if (m_panel && participant && participant->getMemberStatus() == 3) {
+        m_panel->txtSendMessage->setText(QString());
+        m_panel->txtSendMessage->setEnabled(false);
+    }
+}
+
+void ChatDialogMessageWidgetController::setTyping(const QString& text)
+{
+    Q_EMIT notifyTyping(text);
+}
+
+void ChatDialogMessageWidgetController::resetTyping()
+{
+    Q_EMIT notifyTyping(QString());
+}
+
+void ChatDialogMessageWidgetController::onResetTyping()
+{
+    resetTyping();
+}
+
+void ChatDialogMessageWidgetController::onNoTypeActivity()
+{
+    if (m_session)
+        m_session->sendInactive();
+}
+
+void ChatDialogMessageWidgetController::onMemberUpdated(const chatsessions::ChatRoomMember& member)
+{
+    setSendEnable(member.hasCapability(1));
+    if (member.getStatus(m_session ? m_session->isSimpleChatsession() : true).getValue()
+        == object_library::STATUS_OFFLINE)
+        resetTyping();
+}
+
+void ChatDialogMessageWidgetController::on_buttonSendMessage_clicked()
+{
+    if (!m_panel)
+        return;
+    const QString text = m_panel->txtSendMessage->toPlainText();
+    if (text.trimmed().isEmpty())
+        return;
+    const int emoticons = ChatStylingHelper::getInstance()->countEmoticons(text);
+    if (emoticons > MAXIMUM_EMOTICONS) {
+        showEmoticonLimit(emoticons);
+        return;
+    }
+    const QString receiptId = m_session ? m_session->sendMessage(text) : QString();
+    const auto own = m_session ? m_session->getOwnParticipant() : nullptr;
+    insertChatMessageIntoDOM(bareJidOf(own), own, text, QDateTime::currentDateTime(), false, receiptId);
+    m_panel->txtSendMessage->setText(QString());
+}
+
+void ChatDialogMessageWidgetController::showEmoticonLimit(int count)
+{
+    const QString text = QCoreApplication::translate(
+        "ChatDialogMessageWidgetClass",
+        "There are %0 emoticons in this message, and to prevent spamming, we only allow 16. Please remove some.");
+    SafeMessageBox box(nullptr, QMessageBox::Warning,
+                       QCoreApplication::translate("ChatDialogMessageWidgetClass", "Velmora"),
+                       QString(text).replace(QStringLiteral("%0"), QString::number(count)));
+    box.setWindowIcon();
+    box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void ChatDialogMessageWidgetController::onEmoticonSelected(QString keystroke)
+{
+    if (!m_panel)
+        return;
+    m_panel->txtSendMessage->textCursor().insertText(keystroke);
+    m_panel->txtSendMessage->setFocus();
+}
+
+void ChatDialogMessageWidgetController::onShowEmoticon()
+{
+    if (!m_panel || !m_emoticonMenu)
+        return;
+    QPushButton* button = m_panel->btnEmoticon;
+    m_emoticonMenu->exec(button->mapToGlobal(QPoint(-88, button->height())));
+}
+
+void ChatDialogMessageWidgetController::setBubbleFocused(bool focused)
+{
+    if (!m_panel)
+        return;
+    for (QWidget* piece : {static_cast<QWidget*>(m_panel->lblBubbleLeft), static_cast<QWidget*>(m_panel->lblBubbleRight),
+                           m_panel->speechbubblewidget}) {
+        piece->setProperty("Focused", focused);
+        piece->setStyle(QApplication::style());
+    }
+}
+
+void ChatDialogMessageWidgetController::onBubbleFocused()
+{
+    setBubbleFocused(true);
+}
+
+void ChatDialogMessageWidgetController::onBubbleUnfocused()
+{
+    setBubbleFocused(false);
+}
+
+void ChatDialogMessageWidgetController::ontxtSendMessageDragStarted()
+{
+    if (m_panel && !m_panel->txtSendMessage->hasFocus())
+        setBubbleFocused(true);
+}
+
+void ChatDialogMessageWidgetController::ontxtSendMessageDragEnded()
+{
+    if (m_panel && !m_panel->txtSendMessage->hasFocus())
+        setBubbleFocused(false);
+}
+
+void ChatDialogMessageWidgetController::onDropFile(const QMimeData* source)
+{
+    // Exactly one local file that exists; its path as it stands.
+    if (!source || !source->hasUrls())
+        return;
+    const QList<QUrl> urls = source->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (!QFileInfo(path).isFile()) {
+        LOG_ENTRY(DEBUG) << "onDropFile" << " not an existing file";
+        return;
+    }
+    Q_EMIT notifySendFile(path);
+}
+
+void ChatDialogMessageWidgetController::watchTranscriptFocusProxy()
+{
+    if (!m_panel)
+        return;
+    QWidget* proxy = m_panel->webChatTranscript->focusProxy();
+    if (proxy == m_watchedProxy)
+        return;
+    if (m_watchedProxy)
+        m_watchedProxy->removeEventFilter(this);
+    m_watchedProxy = proxy;
+    if (proxy)
+        proxy->installEventFilter(this);
+}
+
+bool ChatDialogMessageWidgetController::filterTranscriptEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Typing into the transcript types into the input box.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!plain || key->text().isEmpty() || !key->text().at(0).isPrint())
+            return false;
+        SendMessageTextEdit* box = m_panel->txtSendMessage;
+        if (!box->isEnabled())
+            return false;
+        box->setFocus(Qt::OtherFocusReason);
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(box, &copy);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Only files are taken, and the page never gets a drop: anything
+        // else is taken here with no action, so that it goes nowhere.
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        drag->setDropAction(SendMessageTextEdit::holdsLocalFiles(drag->mimeData()) ? Qt::CopyAction
+                                                                                    : Qt::IgnoreAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (SendMessageTextEdit::holdsLocalFiles(drop->mimeData())) {
+            drop->setDropAction(Qt::CopyAction);
+            onDropFile(drop->mimeData());
+        } else {
+            drop->setDropAction(Qt::IgnoreAction);
+        }
+        drop->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ChatDialogMessageWidgetController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_panel && watched == m_panel->webChatTranscript && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, &ChatDialogMessageWidgetController::watchTranscriptFocusProxy);
+    if (m_panel && watched == m_watchedProxy && watched)
+        return filterTranscriptEvent(event);
+    if (m_panel && watched == m_panel->txtSendMessage && event->type() == QEvent::KeyPress)
+        return filterInputKey(static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+bool ChatDialogMessageWidgetController::filterInputKey(QKeyEvent* key)
+{
+    if ((key->modifiers() & Qt::AltModifier) && key->key() == Qt::Key_Tab) {
+        LOG_ENTRY(DEBUG) << "Alt tab";
+        return true;
+    }
+    const bool ending = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!ending && m_noTypingTimer && !m_noTypingTimer->isActive() && m_session)
+        m_session->sendComposing();
+    if (key->modifiers() & Qt::MetaModifier) {
+        LOG_ENTRY(DEBUG) << "control pressed";
+    } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (!(key->modifiers() & Qt::ControlModifier)) {
+            on_buttonSendMessage_clicked();
+            if (m_noTypingTimer)
+                m_noTypingTimer->stop();
+            onNoTypeActivity();
+            return true;
+        }
+        // A line break, and only one.
+        m_panel->txtSendMessage->textCursor().insertText(QStringLiteral("\n"));
+        if (m_noTypingTimer)
+            m_noTypingTimer->start();
+        return true;
+    } else if (key->matches(QKeySequence::Copy) && !m_panel->txtSendMessage->textCursor().hasSelection()) {
+        m_panel->webChatTranscript->onCopyPressed();
+        return true;
+    }
+    if (m_noTypingTimer) {
+        m_noTypingTimer->stop();
+        m_noTypingTimer->start();
+    }
+    return false;
+}
+
+} // namespace desktop_ui
