@@ -223,6 +223,13 @@ TEST(NotificationManagerTexts, BlankGatewayErrorRaisesNothing)
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted.at(0).at(2).toString(), QStringLiteral("Error"));
     EXPECT_EQ(posted.at(0).at(4).toString(), QStringLiteral("ICQ"));
+    // The pop-up reaches the service before the next case counts what it sees.
+    EXPECT_TRUE(test_support::waitUntil([] {
+        for (const QJsonObject& n : notifies())
+            if (n.value(QStringLiteral("summary")).toString() == QStringLiteral("Error"))
+                return true;
+        return false;
+    }));
 }
 
 struct SoundCase {
