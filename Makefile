@@ -30,7 +30,7 @@ run: build
 SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator \
                   contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager media/ibb \
                   contacts/roster contacts/phonebook contacts/contact_manager \
-                  ui/tests/contactlist
+                  ui/tests/contactlist jingle/jingle calling/calling
 
 check-sanitized: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \

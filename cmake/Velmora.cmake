@@ -6,11 +6,23 @@
 #   "<name>/<header>.h": the build tree holds a link include/<name> -> src.
 #
 # velmora_test(<name> [LINK <targets...>] [LABELS <label>]
-#              [FIXTURES <fixture>] [TIMEOUT <seconds>] [SOURCES <files...>] [GUI])
-#   A GoogleTest program from the component's tests/ folder, its cases
-#   registered one by one with ctest. The common main creates the Qt
-#   application object (a QApplication with GUI, else a QCoreApplication)
-#   and points Qt at the offscreen platform.
+#              [FIXTURES <servers...>] [TIMEOUT <seconds>] [SOURCES <files...>] [GUI])
+#   A GoogleTest program from the component's tests/ folder, registered with
+#   ctest as one test that runs all its cases in one process (its output
+#   names every case, and a failure names its case). The common main creates
+#   the Qt application object (a QApplication with GUI, else a
+#   QCoreApplication) and points Qt at the offscreen platform. FIXTURES names
+#   the servers the program needs (prosody, ejabberd, xdesktop): each is
+#   started for this program alone (velmora_test_servers).
+#
+# velmora_test_servers(<test> <servers...>)
+#   Gives the ctest test <test> servers of its own: for each of prosody,
+#   ejabberd and xdesktop a setup and a cleanup test (<test>_<server>_start,
+#   <test>_<server>_stop) that start it on free loopback ports in
+#   <build>/tests/servers/<test>/<server>, and the variable that tells the
+#   program where it runs (VELMORA_PEERS_ENV, VELMORA_EJABBERD_DIR,
+#   VELMORA_XDESKTOP_DISPLAY_FILE). Programs with servers of their own run
+#   side by side and never see each other's accounts or rosters.
 
 set(VELMORA_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
 file(MAKE_DIRECTORY "${VELMORA_INCLUDE_ROOT}")
@@ -41,7 +53,7 @@ function(velmora_library name)
 endfunction()
 
 function(velmora_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT;FIXTURES;LABELS" "LINK;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT;LABELS" "LINK;SOURCES;FIXTURES" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -58,22 +70,61 @@ function(velmora_test name)
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 300)
   endif()
-  # One label and one fixture at most: gtest_discover_tests cannot pass lists.
   # VELMORA_UNDER_CTEST tells a case that a missing peer is a failure here
-  # (test_support::runByCtest), not a reason to skip.
-  set(props LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT VELMORA_UNDER_CTEST=1)
-  if(ARG_FIXTURES)
-    # The cases of one server run one at a time: they sign in with the same
-    # few accounts, and a second session of an account changes what the first
-    # one sees (presence, pushes, resource conflicts).
-    list(APPEND props FIXTURES_REQUIRED ${ARG_FIXTURES} RESOURCE_LOCK ${ARG_FIXTURES})
+  # (test_support::runByCtest), not a reason to skip. GTEST_FILTER in the
+  # caller's environment picks cases: GTEST_FILTER='Suite.Case' ctest -R '^program$'.
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+                       ENVIRONMENT VELMORA_UNDER_CTEST=1)
+  # Before ctest has timed a run (a fresh build), the live programs, the
+  # longest, start first.
+  if(ARG_LABELS STREQUAL "live")
+    set_tests_properties(${name} PROPERTIES COST 20)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props})
+  if(ARG_FIXTURES)
+    velmora_test_servers(${name} ${ARG_FIXTURES})
+  endif()
+endfunction()
+
+function(velmora_test_servers test)
+  set(peers "${PROJECT_SOURCE_DIR}/tests/peers")
+  set(servers "${CMAKE_BINARY_DIR}/tests/servers")
+  get_test_property(${test} LABELS labels)
+  if(NOT labels)
+    set(labels live)
+  endif()
+  foreach(server IN LISTS ARGN)
+    set(dir "${servers}/${test}/${server}")
+    if(server STREQUAL "prosody")
+      # The certificates and the accounts are made once per build and copied.
+      set(command bash "${peers}/prosody-fixture.sh")
+      set(extra "${servers}/prosody-template")
+      set(variable "VELMORA_PEERS_ENV=${dir}/prosody.env")
+      set(start_timeout 120)
+    elseif(server STREQUAL "ejabberd")
+      set(command bash "${peers}/ejabberd/ejabberd-fixture.sh")
+      set(extra "")
+      set(variable "VELMORA_EJABBERD_DIR=${dir}")
+      set(start_timeout 120)
+    elseif(server STREQUAL "xdesktop")
+      set(command bash "${peers}/xdesktop-fixture.sh")
+      set(extra "")
+      set(variable "VELMORA_XDESKTOP_DISPLAY_FILE=${dir}/display")
+      set(start_timeout 60)
+    else()
+      message(FATAL_ERROR "velmora_test_servers: no server named ${server}")
+    endif()
+    add_test(NAME ${test}_${server}_start COMMAND ${command} start "${dir}" ${extra})
+    add_test(NAME ${test}_${server}_stop COMMAND ${command} stop "${dir}")
+    set_tests_properties(${test}_${server}_start PROPERTIES
+                         FIXTURES_SETUP ${test}_${server} LABELS "${labels}" TIMEOUT ${start_timeout})
+    set_tests_properties(${test}_${server}_stop PROPERTIES
+                         FIXTURES_CLEANUP ${test}_${server} LABELS "${labels}" TIMEOUT 60)
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${test}_${server})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}")
+  endforeach()
 endfunction()
 
 # velmora_localize_path_definitions()

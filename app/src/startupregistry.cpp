@@ -2,6 +2,7 @@
 
 #include "account_manager/accountmanager.h"
 #include "avatar/avatarmanager.h"
+#include "calling/callingtranslators.h"
 #include "chatsessions/chatroommanager.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chat_translators/chatmessagetranslator.h"
@@ -53,6 +54,7 @@ void registerComponents()
     translator::registerFilestoreTranslators();
     translator::registerWelkinTranslators();
     translator::registerVelmoraOutTranslators();
+    translator::registerCallingTranslators();
     ibb::TransferManager::registerTranslators();
 
     // Login steps, by the managers that serve them.

@@ -83,7 +83,7 @@ qint64 statusKiB(const char* field)
 
 QString peersDir()
 {
-    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+    return peers::prosodyDir();
 }
 
 bool ensureProsody(bool& started)

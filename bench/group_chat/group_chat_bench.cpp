@@ -66,7 +66,7 @@ qint64 rssKiB()
 
 QString peersDir()
 {
-    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+    return peers::prosodyDir();
 }
 
 bool ensureProsody(bool& started)

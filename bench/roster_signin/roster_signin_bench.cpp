@@ -43,7 +43,7 @@ const QString PASSWORD = QStringLiteral("rosterbench-secret-5");
 
 QString peersDir()
 {
-    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+    return peers::prosodyDir();
 }
 
 class Bench

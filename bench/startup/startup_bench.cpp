@@ -128,7 +128,7 @@ Server& server()
 
 QString peersDir()
 {
-    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+    return peers::prosodyDir();
 }
 
 bool ensureProsody()

@@ -131,7 +131,7 @@ private:
 
 QString peersDir()
 {
-    return QStringLiteral(VELMORA_BENCH_PEERS_DIR);
+    return peers::prosodyDir();
 }
 
 bool Bench::ensureProsody()

@@ -3,7 +3,9 @@
 
 Owns the file manager, screen saver, notification and status-notifier
 watcher names on the session bus it is started on, answers their calls
-and writes one JSON line per call or seen signal to the record file.
+and writes one JSON line per call or seen signal to the record file. Lines
+written to the control file click the tray items or a notification's
+action, hold the notification server's answers back or give its name up.
 Prints "ready" once every name is owned.
 
   desktop-dbus-stub.py RECORD_FILE [--idle-ms N] [--no-notifications]
@@ -71,6 +73,7 @@ class Notifications(dbus.service.Object):
         super().__init__(bus, "/org/freedesktop/Notifications")
         self.recorder = recorder
         self.next_id = 1
+        self.held = None
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="", out_signature="as")
     def GetCapabilities(self):
@@ -80,17 +83,38 @@ class Notifications(dbus.service.Object):
     def GetServerInformation(self):
         return ("stub", "tests", "1", "1.2")
 
-    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
-    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+    # While held (control line "hold-notify"), answers wait until
+    # "release-notify", as a slow notification server's would.
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u",
+                         async_callbacks=("answer", "fail"))
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout, answer, fail):
         nid = self.next_id
         self.next_id += 1
         self.recorder.write("Notify", app=str(app), summary=str(summary), body=str(body),
                             actions=plain(actions), id=nid)
-        return dbus.UInt32(nid)
+        if self.held is None:
+            answer(dbus.UInt32(nid))
+        else:
+            self.held.append(lambda: answer(dbus.UInt32(nid)))
+
+    def hold(self):
+        if self.held is None:
+            self.held = []
+        self.recorder.write("HoldNotify")
+
+    def release(self):
+        held, self.held = self.held or [], None
+        for answer in held:
+            answer()
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="u", out_signature="")
     def CloseNotification(self, nid):
         self.recorder.write("CloseNotification", id=int(nid))
+
+    # The user clicks an action of a notification (control line "invoke").
+    @dbus.service.signal("org.freedesktop.Notifications", signature="us")
+    def ActionInvoked(self, nid, action):
+        pass
 
 
 WATCHER_XML = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
@@ -200,10 +224,13 @@ def main():
     if not args.no_notifications:
         names.append(("org.freedesktop.Notifications", lambda: Notifications(bus, recorder)))
     watcher = None
+    notifications = None
     for name, make in names:
         obj = make()
         if isinstance(obj, Watcher):
             watcher = obj
+        if isinstance(obj, Notifications):
+            notifications = obj
         keep.append(obj)
         keep.append(dbus.service.BusName(name, bus, do_not_queue=True))
 
@@ -213,7 +240,12 @@ def main():
     bus.add_signal_receiver(on_launcher, signal_name="Update",
                             dbus_interface="com.canonical.Unity.LauncherEntry")
 
-    # The test asks for a click by writing a line to the control file.
+    # The test asks for a click by writing a line to the control file:
+    # "activate" clicks the tray items, "invoke ID ACTION" an action of a
+    # notification; "hold-notify" and "release-notify" hold the answers to
+    # Notify back and let them go; "drop-notifications-name" and
+    # "take-notifications-name" give the notification server's name up (for
+    # another program to take) and take it back.
     if args.control:
         seen = {"n": 0}
 
@@ -224,8 +256,22 @@ def main():
             except FileNotFoundError:
                 lines = []
             for line in lines[seen["n"]:]:
-                if line.strip() == "activate" and watcher:
+                words = line.split()
+                if words == ["activate"] and watcher:
                     watcher.activate()
+                elif words == ["drop-notifications-name"]:
+                    bus.release_name("org.freedesktop.Notifications")
+                    recorder.write("NotificationsNameDropped")
+                elif words == ["take-notifications-name"]:
+                    bus.request_name("org.freedesktop.Notifications", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+                    recorder.write("NotificationsNameTaken")
+                elif words == ["hold-notify"] and notifications:
+                    notifications.hold()
+                elif words == ["release-notify"] and notifications:
+                    notifications.release()
+                elif len(words) == 3 and words[0] == "invoke" and notifications:
+                    notifications.ActionInvoked(dbus.UInt32(int(words[1])), words[2])
+                    recorder.write("ActionInvoked", id=int(words[1]), action=words[2])
             seen["n"] = len(lines)
             return True
 

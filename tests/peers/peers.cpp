@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -14,11 +15,19 @@
 
 namespace peers {
 
+QString prosodyDir()
+{
+    const QString envFile = qEnvironmentVariable("VELMORA_PEERS_ENV");
+    if (envFile.isEmpty())
+        return QString::fromUtf8(VELMORA_PEERS_DEFAULT_DIR);
+    return QFileInfo(envFile).absolutePath();
+}
+
 const ProsodyEnvironment& prosody()
 {
     static ProsodyEnvironment environment = [] {
         ProsodyEnvironment env;
-        env.envFile = QString::fromUtf8(VELMORA_PEERS_ENV);
+        env.envFile = prosodyDir() + QStringLiteral("/prosody.env");
         QFile file(env.envFile);
         if (!file.open(QIODevice::ReadOnly))
             return env;

@@ -37,6 +37,11 @@ struct ProsodyEnvironment {
 // Reads the file the fixture wrote; invalid when the fixture did not run.
 const ProsodyEnvironment& prosody();
 
+// The folder of the program's Prosody: that of $VELMORA_PEERS_ENV, which
+// ctest sets for a program with a server of its own, else the build's
+// tests/peers/prosody (where a benchmark started by hand starts one).
+QString prosodyDir();
+
 // The folder of the peer scripts.
 QString scriptsDir();
 

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Starts or stops a throw-away Prosody for the live tests.
 #
-#   prosody-fixture.sh start <dir>   config, certificates, accounts, server
+#   prosody-fixture.sh start <dir> [<template>]
+#                                    config, certificates, accounts, server;
+#                                    with <template>, the certificates and the
+#                                    accounts are made there once (and again
+#                                    when they near their end) and copied, so
+#                                    many servers start cheaply side by side
 #   prosody-fixture.sh stop <dir>    stops the server started in <dir>
 #   prosody-fixture.sh muc-public-jids <dir> true|false
 #                                    whether new rooms show occupants' real
@@ -76,14 +81,63 @@ for module in "$here"/prosody-modules/mod_*.lua; do
   project_modules="$project_modules \"$name\";"
 done
 
-# A test CA, the server's certificate and the bad certificates.
-bash "$here/make-certs.sh" "$dir/certs" "$domain" >/dev/null 2>&1
+accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
+root_line=""
+if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
+
+# Registers the accounts in the data folder that the configuration names.
+register_accounts() {  # config
+  for account in $accounts; do
+    user=${account%%:*}; password=${account#*:}
+    # Retried: on a loaded machine a single attempt has been seen to fail.
+    for attempt in 1 2 3; do
+      if prosodyctl --config "$1" register "$user" "$domain" "$password" >"$dir/prosodyctl.out" 2>&1; then
+        break
+      fi
+      if [ "$attempt" = 3 ]; then
+        echo "prosodyctl could not register $user:" >&2; cat "$dir/prosodyctl.out" >&2; exit 1
+      fi
+      sleep 1
+    done
+  done
+}
+
+# The certificates and the registered accounts of the template, made under a
+# lock by the first server that needs them: again when this script, the
+# certificate script or the accounts change, or when the server's certificate
+# ends within two days.
+fill_template() {  # template
+  local template=$1 stamp
+  mkdir -p "$template"
+  stamp=$(cat "$here/make-certs.sh" "$0" | md5sum | cut -c1-32)
+  exec 9>"$template/lock"
+  flock 9
+  if [ "$(cat "$template/stamp" 2>/dev/null)" != "$stamp" ] ||
+     ! openssl x509 -checkend 172800 -noout -in "$template/certs/server.crt" >/dev/null 2>&1; then
+    rm -rf "$template/certs" "$template/data" "$template/stamp"
+    mkdir -p "$template/certs" "$template/data"
+    bash "$here/make-certs.sh" "$template/certs" "$domain" >/dev/null 2>&1
+    printf '%s\ndata_path = "%s"\nauthentication = "internal_hashed"\nVirtualHost "%s"\n' \
+      "$root_line" "$template/data" "$domain" >"$template/register.cfg.lua"
+    register_accounts "$template/register.cfg.lua"
+    echo "$stamp" >"$template/stamp"
+  fi
+  cp -a "$template/certs/." "$dir/certs/"
+  cp -a "$template/data/." "$dir/data/"
+  exec 9>&-
+}
+
+# A test CA, the server's certificate and the bad certificates; the accounts
+# follow once the configuration is written.
+template=${3:-}
+if [ -n "$template" ]; then
+  fill_template "$(realpath -m "$template")"
+else
+  bash "$here/make-certs.sh" "$dir/certs" "$domain" >/dev/null 2>&1
+fi
 
 muc_public_jids=false
 if [ "${VELMORA_MUC_PUBLIC_JIDS:-}" = true ]; then muc_public_jids=true; fi
-
-root_line=""
-if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
 
 cat > prosody.cfg.lua <<CFG
 $root_line
@@ -133,30 +187,18 @@ done
 # A group-chat service of another server, which this server does not list.
 printf '\nComponent "conference.elsewhere.test"\n  component_secret = "%s"\n' "$component_secret" >> prosody.cfg.lua
 
-accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
-for account in $accounts; do
-  user=${account%%:*}; password=${account#*:}
-  # Retried: on a loaded machine a single attempt has been seen to fail.
-  for attempt in 1 2 3; do
-    if prosodyctl --config "$dir/prosody.cfg.lua" register "$user" "$domain" "$password" \
-         >"$dir/prosodyctl.out" 2>&1; then
-      break
-    fi
-    if [ "$attempt" = 3 ]; then
-      echo "prosodyctl could not register $user:" >&2; cat "$dir/prosodyctl.out" >&2; exit 1
-    fi
-    sleep 1
-  done
-done
+if [ -z "$template" ]; then register_accounts "$dir/prosody.cfg.lua"; fi
 
 setsid prosody --config "$dir/prosody.cfg.lua" -F >"$dir/prosody.out" 2>&1 < /dev/null &
-echo $! > "$dir/prosody.pid"
+server_pid=$!
+echo "$server_pid" > "$dir/prosody.pid"
 
 # Ready when the client port and the HTTPS port answer (up to 60 s: a
-# loaded machine starts Lua slowly).
+# loaded machine starts Lua slowly). The server rewrites its pid file while it
+# starts, so the file may be empty at any moment: the pid is the one started.
 for _ in $(seq 600); do
   if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port"; then break; fi
-  if ! kill -0 "$(cat "$dir/prosody.pid")" 2>/dev/null; then
+  if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; exit 1
   fi
   sleep 0.1

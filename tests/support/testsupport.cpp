@@ -100,6 +100,11 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+QString serverPath(const char* variable)
+{
+    return qEnvironmentVariable(variable);
+}
+
 bool runByCtest()
 {
     return qEnvironmentVariable("VELMORA_UNDER_CTEST") == QLatin1String("1");

@@ -35,6 +35,12 @@ QString testDataHome();    // $XDG_DATA_HOME
 // Reads a whole file (empty when missing).
 QByteArray readFile(const QString& path);
 
+// Where a server of the program's own runs, as ctest tells a program that
+// velmora_test_servers gave servers: the value of the variable
+// (VELMORA_EJABBERD_DIR, VELMORA_XDESKTOP_DISPLAY_FILE); empty when the
+// program was started without one.
+QString serverPath(const char* variable);
+
 // Whether ctest started this program: every test that velmora_test
 // registers runs with VELMORA_UNDER_CTEST=1 in its environment.
 bool runByCtest();

@@ -9,6 +9,9 @@
 #include "internationalization/internationalization.h"
 #include "startupregistry.h"
 #include "ui/linux/dock.h"
+#include "ui/shell/mainwindowactionhandler.h"
+#include "ui/toolkit/imagegenerator.h"
+#include "welkin/welkinmanager.h"
 #include "ui/shell/maincontainer.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/signinstack.h"
@@ -21,6 +24,8 @@
 #include "persistence/usersettingscontainer.h"
 
 #include <QDateTime>
+#include <QDialog>
+#include <QTimer>
 #include <QProcess>
 #include <QPointer>
 
@@ -28,8 +33,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDesktopServices>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -90,11 +97,14 @@ TEST_F(ShellLive, SignedOutTheFileMenuCanEndTheProgramSignedInTheFullMenuBar)
 
     ASSERT_TRUE(signInAndWaitForTheList());
     EXPECT_EQ(menuTitles(),
-              QStringList({"menuVelmora", "menuAccount", "menuView", "menuContacts", "menuWindow", "menuHelp"}));
+              QStringList({"menuFile", "menuAccount", "menuView", "menuContacts", "menuWindow", "menuHelp"}));
     EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->maincontainer));
     EXPECT_TRUE(window->toolBar->isVisible());
     // Alice has no conference calls (capability 16).
-    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("actionStartGroupCall")));
+    QMenu* contacts = controller->menuNamed(QStringLiteral("menuContacts"));
+    ASSERT_TRUE(contacts);
+    EXPECT_FALSE(contacts->actions().contains(window->actionStartConferenceCall));
+    EXPECT_TRUE(contacts->actions().contains(window->actionStartGroupChat));
 
     QMenu* windows = controller->menuNamed(QStringLiteral("menuWindow"));
     ASSERT_TRUE(windows);
@@ -190,6 +200,135 @@ TEST_F(ShellLive, TheTrayMenuGoesInvisibleAndBackOnlineAndStaysUsableWhileInvisi
             return p.value("from").toString() == alice && p.value("type").toString() == "available";
         });
     })) << bob.output().toStdString();
+}
+
+QImage dockPicture(const char* name)
+{
+    return desktop_ui::ImageGenerator::getInstance()
+        ->GetPixmap(QString::fromLatin1(name), QStringLiteral(":/dockicons/"))
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage trayPicture()
+{
+    return desktop_ui::MacDockHelper::getInstance()->currentPicture().toImage().convertToFormat(
+        QImage::Format_ARGB32);
+}
+
+// The Change Status entries set alice's presence as bob sees it; the tray,
+// the window's icon and the check marks follow her status, chosen here or
+// elsewhere, and show nobody signed in once she signs out.
+TEST_F(ShellLive, TheStatusEntriesSetThePresenceAndTheTrayFollowsIt)
+{
+    settings::SettingsManager::setApplicationSetting(settings::InvisibleModeWarning, false);
+    prepare(false);
+    own_user_live::Watcher bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    const QImage signedOut = trayPicture();
+    ASSERT_FALSE(signedOut.isNull());
+    EXPECT_NE(signedOut, dockPicture("online"));
+    EXPECT_NE(signedOut, dockPicture("offline"));
+    ASSERT_TRUE(signInAndWaitForTheList());
+    EXPECT_EQ(trayPicture(), dockPicture("online"));
+    EXPECT_TRUE(window->actionOnline->isChecked());
+    const QString alice = peers::prosody().jid(QStringLiteral("alice")) + '/' + session->getJabberId()->getResource();
+
+    window->actionBusy->trigger();
+    EXPECT_EQ(user()->getPresenceStatus().getValue(), object_library::STATUS_DND);
+    EXPECT_TRUE(bob.waitFor([&](const QJsonObject& p) {
+        return p.value("from").toString() == alice && p.value("show").toString() == "dnd";
+    })) << bob.output().toStdString();
+    EXPECT_EQ(trayPicture(), dockPicture("dnd"));
+    EXPECT_TRUE(window->actionBusy->isChecked());
+    // The window takes the application's icon, the tray's picture.
+    EXPECT_EQ(QApplication::windowIcon().pixmap(trayPicture().size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              dockPicture("dnd"));
+
+    // Chosen elsewhere (the tray's own menu): the marks follow.
+    user()->setPresenceStatus(object_library::STATUS_AWAY);
+    EXPECT_TRUE(window->actionAway->isChecked());
+    EXPECT_EQ(trayPicture(), dockPicture("away"));
+
+    window->actionOffline->trigger();
+    EXPECT_EQ(user()->getPresenceStatus().getValue(), object_library::STATUS_OFFLINE);
+    EXPECT_EQ(trayPicture(), dockPicture("offline"));
+    EXPECT_TRUE(window->actionOffline->isChecked());
+
+    window->actionSignOff->trigger();
+    ASSERT_TRUE(test_support::waitUntil([&] { return session->getState() == session_manager::SessionManager::ENDED; }));
+    EXPECT_EQ(trayPicture(), signedOut);
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->signinstack));
+}
+
+// Catches what would leave for the system browser.
+class BrowserCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    BrowserCatcher()
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~BrowserCatcher() override
+    {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The Account menu's paid-call and Welkin entries against the service's
+// scripted components: the refill page and the Welkin home page the
+// service names.
+TEST_F(ShellLive, TheAccountMenuOpensTheServicesPages)
+{
+    peers::Component vout;
+    ASSERT_TRUE(vout.start(QStringLiteral("voutservice.py"), QStringLiteral("voutservice"),
+                           {QStringLiteral("--url"), QStringLiteral("https://shop.velmora.test/refill?user=alice")}));
+    // A closed loopback port: the page never leaves the machine.
+    const QString home = QStringLiteral("https://127.0.0.1:%1/welkin/home").arg(peers::freePort());
+    peers::Component token;
+    ASSERT_TRUE(token.start(QStringLiteral("token_service.py"), QStringLiteral("token"), {QStringLiteral("--url"), home}));
+    ASSERT_TRUE(signInAndWaitForTheList());
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    {
+        BrowserCatcher browser;
+        window->actionBuyVelmoraOutCredit->trigger();
+        ASSERT_TRUE(test_support::waitUntil([&] { return !browser.urls.isEmpty(); }, 10000));
+        EXPECT_EQ(browser.urls.first().toString(), "https://shop.velmora.test/refill?user=alice");
+    }
+    window->actionWelkin->trigger();
+    ASSERT_TRUE(test_support::waitUntil([&] { return opener->welkinWebBrowser() != nullptr; }, 15000));
+    opener->closeWelkinWebBrowser();
+    vout.stop();
+    token.stop();
+}
+
+// Change Password opens its dialog over the signed-in user.
+TEST_F(ShellLive, ChangePasswordOpensItsDialog)
+{
+    ASSERT_TRUE(signInAndWaitForTheList());
+    QPointer<QDialog> shown;
+    // Closes the dialog from inside its own loop once it is up.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        auto* opener = desktop_ui::OpenWindowsController::getInstance();
+        if (auto* change = opener->changePasswordWindowController(); change && change->dialog()
+                                                                     && change->dialog()->isVisible()) {
+            shown = change->dialog();
+            closer.stop();
+            change->dialog()->reject();
+        }
+    });
+    closer.start();
+    window->actionChangePassword->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ShellLive, GoingInvisibleWarnsOnceUntilTheUserIsVisibleAgain)
@@ -325,3 +464,5 @@ TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
 }
 
 } // namespace
+
+#include "shell_live_tests.moc"

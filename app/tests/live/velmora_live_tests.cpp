@@ -22,6 +22,9 @@
 
 #include <csignal>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kListShown = "the contact list is shown";
@@ -258,7 +261,7 @@ TEST_F(VelmoraSleepLive, SleepSignsAliceOutAndWakeBringsHerBackUnderANewResource
 // On an X screen of its own: the window as the screen shows it.
 TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
 {
-    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
     ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
     // Alice's roster holds bob, so the list has a contact to show.
@@ -284,7 +287,7 @@ TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
 // Another server, named as host:port: an ejabberd of its own.
 TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPort)
 {
-    const QString folder = QStringLiteral(VELMORA_EJABBERD_DIR);
+    const QString folder = test_support::serverPath("VELMORA_EJABBERD_DIR");
     auto read = [&](const QString& name) {
         QFile file(folder + QLatin1Char('/') + name);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
@@ -307,7 +310,7 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPor
 // X screen, Return.
 TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
 {
-    QFile displayFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE));
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
     ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
     QSettings& settings = settings::SettingsManager::userSettings();
@@ -337,6 +340,76 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
     EXPECT_TRUE(import.waitForFinished(20000));
     EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// `make run SERVER=host:port DOMAIN=<domain>` as the README gives it, on the
+// X screen: the sign-in screen of that server, where a wrong password gets
+// that server's refusal (a server that is not there, or of another domain,
+// would end the sign-in with a network or certificate error instead). The
+// tree is built already, so make is told to take its install and build
+// steps as done (-o) and only to run.
+TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
+{
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    QSettings& settings = settings::SettingsManager::userSettings();
+    settings.remove(QStringLiteral("Application"));
+    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings.sync();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess make;
+    make.setProcessEnvironment(environment);
+    make.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own: the client runs below make and its script.
+    make.setChildProcessModifier([] { ::setpgid(0, 0); });
+    make.start(QStringLiteral("make"),
+               {QStringLiteral("-C"), test_support::sourceDir(), QStringLiteral("-o"), QStringLiteral("deps"),
+                QStringLiteral("-o"), QStringLiteral("build"), QStringLiteral("run"),
+                QStringLiteral("BUILD=") + test_support::binaryDir(), QStringLiteral("SERVER=") + env.hostAndPort(),
+                QStringLiteral("DOMAIN=") + env.domain});
+    ASSERT_TRUE(make.waitForStarted(10000));
+    struct EndGroup {
+        qint64 group;
+        ~EndGroup() { ::kill(-static_cast<pid_t>(group), SIGKILL); }
+    } endGroup{make.processId()};
+    ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString() << make.readAll().toStdString();
+
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "not-" + env.passwords.value("alice")}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitForLog("Unknown username/password combination. Please note that your password is case-sensitive"))
+        << logText().toStdString() << make.readAll().toStdString();
+    EXPECT_FALSE(logText().contains(kListShown));
+    const QString shot = artifactsFolder() + QStringLiteral("/velmora-make-run-wrong-password-x.png");
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    EXPECT_TRUE(import.waitForFinished(20000));
+
+    // The client ends on SIGTERM, and make with its status.
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-g"), QString::number(make.processId()), QStringLiteral("-x"),
+                                          QStringLiteral("velmora")});
+    ASSERT_TRUE(pgrep.waitForFinished(10000));
+    const pid_t client = static_cast<pid_t>(pgrep.readAllStandardOutput().trimmed().toLongLong());
+    ASSERT_GT(client, 0) << "no client below make";
+    ::kill(client, SIGTERM);
+    ASSERT_TRUE(make.waitForFinished(15000));
+    EXPECT_EQ(make.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "roster/contact.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/contactlist/contactlistopeners.h"
@@ -280,9 +282,7 @@ TEST_F(MainWindowShell, ThePopoutIsAFramelessWindowThatShowsTheWidgetAtTheGivenH
     EXPECT_EQ(frame->size(), QSize(200, 150));
     ASSERT_EQ(popout.sides, std::vector<bool>({true}));
     EXPECT_EQ(frame->x(), window->x() - frame->sizeHint().width());
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    frame->grab().save(folder + QStringLiteral("/main-window-popout.png"));
+    ui_test::saveScreenshot(frame, QStringLiteral("main-window-popout.png"));
 
     controller->hidePopout();
     EXPECT_FALSE(frame->isVisible());
@@ -565,7 +565,8 @@ TEST_P(InvitationAccepted, AnnouncedOnlyForAContactWithAJid)
     ASSERT_EQ(requested.count(), c.shown ? 1 : 0);
     if (c.shown) {
         EXPECT_EQ(requested.at(0).at(0).toString(), "Invitation accepted");
-        EXPECT_TRUE(requested.at(0).at(1).toString().startsWith("dave@example.org has accepted your invitation"));
+        EXPECT_TRUE(requested.at(0).at(1).toString().startsWith(
+            desktop_ui::DisplayToolKit::isolated(QStringLiteral("dave@example.org")) + " has accepted your invitation"));
     }
 }
 

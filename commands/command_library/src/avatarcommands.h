@@ -28,6 +28,13 @@ public:
     std::shared_ptr<object_library::JabberId> getJabberId() const { return m_jid; }
     std::shared_ptr<object_library::AvatarData> getAvatarData() const { return m_avatar; }
 
+    // The rest of a vCard beside its photo: a fetch keeps what the server
+    // held, a store writes it back with the new photo, so that storing the
+    // photo does not wipe the name and nickname. A "vCard" element as XML
+    // text, written and read only by the vCard translators; empty for none.
+    QString getOtherVCardElements() const { return m_otherVCardElements; }
+    void setOtherVCardElements(const QString& xml) { m_otherVCardElements = xml; }
+
     static constexpr int STORE_TIMEOUT = 360000;
     static constexpr int FETCH_TIMEOUT = 60000;
     // Size used for a network without an entry of its own.
@@ -42,6 +49,7 @@ public:
 private:
     std::shared_ptr<object_library::JabberId> m_jid;
     std::shared_ptr<object_library::AvatarData> m_avatar;
+    QString m_otherVCardElements;
 };
 
 class GetAvatar : public AvatarRequest

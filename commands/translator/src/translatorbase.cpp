@@ -92,6 +92,16 @@ QString TranslatorBase::getElement(const QString& name, const QDomElement& paren
     return text;
 }
 
+QString TranslatorBase::getClientElement(const QString& name, const QDomElement& stanza)
+{
+    const QString xmlns = QStringLiteral("xmlns");
+    for (QDomElement child = stanza.firstChildElement(name); !child.isNull(); child = child.nextSiblingElement(name)) {
+        if (!child.hasAttribute(xmlns) || child.attribute(xmlns) == QLatin1String("jabber:client"))
+            return child.text().trimmed();
+    }
+    return QLatin1String("");
+}
+
 std::shared_ptr<object_library::JabberId> TranslatorBase::getFrom(StanzaPtr stanza)
 {
     if (!stanza || !stanza->getStanza())

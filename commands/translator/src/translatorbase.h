@@ -37,6 +37,11 @@ public:
     // Trimmed text of the first direct child of that name; a null string
     // when there is none.
     static QString getElement(const QString& name, const QDomElement& parent);
+    // Trimmed text of the first direct child of that name in the stanza's
+    // own namespace (no "xmlns", or "jabber:client"): a body or subject of
+    // another namespace is passed over wherever it stands, so every client
+    // reads the same text. Empty when there is none.
+    static QString getClientElement(const QString& name, const QDomElement& stanza);
     static std::shared_ptr<object_library::JabberId> getFrom(StanzaPtr stanza);
     std::shared_ptr<object_library::JabberId> getCurrentUserJabberId() const;
     static std::shared_ptr<command_library::ErrorDescription> createErrorDescription(StanzaPtr stanza);

@@ -279,6 +279,7 @@ void AccountManagerImplementation::vcardavatar_transactionReady(Transaction::Tra
             LOG_ENTRY(DEBUG) << "AccountManager: Avatar from vcard is empty. Nothing to do here";
         } else {
             LOG_ENTRY(DEBUG) << "AccountManager: Got avatar from V-card";
+            m_vcardOtherElements = request->getOtherVCardElements();
             connect(m_currentUser.get(), &CurrentUser::notifyAvatarSaveCompleted, this,
                     &AccountManagerImplementation::movedAvatar_saveCompleted);
             m_currentUser->setAvatar(picture);
@@ -293,11 +294,34 @@ void AccountManagerImplementation::movedAvatar_saveCompleted(bool ok)
 {
     disconnect(m_currentUser.get(), &CurrentUser::notifyAvatarSaveCompleted, this,
                &AccountManagerImplementation::movedAvatar_saveCompleted);
-    // The vCard keeps its photo: writing it back without the photo needs
-    // the vCard's other elements, which its requests do not carry yet, and
-    // an emptied vCard would lose the user's name and nickname.
-    LOG_ENTRY(DEBUG) << "AccountManager: vCard avatar moved " << (ok ? "successfully" : "unsuccessfully")
-                     << "; the vCard is left as it is";
+    const QString otherElements = m_vcardOtherElements;
+    m_vcardOtherElements.clear();
+    // Until the avatar service holds the picture, the vCard's photo is its
+    // only copy: it stays.
+    if (!ok) {
+        LOG_ENTRY(DEBUG) << "AccountManager: vCard avatar not moved; the vCard keeps its photo";
+        return;
+    }
+    emptyVCardPhoto(otherElements);
+}
+
+void AccountManagerImplementation::emptyVCardPhoto(const QString& otherElements)
+{
+    if (!m_currentUser)
+        return;
+    LOG_ENTRY(DEBUG) << "AccountManager: vCard avatar moved; emptying the vCard photo";
+    // A vCard store replaces the whole vCard, so the rest of it goes along.
+    auto store = std::make_shared<command_library::SetAvatar>(
+        std::make_shared<object_library::AvatarData>(QByteArray(), QString(),
+                                                     object_library::AvatarData::DEFAULT_HEIGHT,
+                                                     object_library::AvatarData::DEFAULT_WIDTH, QString()),
+        m_currentUser->getJabberId());
+    store->setOtherVCardElements(otherElements);
+    // Nothing waits for the answer; it is only logged.
+    connect(store.get(), &Transaction::notifyResponseReady, this, [](Transaction::TransactionResult result) {
+        LOG_ENTRY(DEBUG) << "AccountManager: emptying the vCard photo ended with " << static_cast<int>(result);
+    });
+    command_processor::CommandProcessor::getInstance()->addCommand(store);
 }
 
 void AccountManagerImplementation::shutdown()

@@ -2,7 +2,8 @@
 // user, loads its data in two start-up steps (account data and profile,
 // then avatar and phone number), sends the user's first presence once step
 // one's data have each loaded, failed or were not found, moves an avatar
-// that exists only in the user's vCard to the avatar service, and follows
+// that exists only in the user's vCard to the avatar service (and, once the
+// service holds it, empties the vCard's photo), and follows
 // the server's echo of the user's own presence so that a nickname or
 // personal message set from another client of the account is taken over.
 //
@@ -79,6 +80,7 @@ private:
     void disconnectStepOneSignals();
     void disconnectStepTwoSignals();
     void upgradeAvatar();
+    void emptyVCardPhoto(const QString& otherElements);
     void sendFirstPresence();
 
     int m_startupStep = 0;
@@ -86,6 +88,8 @@ private:
     bool m_stepTwoDone = false;
     std::shared_ptr<AccountManagerFunctor> m_availabilityFunctor;
     bool m_vcardUpgradePending = false;
+    // What the vCard held beside the photo being moved.
+    QString m_vcardOtherElements;
 };
 
 } // namespace account_manager

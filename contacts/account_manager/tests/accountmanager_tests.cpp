@@ -2,7 +2,7 @@
 // first presence once account data and profile have each answered, failed
 // or timed out; the initial availability; the echo of the user's own
 // presence; step two on the phone number and the avatar moved from the
-// vCard through a stand-in avatar holder.
+// vCard through a stand-in avatar holder, the vCard's photo emptied after.
 #include "accounttesting.h"
 
 #include "session_manager/loginsequencecontroller.h"
@@ -12,6 +12,7 @@
 #include "account_manager/currentuserimplementation.h"
 #include "account_manager/phonenumber.h"
 #include "command_library/avatarcommands.h"
+#include "media_translators/transfertranslators.h"
 #include "translator/translatormanager.h"
 
 #include <QRegularExpression>
@@ -210,52 +211,68 @@ TEST_F(AccountManagerTest, FriendInvitationsCarryTheSignedInUsersName)
     EXPECT_EQ(translator::SessionIdentity::displayName(), manager()->getCurrentUser()->getName());
 }
 
-// A vCard request as the avatar translators will send it: enough of it to
-// read the photo of the user's vCard.
-class StandInVCardTranslator : public translator::TranslatorBase
+// The avatar service has no picture of the user's but the vCard has one:
+// it moves to the service, and only once the service holds it is the
+// vCard's photo emptied, with the rest of the vCard kept.
+struct MoveCase {
+    const char* name;
+    bool uploaded;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class VCardAvatarMove : public AccountManagerTest, public ::testing::WithParamInterface<MoveCase>
 {
-public:
-    StanzaPtr translateCommand(CommandPtr command) override
+protected:
+    void SetUp() override
     {
-        const auto request = std::dynamic_pointer_cast<command_library::GetAvatar>(command);
-        return std::make_shared<xmpp_connection::XMPPStanza>(
-            QStringLiteral("<iq type='get' id='%1'><vCard xmlns='vcard-temp'/></iq>").arg(request->getTransactionId()));
+        AccountManagerTest::SetUp();
+        translator::registerTransferTranslators();
     }
-    command_library::Transaction::TransactionResult translateResult(CommandPtr command, StanzaPtr reply) override
+    void TearDown() override
     {
-        const auto request = std::dynamic_pointer_cast<command_library::GetAvatar>(command);
-        const QString binval = reply->getStanza()->elementsByTagName(QStringLiteral("BINVAL")).at(0).toElement().text();
-        request->getAvatarData()->setData(QByteArray::fromBase64(binval.toLatin1()), QStringLiteral("image/png"));
-        return command_library::Transaction::TRANSACTION_SUCCESS;
+        translator::TranslatorLoader::registerGroup(translator::TranslatorLoader::AVATAR_GROUP, [](auto&) {});
+        AccountManagerTest::TearDown();
     }
 };
 
-TEST_F(AccountManagerTest, AvatarOnlyInTheVCardIsMovedAndTheVCardLeftAlone)
+TEST_P(VCardAvatarMove, EmptiesTheVCardPhotoOnlyOnceTheServiceHoldsIt)
 {
     auto avatar = std::make_shared<FakeAvatar>(std::make_shared<object_library::JabberId>(USER));
     shared::ContactBase::setAvatarSource([avatar](auto) { return avatar; });
-    translator::TranslatorLoader::registerGroup(translator::TranslatorLoader::AVATAR_GROUP, [](auto& loader) {
-        loader.template subscribeTypedTranslator<StandInVCardTranslator>(command_library::GET_AVATAR);
-    });
     manager()->startup();
     QSignalSpy successes(manager(), &AccountManager::notifyStartupSuccess);
     manager()->startup();
     answer(lastSent(PHONE_FETCH), QStringLiteral("<validate><p>5551234</p><c cc='ES'/></validate>"));
     avatar->setState(shared::NOT_FOUND_STATE);
-    const auto vcardRequest = lastSent(QStringLiteral("get  vCard"));
+    const auto vcardRequest = lastSent(QStringLiteral("get alice@velmora.test vCard"));
     ASSERT_TRUE(vcardRequest);
     EXPECT_EQ(successes.count(), 1) << "step two waits for the vCard";
-    answer(vcardRequest, QStringLiteral("<vCard xmlns='vcard-temp'><FN>Alice</FN><NICKNAME>Ally</NICKNAME>"
-                                        "<PHOTO><TYPE>image/png</TYPE><BINVAL>%1</BINVAL></PHOTO></vCard>")
+    answer(vcardRequest, QStringLiteral("<vCard xmlns='vcard-temp'><FN>Alice</FN><PHOTO><TYPE>image/png</TYPE>"
+                                        "<BINVAL>%1</BINVAL></PHOTO><NICKNAME>Ally</NICKNAME></vCard>")
                              .arg(QString::fromLatin1(QByteArray("png-bytes").toBase64())));
     EXPECT_EQ(successes.count(), 2);
     ASSERT_EQ(avatar->saved.size(), 1);
     EXPECT_EQ(avatar->saved.at(0)->getData(), QByteArray("png-bytes"));
-    Q_EMIT avatar->notifyAvatarSaved(true);
+    EXPECT_FALSE(lastSent(QStringLiteral("set  vCard"))) << "the vCard is touched before the service holds the picture";
+
+    Q_EMIT avatar->notifyAvatarSaved(GetParam().uploaded);
     Q_EMIT avatar->notifyAvatarRefreshed();
-    for (const QString& text : sent())
-        EXPECT_FALSE(text.startsWith(QStringLiteral("set")) && text.endsWith(QStringLiteral("vCard"))) << text.toStdString();
-    translator::TranslatorLoader::registerGroup(translator::TranslatorLoader::AVATAR_GROUP, [](auto&) {});
+    const QStringList stores = sent().filter(QStringLiteral("set  vCard"));
+    if (!GetParam().uploaded) {
+        EXPECT_EQ(stores, QStringList());
+        return;
+    }
+    ASSERT_EQ(stores.size(), 1);
+    const QDomElement vcard =
+        lastSent(QStringLiteral("set  vCard"))->getStanza()->documentElement().firstChildElement(QStringLiteral("vCard"));
+    QStringList children;
+    for (QDomElement child = vcard.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        children << child.tagName() + QLatin1Char('=') + child.text();
+    EXPECT_EQ(children, (QStringList{"FN=Alice", "NICKNAME=Ally", "PHOTO="}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, VCardAvatarMove,
+                         ::testing::Values(MoveCase{"Uploaded", true}, MoveCase{"UploadFailed", false}),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
 } // namespace

@@ -1,7 +1,7 @@
 // Saving the signed-in user's data: one verdict per save whatever order the
-// three answers come in, time-outs that count as failures, the profile copy
-// that the answer confirms, the password that is only announced, and the
-// avatar through a stand-in holder.
+// three answers come in, also when a part is answered inside save(); time-outs
+// that count as failures, the profile copy that the answer confirms, the
+// password that is only announced, and the avatar through a stand-in holder.
 #include "accounttesting.h"
 
 #include "account_manager/currentuserimplementation.h"
@@ -9,6 +9,7 @@
 #include "account_manager/velmoraaccount.h"
 #include "account_manager/writableprofile.h"
 #include "logging/logmanager.h"
+#include "translator/translatormanager.h"
 
 #include <QSignalSpy>
 
@@ -70,6 +71,75 @@ TEST_P(AnswerOrders, GiveOneVerdictAfterTheLastAnswer)
 INSTANTIATE_TEST_SUITE_P(Table, AnswerOrders,
                          ::testing::Combine(::testing::Values("PNA", "PAN", "NPA", "NAP", "APN", "ANP"),
                                             ::testing::Values(0, 8, 4 | 16, 4 | 8 | 16)));
+
+// A translator that declines every command: the command bus then answers
+// the part's request with an error at once, inside save().
+class Declining : public translator::TranslatorBase
+{
+public:
+    StanzaPtr translateCommand(CommandPtr) override { return nullptr; }
+};
+
+struct AtOnceCase {
+    const char* name;
+    QList<command_library::CommandType> declined;
+    int bits;
+};
+void PrintTo(const AtOnceCase& c, std::ostream* os) { *os << c.name; }
+
+class PartsAnsweredInsideSave : public Saving, public ::testing::WithParamInterface<AtOnceCase>
+{
+protected:
+    void SetUp() override
+    {
+        Saving::SetUp();
+        auto* translators = translator::TranslatorManager::getInstance();
+        for (const auto type : GetParam().declined) {
+            kept.insert(type, translators->getTranslator(type));
+            translators->subscribeTranslator(type, std::make_shared<Declining>());
+        }
+    }
+    void TearDown() override
+    {
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            translator::TranslatorManager::getInstance()->subscribeTranslator(it.key(), it.value());
+        Saving::TearDown();
+    }
+    QMap<command_library::CommandType, std::shared_ptr<translator::TranslatorBase>> kept;
+};
+
+TEST_P(PartsAnsweredInsideSave, StillGiveOneVerdictAfterTheLastPart)
+{
+    stageAll();
+    QSignalSpy verdicts(user.get(), &CurrentUserImplementation::notifySaveCompleted);
+    ASSERT_TRUE(user->save());
+    const QList<QPair<command_library::CommandType, QString>> parts{{command_library::SET_PROFILE, PROFILE_SAVE},
+                                                                     {command_library::SET_PHONE_NUMBER, PHONE_SAVE},
+                                                                     {command_library::SET_REGISTRATION_SETTINGS,
+                                                                      ACCOUNT_SAVE}};
+    for (const auto& part : parts) {
+        if (GetParam().declined.contains(part.first))
+            continue;
+        EXPECT_EQ(verdicts.count(), 0) << "a verdict while a part is still saving";
+        answer(lastSent(part.second));
+    }
+    test_support::processEventsFor(20);
+    ASSERT_EQ(verdicts.count(), 1);
+    EXPECT_FALSE(verdicts.at(0).at(0).toBool());
+    EXPECT_EQ(verdicts.at(0).at(1).value<error_codes::CurrentUserSaveError>(), GetParam().bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartsAnsweredInsideSave,
+    ::testing::Values(AtOnceCase{"Profile", {command_library::SET_PROFILE}, 4},
+                      AtOnceCase{"ProfileAndNumber", {command_library::SET_PROFILE, command_library::SET_PHONE_NUMBER}, 12},
+                      AtOnceCase{"NumberOnly", {command_library::SET_PHONE_NUMBER}, 8},
+                      AtOnceCase{"AccountDataLast", {command_library::SET_REGISTRATION_SETTINGS}, 16},
+                      AtOnceCase{"AllThree",
+                                 {command_library::SET_PROFILE, command_library::SET_PHONE_NUMBER,
+                                  command_library::SET_REGISTRATION_SETTINGS},
+                                 28}),
+    [](const ::testing::TestParamInfo<AtOnceCase>& info) { return info.param.name; });
 
 TEST_F(Saving, NothingStagedReportsAtOnceWithoutAPresence)
 {

@@ -540,6 +540,37 @@ bool RosterManager::updateGroup(QString name, QList<std::shared_ptr<Contact>> me
     return true;
 }
 
+bool RosterManager::moveContact(std::shared_ptr<Contact> contact, const QString& fromGroup, const QString& toGroup)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!contact || !contact->getJabberId()) {
+        LOG_ENTRY(WARNING) << "moveContact" << ": null Contact pointer";
+        return false;
+    }
+    if (fromGroup.isEmpty() || toGroup.isEmpty() || fromGroup == ALL || toGroup == ALL || fromGroup == toGroup) {
+        LOG_ENTRY(ERROR) << "moveContact" << ": no move from group '" << fromGroup << "' to group '" << toGroup << "'";
+        return false;
+    }
+    const auto held =
+        m_roster->getState() == shared::LOADED_STATE ? getContact(contact->getJabberId()) : nullptr;
+    if (!held) {
+        LOG_ENTRY(WARNING) << "moveContact" << ": JabberId '" << contact->getJabberId()->toString()
+                           << "' does not belong to the roster";
+        return false;
+    }
+    QList<QString> groups = held->getGroupList();
+    if (!groups.contains(fromGroup)) {
+        LOG_ENTRY(WARNING) << "moveContact" << ": JabberId '" << contact->getJabberId()->toString()
+                           << "' is not in group '" << fromGroup << "'";
+        return false;
+    }
+    // One change with the whole new list: the server never holds the
+    // contact in both groups, nor in neither, whatever else it is sent.
+    groups.removeAll(fromGroup);
+    groups.append(toGroup);
+    return sendChange(held, cleanGroups(groups));
+}
+
 bool RosterManager::updateGroup(QString name, QList<std::shared_ptr<shared::ContactBase>> members, QString newName)
 {
     QList<std::shared_ptr<Contact>> contacts;

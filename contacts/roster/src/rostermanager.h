@@ -89,6 +89,12 @@ public:
     bool renameGroup(QString oldName, QString newName);
     bool updateGroup(QString name, QList<std::shared_ptr<Contact>> members, QString newName);
     bool updateGroup(QString name, QList<std::shared_ptr<shared::ContactBase>> members, QString newName);
+    // Moves a roster contact from one of its groups to another in one roster
+    // change: its other groups stay, fromGroup goes, toGroup comes (made
+    // when no contact is in it yet). False, with nothing sent, for a contact
+    // outside the roster or not in fromGroup, for "All" or an empty name on
+    // either side, and for a move onto the same group.
+    bool moveContact(std::shared_ptr<Contact> contact, const QString& fromGroup, const QString& toGroup);
 
     // The roster-hash request's time-out (5000 ms unless a test says).
     static void setHashTimeout(int milliseconds);

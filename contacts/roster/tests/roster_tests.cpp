@@ -255,6 +255,83 @@ TEST_F(RosterOnTheBus, RosterSetsCarryOnlyAddressNameAndGroups)
               (QStringList{"jid=bob@velmora.test", "subscription=remove"}));
 }
 
+// ---- moving a contact between groups ---------------------------------------------
+
+const QString WORK_AND_MORE = QStringLiteral(
+    "<item jid='bob@velmora.test' subscription='both' name='Bob'><group>Work</group><group>Chess</group></item>"
+    "<item jid='carol@velmora.test' subscription='both'><group>Family</group></item>"
+    "<item jid='dave@velmora.test' subscription='both'><group>Work</group></item>");
+
+TEST_F(RosterOnTheBus, AMovedContactLeavesItsGroupForTheOtherInOneChange)
+{
+    loadRoster(WORK_AND_MORE);
+    const auto bob = manager()->getContact(QStringLiteral("bob@velmora.test"));
+    ASSERT_TRUE(bob);
+    ASSERT_TRUE(manager()->moveContact(bob, QStringLiteral("Work"), QStringLiteral("Family")));
+    ASSERT_EQ(countSent(QStringLiteral("jabber:iq:roster")), 1);
+    EXPECT_EQ(itemSummary(lastSent(QStringLiteral("jabber:iq:roster"))),
+              (QStringList{"jid=bob@velmora.test", "name=Bob", "group:Chess", "group:Family"}));
+    EXPECT_EQ(bob->getGroupList(), (QList<QString>{QStringLiteral("Chess"), QStringLiteral("Family")}));
+
+    // The server's push of that change puts him there in the client's groups.
+    answer(lastSent(QStringLiteral("jabber:iq:roster")), QString());
+    push(QStringLiteral("<item jid='bob@velmora.test' subscription='both' name='Bob'><group>Chess</group>"
+                        "<group>Family</group></item>"));
+    EXPECT_TRUE(roster()->getGroup(QStringLiteral("Family"))->getItem(bob->getJabberId()));
+    EXPECT_FALSE(roster()->getGroup(QStringLiteral("Work"))->getItem(bob->getJabberId()));
+    EXPECT_TRUE(roster()->getGroup(QStringLiteral("Work"))->getItem(
+        std::make_shared<JabberId>(QStringLiteral("dave@velmora.test"))));
+
+    // Into a group nobody is in yet: the push makes it.
+    const auto carol = manager()->getContact(QStringLiteral("carol@velmora.test"));
+    ASSERT_TRUE(manager()->moveContact(carol, QStringLiteral("Family"), QStringLiteral("Neighbours")));
+    EXPECT_EQ(itemSummary(lastSent(QStringLiteral("jabber:iq:roster"))),
+              (QStringList{"jid=carol@velmora.test", "group:Neighbours"}));
+}
+
+struct RefusedMove {
+    const char* name;
+    const char* jid;  // null: no contact
+    const char* from;
+    const char* to;
+};
+
+void PrintTo(const RefusedMove& c, std::ostream* os) { *os << c.name; }
+
+class RefusedMoves : public RosterOnTheBus, public ::testing::WithParamInterface<RefusedMove>
+{
+};
+
+TEST_P(RefusedMoves, SendNothing)
+{
+    loadRoster(WORK_AND_MORE);
+    std::shared_ptr<roster::Contact> contact;
+    if (GetParam().jid) {
+        const auto jid = std::make_shared<JabberId>(QString::fromUtf8(GetParam().jid));
+        contact = manager()->getContact(jid);
+        if (!contact)
+            contact = std::make_shared<roster::Contact>(jid, item(jid->toString(), QStringLiteral("both"), QString(),
+                                                                  {QStringLiteral("Work")}));
+    }
+    const QList<QString> before = contact ? contact->getGroupList() : QList<QString>();
+    EXPECT_FALSE(manager()->moveContact(contact, QString::fromUtf8(GetParam().from), QString::fromUtf8(GetParam().to)));
+    EXPECT_EQ(countSent(QStringLiteral("jabber:iq:roster")), 0);
+    if (contact) {
+        EXPECT_EQ(contact->getGroupList(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedMoves,
+    ::testing::Values(RefusedMove{"NoContact", nullptr, "Work", "Family"},
+                      RefusedMove{"NotOnTheRoster", "mallory@velmora.test", "Work", "Family"},
+                      RefusedMove{"NotInTheGroup", "carol@velmora.test", "Work", "Family"},
+                      RefusedMove{"FromAll", "bob@velmora.test", "All", "Family"},
+                      RefusedMove{"ToAll", "bob@velmora.test", "Work", "All"},
+                      RefusedMove{"ToNoName", "bob@velmora.test", "Work", ""},
+                      RefusedMove{"OntoTheSameGroup", "bob@velmora.test", "Work", "Work"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RosterOnTheBus, ContactsAreFoundByTheirDisplayAddressAndTheIndexFollowsChanges)
 {
     loadRoster(QStringLiteral("<item jid='john%hotmail.com@live.velmora.test' subscription='both'/>"

@@ -1,6 +1,7 @@
 #include "httpavatar.h"
 
 #include "command_library/avatarcommands.h"
+#include "command_processor/commandprocessor.h"
 #include "httpqueue/httpqueuemanager.h"
 #include "logging/logmanager.h"
 #include "object_library/avatardata.h"
@@ -26,6 +27,25 @@ int& retryIntervalMs()
     return value;
 }
 
+int& uploadUrlTimeoutMs()
+{
+    static int value = HttpAvatar::UPLOAD_URL_TIMEOUT;
+    return value;
+}
+
+// Whether the reply ended before its whole answer arrived: a network
+// failure (the connection closed, reset, timed out, aborted; a proxy
+// failed), or any failure of a reply whose status said OK. The statuses
+// that are answers in their own right (404, 500...) come with an error of
+// the HTTP family, which says nothing of the connection.
+bool cutShort(const QNetworkReply* reply, int code)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError)
+        return false;
+    return error < QNetworkReply::ContentAccessDenied || (code >= 200 && code < 300);
+}
+
 QString jidText(const std::shared_ptr<object_library::JabberId>& jid)
 {
     return jid ? jid->toString() : QString();
@@ -41,6 +61,16 @@ void HttpAvatar::setRetryInterval(int milliseconds)
 int HttpAvatar::retryInterval()
 {
     return retryIntervalMs();
+}
+
+void HttpAvatar::setUploadUrlTimeout(int milliseconds)
+{
+    uploadUrlTimeoutMs() = milliseconds;
+}
+
+int HttpAvatar::uploadUrlTimeout()
+{
+    return uploadUrlTimeoutMs();
 }
 
 HttpAvatar::HttpAvatar(std::shared_ptr<object_library::JabberId> jid, int minimumSeconds, bool big)
@@ -188,9 +218,12 @@ void HttpAvatar::onDownloadProgress(qint64 received)
 
 void HttpAvatar::onRefreshAvatarRequestError(int error)
 {
+    // The finished reply always follows and decides the state once: Qt
+    // reports the answers 404, 400 and 500 as errors too, and a passing
+    // "failed" before "not found" would read as a failed own avatar to the
+    // account manager, which then never looks for the picture in the vCard.
     LOG_ENTRY(ERROR) << "onRefreshAvatarRequestError" << ": error code " << error << " jid = "
                      << jidText(getJabberId());
-    changeState(shared::FAILED_STATE);
 }
 
 void HttpAvatar::onRefreshAvatarRequestFinished(QNetworkReply* networkReply)
@@ -236,6 +269,15 @@ void HttpAvatar::onRefreshAvatarRequestFinished(QNetworkReply* networkReply)
     const QByteArray contentMd5 = networkReply->rawHeader("Content-MD5");
     if (networkReply->error() == QNetworkReply::TimeoutError) {
         LOG_ENTRY(ERROR) << op << ": timeout";
+        changeState(shared::FAILED_STATE);
+        m_requestPending = 0;
+        return;
+    }
+    // Part of a picture is no picture: the cached one and its MD5 stay.
+    if (cutShort(networkReply, code)) {
+        LOG_ENTRY(ERROR) << op << ": answer " << code << " cut short (network error "
+                         << static_cast<int>(networkReply->error()) << ", " << body.size()
+                         << " bytes); keeping the cached avatar";
         changeState(shared::FAILED_STATE);
         m_requestPending = 0;
         return;
@@ -356,11 +398,20 @@ void HttpAvatar::save(AvatarDataPtr data)
         disconnect(m_uploadReply, nullptr, this, nullptr);
         m_uploadReply->abort();
     }
-    auto transaction = std::make_shared<command_library::GetAvatarUploadURL>(command_library::GET_AVATAR_UPLOAD_URL);
     m_pendingUpload = data;
     m_uploadState = SET_REQUESTED_URL;
-    if (!refreshImplementation(transaction, 0))
-        failUpload("save", QStringLiteral("upload URL request not sent"));
+    requestUploadUrl();
+}
+
+void HttpAvatar::requestUploadUrl()
+{
+    // Not through the refresh gate, which spaces out downloads: an upload
+    // that follows a download within the same second (the picture moved
+    // from the vCard right after the service said it had none) must go.
+    auto transaction = std::make_shared<command_library::GetAvatarUploadURL>(command_library::GET_AVATAR_UPLOAD_URL);
+    transaction->setTimeout(uploadUrlTimeout());
+    assignTransaction(transaction);
+    command_processor::CommandProcessor::getInstance()->addCommand(transaction);
 }
 
 void HttpAvatar::removeFromServer()
@@ -370,10 +421,8 @@ void HttpAvatar::removeFromServer()
         LOG_ENTRY(ERROR) << "removeFromServer" << ": request state is not IDLE; dismissing";
         return;
     }
-    auto transaction = std::make_shared<command_library::GetAvatarUploadURL>(command_library::GET_AVATAR_UPLOAD_URL);
     m_uploadState = REMOVE_REQUESTED_URL;
-    if (!refreshImplementation(transaction, 0))
-        failUpload("removeFromServer", QStringLiteral("upload URL request not sent"));
+    requestUploadUrl();
 }
 
 bool HttpAvatar::uploadUrlAcceptable(const QUrl& url) const

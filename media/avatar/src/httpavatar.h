@@ -43,6 +43,11 @@ public:
     // Milliseconds between two retries of the user's own download (3000).
     static void setRetryInterval(int milliseconds);
     static int retryInterval();
+    // Milliseconds an upload or removal waits for the component's upload
+    // address before it fails (120000).
+    static constexpr int UPLOAD_URL_TIMEOUT = 120000;
+    static void setUploadUrlTimeout(int milliseconds);
+    static int uploadUrlTimeout();
 
     HttpAvatar(std::shared_ptr<object_library::JabberId> jid, int minimumSeconds, bool big);
     HttpAvatar(std::shared_ptr<object_library::JabberId> jid, AvatarDataPtr record, int minimumSeconds);
@@ -89,6 +94,8 @@ private:
     void onDownloadProgress(qint64 received);
     // Back to IDLE and the one false answer of the operation under way.
     void failUpload(const char* operation, const QString& reason);
+    // Asks the component for the address of an upload or removal.
+    void requestUploadUrl();
     bool uploadUrlAcceptable(const QUrl& url) const;
 
     int m_retryCounter = 0;

@@ -128,6 +128,11 @@ QString FilestoreFile::getPath() const
         return m_fileData->getName();
     if (!m_fileData->getPath().isEmpty())
         return m_fileData->getPath();
+    return downloadTarget();
+}
+
+QString FilestoreFile::downloadTarget() const
+{
     const QString name = safeFileName(m_fileData->getName());
     if (name.isEmpty())
         return QString();
@@ -219,7 +224,7 @@ void FilestoreFile::download()
 {
     if (m_state != NOT_DOWNLOADED || !m_fileData)
         return;
-    LOG_ENTRY(DEBUG) << "FilestoreFile::download " << m_fileData->getName() << " to " << getPath();
+    LOG_ENTRY(DEBUG) << "FilestoreFile::download " << m_fileData->getName() << " to " << downloadTarget();
     m_getRequest = std::make_shared<command_library::FilestoreGet>(m_fileData->getName(), m_serviceAddress);
     connect(m_getRequest.get(), &command_library::Transaction::notifyResponseReady, this,
             &FilestoreFile::onGetResponseReady);
@@ -241,7 +246,7 @@ void FilestoreFile::onGetResponseReady(const command_library::Transaction::Trans
         return;
     }
     if (result == command_library::Transaction::TRANSACTION_SUCCESS && request) {
-        startDownload(request->getUrl(), getPath());
+        startDownload(request->getUrl(), downloadTarget());
         return;
     }
     LOG_ENTRY(ERROR) << "FilestoreFile::onGetResponseReady getting file url: "

@@ -9,8 +9,11 @@
 // becomes the target only when its length is the announced one and the
 // record's size; a different file already at the target keeps its name and
 // the download takes the next free name ("name (2).ext", ...), which is then
-// the record's path. The name the store gives picks no folder: only its last
-// component, without control characters, is used.
+// the record's path (the file-store manager keeps it in the account's
+// database). Once a record has a path, the local copy is looked for there
+// alone; a new download goes to the received-files folder as it is then set.
+// The name the store gives picks no folder: only its last component, without
+// control characters, is used.
 //
 // Every download that signalled notifyStarted ends in notifyFinished or
 // notifyError, unless the object is destroyed first (then nothing is
@@ -126,6 +129,10 @@ private:
     // Ends the download: the temporary file goes, the reply is released.
     void fail(FilestoreFileError cause);
     void releaseReply();
+    // Where a new download goes before a free name is chosen: the
+    // received-files folder and the safe form of the name (empty when the
+    // name has none).
+    QString downloadTarget() const;
     // The target, or the next free name beside it.
     static QString freeName(const QString& path);
 

@@ -250,7 +250,21 @@ std::shared_ptr<FilestoreFile> FilestoreManager::getFile(const QString& key)
     QString folder = FilestoreFile::receivedFilesFolder();
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
-    return std::make_shared<FilestoreFile>(found.value(), m_serviceAddress, folder);
+    const std::shared_ptr<FilestoreFileData> record = found.value();
+    auto file = std::make_shared<FilestoreFile>(record, m_serviceAddress, folder);
+    // Connected before any caller: by the time a window hears of the finished
+    // download, the cache knows where it lies.
+    connect(file.get(), &FilestoreFile::notifyFinished, this, [this, record] { storeLocalPath(record); });
+    return file;
+}
+
+void FilestoreManager::storeLocalPath(const std::shared_ptr<FilestoreFileData>& record)
+{
+    // Where a download landed ("name (2).ext" beside a file of the user's
+    // own) is kept, so that after the next start the copy is looked for
+    // there and a different file of the plain name is never taken for it.
+    if (!container()->setLocalPath(record, record->getPath()))
+        LOG_ENTRY(ERROR) << "FilestoreManager: Error storing where " << record->getName() << " was saved";
 }
 
 QList<QString> FilestoreManager::list()

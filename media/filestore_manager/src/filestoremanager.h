@@ -65,7 +65,8 @@ public:
     // "audio", "image", "video" or "other", by the suffix in any letter case.
     static QString getFileType(const QString& suffix);
 
-    // A new file object for the record with that key, or none.
+    // A new file object for the record with that key, or none. Where a
+    // download through it lands is kept with the record in the database.
     std::shared_ptr<FilestoreFile> getFile(const QString& key);
     // Every key, in ascending order.
     QList<QString> list();
@@ -116,6 +117,7 @@ private:
     persistence::FilesContainer* container() const;
     bool serviceAvailable() const;
     bool setReadMark(const std::shared_ptr<FilestoreFile>& file, bool read);
+    void storeLocalPath(const std::shared_ptr<object_library::FilestoreFileData>& record);
     // Puts the records into the map, the first of a key winning; counts the
     // unread ones (received only, unless every unread record counts).
     void fillFiles(const QList<std::shared_ptr<object_library::FilestoreFileData>>& records, bool countSent);

@@ -267,6 +267,30 @@ void drawBadge(QPainter& p, const QSize& s, const QString& word, const QColor& b
     drawText(p, r, initialsOf(word, s.width() >= 24 ? 2 : 1), Qt::white);
 }
 
+void drawHandset(QPainter& p, const QRectF& r, const QColor& c);
+
+// A provider's logo: a tile of the provider's colour with the first two
+// letters of its name (the text given, when there is one) and a handset in
+// a white disc in the lower right corner.
+void drawLogo(QPainter& p, const QSize& s, const QString& word, const QString& text, const QColor& base)
+{
+    const QRectF r(QPointF(0, 0), QSizeF(s));
+    roundedTile(p, r, base, qMax(2.0, s.width() / 5.0));
+    QString letters = text;
+    if (letters.isEmpty()) {
+        letters = word.left(2);
+        if (!letters.isEmpty())
+            letters[0] = letters.at(0).toUpper();
+    }
+    drawText(p, QRectF(r.left(), r.top() + r.height() * 0.06, r.width(), r.height() * 0.62), letters, Qt::white);
+    const qreal d = s.width() * 0.42;
+    const QRectF disc(r.right() - d - 1, r.bottom() - d - 1, d, d);
+    p.setPen(QPen(base.darker(150), 0.8));
+    p.setBrush(Qt::white);
+    p.drawEllipse(disc);
+    drawHandset(p, disc.adjusted(d * 0.14, d * 0.14, -d * 0.14, -d * 0.14), base.darker(120));
+}
+
 void drawPresence(QPainter& p, const QSize& s, const QString& gateway, const QString& presence)
 {
     const QRectF r(QPointF(0, 0), QSizeF(s));
@@ -1136,6 +1160,8 @@ QImage draw(const Entry& e, const QSize& s)
         }
     } else if (e.kind == QLatin1String("badge")) {
         drawBadge(p, s, word, colourOf(word));
+    } else if (e.kind == QLatin1String("logo")) {
+        drawLogo(p, s, word, e.text, e.colour.isValid() ? e.colour : colourOf(word));
     } else if (e.kind == QLatin1String("tile")) {
         roundedTile(p, QRectF(QPointF(0, 0), QSizeF(s)), e.colour.isValid() ? e.colour : colourOf(name),
                     qMin(s.width(), s.height()) / 5.0);

@@ -180,7 +180,8 @@ std::vector<PathGroup> namingRuleGroups()
     }
 
     rule("SipProviderLogos");
-    for (const char* id : {"other", "velmora"})
+    for (const char* id : {"other", "velmora", "fastvoip", "nymgo", "voxmobile", "badartel", "gulfsip", "voipax", "ips",
+                           "skytel", "xeloq", "tpad", "vyke"})
         add(QStringLiteral(":/sip_providers/%1_logo_32.png").arg(QLatin1String(id)), Tree::Shared, square(32));
 
     rule("Emoticons");

@@ -25,6 +25,8 @@ public:
     // One transaction, all or nothing.
     virtual bool deleteFiles(FilestoreFileList files) = 0;
     virtual bool setReadStatus(std::shared_ptr<object_library::FilestoreFileData> file, bool read) const = 0;
+    // Where the local copy of the item was saved.
+    virtual bool setLocalPath(std::shared_ptr<object_library::FilestoreFileData> file, const QString& path) const = 0;
     // True while the table has never held a row.
     virtual bool isFirstUsage() const = 0;
     virtual ~FilesContainer() = default;

@@ -218,6 +218,29 @@ bool SQLiteFilesContainer::setReadStatus(std::shared_ptr<FilestoreFileData> file
     return true;
 }
 
+bool SQLiteFilesContainer::setLocalPath(std::shared_ptr<FilestoreFileData> file, const QString& path) const
+{
+    if (!file)
+        return false;
+    QSqlQuery query(m_database);
+    if (!query.prepare(QStringLiteral("UPDATE messages SET path=:path WHERE id =:id;"))) {
+        LOG(ERROR) << "PersistenceManager: Error preparing query. Error: " << errorTail(query.lastError());
+        return false;
+    }
+    query.bindValue(QStringLiteral(":id"), file->getId());
+    query.bindValue(QStringLiteral(":path"), storedText(path));
+    if (!query.exec()) {
+        LOG(ERROR) << "PersistenceManager: Error storing the local path of a file. Error: "
+                   << errorTail(query.lastError());
+        return false;
+    }
+    if (query.numRowsAffected() != 1) {
+        LOG(ERROR) << "PersistenceManager: No stored file with id " << file->getId() << " for its local path";
+        return false;
+    }
+    return true;
+}
+
 bool SQLiteFilesContainer::isFirstUsage() const
 {
     QSqlQuery query(m_database);

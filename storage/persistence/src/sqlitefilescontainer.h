@@ -18,6 +18,7 @@ public:
     bool insertFiles(FilestoreFileList files) override;
     bool deleteFiles(FilestoreFileList files) override;
     bool setReadStatus(std::shared_ptr<object_library::FilestoreFileData> file, bool read) const override;
+    bool setLocalPath(std::shared_ptr<object_library::FilestoreFileData> file, const QString& path) const override;
     bool isFirstUsage() const override;
 
     void setDatabase(const QSqlDatabase& database) { m_database = database; }

@@ -4,7 +4,9 @@
 GET /getAvatar answers by a table of modes keyed by the "jid" parameter
 (set with POST /mode, a JSON object {jid: mode}); the default mode is "200".
 Modes: "200" (picture + Content-MD5), "200-nomd5", "200-badmd5", "304",
-"404", "400", "500", "huge" (a body over 5 MiB), "hang" (no answer).
+"404", "400", "500", "huge" (a body over 5 MiB), "hang" (no answer),
+"200-cut" (status, headers and half the picture, then the connection closes),
+"404-until-upload" (404 until an upload was taken, then "200").
 POST /upload takes a multipart/form-data body and answers 200 when it is
 well formed (mode of the key "upload": "200" or "500"). Every request is
 printed as one JSON line (unless --quiet); GET /count gives the counts.
@@ -89,6 +91,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         report({"method": "GET", "path": parts.path, "rawquery": parts.query, "query": query})
         with lock:
             mode = modes.get(jid, "404" if jid.startswith("missing") else DEFAULT_MODE)
+            if mode == "404-until-upload":
+                mode = "200" if counts.get("post:/upload", 0) else "404"
         md5 = hashlib.md5(PICTURE).hexdigest()
         if mode == "hang":
             time.sleep(30)
@@ -99,6 +103,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, PICTURE, {"Content-Type": "image/png"})
         elif mode == "200-badmd5":
             self.answer(200, PICTURE, {"Content-Type": "image/png", "Content-MD5": "0" * 32})
+        elif mode == "200-cut":
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-MD5", md5)
+            self.send_header("Content-Length", str(len(PICTURE)))
+            self.end_headers()
+            self.wfile.write(PICTURE[:len(PICTURE) // 2])
+            self.wfile.flush()
+            self.close_connection = True
         elif mode == "huge":
             self.answer(200, b"x" * (5 * 1024 * 1024 + 4096), {"Content-Type": "image/png"})
         else:

@@ -29,13 +29,18 @@ ctl() {
 }
 
 stop() {
-    if [ -n "$srv" ] && [ -f "$srv/ejabberd.yml" ]; then
-        ctl stop >/dev/null 2>&1 || true
-        ctl stopped >/dev/null 2>&1 || true
-    fi
-    # A node that did not answer is ended by its own name only.
+    # The server is thrown away with its data: its node is ended by its own
+    # name at once, without the two control nodes that a clean stop starts.
     pids=$(pgrep -f -- "-sname $node" || true)
-    if [ -n "$pids" ]; then kill $pids 2>/dev/null || true; fi
+    if [ -n "$pids" ]; then
+        kill -KILL $pids 2>/dev/null || true
+        for _ in $(seq 100); do
+            alive=""
+            for pid in $pids; do if kill -0 "$pid" 2>/dev/null; then alive=1; fi; done
+            [ -n "$alive" ] || break
+            sleep 0.05
+        done
+    fi
     case "$srv" in
     /tmp/velmora-ejabberd.*) rm -rf "$srv" ;;
     esac
@@ -133,17 +138,18 @@ case "$srv" in
 esac
 
 ctl start
-if ! ctl started >/dev/null 2>&1; then
-    echo "ejabberd did not start; see $srv/logs" >&2
-    cat "$srv/logs/"*.log >&2 2>/dev/null || true
-    exit 1
-fi
-ctl register alice ejabberd.test "$password" >/dev/null
-# Ready when the port answers.
+# Ready when the client port answers (up to 60 s: a loaded machine starts
+# Erlang slowly); then the account, through one control node.
 i=0
 while ! /usr/bin/python3 "$here/../free-ports.py" --check "$port"; do
     i=$((i + 1))
-    [ $i -lt 100 ] || { echo "ejabberd does not listen on $port" >&2; exit 1; }
+    if [ $i -ge 600 ] || [ -z "$(pgrep -f -- "-sname $node" || true)" ]; then
+        echo "ejabberd did not start on $port; see $srv/logs" >&2
+        cat "$srv/logs/"*.log >&2 2>/dev/null || true
+        stop
+        exit 1
+    fi
     sleep 0.1
 done
+ctl register alice ejabberd.test "$password" >/dev/null
 echo "ejabberd ready on 127.0.0.1:$port"

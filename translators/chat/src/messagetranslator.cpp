@@ -35,14 +35,4 @@ void MessageTranslator::translateStanzaMessage(const std::shared_ptr<object_libr
     data->setType(object_library::MessageTypeEnum::GetEnumFromDescription(message.attribute(QStringLiteral("type"))));
 }
 
-QString MessageTranslator::getClientElement(const QString& name, const QDomElement& message)
-{
-    const QString xmlns = QStringLiteral("xmlns");
-    for (QDomElement child = message.firstChildElement(name); !child.isNull(); child = child.nextSiblingElement(name)) {
-        if (!child.hasAttribute(xmlns) || child.attribute(xmlns) == QLatin1String("jabber:client"))
-            return child.text().trimmed();
-    }
-    return QLatin1String("");
-}
-
 } // namespace translator

@@ -28,11 +28,6 @@ public:
     // Fills sender, recipient, trimmed body and kind from the element.
     void translateStanzaMessage(const std::shared_ptr<object_library::MessageData>& data,
                                 const QDomElement& message) const;
-    // The trimmed text of the first child of that name in the stanza's own
-    // namespace (no "xmlns" of its own, or "jabber:client"); an element of
-    // the same name in another namespace is some extension's, whichever
-    // comes first, so every client shows the same text. Empty when none.
-    static QString getClientElement(const QString& name, const QDomElement& message);
 };
 
 } // namespace translator

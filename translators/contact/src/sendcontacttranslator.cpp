@@ -67,7 +67,7 @@ TranslatorBase::CommandPtr SendContactTranslator::translateXmppStanza(CommandTyp
         LOG_ENTRY(ERROR) << "SendContactTranslator::translateXmppStanza: Error don't have to parameter";
         return nullptr;
     }
-    const QString note = getElement(QStringLiteral("body"), message);
+    const QString note = getClientElement(QStringLiteral("body"), message);
     QMap<QString, QString> contacts;
     const QDomElement items = exchangeElement(message);
     for (QDomElement item = items.firstChildElement(QStringLiteral("item")); !item.isNull();

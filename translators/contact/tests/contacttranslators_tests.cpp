@@ -415,6 +415,10 @@ const ContactsCase contactsCases[] = {
      fromBob("", "<body>&lt;b&gt; &amp; &quot;q&quot; &apos;s&apos;</body><x xmlns='" + RX + "'>"
                  "<item jid='a@x.test' name='&lt;A&gt; &amp; &quot;&apos;'/></x>"),
      true, {{"a@x.test", "<A> & \"'"}}, QStringLiteral("<b> & \"q\" 's'")},
+    {"TheNoteOfTheMessagesOwnNamespaceOnly",
+     fromBob("", "<body xmlns='urn:example:other'>not this</body><body>  this one </body>"
+                 "<x xmlns='" + RX + "'><item jid='a@x.test' name='A'/></x>"),
+     true, {{"a@x.test", "A"}}, QStringLiteral("this one")},
     {"TheExchangePayloadAfterAnotherX",
      fromBob("", "<x xmlns='jabber:x:event'><composing/></x><x xmlns='" + RX + "'><item jid='a@x.test' name='A'/></x>"),
      true, {{"a@x.test", "A"}}, QLatin1String("")},

@@ -28,6 +28,41 @@ bool takeError(const std::shared_ptr<Transaction>& transaction, const Translator
     return true;
 }
 
+const QString VCARD = QStringLiteral("vCard");
+const QString PHOTO = QStringLiteral("PHOTO");
+
+// The answer's vCard without its photos, as XML text; empty when the
+// answer holds no vCard.
+QString otherElementsOf(const QDomDocument& answer)
+{
+    const QDomElement vcard = answer.elementsByTagName(VCARD).at(0).toElement();
+    if (vcard.isNull())
+        return QString();
+    QDomDocument kept;
+    QDomElement copy = kept.importNode(vcard, true).toElement();
+    kept.appendChild(copy);
+    for (QDomElement photo = copy.firstChildElement(PHOTO); !photo.isNull(); photo = copy.firstChildElement(PHOTO))
+        copy.removeChild(photo);
+    return kept.toString(-1);
+}
+
+// Puts the kept elements of an earlier vCard in front of the new photo;
+// false when the kept text is no vCard.
+bool restoreOtherElements(QDomDocument& store, const QString& kept)
+{
+    QDomDocument earlier;
+    if (!earlier.setContent(kept, false) || earlier.documentElement().tagName() != VCARD)
+        return false;
+    QDomElement vcard = store.documentElement().firstChildElement(VCARD);
+    const QDomElement photo = vcard.firstChildElement(PHOTO);
+    for (QDomNode child = earlier.documentElement().firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement() && child.toElement().tagName() == PHOTO)
+            continue;
+        vcard.insertBefore(store.importNode(child, true), photo);
+    }
+    return true;
+}
+
 } // namespace
 
 TranslatorBase::StanzaPtr GetAvatarTranslator::translateCommand(CommandPtr command)
@@ -53,7 +88,8 @@ Transaction::TransactionResult GetAvatarTranslator::translateResult(CommandPtr c
     }
     if (takeError(request, reply))
         return Transaction::TRANSACTION_ERROR;
-    const QDomNodeList photos = reply->getStanza()->elementsByTagName(QStringLiteral("PHOTO"));
+    request->setOtherVCardElements(otherElementsOf(*reply->getStanza()));
+    const QDomNodeList photos = reply->getStanza()->elementsByTagName(PHOTO);
     if (photos.isEmpty()) {
         LOG_ENTRY(DEBUG) << "translateResult: the vCard has no photo";
         return Transaction::TRANSACTION_SUCCESS;
@@ -82,9 +118,17 @@ TranslatorBase::StanzaPtr SetAvatarTranslator::translateCommand(CommandPtr comma
         QStringLiteral("<iq from='%1' type='set' id='%2'><vCard xmlns='vcard-temp'><PHOTO><TYPE>%3</TYPE>"
                        "<BINVAL>%4</BINVAL></PHOTO></vCard></iq>");
     const auto avatar = request->getAvatarData();
-    return std::make_shared<xmpp_connection::XMPPStanza>(SET_AVATAR_STANZA.arg(
+    auto stanza = std::make_shared<xmpp_connection::XMPPStanza>(SET_AVATAR_STANZA.arg(
         escapeString(fullJid(getCurrentUserJabberId())), escapeString(request->getTransactionId()),
         escapeString(avatar->getMime()), QString::fromLatin1(avatar->getData().toBase64())));
+    // A vCard store replaces the whole vCard: what the user's vCard held
+    // beside its photo goes back with the new one.
+    const QString kept = request->getOtherVCardElements();
+    if (!kept.isEmpty() && !(stanza->getStanza() && restoreOtherElements(*stanza->getStanza(), kept))) {
+        LOG_ENTRY(ERROR) << "translateCommand: the kept vCard elements are unreadable; not storing";
+        return nullptr;
+    }
+    return stanza;
 }
 
 Transaction::TransactionResult SetAvatarTranslator::translateResult(CommandPtr command, StanzaPtr reply)

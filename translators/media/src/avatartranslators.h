@@ -1,5 +1,7 @@
 // A contact's avatar from its vCard (XEP-0054, "vcard-temp"), and the
-// user's own avatar stored as a vCard that holds only its photo.
+// user's own avatar stored in the vCard. A fetch also keeps the vCard's
+// other elements on the command; a store given them writes them back
+// beside the photo, so that the name and nickname survive.
 #pragma once
 
 #include "translator/translatorbase.h"

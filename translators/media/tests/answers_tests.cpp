@@ -96,6 +96,11 @@ QString photoOf(const std::shared_ptr<Transaction>& request)
     return avatar->getMime() + QLatin1Char('|') + QString::fromLatin1(avatar->getData().toHex());
 }
 
+QString otherVCardElementsOf(const std::shared_ptr<Transaction>& request)
+{
+    return std::dynamic_pointer_cast<AvatarRequest>(request)->getOtherVCardElements();
+}
+
 QString errorOf(const std::shared_ptr<Transaction>& request)
 {
     const auto error = request->getError();
@@ -179,6 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "<iq type='result' id='{id}'><vCard xmlns='vcard-temp'><PHOTO><BINVAL>AQ==</BINVAL></PHOTO>"
                    "</vCard></iq>",
                    Transaction::TRANSACTION_SUCCESS, photoOf, "|01"},
+        AnswerCase{"VCardKeepsItsOtherElementsWithoutThePhotos", getAvatar, use<translator::GetAvatarTranslator>,
+                   "<iq type='result' id='{id}'><vCard xmlns='vcard-temp'><FN>Bob &amp; Co</FN><PHOTO><TYPE>image/png"
+                   "</TYPE><BINVAL>AQ==</BINVAL></PHOTO><NICKNAME>B</NICKNAME><PHOTO><BINVAL>AA==</BINVAL></PHOTO>"
+                   "</vCard></iq>",
+                   Transaction::TRANSACTION_SUCCESS, otherVCardElementsOf,
+                   "<vCard xmlns=\"vcard-temp\"><FN>Bob &amp; Co</FN><NICKNAME>B</NICKNAME></vCard>"},
+        AnswerCase{"VCardAbsentKeepsNothing", getAvatar, use<translator::GetAvatarTranslator>,
+                   "<iq type='result' id='{id}'/>", Transaction::TRANSACTION_SUCCESS, otherVCardElementsOf, ""},
         AnswerCase{"VCardError", getAvatar, use<translator::GetAvatarTranslator>, ERROR_ANSWER,
                    Transaction::TRANSACTION_ERROR, errorOf, "item-not-found|404"},
         AnswerCase{"VCardStoreAccepted",

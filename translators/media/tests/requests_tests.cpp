@@ -124,6 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "<iq from='alice@velmora.test/desk' type='set' id='{id}'><vCard xmlns='vcard-temp'><PHOTO>"
                     "<TYPE>image/png</TYPE><BINVAL>AQL/</BINVAL></PHOTO></vCard></iq>"},
+        RequestCase{"VCardStoreOfAnEmptyPhotoKeepsTheRestOfTheVCard",
+                    [] {
+                        auto request = std::make_shared<SetAvatar>(
+                            std::make_shared<object_library::AvatarData>(QByteArray(), QString(), 128, 128, QString()),
+                            jid("alice@velmora.test"));
+                        request->setOtherVCardElements(
+                            "<vCard xmlns='vcard-temp'><FN>Al &amp; Co</FN><N><GIVEN>Al</GIVEN></N>"
+                            "<NICKNAME>Ally</NICKNAME><PHOTO><BINVAL>AQ==</BINVAL></PHOTO></vCard>");
+                        return request;
+                    },
+                    "<iq from='alice@velmora.test/desk' type='set' id='{id}'><vCard xmlns='vcard-temp'>"
+                    "<FN>Al &amp; Co</FN><N><GIVEN>Al</GIVEN></N><NICKNAME>Ally</NICKNAME>"
+                    "<PHOTO><TYPE/><BINVAL/></PHOTO></vCard></iq>"},
         RequestCase{"ServiceAvatarQueryNamesTheHeldMd5",
                     [] { return std::make_shared<GetVelmoraAvatar>(jid("bob@velmora.test/phone"), "0a1b"); },
                     "<iq type='get' from='alice@velmora.test' to='avatar.velmora.test' id='{id}'><avatar "
@@ -197,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(MediaTranslators, Declined,
 class EntryRequests : public SignedInTest
 {
 };
+
+TEST_F(EntryRequests, AVCardStoreWhoseKeptElementsAreUnreadableSendsNothing)
+{
+    // Sent without them, the store would wipe the rest of the user's vCard.
+    for (const QString& kept : {QStringLiteral("<vCard><FN>Al</vCard>"), QStringLiteral("<FN>Al</FN>")}) {
+        auto request = std::make_shared<SetAvatar>(
+            std::make_shared<object_library::AvatarData>(QByteArray(), QString(), 128, 128, QString()),
+            jid("alice@velmora.test"));
+        request->setOtherVCardElements(kept);
+        EXPECT_EQ(translatorFor(SET_AVATAR)->translateCommand(request), nullptr) << kept.toStdString();
+    }
+}
 
 TEST_F(EntryRequests, WithoutAnEntryGiveNoStanza)
 {

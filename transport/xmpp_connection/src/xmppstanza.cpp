@@ -5,6 +5,7 @@
 namespace xmpp_connection {
 
 const char* const XMPPStanza::saslNamespace = "urn:ietf:params:xml:ns:xmpp-sasl";
+const char* const XMPPStanza::iceUdpNamespace = "urn:xmpp:jingle:transports:ice-udp:1";
 
 namespace {
 
@@ -47,10 +48,20 @@ bool isSecretFormField(const QDomElement& element)
             || element.attribute(QStringLiteral("var")) == QLatin1String("muc#roomconfig_roomsecret"));
 }
 
+// A call's ICE-UDP transport: its "pwd" is the password of the call's
+// connectivity checks. Only that attribute is a secret; the candidates stay
+// readable in the log.
+bool isIceTransport(const QDomElement& element)
+{
+    return element.tagName() == QLatin1String("transport")
+        && element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::iceUdpNamespace)
+        && element.hasAttribute(QStringLiteral("pwd"));
+}
+
 bool isCredentialElement(const QDomElement& element)
 {
     return element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace)
-        || element.tagName() == QLatin1String("password") || isSecretFormField(element);
+        || element.tagName() == QLatin1String("password") || isSecretFormField(element) || isIceTransport(element);
 }
 
 bool holdsCredentials(const QDomElement& element)
@@ -160,6 +171,10 @@ void XMPPStanza::hideCredentials(QDomElement element)
 {
     if (element.isNull())
         return;
+    if (isIceTransport(element)) {
+        element.setAttribute(QStringLiteral("pwd"), QStringLiteral("***"));
+        return;
+    }
     if (isCredentialElement(element)) {
         hideSecrets(element);
         return;

@@ -9,7 +9,9 @@
 // secret: its log text keeps the element structure and hides every text and
 // attribute value that could hold the secret. Stanzas of the SASL namespace
 // and stanzas holding a "password" element or a data-form field of a password
-// (type "text-private", or a room's secret) are secret without being marked.
+// (type "text-private", or a room's secret) are secret without being marked;
+// so are stanzas holding a call's ICE-UDP transport, whose "pwd" alone is
+// hidden.
 #pragma once
 
 #include "xmpp_connection/stanzapriority.h"
@@ -53,11 +55,13 @@ public:
     QString toLogString() const;
 
     // Hides, in place, the content of every element below (and including)
-    // the given one that carries credentials: SASL elements and "password"
-    // elements. Used for the log text of anything that may hold stanzas.
+    // the given one that carries credentials: SASL elements, "password"
+    // elements and the "pwd" of ICE-UDP transports. Used for the log text of
+    // anything that may hold stanzas.
     static void hideCredentials(QDomElement element);
 
     static const char* const saslNamespace;
+    static const char* const iceUdpNamespace;
 
 private:
     QDomElement root() const;

@@ -157,10 +157,39 @@ const SecretCase secretCases[] = {
      false, "4711", "lobby"},
     {"MarkedByCaller", "<iq type='set' id='k'><key xmlns='velmora:token' value='sessionkey'/></iq>", true,
      "sessionkey", "velmora:token"},
+    // A call's ICE password; its candidates and user fragment stay readable.
+    {"IcePassword",
+     "<iq type='set' id='j1'><jingle xmlns='urn:xmpp:tmp:jingle' action='session-accept' sid='s1'>"
+     "<content name='audio'><transport xmlns='urn:xmpp:jingle:transports:ice-udp:1' pwd='Xy7pWd0123456789abcdef' "
+     "ufrag='abcd'><candidate ip='192.0.2.20' port='9000'/></transport></content></jingle></iq>",
+     false, "Xy7pWd0123456789abcdef", "192.0.2.20"},
+    {"IcePasswordOfRemoteCandidate",
+     "<iq type='set' id='j2'><jingle xmlns='urn:xmpp:tmp:jingle' action='transport-info' sid='s1'>"
+     "<content><transport xmlns='urn:xmpp:jingle:transports:ice-udp:1' ufrag='abcd' pwd='Qq7pWd0123456789abcdef'>"
+     "<remote-candidate component='1' ip='192.0.2.20' port='9000'/></transport></content></jingle></iq>",
+     false, "Qq7pWd0123456789abcdef", "ufrag=\"abcd\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stanza, StanzaSecrets, ::testing::ValuesIn(secretCases),
                          [](const ::testing::TestParamInfo<SecretCase>& info) { return info.param.name; });
+
+TEST(Stanza, IcePasswordIsTheOnlyHiddenValue)
+{
+    XMPPStanza stanza(QStringLiteral("<iq type='set' id='j1'><jingle xmlns='urn:xmpp:tmp:jingle' sid='s1'>"
+                                     "<content><transport xmlns='urn:xmpp:jingle:transports:ice-udp:1' "
+                                     "pwd='Xy7pWd0123456789abcdef' ufrag='abcd'/></content></jingle></iq>"));
+    QDomDocument logged;
+    ASSERT_TRUE(logged.setContent(stanza.toLogString()));
+    const QDomElement transport = logged.elementsByTagName(QStringLiteral("transport")).at(0).toElement();
+    EXPECT_EQ(transport.attribute(QStringLiteral("pwd")), QStringLiteral("***"));
+    EXPECT_EQ(transport.attribute(QStringLiteral("ufrag")), QStringLiteral("abcd"));
+    EXPECT_EQ(logged.elementsByTagName(QStringLiteral("jingle")).at(0).toElement().attribute(QStringLiteral("sid")),
+              QStringLiteral("s1"));
+    // A raw-UDP transport carries no password and nothing is hidden.
+    XMPPStanza raw(QStringLiteral("<iq type='set'><transport xmlns='urn:xmpp:tmp:jingle:transports:raw-udp' "
+                                  "pwd='x'/></iq>"));
+    EXPECT_FALSE(raw.isSecret());
+}
 
 TEST(Stanza, OrdinaryStanzaLogsItsText)
 {

@@ -2,6 +2,7 @@
 
 #include "object_library/jabberid.h"
 #include "ui/linux/platform.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -34,7 +35,7 @@ ConfirmFriendDialog::ConfirmFriendDialog(std::shared_ptr<object_library::JabberI
 
 void ConfirmFriendDialog::addFriend(std::shared_ptr<object_library::JabberId> jid, const QString& name)
 {
-    m_requests.append(name + QStringLiteral(" <") + (jid ? jid->getBareJabberId() : QString()) + QLatin1Char('>'));
+    m_requests.append(DisplayToolKit::isolated(name) + QStringLiteral(" <") + (jid ? jid->getBareJabberId() : QString()) + QLatin1Char('>'));
     m_label->setText(m_requests.join(QLatin1Char('\n')));
 }
 

@@ -160,6 +160,16 @@ void ContactActionMenuHandler::onCopyToGroupTriggered(QAction* item)
         group->appendContact(m_contact);
 }
 
+void ContactActionMenuHandler::onMoveToGroupTriggered(QAction* item)
+{
+    if (!m_contact || m_group.isEmpty() || m_group == QLatin1String(roster::RosterManager::ALL_GROUP_NAME))
+        return;
+    const QString target = targetGroup(item);
+    if (!groupNamed(target))
+        return;
+    roster::RosterManager::getInstance()->moveContact(m_contact, m_group, target);
+}
+
 ContactActionMenu::ContactActionMenu(QWidget* parent, std::shared_ptr<roster::Contact> contact, const QString& group,
                                      SafeMenu::ActionTypes flags)
     : SafeMenu(parent)
@@ -247,6 +257,9 @@ void ContactActionMenu::createActions()
     m_copyMenu = new SafeMenu(translated(QT_TRANSLATE_NOOP("ContactListTreeViewClass", "Copy to")), this);
     m_actions.insert(ACTION_COPY_TO_GROUP, m_copyMenu->menuAction());
     connect(m_copyMenu, &QMenu::triggered, &m_handler, &ContactActionMenuHandler::onCopyToGroupTriggered);
+    m_moveMenu = new SafeMenu(translated(QT_TRANSLATE_NOOP("ContactListTreeViewClass", "Move to")), this);
+    m_actions.insert(ACTION_MOVE_TO_GROUP, m_moveMenu->menuAction());
+    connect(m_moveMenu, &QMenu::triggered, &m_handler, &ContactActionMenuHandler::onMoveToGroupTriggered);
 }
 
 void ContactActionMenu::applyCapabilities()
@@ -273,13 +286,14 @@ void ContactActionMenu::applyCapabilities()
 }
 
 // One entry per roster group the contact is not in yet ("All" apart), in
-// the order of the names. The entry's text shows the name; its data names
-// the group.
+// the order of the names, in "Copy to" and in "Move to". The entry's text
+// shows the name; its data names the group.
 void ContactActionMenu::fillGroupMenus()
 {
     if (!m_flags.testFlag(ACTION_MOVE_TO_GROUP) && !m_flags.testFlag(ACTION_COPY_TO_GROUP))
         return;
     m_copyMenu->clear();
+    m_moveMenu->clear();
     m_otherGroups = 0;
     roster::Roster* roster = roster::RosterManager::getInstance()->getRoster();
     if (!roster)
@@ -291,6 +305,7 @@ void ContactActionMenu::fillGroupMenus()
         if (own.contains(name) || name == QLatin1String(roster::RosterManager::ALL_GROUP_NAME))
             continue;
         m_copyMenu->addAction(menuEntryText(name))->setData(name);
+        m_moveMenu->addAction(menuEntryText(name))->setData(name);
         ++m_otherGroups;
     }
 }
@@ -311,9 +326,14 @@ void ContactActionMenu::addActions()
     if (m_group.isEmpty())
         return;
     addSeparator();
-    if (m_otherGroups > 0)
+    const bool inNamedGroup = m_group != QLatin1String(roster::RosterManager::ALL_GROUP_NAME);
+    if (m_otherGroups > 0) {
         testAndAddAction(ACTION_COPY_TO_GROUP);
-    if (m_group != QLatin1String(roster::RosterManager::ALL_GROUP_NAME))
+        // Out of "All" nobody moves: every contact stays in it.
+        if (inNamedGroup)
+            testAndAddAction(ACTION_MOVE_TO_GROUP);
+    }
+    if (inNamedGroup)
         testAndAddAction(ACTION_REMOVE_FROM_GROUP);
     testAndAddAction(ACTION_DELETE);
 }

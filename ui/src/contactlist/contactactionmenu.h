@@ -54,6 +54,10 @@ public Q_SLOTS:
     // The target group is the one the item carries as data, never the one
     // its text names.
     void onCopyToGroupTriggered(QAction* item);
+    // Takes the contact out of the menu's group into the item's in one
+    // roster change, so the server never keeps it in both; nothing for the
+    // group "All" or without a group.
+    void onMoveToGroupTriggered(QAction* item);
 
 private:
     std::shared_ptr<roster::Contact> m_contact;
@@ -89,6 +93,7 @@ public:
     QAction* action(SafeMenu::ActionType type) const { return m_actions.value(type); }
     ContactActionMenuHandler* handler() { return &m_handler; }
     SafeMenu* copyMenu() const { return m_copyMenu; }
+    SafeMenu* moveMenu() const { return m_moveMenu; }
     int otherGroupCount() const { return m_otherGroups; }
 
 private:
@@ -106,6 +111,7 @@ private:
     SafeMenu::ActionTypes m_flags;
     QMap<SafeMenu::ActionType, QAction*> m_actions;
     SafeMenu* m_copyMenu = nullptr;
+    SafeMenu* m_moveMenu = nullptr;
 };
 
 } // namespace desktop_ui

@@ -105,6 +105,17 @@ void ContactListController::initialize(ContactListTreeView* view)
     connect(m_view, &QAbstractItemView::pressed, this, &ContactListController::onLeftClicked);
     connect(m_view, &ContactListTreeView::notifyDragFile, this, &ContactListController::onDragFile);
     connect(m_model.data(), &QAbstractItemModel::modelReset, this, &ContactListController::onModelReset);
+    connect(m_proxy.data(), &QAbstractItemModel::rowsRemoved, this, &ContactListController::onShownRowsChanged,
+            Qt::UniqueConnection);
+    connect(m_proxy.data(), &QAbstractItemModel::layoutChanged, this, &ContactListController::onShownRowsChanged,
+            Qt::UniqueConnection);
+    connect(m_proxy.data(), &QAbstractItemModel::modelReset, this, &ContactListController::onShownRowsChanged,
+            Qt::UniqueConnection);
+    connect(m_view, &QTreeView::collapsed, this, &ContactListController::onShownRowsChanged);
+    // Modal dialogs show anywhere in the program; the card must not stand
+    // over one.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     connect(m_model.data(), &ContactListModel::notifyModelInitialized, this,
             &ContactListController::onContactListModelInitialized);
     connect(m_model.data(), &ContactListModel::notifyModelToBeInvalidated, this,
@@ -429,9 +440,50 @@ void ContactListController::onIndexHovered(QModelIndex index)
 
 bool ContactListController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && m_view && m_view->isVisible())
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal()) {
+            stopPopoutActivationTimer();
+            hidePopout();
+        }
+        return false;
+    }
+    if (event->type() == QEvent::WindowActivate && m_view && (watched == m_view || watched == m_view->window())
+        && m_view->isVisible())
         startPopoutActivationTimer();
     return QObject::eventFilter(watched, event);
+}
+
+bool ContactListController::modalDialogOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+bool ContactListController::popoutRowShown() const
+{
+    if (!m_view || !m_popout)
+        return false;
+    const auto item = m_popout->getItem();
+    if (!item)
+        return false;
+    const QModelIndex source = item->getIndex();
+    if (!source.isValid() || m_model->getItem(source) != item)
+        return false;
+    // The proxy may still map a row whose group it left out: every row
+    // above it must be shown, and open.
+    for (QModelIndex above = source; above.isValid(); above = above.parent()) {
+        const QModelIndex shown = m_proxy->mapFromSource(above);
+        if (!shown.isValid() || (above != source && !m_view->isExpanded(shown)))
+            return false;
+    }
+    return true;
+}
+
+void ContactListController::onShownRowsChanged()
+{
+    QWidget* card = m_popout ? m_popout->getWidget() : nullptr;
+    if (card && card->isVisible() && !popoutRowShown())
+        onCleanPopout();
 }
 
 void ContactListController::timerEvent(QTimerEvent* event)
@@ -465,6 +517,10 @@ void ContactListController::showPopout(const QModelIndex& index)
     stopPopoutCloseTimer();
     if (!m_showPopout || !m_view)
         return;
+    if (modalDialogOpen()) {
+        hidePopout();
+        return;
+    }
     const QRect rect = m_view->visualRect(index);
     const QPoint anchor = QApplication::layoutDirection() == Qt::RightToLeft ? rect.topRight() : rect.topLeft();
     if (!m_view->viewport()->rect().contains(anchor))

@@ -83,6 +83,9 @@ public Q_SLOTS:
     void onContactListModelInitialized();
     void onContactListModelToBeInvalidated();
     void onScrollBarValueChanged(int value);
+    // Hides the card when the row it shows is no longer in the list (the
+    // filter left it out, it went away or its group closed).
+    void onShownRowsChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +104,10 @@ private:
     void startPopoutCloseTimer();
     void stopPopoutCloseTimer();
     void hidePopout();
+    // While a modal dialog is open the card stays hidden: it would stand
+    // over the dialog, beside the main window.
+    static bool modalDialogOpen();
+    bool popoutRowShown() const;
     bool popoutFitsOnLeftSide(int width) const;
     void expandTopLevel(const QModelIndex& sourceIndex, bool expand);
     QString filterPattern() const;

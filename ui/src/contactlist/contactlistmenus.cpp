@@ -13,6 +13,7 @@
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/calls/callwindowstandins.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -434,7 +435,7 @@ void ContactListMultipleSelectionMenu::onDeleteTriggered()
     const QString text =
         contacts.size() == 1
             ? translated("ContactList", "Are you sure you want to remove %1 from your contact list ?")
-                  .arg(contacts.first()->getName())
+                  .arg(DisplayToolKit::isolated(contacts.first()->getName()))
             : translated("ContactList", "Are you sure you want to remove %1 Velmora contacts from your contact list ?")
                   .arg(contacts.size());
     SafeMessageBox box(nullptr, QMessageBox::NoIcon, translated("ContactList", "Delete contact"), QString(),

@@ -280,12 +280,15 @@ void ContactPopoutWidgetControllerBase::updatePhoneData(const std::shared_ptr<ob
     }
     changePhoneContactPopoutHeight(static_cast<int>(numbers.size()));
 
+    QLabel* name = m_widget->lblPhoneEntryName;
     int width = m_nameWidth;
     if (width <= 0)
-        width = m_widget->lblPhoneEntryName->width() - 10;
-    m_widget->lblPhoneEntryName->setFixedWidth(width + 10);
-    m_widget->lblPhoneEntryName->setText(
-        DisplayToolKit::getInstance()->elidedText(entry->getName(), width, m_widget->font()));
+        width = name->width() - 10;
+    name->setFixedWidth(width + 10);
+    // Cut in the font the label draws it in (the style sheet's, bold and
+    // larger than the card's own), so that the name fits its width.
+    name->ensurePolished();
+    name->setText(DisplayToolKit::getInstance()->elidedText(entry->getName(), width, name->font()));
     m_widget->frmPhones->show();
 }
 

@@ -107,11 +107,30 @@ int MacDockHelper::presence() const
     return user->getPresenceStatus().getValue();
 }
 
+// The picture without its colours, lighter: nobody is signed in.
+QPixmap MacDockHelper::signedOutPicture(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = (qGray(line[x]) + 255) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
 QPixmap MacDockHelper::getDockIcon(bool signedOff)
 {
     QString name;
     if (signedOff) {
-        name = QStringLiteral("online");
+        // Signed out looks like no status at all, not like being online or
+        // invisible.
+        return signedOutPicture(
+            ImageGenerator::getInstance()->GetPixmap(QStringLiteral("offline"), QStringLiteral(":/dockicons/")));
     } else {
         switch (presence()) {
         case -1:

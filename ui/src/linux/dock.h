@@ -35,7 +35,9 @@ public:
     void stopBounce();
     bool isBouncing() const { return m_bounceTimer.isActive(); }
 
+    // The tray picture: the user's status, or the signed-out look.
     QPixmap getDockIcon(bool signedOff);
+    static QPixmap signedOutPicture(const QPixmap& picture);
     void showNotificationBadge(const QString& text);
     void drawBadge(QPainter& painter, const QString& text);
 

@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QDomDocument>
 #include <QNetworkReply>
@@ -17,12 +18,15 @@
 #include "logging/logmanager.h"
 #include "socket_manager/transportsettings.h"
 #include "translator/translatorhelper.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/toolkit/safemessagebox.h"
 
 namespace {
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kOpenAction = QStringLiteral("open");
+// How long the notification server may take to answer before a box shows.
+const int kNotifyTimeoutMs = 10000;
 } // namespace
 
 AutoUpdater::~AutoUpdater() = default;
@@ -30,12 +34,17 @@ AutoUpdater::~AutoUpdater() = default;
 FeedAutoUpdater::FeedAutoUpdater(const QString& feedUrl)
     : m_feedUrl(feedUrl)
 {
+    // The bus passes on only the signals of the name's owner; the slot also
+    // checks that the owner is the server that showed the notification.
     QDBusConnection::sessionBus().connect(kNotifications, kNotificationsPath, kNotifications,
                                           QStringLiteral("ActionInvoked"), this,
-                                          SLOT(onActionInvoked(uint, QString)));
+                                          SLOT(onActionInvoked(uint, QString, QDBusMessage)));
 }
 
-FeedAutoUpdater::~FeedAutoUpdater() = default;
+FeedAutoUpdater::~FeedAutoUpdater()
+{
+    delete m_pendingNotify;
+}
 
 void FeedAutoUpdater::setRelease(const QString& version, const QString& pageUrl, bool askedByUser)
 {
@@ -52,25 +61,50 @@ void FeedAutoUpdater::checkForUpdates()
         showBox();
         return;
     }
+    // A notification still on its way is replaced by this one.
+    delete m_pendingNotify;
+    m_pendingNotify = nullptr;
+    m_notificationId = 0;
+    m_notificationServer.clear();
     QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications,
                                                        QStringLiteral("Notify"));
     call << QStringLiteral("Velmora") << uint(0) << QString()
          << QCoreApplication::translate("NewVersionCheckWindowClass", "A new version of Velmora is available")
-         << QCoreApplication::translate("NewVersionCheckWindowClass", "Velmora %1 can be downloaded.").arg(m_version)
+         << QCoreApplication::translate("NewVersionCheckWindowClass", "Velmora %1 can be downloaded.")
+                .arg(desktop_ui::DisplayToolKit::isolated(m_version))
          << QStringList{kOpenAction, QCoreApplication::translate("NewVersionCheckWindowClass", "Download")}
          << QVariantMap() << int(-1);
-    const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.isValid()) {
-        m_notificationId = reply.value();
-        return;
-    }
-    showBox();
+    m_pendingNotify = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kNotifyTimeoutMs), this);
+    connect(m_pendingNotify, &QDBusPendingCallWatcher::finished, this, &FeedAutoUpdater::onNotifyAnswered);
 }
 
-void FeedAutoUpdater::onActionInvoked(uint id, const QString& action)
+void FeedAutoUpdater::onNotifyAnswered(QDBusPendingCallWatcher* watcher)
 {
-    if (id == m_notificationId && m_notificationId != 0 && action == kOpenAction)
-        QDesktopServices::openUrl(QUrl(m_pageUrl));
+    if (watcher != m_pendingNotify)
+        return;
+    m_pendingNotify = nullptr;
+    watcher->deleteLater();
+    const QDBusPendingReply<uint> reply = *watcher;
+    if (reply.isError() || reply.reply().service().isEmpty()) {
+        LOG_ENTRY(WARNING) << "checkForUpdates" << ": no desktop notification (" << reply.error().name()
+                           << "), showing a box";
+        showBox();
+        return;
+    }
+    m_notificationId = reply.value();
+    m_notificationServer = reply.reply().service();
+}
+
+void FeedAutoUpdater::onActionInvoked(uint id, const QString& action, const QDBusMessage& message)
+{
+    if (m_notificationId == 0 || id != m_notificationId || action != kOpenAction)
+        return;
+    if (m_notificationServer.isEmpty() || message.service() != m_notificationServer) {
+        LOG_ENTRY(WARNING) << "onActionInvoked" << ": not from the server that showed the notification, ignored";
+        return;
+    }
+    m_notificationId = 0;
+    QDesktopServices::openUrl(QUrl(m_pageUrl));
 }
 
 void FeedAutoUpdater::showBox()
@@ -78,7 +112,7 @@ void FeedAutoUpdater::showBox()
     desktop_ui::SafeMessageBox box(nullptr, QMessageBox::Information, QString(),
                                    QCoreApplication::translate("NewVersionCheckWindowClass",
                                                                "Velmora %1 is available.")
-                                       .arg(m_version));
+                                       .arg(desktop_ui::DisplayToolKit::isolated(m_version)));
     box.setObjectName(QStringLiteral("newVersionBox"));
     QPushButton* open = box.addButton(QCoreApplication::translate("NewVersionCheckWindowClass", "Download page"),
                                       QMessageBox::AcceptRole);

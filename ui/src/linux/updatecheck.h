@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QDBusMessage;
+class QDBusPendingCallWatcher;
 class QNetworkReply;
 
 namespace httpqueue {
@@ -24,7 +26,9 @@ public:
 
 // Offers the release page of the newest version: in a box when the user
 // asked for the check, else in a desktop notification (a box when the
-// desktop has no notification service).
+// desktop has no notification service). The notification is sent without
+// waiting for the server's answer; only the server that took it, by its own
+// bus name, can have its action open the page.
 class FeedAutoUpdater : public QObject, public AutoUpdater
 {
     Q_OBJECT
@@ -37,8 +41,15 @@ public:
     void checkForUpdates() override;
     QString feedUrl() const { return m_feedUrl; }
 
+    // The notification shown last and the unique bus name of the server
+    // that showed it; 0 and empty while its answer is still awaited.
+    uint notificationId() const { return m_notificationId; }
+    QString notificationServer() const { return m_notificationServer; }
+    bool notificationPending() const { return m_pendingNotify != nullptr; }
+
 private Q_SLOTS:
-    void onActionInvoked(uint id, const QString& action);
+    void onActionInvoked(uint id, const QString& action, const QDBusMessage& message);
+    void onNotifyAnswered(QDBusPendingCallWatcher* watcher);
 
 private:
     void showBox();
@@ -48,6 +59,8 @@ private:
     QString m_pageUrl;
     bool m_askedByUser = false;
     uint m_notificationId = 0;
+    QString m_notificationServer;
+    QDBusPendingCallWatcher* m_pendingNotify = nullptr;
 };
 
 namespace desktop_ui {

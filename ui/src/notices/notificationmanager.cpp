@@ -4,6 +4,7 @@
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
 #include "ui/linux/dock.h"
+#include "ui/toolkit/displaytoolkit.h"
 
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
@@ -35,7 +36,7 @@ void NotificationManager::notifySubscriptionAccepted(QString jid, QString text)
     }
     const QString title = QCoreApplication::translate("NotificationManager", "Invitation accepted");
     // Desktops may read the body as markup; the name comes from outside.
-    const QString message = name.toHtmlEscaped() + QLatin1Char(' ') + text;
+    const QString message = DisplayToolKit::isolated(name).toHtmlEscaped() + QLatin1Char(' ') + text;
     Q_EMIT notificationRequested(title, message);
     QSystemTrayIcon* tray = MacDockHelper::getInstance()->trayIcon();
     if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())

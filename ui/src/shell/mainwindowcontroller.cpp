@@ -25,6 +25,9 @@
 #include "ui/shell/maincontainer.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "ui/shell/mainwindowactionhandler.h"
+#include "ui/shell/chatroominvitationprompt.h"
+#include "chatsessions/chatsessionmanager.h"
 #include "ui/shell/popoutcontroller.h"
 #include "ui/preferences/settingwindowstandins.h"
 #include "ui/shell/signinstack.h"
@@ -50,7 +53,9 @@ namespace {
 
 MainWindowController* g_instance = nullptr;
 
-QString tr(const char* text)
+// The window's texts are translated in the context of its form (a plain
+// tr() inside the classes would take the class's own context).
+QString windowText(const char* text)
 {
     return QCoreApplication::translate("MainWindowClass", text);
 }
@@ -195,6 +200,12 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
             &MainWindowControllerBase::onCurrentViewChange);
 
     initializeWindow(debug);
+    // Invitations from strangers, from rooms that hide who sent them and
+    // from other servers' rooms wait for the user's answer.
+    m_invitations = new ChatroomInvitationPrompt(m_window, this);
+    auto* sessions = chatsessions::ChatSessionManager::getInstance();
+    connect(sessions, &chatsessions::ChatSessionManager::notifyChatroomInvitation, this,
+            &MainWindowControllerBase::onChatroomInvitation);
     NotificationManager::getInstance();
     Platform::getInstance()->initMainWindowReference(m_window);
     connect(roster::RosterManager::getInstance(), &roster::RosterManager::notifySubscriptionRequestReceived, this,
@@ -215,18 +226,53 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     m_window->installEventFilter(this);
 }
 
+void MainWindowControllerBase::initializeWindow(bool debug)
+{
+    if (!m_window)
+        return;
+    m_actionHandler = new MainWindowActionHandler(this);
+    connectMainWindowActionHandler();
+    m_window->setMinimumSize(305, 511);
+    m_window->setWindowTitle(QStringLiteral("Velmora"));
+    setWindowsIcon(QStringLiteral("signoff"));
+    m_window->stackedWidget->setCurrentWidget(m_window->signinstack);
+    markStoredSortOrder();
+    toggleShowOfflineContacts();
+    // The development entries of the View menu follow the debug flag when
+    // the platform controller fills the menus.
+    Q_UNUSED(debug);
+}
+
+void MainWindowControllerBase::markStoredSortOrder()
+{
+    if (!m_window)
+        return;
+    const roster::RosterSortOptions order = ContactListController::sortOptionFromSetting(
+        settings::SettingsManager::getBehaviorSetting(settings::ContactListOrdering));
+    MainWindowControllerBase::onSortOrderClicked(order);
+}
+
+void MainWindowControllerBase::onChatroomInvitation(std::shared_ptr<object_library::JabberId> room,
+                                                    std::shared_ptr<object_library::JabberId> inviter)
+{
+    if (m_invitations)
+        m_invitations->onChatroomInvitation(std::move(room), std::move(inviter));
+}
+
 void MainWindowControllerBase::showSignInPage()
 {
     if (!m_window)
         return;
     m_window->stackedWidget->setCurrentWidget(m_window->signinstack);
     m_window->setWindowTitle(QStringLiteral("Velmora"));
+    setWindowsIcon(QStringLiteral("signoff"));
     m_window->update();
 }
 
 void MainWindowControllerBase::onEstablished()
 {
     if (auto user = currentUser()) {
+        setWindowsIcon(user->getPresenceStatus().getDescription());
         m_idle.start();
         m_lastIdleSeconds = 0;
         m_autoAwayActive = false;
@@ -340,31 +386,6 @@ bool MainWindowControllerBase::showWindow(QWidget* window)
     return true;
 }
 
-QAction* MainWindowControllerBase::findMenuAction(const QString& objectName) const
-{
-    if (!m_window)
-        return nullptr;
-    // Menus of an earlier build may still wait for their deletion: only
-    // those in the menu bar now count.
-    QList<QMenu*> pending;
-    for (QAction* entry : m_window->mainMenuBar->actions()) {
-        if (entry->objectName() == objectName)
-            return entry;
-        if (entry->menu())
-            pending.append(entry->menu());
-    }
-    while (!pending.isEmpty()) {
-        QMenu* menu = pending.takeFirst();
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == objectName)
-                return action;
-            if (action->menu())
-                pending.append(action->menu());
-        }
-    }
-    return nullptr;
-}
-
 void MainWindowControllerBase::setCurrentStatusMenu(const QString&)
 {
 }
@@ -375,6 +396,7 @@ void MainWindowControllerBase::onContactUpdated(const shared::ContactBase&)
     if (!user)
         return;
     const QString text = user->getPresenceStatus().getDescription();
+    setWindowsIcon(text);
     // The warning comes once per change into invisibility, not with every
     // later update while invisible.
     static QString remembered;
@@ -407,7 +429,7 @@ void MainWindowControllerBase::onSubscriptionAccepted(std::shared_ptr<roster::Co
     }
     NotificationManager::getInstance()->notifySubscriptionAccepted(
         contact->getJabberId()->toString(),
-        tr("has accepted your invitation and has been added to your contacts. Click here to start chatting."));
+        windowText("has accepted your invitation and has been added to your contacts. Click here to start chatting."));
 }
 
 void MainWindowControllerBase::onGatewayDeprecated(std::shared_ptr<object_library::JabberId>)
@@ -434,46 +456,35 @@ void MainWindowControllerBase::onSortOrderClicked(roster::RosterSortOptions sort
 {
     if (!m_window)
         return;
-    const struct {
-        const char* name;
-        bool checked;
-    } marks[] = {{"actionSortByCommunity", sortorder == roster::SORT_BY_COMMUNITY},
-                 {"actionSortByStatus", sortorder == roster::SORT_BY_STATUS},
-                 {"actionSortByName", sortorder != roster::SORT_BY_COMMUNITY && sortorder != roster::SORT_BY_STATUS}};
-    for (const auto& mark : marks) {
-        if (QAction* action = findMenuAction(QString::fromLatin1(mark.name)))
-            action->setChecked(mark.checked);
-    }
+    m_window->actionSortByCommunity->setChecked(sortorder == roster::SORT_BY_COMMUNITY);
+    m_window->actionSortByStatus->setChecked(sortorder == roster::SORT_BY_STATUS);
+    m_window->actionSortByName->setChecked(sortorder != roster::SORT_BY_COMMUNITY
+                                           && sortorder != roster::SORT_BY_STATUS);
 }
 
 void MainWindowControllerBase::onHideOfflineContactsChanged(bool hidden)
 {
-    if (QAction* action = findMenuAction(QStringLiteral("actionHideOfflineContacts")))
-        action->setChecked(hidden);
+    if (m_window)
+        m_window->actionHideOfflineContacts->setChecked(hidden);
 }
 
 void MainWindowControllerBase::toggleShowOfflineContacts()
 {
     const QVariant stored = settings::SettingsManager::getBehaviorSetting(settings::HideOfflineContacts);
-    if (!stored.isValid() || stored.isNull())
+    if (!stored.isValid() || stored.isNull() || !m_window)
         return;
     const bool hidden = stored.toBool();
-    if (QAction* action = findMenuAction(QStringLiteral("actionHideOfflineContacts")))
-        action->setChecked(hidden);
+    m_window->actionHideOfflineContacts->setChecked(hidden);
     // The window's View menu offers the opposite entry.
-    if (QAction* action = findMenuAction(QStringLiteral("actionShowOfflineContacts"))) {
-        const QSignalBlocker blocker(action);
-        action->setChecked(!hidden);
-    }
+    const QSignalBlocker blocker(m_window->actionShowOfflineContacts);
+    m_window->actionShowOfflineContacts->setChecked(!hidden);
 }
 
 void MainWindowControllerBase::changeViewMode(ContactListViewMode mode)
 {
     if (m_window) {
-        if (QAction* compact = findMenuAction(QStringLiteral("actionCompact")))
-            compact->setChecked(mode == COMPACT_VIEW_MODE);
-        if (QAction* normal = findMenuAction(QStringLiteral("actionNormal")))
-            normal->setChecked(mode == NORMAL_VIEW_MODE);
+        m_window->actionCompact->setChecked(mode == COMPACT_VIEW_MODE);
+        m_window->actionNormal->setChecked(mode == NORMAL_VIEW_MODE);
         settings::SettingsManager::setBehaviorSetting(settings::ContactListViewMode, int(mode));
     } else {
         LOG_ENTRY(ERROR) << "changeViewMode" << ": window is null!";
@@ -578,7 +589,8 @@ MainWindowController::~MainWindowController()
         settings::SettingsManager::setApplicationSetting(settings::ScreenNumber,
                                                          static_cast<int>(QGuiApplication::screens().indexOf(screen)));
         settings::SettingsManager::userSettings().sync();
-        clearMenus();
+        // The menus and entries are the window's; only the bar is emptied.
+        m_window->mainMenuBar->clear();
     }
     delete m_dockMenu;
     m_dockMenu = nullptr;
@@ -627,10 +639,9 @@ void MainWindowController::setDockMenuActionHandler(DockMenuActionHandler* handl
 void MainWindowController::initializeWindow(bool debug)
 {
     m_debug = debug;
-    m_window->setMinimumSize(305, 511);
-    m_window->setWindowTitle(QStringLiteral("Velmora"));
-    m_window->stackedWidget->setCurrentWidget(m_window->signinstack);
-    buildSignedOutMenus();
+    MainWindowControllerBase::initializeWindow(debug);
+    fillMenus();
+    showMenuBar(false);
     m_header = new MainContactHeaderController(m_window->mainContactHeader, m_window);
     m_header->setParent(this);
     setDockMenuActionHandler(new DockMenuActionHandler(this));
@@ -638,16 +649,108 @@ void MainWindowController::initializeWindow(bool debug)
     // quit as the File menu does.
     auto* dock = new DockIconClickHandler();
     dock->setParent(this);
-    connect(dock, &DockIconClickHandler::dockIconClicked, this, [this] { raise(QString()); });
+    connect(dock, &DockIconClickHandler::dockIconClicked, this, &MainWindowController::onDockIconClicked);
     connect(dock, &DockIconClickHandler::notifyMacOsQuit, this, &MainWindowController::onQuitRequested);
     connect(ContactListController::getInstance(), &ContactListController::notifyHideOfflineContactsChanged, this,
             &MainWindowController::onShowOfflineContactTriggered);
     showToolbar(false);
-    if (settings::SettingsManager::getBehaviorSetting(settings::ContactListViewMode).toInt() != 0)
+    auto* layoutGroup = new QActionGroup(this);
+    layoutGroup->addAction(m_window->actionNormal);
+    layoutGroup->addAction(m_window->actionCompact);
+    connect(m_window->actionCompact, &QAction::triggered, this, &MainWindowControllerBase::onViewCompactTriggered);
+    connect(m_window->actionNormal, &QAction::triggered, this, &MainWindowControllerBase::onViewNormalTriggered);
+    if (settings::SettingsManager::getBehaviorSetting(settings::ContactListViewMode).toInt() != 0) {
+        m_window->actionCompact->setChecked(true);
         onViewCompactTriggered();
+    } else {
+        m_window->actionNormal->setChecked(true);
+    }
     m_window->resize(320, 560);
     calculatePosition();
     m_window->show();
+}
+
+void MainWindowController::connectMainWindowActionHandler()
+{
+    if (!m_actionHandler || !m_window)
+        return;
+    MainWindow* w = m_window;
+    MainWindowActionHandler* h = m_actionHandler;
+    connect(w->actionAbout, &QAction::triggered, h, &MainWindowActionHandler::onAboutTriggered);
+    connect(w->actionCheckUpdates, &QAction::triggered, h, &MainWindowActionHandler::onCheckUpdateTriggered);
+    connect(w->actionApplicationSettings, &QAction::triggered, h,
+            &MainWindowActionHandler::onApplicationSettingsTriggered);
+    connect(w->actionExit, &QAction::triggered, h, &MainWindowActionHandler::onExitTriggered);
+    connect(w->actionSignOff, &QAction::triggered, h, &MainWindowActionHandler::onSignOffTriggered);
+
+    m_statusGroup = new QActionGroup(this);
+    m_statusGroup->setExclusive(true);
+    const struct {
+        QAction* action;
+        object_library::PresenceStatus status;
+    } statuses[] = {{w->actionAway, object_library::STATUS_AWAY},
+                    {w->actionOnline, object_library::STATUS_CHAT},
+                    {w->actionOffline, object_library::STATUS_OFFLINE},
+                    {w->actionBusy, object_library::STATUS_DND}};
+    for (const auto& entry : statuses) {
+        entry.action->setData(object_library::PresenceStatusEnum::GetDescriptionFromEnum(entry.status));
+        m_statusGroup->addAction(entry.action);
+    }
+    w->actionOnline->setChecked(true);
+    connect(m_statusGroup, &QActionGroup::triggered, h, &MainWindowActionHandler::onStatusChangeTriggered);
+
+    connect(w->actionChangePassword, &QAction::triggered, h, &MainWindowActionHandler::onChangePaswordTriggered);
+    connect(w->actionViewProfile, &QAction::triggered, h, &MainWindowActionHandler::onViewProfileTriggered);
+    connect(w->actionBuyVelmoraOutCredit, &QAction::triggered, h,
+            &MainWindowActionHandler::onBuyVelmoraOutCreditTriggered);
+    connect(w->actionViewVelmoraOutAccount, &QAction::triggered, h,
+            &MainWindowActionHandler::onVelmoraOutAccountTriggered);
+    connect(w->actionWelkin, &QAction::triggered, h, &MainWindowActionHandler::onWelkinTriggered);
+
+    m_pageGroup = new QActionGroup(this);
+    m_pageGroup->setExclusive(true);
+    const struct {
+        QAction* action;
+        MainContainerControllerBase::MainContainerView page;
+    } pages[] = {{w->actionContactList, MainContainerControllerBase::CONTACTS_VIEW},
+                 {w->actionKeypad, MainContainerControllerBase::DIALPAD_VIEW},
+                 {w->actionMessageList, MainContainerControllerBase::MESSAGES_VIEW}};
+    for (const auto& entry : pages) {
+        entry.action->setData(int(entry.page));
+        m_pageGroup->addAction(entry.action);
+    }
+    w->actionContactList->setChecked(true);
+    connect(m_pageGroup, &QActionGroup::triggered, h, &MainWindowActionHandler::onViewListTriggered);
+
+    connect(w->actionSortByCommunity, &QAction::triggered, h, &MainWindowActionHandler::onSortByCommunityTriggered);
+    connect(w->actionSortByName, &QAction::triggered, h, &MainWindowActionHandler::onSortByNameTriggered);
+    connect(w->actionSortByStatus, &QAction::triggered, h, &MainWindowActionHandler::onSortByStatusTriggered);
+    {
+        const QSignalBlocker blocker(w->actionShowOfflineContacts);
+        w->actionShowOfflineContacts->setChecked(!ContactListController::getInstance()->getOfflineContactsHidden());
+    }
+    connect(w->actionShowOfflineContacts, &QAction::triggered, h,
+            &MainWindowActionHandler::onShowOfflineContactsTriggered);
+    connect(w->actionDebug, &QAction::triggered, h, &MainWindowActionHandler::onDebugTriggered);
+    connect(w->actionVelmoraOutTest, &QAction::triggered, h, &MainWindowActionHandler::onVelmoraOutTestTriggered);
+    connect(w->actionLoadStylesheet, &QAction::toggled, h, &MainWindowActionHandler::onLoadStylesheetToggled);
+    connect(w->actionManageCommunities, &QAction::triggered, h,
+            &MainWindowActionHandler::onCommunitySettingsTriggered);
+    connect(w->actionAddContact, &QAction::triggered, h, &MainWindowActionHandler::onAddContactTriggered);
+    connect(w->actionAddPhoneNumber, &QAction::triggered, h, &MainWindowActionHandler::onAddPhoneNumberTriggered);
+    connect(w->actionCreateGroup, &QAction::triggered, h, &MainWindowActionHandler::onCreateGroupTriggered);
+    connect(w->actionStartConferenceCall, &QAction::triggered, h,
+            &MainWindowActionHandler::onStartConferenceCallTriggered);
+    connect(w->actionStartGroupChat, &QAction::triggered, h, &MainWindowActionHandler::onStartGroupChatTriggered);
+    connect(w->actionMessagesFiles, &QAction::triggered, h, &MainWindowActionHandler::onSendFileTriggered);
+    connect(w->actionHelp, &QAction::triggered, h, &MainWindowActionHandler::onHelpTriggered);
+    connect(w->actionWebsite, &QAction::triggered, h, &MainWindowActionHandler::onWebsiteTriggered);
+    connect(w->actionForum, &QAction::triggered, h, &MainWindowActionHandler::onForumTriggered);
+    connect(w->actionDownloadMobile, &QAction::triggered, h, &MainWindowActionHandler::onDownloadMobileTriggered);
+
+    connect(h, &MainWindowActionHandler::notifySortOrderClicked, this,
+            qOverload<int>(&MainWindowController::onSortOrderClicked));
+    connect(w->menuWindow, &QMenu::aboutToShow, this, &MainWindowController::onAboutToShowWindowMenu);
 }
 
 QMenu* MainWindowController::menuNamed(const QString& objectName) const
@@ -661,160 +764,99 @@ QMenu* MainWindowController::menuNamed(const QString& objectName) const
     return nullptr;
 }
 
-QMenu* MainWindowController::addMenu(const QString& objectName, const QString& title)
-{
-    QMenu* menu = m_window->mainMenuBar->addMenu(title);
-    menu->setObjectName(objectName);
-    return menu;
-}
-
-QAction* MainWindowController::addAction(QMenu* menu, const QString& objectName, const QString& text)
-{
-    QAction* action = menu->addAction(text);
-    action->setObjectName(objectName);
-    return action;
-}
-
-void MainWindowController::clearMenus()
+void MainWindowController::fillMenus()
 {
     if (!m_window)
         return;
-    const QList<QAction*> entries = m_window->mainMenuBar->actions();
-    m_window->mainMenuBar->clear();
-    for (QAction* entry : entries) {
-        if (QMenu* menu = entry->menu())
-            menu->deleteLater();
+    MainWindow* w = m_window;
+    w->menuFile->clear();
+    w->menuFile->addAction(w->actionAbout);
+    w->menuFile->addAction(w->actionCheckUpdates);
+    w->menuFile->addAction(w->actionApplicationSettings);
+    // No application menu on this platform: the program ends from here.
+    w->menuFile->addSeparator();
+    w->menuFile->addAction(w->actionExit);
+
+    w->menuAccount->clear();
+    w->menuAccount->addAction(w->actionSignOff);
+    w->menuAccount->addMenu(w->menuChange_status);
+    w->menuAccount->addAction(w->actionChangePassword);
+    w->menuAccount->addAction(w->actionViewProfile);
+    w->menuAccount->addAction(w->actionManageCommunities);
+    w->menuAccount->addSeparator();
+    w->menuAccount->addAction(w->actionBuyVelmoraOutCredit);
+    w->menuAccount->addAction(w->actionViewVelmoraOutAccount);
+    w->menuAccount->addAction(w->actionWelkin);
+
+    w->menuView->clear();
+    w->menuView->addAction(w->actionContactList);
+    w->menuView->addAction(w->actionKeypad);
+    w->menuView->addAction(w->actionMessageList);
+    w->menuView->addSeparator();
+    w->menuView->addAction(w->actionNormal);
+    w->menuView->addAction(w->actionCompact);
+    w->menuView->addSeparator();
+    w->menuView->addMenu(w->menuSortContacts);
+    w->menuView->addSeparator();
+    w->menuView->addAction(w->actionShowOfflineContacts);
+    // The development entries only in debug mode; the paid-call test entry
+    // never (its window opens from the handler's slot alone).
+    if (m_debug) {
+        w->menuView->addSeparator();
+        w->menuView->addAction(w->actionDebug);
+        w->menuView->addAction(w->actionLoadStylesheet);
     }
+
+    w->menuContacts->clear();
+    w->menuContacts->addAction(w->actionAddContact);
+    w->menuContacts->addAction(w->actionAddPhoneNumber);
+    w->menuContacts->addSeparator();
+    w->menuContacts->addAction(w->actionCreateGroup);
+    w->menuContacts->addAction(w->actionStartGroupChat);
+    // Group calls only for a user who may start them (capability 16).
+    auto user = currentUser();
+    if (user && user->hasCapability(16))
+        w->menuContacts->addAction(w->actionStartConferenceCall);
+    w->menuContacts->addAction(w->actionMessagesFiles);
+
+    w->menuHelp->clear();
+    w->menuHelp->addAction(w->actionHelp);
+    w->menuHelp->addAction(w->actionWebsite);
+    w->menuHelp->addAction(w->actionForum);
+    w->menuHelp->addAction(w->actionDownloadMobile);
+    markStoredSortOrder();
 }
 
-void MainWindowController::buildSignedOutMenus()
+void MainWindowController::showMenuBar(bool signedIn)
 {
-    clearMenus();
+    if (!m_window)
+        return;
+    MainWindow* w = m_window;
+    w->mainMenuBar->clear();
     // While signed out the File menu stays, so the program can always be
     // ended from the window.
-    QMenu* file = addMenu(QStringLiteral("menuFile"), tr("File"));
-    connect(addAction(file, QStringLiteral("actionAbout"), tr("About Velmora")), &QAction::triggered, this,
-            [] { OpenWindowsController::getInstance()->OpenAboutDialog(); });
-    connect(addAction(file, QStringLiteral("actionCheckUpdates"), tr("Check for Updates...")), &QAction::triggered,
-            this, [this] { Platform::getInstance()->checkForNewVersions(true, m_domain, QString()); });
-    connect(addAction(file, QStringLiteral("actionApplicationSettings"), tr("Application settings...")),
-            &QAction::triggered, this,
-            [] { OpenWindowsController::getInstance()->OpenSettingsWindow(SETTINGS_GENERAL); });
-    file->addSeparator();
-    QAction* exit = addAction(file, QStringLiteral("actionExit"), tr("Exit"));
-    exit->setShortcut(QKeySequence::Quit);
-    connect(exit, &QAction::triggered, this, &MainWindowController::onQuitRequested);
-}
-
-void MainWindowController::buildSignedInMenus()
-{
-    clearMenus();
-    QMenu* app = addMenu(QStringLiteral("menuVelmora"), tr("Velmora"));
-    connect(addAction(app, QStringLiteral("actionAbout"), tr("About Velmora")), &QAction::triggered, this,
-            [] { OpenWindowsController::getInstance()->OpenAboutDialog(); });
-    connect(addAction(app, QStringLiteral("actionCheckUpdates"), tr("Check for Updates...")), &QAction::triggered,
-            this, [this] { Platform::getInstance()->checkForNewVersions(true, m_domain, QString()); });
-    connect(addAction(app, QStringLiteral("actionApplicationSettings"), tr("Application settings...")),
-            &QAction::triggered, this,
-            [] { OpenWindowsController::getInstance()->OpenSettingsWindow(SETTINGS_GENERAL); });
-    app->addSeparator();
-    QAction* exit = addAction(app, QStringLiteral("actionExit"), tr("Exit"));
-    exit->setShortcut(QKeySequence::Quit);
-    connect(exit, &QAction::triggered, this, &MainWindowController::onQuitRequested);
-
-    QMenu* account = addMenu(QStringLiteral("menuAccount"), tr("Account"));
-    connect(addAction(account, QStringLiteral("actionProfile"), tr("My Profile...")), &QAction::triggered, this,
-            [] { OpenWindowsController::getInstance()->OpenCurrentUserProfileWindow(); });
-    connect(addAction(account, QStringLiteral("actionChangePassword"), tr("Change Password...")),
-            &QAction::triggered, this, [] { OpenWindowsController::getInstance()->OpenChangePassword(); });
-    account->addSeparator();
-    connect(addAction(account, QStringLiteral("actionSignOff"), tr("Sign Out")), &QAction::triggered, this,
-            [] { session_manager::SessionManager::getInstance()->signOut(); });
-
-    QMenu* view = addMenu(QStringLiteral("menuView"), tr("View"));
-    auto* layoutGroup = new QActionGroup(view);
-    QAction* normal = addAction(view, QStringLiteral("actionNormal"), tr("Normal"));
-    QAction* compact = addAction(view, QStringLiteral("actionCompact"), tr("Compact"));
-    for (QAction* action : {normal, compact}) {
-        action->setCheckable(true);
-        layoutGroup->addAction(action);
-    }
-    const bool isCompact =
-        settings::SettingsManager::getBehaviorSettingOrBuiltIn(settings::ContactListViewMode).toInt() == COMPACT;
-    (isCompact ? compact : normal)->setChecked(true);
-    connect(normal, &QAction::triggered, this, &MainWindowControllerBase::onViewNormalTriggered);
-    connect(compact, &QAction::triggered, this, &MainWindowControllerBase::onViewCompactTriggered);
-    view->addSeparator();
-    auto* sortGroup = new QActionGroup(view);
-    const int order = settings::SettingsManager::getBehaviorSettingOrBuiltIn(settings::ContactListOrdering).toInt();
-    const struct {
-        const char* name;
-        const char* text;
-        roster::RosterSortOptions option;
-    } sorts[] = {{"actionSortByName", "Sort by Name", roster::SORT_BY_NAME},
-                 {"actionSortByStatus", "Sort by Status", roster::SORT_BY_STATUS},
-                 {"actionSortByCommunity", "Sort by Community", roster::SORT_BY_COMMUNITY}};
-    for (const auto& sort : sorts) {
-        QAction* action = addAction(view, QString::fromLatin1(sort.name), tr(sort.text));
-        action->setCheckable(true);
-        action->setChecked(int(sort.option) == order || (order < 0 || order > 2 ? sort.option == 0 : false));
-        sortGroup->addAction(action);
-        const roster::RosterSortOptions option = sort.option;
-        connect(action, &QAction::triggered, this, [this, option] {
-            ContactListController::getInstance()->setSortOption(option);
-            onSortOrderClicked(int(option));
-        });
-    }
-    view->addSeparator();
-    QAction* showOffline = addAction(view, QStringLiteral("actionShowOfflineContacts"), tr("Show Offline Contacts"));
-    showOffline->setCheckable(true);
-    showOffline->setChecked(!ContactListController::getInstance()->getOfflineContactsHidden());
-    connect(showOffline, &QAction::triggered, this, [](bool shown) {
-        ContactListController::getInstance()->setOfflineContactsHidden(!shown, true);
-    });
-    if (m_debug) {
-        view->addSeparator();
-        connect(addAction(view, QStringLiteral("actionDebug"), tr("Debug")), &QAction::triggered, this,
-                [] { OpenWindowsController::getInstance()->OpenDebugWindow(); });
-    }
-
-    QMenu* contacts = addMenu(QStringLiteral("menuContacts"), tr("Contacts"));
-    connect(addAction(contacts, QStringLiteral("actionAddContact"), tr("Add a Contact...")), &QAction::triggered,
-            this, [] { OpenWindowsController::getInstance()->OpenAddContactWindow(); });
-    connect(addAction(contacts, QStringLiteral("actionCreateGroup"), tr("Create a Group...")), &QAction::triggered,
-            this, [] { OpenWindowsController::getInstance()->OpenCreateGroupWindow(); });
-    connect(addAction(contacts, QStringLiteral("actionStartGroupChat"), tr("Start Group Chat...")),
-            &QAction::triggered, this, [] { OpenWindowsController::getInstance()->OpenStartGroupChatWindow({}); });
-    auto user = currentUser();
-    if (user && (user->getCapabilities() & shared::JabberUser::JabberUserCapabilities(16))) {
-        connect(addAction(contacts, QStringLiteral("actionStartGroupCall"), tr("Start Group Call...")),
-                &QAction::triggered, this,
-                [] { OpenWindowsController::getInstance()->OpenStartConferenceCallWindow({}); });
-    }
-
-    QMenu* window = addMenu(QStringLiteral("menuWindow"), tr("Window"));
-    connect(window, &QMenu::aboutToShow, this, &MainWindowController::onAboutToShowWindowMenu);
+    w->mainMenuBar->addMenu(w->menuFile);
+    if (!signedIn)
+        return;
+    for (QMenu* menu : {w->menuAccount, w->menuView, w->menuContacts, w->menuWindow, w->menuHelp})
+        w->mainMenuBar->addMenu(menu);
     onAboutToShowWindowMenu();
-
-    QMenu* help = addMenu(QStringLiteral("menuHelp"), tr("Help"));
-    connect(addAction(help, QStringLiteral("actionHelp"), tr("Velmora Help")), &QAction::triggered, this,
-            [] { OpenWindowsController::getInstance()->OpenURL(QStringLiteral("help")); });
 }
 
 void MainWindowController::onAboutToShowWindowMenu()
 {
-    QMenu* menu = menuNamed(QStringLiteral("menuWindow"));
+    QMenu* menu = m_window ? m_window->menuWindow : nullptr;
     if (!menu)
         return;
     menu->clear();
     const bool anyActive = QApplication::activeWindow() != nullptr;
-    QAction* minimize = menu->addAction(tr("Minimize"), this, &MainWindowController::minimizeCurrentWindow);
+    QAction* minimize = menu->addAction(windowText("Minimize"), this, &MainWindowController::minimizeCurrentWindow);
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    QAction* zoom = menu->addAction(tr("Zoom"), this, &MainWindowController::maximizeCurrentWindow);
+    QAction* zoom = menu->addAction(windowText("Zoom"), this, &MainWindowController::maximizeCurrentWindow);
     minimize->setEnabled(anyActive);
     zoom->setEnabled(anyActive);
     menu->addSeparator();
-    QAction* main = menu->addAction(tr("Velmora"), this, &MainWindowController::showWindowFromAction);
+    QAction* main = menu->addAction(windowText("Velmora"), this, &MainWindowController::showWindowFromAction);
     main->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     main->setData(QVariant::fromValue<QWidget*>(m_window.data()));
     main->setCheckable(true);
@@ -841,6 +883,34 @@ void MainWindowController::showToolbar(bool show)
     m_window->mainContactHeader->setVisible(show);
 }
 
+void MainWindowController::setWindowsIcon(const QString& status)
+{
+    // The tray shows the status; the windows take the application's icon,
+    // which follows the tray picture.
+    MacDockHelper::getInstance()->updateDockIcon(status == QLatin1String("signoff"));
+    if (m_window)
+        m_window->setWindowIcon(QIcon());
+}
+
+void MainWindowController::setCurrentStatusMenu(const QString& status)
+{
+    if (!m_statusGroup)
+        return;
+    const QSignalBlocker blocker(m_statusGroup);
+    for (QAction* action : m_statusGroup->actions()) {
+        if (action->data().toString() == status) {
+            action->setChecked(true);
+            return;
+        }
+    }
+    // Nothing matches (extended away): no entry stays checked.
+    if (QAction* checked = m_statusGroup->checkedAction()) {
+        m_statusGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        checked->setChecked(false);
+        m_statusGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    }
+}
+
 void MainWindowController::onContactUpdated(const shared::ContactBase& contact)
 {
     MainWindowControllerBase::onContactUpdated(contact);
@@ -861,11 +931,14 @@ void MainWindowController::onEstablished()
                 &MainWindowController::onContactUpdated, Qt::UniqueConnection);
         onContactUpdated(*user);
     }
+    MainWindowControllerBase::onEstablished();
     if (m_window) {
         showToolbar(true);
-        buildSignedInMenus();
+        fillMenus();
+        m_window->actionCheckUpdates->setEnabled(true);
+        m_window->actionApplicationSettings->setEnabled(true);
+        showMenuBar(true);
     }
-    MainWindowControllerBase::onEstablished();
 }
 
 void MainWindowController::onSessionEnded(error_codes::SessionEndedCause cause)
@@ -876,20 +949,27 @@ void MainWindowController::onSessionEnded(error_codes::SessionEndedCause cause)
         disconnect(user.get(), &shared::ContactBase::notifyPresenceUpdated, this,
                    &MainWindowController::onContactUpdated);
     }
+    MainWindowControllerBase::onSessionEnded(cause);
     if (m_window) {
-        buildSignedOutMenus();
+        m_window->actionApplicationSettings->setEnabled(false);
+        m_window->actionCheckUpdates->setEnabled(false);
+        showMenuBar(false);
         showToolbar(false);
     }
-    MainWindowControllerBase::onSessionEnded(cause);
 }
 
 void MainWindowController::onSignInError(error_codes::SignInError error)
 {
+    MainWindowControllerBase::onSignInError(error);
     if (m_window) {
-        buildSignedOutMenus();
+        showMenuBar(false);
         showToolbar(false);
     }
-    MainWindowControllerBase::onSignInError(error);
+}
+
+void MainWindowController::onDockIconClicked()
+{
+    raise(QString());
 }
 
 void MainWindowController::onQuitRequested()
@@ -912,6 +992,13 @@ void MainWindowController::initPopout()
 
 void MainWindowController::onCurrentViewChange()
 {
+    if (m_pageGroup) {
+        const QSignalBlocker blocker(m_pageGroup);
+        for (QAction* action : m_pageGroup->actions()) {
+            if (action->data().toInt() == int(getCurrentView()))
+                action->setChecked(true);
+        }
+    }
     ContactListController::getInstance()->onCleanPopout();
     showWindow(m_window);
 }
@@ -926,10 +1013,10 @@ void MainWindowController::onSortOrderClicked(int sortorder)
 
 void MainWindowController::onShowOfflineContactTriggered(bool hidden)
 {
-    if (QAction* action = findMenuAction(QStringLiteral("actionShowOfflineContacts"))) {
-        const QSignalBlocker blocker(action);
-        action->setChecked(!hidden);
-    }
+    if (!m_window)
+        return;
+    const QSignalBlocker blocker(m_window->actionShowOfflineContacts);
+    m_window->actionShowOfflineContacts->setChecked(!hidden);
 }
 
 bool MainWindowController::eventFilter(QObject* watched, QEvent* event)

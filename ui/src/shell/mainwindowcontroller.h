@@ -1,7 +1,10 @@
 // The controller of the one main window: its two page controllers (sign-in
 // screen, main container), the switch between them as the session starts
-// and ends, the menus, automatic away after an idle time, the saved
-// geometry, sleep and wake, and the tray's status menu. The platform layer
+// and ends, the menus and their check marks (the entries themselves go to
+// the action handler), the tray and window icons following the user's
+// status, automatic away after an idle time, the saved geometry, sleep and
+// wake, the tray's status menu, and the question that offers group-chat
+// invitations the client does not join by itself. The platform layer
 // reaches it through getInstance().
 #pragma once
 
@@ -27,6 +30,7 @@ class QKeyEvent;
 class QMainWindow;
 class QActionGroup;
 class QMenu;
+class QMessageBox;
 
 namespace object_library {
 class JabberId;
@@ -40,8 +44,10 @@ class ContactBase;
 
 namespace desktop_ui {
 
+class ChatroomInvitationPrompt;
 class DockMenuActionHandler;
 class MainContainerController;
+class MainWindowActionHandler;
 class MainContactHeaderController;
 class MainWindow;
 class PopoutController;
@@ -64,6 +70,8 @@ public:
     MainWindow* getMainWindow() const { return m_window; }
     SignInStackController* getSignInController() const { return m_signIn; }
     MainContainerController* getMainContainerController() const { return m_mainContainer; }
+    MainWindowActionHandler* getActionHandler() const { return m_actionHandler; }
+    ChatroomInvitationPrompt* getInvitationPrompt() const { return m_invitations; }
     bool isAutoAwayActive() const { return m_autoAwayActive; }
     Idle& idle() { return m_idle; }
 
@@ -132,15 +140,24 @@ public Q_SLOTS:
     void onViewCompactTriggered();
     // The main container changed its page.
     virtual void onCurrentViewChange() = 0;
+    // A group-chat invitation the client does not join by itself: the user
+    // is asked.
+    void onChatroomInvitation(std::shared_ptr<object_library::JabberId> room,
+                              std::shared_ptr<object_library::JabberId> inviter);
 
 protected:
     void initialize(MainWindow* window, const QString& domain, bool debug);
-    virtual void initializeWindow(bool debug) = 0;
+    virtual void initializeWindow(bool debug);
     // Creates the frameless popout window when there is none yet.
     virtual void initPopout() = 0;
+    // The tray and window icons for a presence text ("chat", "away", "dnd",
+    // "offline") or "signoff" when nobody is signed in.
+    virtual void setWindowsIcon(const QString& status) = 0;
+    // Connects the menu entries to the action handler.
+    virtual void connectMainWindowActionHandler() = 0;
     virtual void setCurrentStatusMenu(const QString& status);
-    // The action of that name in the window's current menus, or null.
-    QAction* findMenuAction(const QString& objectName) const;
+    // Checks the sort entry of the stored order.
+    void markStoredSortOrder();
     void showSignInPage();
     void releaseSleepLockWhenSignedOut();
 
@@ -153,6 +170,8 @@ protected:
     bool m_autoAwayActive = false;
     QMainWindow* m_popoutWindow = nullptr;
     PopoutController* m_popoutController = nullptr;
+    MainWindowActionHandler* m_actionHandler = nullptr;
+    ChatroomInvitationPrompt* m_invitations = nullptr;
 };
 
 class MainWindowController : public MainWindowControllerBase
@@ -184,29 +203,40 @@ public Q_SLOTS:
     void onAboutToShowWindowMenu();
     void onContactUpdated(const shared::ContactBase& contact) override;
     void onQuitRequested();
+    // A click on the tray brings the window back.
+    void onDockIconClicked();
     void onCurrentViewChange() override;
     // A sort order chosen from the menu: the contact page comes forward.
     void onSortOrderClicked(int sortorder);
     // Keeps "Show Offline Contacts" the opposite of the hidden state.
     void onShowOfflineContactTriggered(bool hidden);
 
+    // The status and page entries' groups (null without a window).
+    QActionGroup* statusGroup() const { return m_statusGroup; }
+    QActionGroup* pageGroup() const { return m_pageGroup; }
+
 protected:
     void initializeWindow(bool debug) override;
     void initPopout() override;
+    void setWindowsIcon(const QString& status) override;
+    void connectMainWindowActionHandler() override;
+    void setCurrentStatusMenu(const QString& status) override;
 
 private:
     explicit MainWindowController(const QString& domain);
     ~MainWindowController() override;
 
-    void buildSignedOutMenus();
-    void buildSignedInMenus();
-    void clearMenus();
-    QMenu* addMenu(const QString& objectName, const QString& title);
-    QAction* addAction(QMenu* menu, const QString& objectName, const QString& text);
+    // Fills the menus from the window's entries; the Contacts menu offers
+    // group calls only to a user who may start them.
+    void fillMenus();
+    // The menu bar signed out (the File menu alone) or signed in.
+    void showMenuBar(bool signedIn);
     void showToolbar(bool show);
 
     DockMenuActionHandler* m_dockMenu = nullptr;
     MainContactHeaderController* m_header = nullptr;
+    QActionGroup* m_statusGroup = nullptr;
+    QActionGroup* m_pageGroup = nullptr;
     bool m_debug = false;
 };
 

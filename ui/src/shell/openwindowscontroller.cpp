@@ -13,6 +13,7 @@
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "ui/linux/platform.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/toolkit/safemessagebox.h"
 #include "ui/toolkit/validator.h"
 #include "ui/toolkit/velmoraouthelper.h"
@@ -402,7 +403,7 @@ bool OpenWindowsController::confirmRemoval(const char* title, const QString& nam
 {
     const QString text =
         QCoreApplication::translate("MainWindowClass", "Are you sure you want to remove %1 from your contact list ?")
-            .arg(name);
+            .arg(DisplayToolKit::isolated(name));
     SafeMessageBox box(nullptr, QMessageBox::NoIcon, QCoreApplication::translate("MainWindowClass", title),
                        text, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
@@ -471,7 +472,7 @@ void OpenWindowsController::startSipCall(std::shared_ptr<object_library::Phonebo
         dialog->show();
         return;
     }
-    QString name = entry->getName();
+    QString name = DisplayToolKit::isolated(entry->getName());
     if (entry->getPhonebookNumbers().size() > 1)
         name += QStringLiteral(" (") + PhoneHelper::getDescription(number->getPhoneType()) + QLatin1Char(')');
     CallWindowManager::getInstance()->startSipCall(cleaned, name);

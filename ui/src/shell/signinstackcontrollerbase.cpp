@@ -15,6 +15,7 @@
 #include "xmpp_connection/xmppconnection.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QTimerEvent>
 
@@ -28,6 +29,12 @@ SignInStackControllerBase::RetryOptions& options()
 {
     static SignInStackControllerBase::RetryOptions instance;
     return instance;
+}
+
+SignInStackControllerBase::PasswordReader& passwordReader()
+{
+    static SignInStackControllerBase::PasswordReader reader;
+    return reader;
 }
 
 QString signInText(const char* text)
@@ -60,6 +67,11 @@ void SignInStackControllerBase::setRetryOptions(const RetryOptions& retry)
 SignInStackControllerBase::RetryOptions SignInStackControllerBase::retryOptions()
 {
     return options();
+}
+
+void SignInStackControllerBase::setPasswordReader(PasswordReader reader)
+{
+    passwordReader() = std::move(reader);
 }
 
 QString SignInStackControllerBase::validUsername(const QString& typed, const QString& domain)
@@ -189,10 +201,14 @@ void SignInStackControllerBase::readRememberedPassword()
 {
     const quint64 request = ++m_passwordRequest;
     QPointer<SignInStackControllerBase> self(this);
-    settings::SettingsManager::readApplicationPassword(this, [self, request](const QVariant& stored) {
+    auto answer = [self, request](const QVariant& stored) {
         if (self)
             self->onRememberedPasswordRead(stored.toString(), request);
-    });
+    };
+    if (passwordReader())
+        passwordReader()(this, answer);
+    else
+        settings::SettingsManager::readApplicationPassword(this, answer);
 }
 
 void SignInStackControllerBase::onRememberedPasswordRead(const QString& password, quint64 request)
@@ -203,12 +219,17 @@ void SignInStackControllerBase::onRememberedPasswordRead(const QString& password
         return;
     const bool pending = m_automaticSigninPending;
     m_automaticSigninPending = false;
-    if (m_state != SIGNIN_READY || !m_view->signinCheckRememberPassword->isChecked())
+    // The form may also wait behind the error page that says why a session
+    // ended: the field is filled, nothing is started from there.
+    const bool formWaits = m_state == SIGNIN_READY;
+    if ((!formWaits && m_state != SIGNIN_ERROR) || !m_view->signinCheckRememberPassword->isChecked())
         return;
     if (!password.isEmpty() && m_view->signinLinePassword->text().isEmpty()) {
         m_view->signinLinePassword->setText(password);
         m_password = password;
     }
+    if (!formWaits)
+        return;
     if (pending && sessionEnded() && automaticSignin()) {
         LOG_ENTRY(INFO) << "SignInStackControllerBase: automatic sign-in with the remembered password";
     } else if (pending && m_state == SIGNIN_ERROR) {
@@ -412,7 +433,21 @@ void SignInStackControllerBase::onButtonNewAccountClicked()
     connect(m_wizard, &FirstRunWizardBase::notifyRegistrationDone, this, [this] { onRegistrationDone(); });
     m_view->signinButtonSignIn->setEnabled(false);
     connect(m_wizard, &FirstRunWizardBase::deleteWizard, this, [this] { onWizardDeleted(); });
+    // The wizard outlives its window being closed: Sign In follows the
+    // window, not the wizard.
+    if (QWidget* window = m_wizard->window())
+        window->installEventFilter(this);
     m_wizard->show();
+}
+
+bool SignInStackControllerBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_wizard && watched == m_wizard->window()
+        && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        // A minimised wizard is still up.
+        m_view->signinButtonSignIn->setEnabled(!m_wizard->isVisible());
+    }
+    return SessionManagerListener::eventFilter(watched, event);
 }
 
 void SignInStackControllerBase::onWizardDeleted()
@@ -444,7 +479,22 @@ void SignInStackControllerBase::onNotifyLoginSequenceEnded()
     setWidget(m_view->pageSignIn);
 }
 
-void SignInStackControllerBase::onSessionEnded(error_codes::SessionEndedCause)
+QString SignInStackControllerBase::sessionEndedMessage(error_codes::SessionEndedCause cause)
+{
+    switch (cause) {
+    case error_codes::SIGNED_OUT:
+        return QString();
+    case error_codes::CONNECTION_LOST:
+        return signInText("The connection with the server was lost. Please sign in again.");
+    case error_codes::SERVER_STREAM_ERROR:
+        return signInText("The server ended the session, for instance because this account signed in somewhere "
+                          "else. Please sign in again.");
+    default:
+        return signInText("The session with the server ended. Please sign in again.");
+    }
+}
+
+void SignInStackControllerBase::onSessionEnded(error_codes::SessionEndedCause cause)
 {
     if (m_state == SIGNIN_IN_PROGRESS) {
         setSignInError(signInText("The connection with the server ended. Please try to signin again"));
@@ -456,6 +506,14 @@ void SignInStackControllerBase::onSessionEnded(error_codes::SessionEndedCause)
         if (!m_view->signinCheckRememberPassword->isChecked())
             m_view->signinLinePassword->clear();
         setWidget(m_view->pageSignIn);
+        // A session the server or the network ended says why; the error
+        // page leads back to the form. A lost connection is worth signing
+        // in again when the network comes back; the server's own end is not.
+        const QString message = sessionEndedMessage(cause);
+        if (cause == error_codes::CONNECTION_LOST)
+            setNetworkSignInError(message);
+        else if (!message.isEmpty())
+            setSignInError(message);
     }
 }
 

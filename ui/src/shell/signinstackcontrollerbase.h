@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,12 @@ public:
     static void setRetryOptions(const RetryOptions& options);
     static RetryOptions retryOptions();
 
+    // How the remembered password is asked for: the secret service without
+    // waiting unless replaced (tests answer in an order of their own). The
+    // answer is the stored text, or nothing.
+    using PasswordReader = std::function<void(QObject* context, std::function<void(QVariant)> answer)>;
+    static void setPasswordReader(PasswordReader reader);
+
     SignInStackControllerBase(SignInStack* view, const QString& domain);
     ~SignInStackControllerBase() override;
 
@@ -78,6 +85,10 @@ public:
     // local part may not hold, or fewer than two characters).
     static QString validUsername(const QString& typed, const QString& domain);
 
+    // What the error page says when an established session ends for a
+    // cause; empty for the user's own sign-out.
+    static QString sessionEndedMessage(error_codes::SessionEndedCause cause);
+
 Q_SIGNALS:
     void notifyStateChanged(SignInStackState oldstate, SignInStackState newstate, QString optionalreason);
 
@@ -103,6 +114,8 @@ public Q_SLOTS:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // The sign-up wizard's window: Sign In is offered whenever it is not up.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void connectWidgetSignals();
     void connectSessionManagerSignals();
 

@@ -216,6 +216,41 @@ QString DisplayToolKit::elidedText(QString text, int width, QFont font) const
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, width, 0);
 }
 
+QString DisplayToolKit::isolated(const QString& name)
+{
+    const QChar firstStrongIsolate(0x2068);
+    const QChar popDirectionalIsolate(0x2069);
+    QString out;
+    out.reserve(name.size() + 2);
+    out.append(firstStrongIsolate);
+    int open = 0;
+    for (const QChar c : name) {
+        switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++open;
+            out.append(c);
+            break;
+        case QChar::DirPDI:
+            if (open > 0) {
+                --open;
+                out.append(c);
+            }
+            break;
+        case QChar::DirB:
+            out.append(QLatin1Char(' '));
+            break;
+        default:
+            out.append(c);
+            break;
+        }
+    }
+    // Embeddings and overrides the name leaves open end with its isolate.
+    out.append(QString(open + 1, popDirectionalIsolate));
+    return out;
+}
+
 void DisplayToolKit::cutStringToWidgetLength(QString text, QLabel* label) const
 {
     if (!label)

@@ -45,6 +45,17 @@ public:
     QString processURLs(QString text, const QFontMetrics& metrics, int width, int maxLines) const;
 
     QString elidedText(QString text, int width, QFont font) const;
+
+    // A name from outside (a contact's or group's name, a nickname, a file
+    // name, a version from a feed) as it may stand inside a sentence or a
+    // title: set apart from the text around it by a first-strong isolate and
+    // its closing mark, so that direction marks and right-to-left letters in
+    // it reorder nothing but the name. Isolates the name opens are closed
+    // inside it, closing marks it has no opening for are dropped (the last
+    // closing mark is always the one opened here), and line and paragraph
+    // breaks become blanks, since an isolate ends with its paragraph.
+    // Every place that puts such a name into a text goes through here.
+    static QString isolated(const QString& name);
     void cutStringToWidgetLength(QString text, QLabel* label) const;
     QString cutStringToStatusBar(QString text, QStatusBar* statusBar, QString other) const;
 

@@ -2,6 +2,7 @@
 
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
+#include "shared_holders/contactbase.h"
 #include "ui/toolkit/displaytoolkit.h"
 
 #include <QPainter>
@@ -104,6 +105,26 @@ QPixmap ImageGenerator::GetPresencePixmap(QString gateway, QString presence) con
 QIcon ImageGenerator::GetPresenceIcon(QString gateway, QString presence) const
 {
     return QIcon(GetPresencePixmap(gateway, presence));
+}
+
+QPixmap ImageGenerator::GetPresencePixmap(std::shared_ptr<shared::ContactBase> contact) const
+{
+    if (!contact) {
+        LOG_ENTRY(ERROR) << "GetPresencePixmap: Contact is null";
+        return QPixmap();
+    }
+    const shared::VelmoraGatewaysEnum gateway = contact->getGateway();
+    const QString word =
+        gateway.getValue() == shared::NO_GATEWAY ? kOwnNetwork : gateway.getDescription().toLower();
+    QString presence = contact->getShowDescription();
+    if (presence.isEmpty())
+        presence = QStringLiteral("online");
+    return GetPresencePixmap(word, presence);
+}
+
+QIcon ImageGenerator::GetPresenceIcon(std::shared_ptr<shared::ContactBase> contact) const
+{
+    return QIcon(GetPresencePixmap(std::move(contact)));
 }
 
 QImage ImageGenerator::GetPresenceCircleImage(QString presence) const

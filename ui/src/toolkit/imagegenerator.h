@@ -13,6 +13,12 @@
 #include <QPixmap>
 #include <QString>
 
+#include <memory>
+
+namespace shared {
+class ContactBase;
+}
+
 namespace desktop_ui {
 
 class ImageGenerator : public QObject
@@ -39,6 +45,11 @@ public:
     // "no gateway" and an empty word stand for the service's own network.
     QPixmap GetPresencePixmap(QString gateway, QString presence) const;
     QIcon GetPresenceIcon(QString gateway, QString presence) const;
+    // The presence picture of a contact: its network's, or the service's own
+    // for a contact of no outside network, in its shown presence ("online"
+    // while it has none). A null contact gives a null picture.
+    QPixmap GetPresencePixmap(std::shared_ptr<shared::ContactBase> contact) const;
+    QIcon GetPresenceIcon(std::shared_ptr<shared::ContactBase> contact) const;
 
     QImage GetPresenceCircleImage(QString presence) const;
     // Empty for a presence word without a circle.

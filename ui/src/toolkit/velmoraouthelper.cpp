@@ -6,15 +6,11 @@
 
 #include "gateway_manager/gateway.h"
 #include "gateway_manager/gatewaymanager.h"
+#include "gateway_manager/sipgateway.h"
 #include "logging/logmanager.h"
 #include "settings/settingsmanager.h"
 #include "ui/toolkit/imagegenerator.h"
 #include "velmora_out/velmoraoutmanager.h"
-
-#if __has_include("gateway_manager/sipgateway.h")
-#include "gateway_manager/sipgateway.h"
-#define VELMORA_HAS_SIP_PROVIDERS 1
-#endif
 
 namespace desktop_ui {
 
@@ -111,10 +107,12 @@ QString VelmoraOutHelper::getVelmoraOutCredit()
 QIcon VelmoraOutHelper::getSipIcon() const
 {
     QIcon icon;
-#ifdef VELMORA_HAS_SIP_PROVIDERS
     const auto sip = std::dynamic_pointer_cast<gateway_manager::SipGateway>(m_sipGateway);
-    if (!sip)
+    if (!sip) {
+        if (m_sipGateway)
+            LOG_ENTRY(ERROR) << "getSipIcon" << ": the SIP gateway is not a SipGateway";
         return icon;
+    }
     const auto provider = sip->getGatewayData(sip->getCurrentType());
     if (!provider)
         return icon;
@@ -122,7 +120,6 @@ QIcon VelmoraOutHelper::getSipIcon() const
         ImageGenerator::getInstance()->GetPixmap(provider->id + QStringLiteral("_logo_32"), QStringLiteral(":/sip_providers/"));
     if (!logo.isNull())
         icon.addPixmap(logo, QIcon::Normal, QIcon::Off);
-#endif
     return icon;
 }
 

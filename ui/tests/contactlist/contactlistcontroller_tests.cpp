@@ -2,6 +2,7 @@
 // offline contacts hidden, Return and a double click on a contact, Delete on
 // rows that may not be deleted that way, the row mode and the sort order.
 #include "contacttreetesting.h"
+#include "uitestsupport.h"
 
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/contactlist/contactitem.h"
@@ -49,12 +50,7 @@ protected:
         }
         return QModelIndex();
     }
-    static void saveScreenshot(const QString& name)
-    {
-        const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-        QDir().mkpath(folder);
-        view()->grab().save(folder + QLatin1Char('/') + name);
-    }
+    static void saveScreenshot(const QString& name) { ui_test::saveScreenshot(view(), name); }
     int rosterSetsSent() const { return countSent(QStringLiteral("jabber:iq:roster")); }
 };
 

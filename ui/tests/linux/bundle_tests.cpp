@@ -22,6 +22,7 @@
 
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/linux/bundlelocationhelper.h"
 
 using desktop_ui::BundleLocationHelper;
@@ -177,9 +178,7 @@ protected:
 
 void saveArtifact(QWidget* widget, const QString& name)
 {
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QLatin1Char('/') + name);
+    ui_test::saveScreenshot(widget, name);
 }
 
 TEST_F(MoveOffer, AcceptedCopiesIntoLocalTrashesTheOldCopyAndStartsTheNewOne)

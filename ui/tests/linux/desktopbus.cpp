@@ -100,4 +100,30 @@ void DesktopBus::activateTrayItems()
         control.write("activate\n");
 }
 
+void DesktopBus::invokeNotificationAction(uint id, const QString& action)
+{
+    QFile control(controlPath());
+    if (control.open(QIODevice::Append))
+        control.write(QStringLiteral("invoke %1 %2\n").arg(id).arg(action).toUtf8());
+}
+
+bool DesktopBus::ownNotificationsName(bool own)
+{
+    const QString done = own ? QStringLiteral("NotificationsNameTaken") : QStringLiteral("NotificationsNameDropped");
+    const qsizetype before = records(done).size();
+    QFile control(controlPath());
+    if (!control.open(QIODevice::Append))
+        return false;
+    control.write(own ? "take-notifications-name\n" : "drop-notifications-name\n");
+    control.close();
+    return test_support::waitUntil([&] { return records(done).size() > before; });
+}
+
+void DesktopBus::holdNotifyAnswers(bool hold)
+{
+    QFile control(controlPath());
+    if (control.open(QIODevice::Append))
+        control.write(hold ? "hold-notify\n" : "release-notify\n");
+}
+
 } // namespace platform_test

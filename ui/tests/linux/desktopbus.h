@@ -22,6 +22,15 @@ public:
     static void clearRecords();
     // Asks the stub to click every tray item it knows.
     static void activateTrayItems();
+    // Asks the notification server to report a click on an action of one
+    // of its notifications (ActionInvoked from its own bus name).
+    static void invokeNotificationAction(uint id, const QString& action);
+    // Makes the notification server keep its answers to Notify back until
+    // released, as a slow server would.
+    static void holdNotifyAnswers(bool hold);
+    // Makes the notification server give its well-known name up, so that
+    // another program may take it, or take it back; waits until done.
+    static bool ownNotificationsName(bool own);
 };
 
 } // namespace platform_test

@@ -22,6 +22,7 @@
 #include "ui/linux/updatecheck.h"
 #include "object_library/availabilitydata.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/linux/dock.h"
 #include "xdesktop.h"
 
@@ -124,6 +125,8 @@ TEST(TrayMenuCheckTest, TheLatestVersionBoxOnTheXDesktop)
     VELMORA_REQUIRE_PEER(platform_test::onFixtureDisplay(), "the xdesktop fixture's X display");
     desktop_ui::Platform* platform = desktop_ui::Platform::getInstance();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    // The box on the screen as the client draws it.
+    const ui_test::ShippedLook look;
     platform->checkForNewVersions(true, QStringLiteral("example.org"), QString());
     QString text;
     QTimer poll;

@@ -59,7 +59,7 @@ TEST(TrayXEmbedTest, TrayerShowsThePresenceAndThenTheBadge)
     for (int i = 0; i < 10; ++i)
         helper->addNotification();
     helper->stopBounce();  // the blink's blank phase would hide the picture
-    test_support::processEventsFor(300);
+    EXPECT_TRUE(test_support::waitUntil([&] { return screenArea(area) != plain; }, 10000)) << "no badge came";
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
     QDir().mkpath(folder);

@@ -15,7 +15,7 @@ namespace platform_test {
 
 inline bool useFixtureDisplay()
 {
-    const QByteArray display = test_support::readFile(QStringLiteral(VELMORA_XDESKTOP_DISPLAY_FILE)).trimmed();
+    const QByteArray display = test_support::readFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE")).trimmed();
     if (display.isEmpty())
         return false;
     qputenv("DISPLAY", display);

@@ -9,6 +9,7 @@
 #include "object_library/phonebooknumber.h"
 #include "phonebook/phonebookmanager.h"
 #include "session_manager/sessionmanager.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/openwindowscontroller.h"
 
 #include <QAbstractButton>
@@ -139,7 +140,7 @@ TEST_F(Opener, ContactRequestsJoinOneDialogAndShowNamesLiterally)
     auto* label = dialog->findChild<QLabel*>(QStringLiteral("requests"));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(label->text().startsWith(name + QStringLiteral(" <eve@velmora.test>")));
+    EXPECT_TRUE(label->text().startsWith(desktop_ui::DisplayToolKit::isolated(name) + QStringLiteral(" <eve@velmora.test>")));
     QPointer<desktop_ui::ConfirmFriendDialog> guard(dialog);
     dialog->reject();
     EXPECT_TRUE(shell_test::waitForDeletion(guard));
@@ -211,10 +212,10 @@ TEST_F(Opener, PhoneBookCallsNameTheNumberTypeOnlyWithSeveralNumbers)
     opener()->startSipCall(nullptr);
     ASSERT_EQ(calls.count(), 2);
     EXPECT_EQ(calls.at(0).at(0).toString(), "+34600111222");
-    EXPECT_EQ(calls.at(0).at(1).toString(), entry->getName());
+    EXPECT_EQ(calls.at(0).at(1).toString(), desktop_ui::DisplayToolKit::isolated(entry->getName()));
     EXPECT_EQ(calls.at(1).at(0).toString(), "+34911222333");
     EXPECT_EQ(calls.at(1).at(1).toString(),
-              entry->getName() + " (" + desktop_ui::PhoneHelper::getDescription(1) + ")");
+              desktop_ui::DisplayToolKit::isolated(entry->getName()) + " (" + desktop_ui::PhoneHelper::getDescription(1) + ")");
 }
 
 TEST_F(Opener, AGroupThatIsNullOpensNothing)

@@ -3,6 +3,7 @@
 // that a sign-in the test does not want to complete never leaves the machine.
 #pragma once
 
+#include "uitestsupport.h"
 #include "internationalization/internationalization.h"
 #include "peers.h"
 #include "stream_manager/streammanager.h"
@@ -32,18 +33,13 @@ inline void installTranslation()
 
 inline void applyApplicationStyle()
 {
-    QFile style(QStringLiteral(":/styles/velmora.qss"));
-    if (style.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    qApp->setStyleSheet(ui_test::shippedStyleSheet());
 }
 
 inline QString saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget->grab().save(path);
-    return path;
+    ui_test::saveScreenshot(widget, name + QStringLiteral(".png"));
+    return ui_test::artifactsFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 // Visible top-level windows whose title is the kind.

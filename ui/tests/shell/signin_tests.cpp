@@ -6,6 +6,7 @@
 #include "object_library/jabberid.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
+#include "ui/preferences/firstrunwizardstandin.h"
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/signinstack.h"
 
@@ -55,6 +56,16 @@ protected:
         controller.reset();
         view.reset();
         SignInStackControllerBase::setRetryOptions(SignInStackControllerBase::RetryOptions());
+        SignInStackControllerBase::setPasswordReader(nullptr);
+    }
+
+    // The screen built again, as at a start with the settings now stored.
+    void reopen()
+    {
+        controller.reset();
+        view.reset();
+        view = std::make_unique<desktop_ui::SignInStack>(nullptr);
+        controller = std::make_unique<desktop_ui::SignInStackController>(view.get(), kDomain);
     }
 
     static void endSession()
@@ -315,6 +326,162 @@ INSTANTIATE_TEST_SUITE_P(
                        [](SignInScreen& s) { static_cast<SignInRetry&>(s).v().signinErrorButtonReturn->click(); },
                        desktop_ui::SIGNIN_READY, false, nullptr}),
     [](const ::testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SignInScreen, SignInStillWorksAfterTheSignUpWizardWasOpenedAndClosed)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::mouseClick(view->signinButtonCreateAccount, Qt::LeftButton);
+    ASSERT_TRUE(controller->wizard());
+    QPointer<QWidget> wizard = controller->wizard()->window();
+    ASSERT_TRUE(wizard && wizard->isVisible());
+    // The wizard signs the new account in itself.
+    EXPECT_FALSE(view->signinButtonSignIn->isEnabled());
+    wizard->close();
+    EXPECT_TRUE(view->signinButtonSignIn->isEnabled());
+
+    view->signinLineUsername->setText(QStringLiteral("alice"));
+    view->signinLinePassword->setText(QStringLiteral("secret"));
+    QSignalSpy states(controller.get(), &SignInStackControllerBase::notifyStateChanged);
+    QTest::mouseClick(view->signinButtonSignIn, Qt::LeftButton);
+    // Started (the closed port may already have refused it).
+    ASSERT_GE(states.count(), 1);
+    EXPECT_EQ(states.first().at(1).value<desktop_ui::SignInStackState>(), desktop_ui::SIGNIN_IN_PROGRESS);
+    ASSERT_TRUE(SessionManager::getInstance()->getJabberId());
+    EXPECT_EQ(SessionManager::getInstance()->getJabberId()->getBareJabberId(), "alice@velmora.test");
+    endSession();
+    test_support::waitUntil([&] { return controller->getState() == desktop_ui::SIGNIN_ERROR; });
+    view->signinErrorButtonReturn->click();
+
+    // Opened again, the wizard takes Sign In away again.
+    QTest::mouseClick(view->signinButtonCreateAccount, Qt::LeftButton);
+    ASSERT_TRUE(controller->wizard());
+    EXPECT_TRUE(controller->wizard()->isVisible());
+    EXPECT_FALSE(view->signinButtonSignIn->isEnabled());
+    controller->wizard()->window()->close();
+    EXPECT_TRUE(view->signinButtonSignIn->isEnabled());
+}
+
+// The remembered password is read without waiting; an answer that a later
+// event has made stale (here the server refusing the password, which forgets
+// the remembered one) must not bring that password back or sign in with it.
+struct PasswordAnswerCase {
+    const char* name;
+    bool refusedBeforeTheAnswer;
+    bool taken;
+};
+
+void PrintTo(const PasswordAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RememberedPassword : public SignInScreen, public ::testing::WithParamInterface<PasswordAnswerCase>
+{
+};
+
+TEST_P(RememberedPassword, OnlyTheNewestAnswerCounts)
+{
+    using settings::SettingsManager;
+    std::vector<std::function<void(QVariant)>> answers;
+    SignInStackControllerBase::setPasswordReader(
+        [&](QObject*, std::function<void(QVariant)> answer) { answers.push_back(std::move(answer)); });
+    SettingsManager::setApplicationSetting(settings::RememberUsername, true);
+    SettingsManager::setApplicationSetting(settings::Username, QStringLiteral("alice"));
+    SettingsManager::setApplicationSetting(settings::RememberPassword, true);
+    SettingsManager::setApplicationSetting(settings::LoginOnStartup, true);
+    reopen();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+    ASSERT_TRUE(view->signinLinePassword->text().isEmpty());
+
+    if (GetParam().refusedBeforeTheAnswer) {
+        controller->onSignInError(error_codes::AUTHENTICATION_ERROR);
+        view->signinErrorButtonReturn->click();
+        ASSERT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+    }
+    answers.front()(QVariant(QStringLiteral("remembered-password")));
+    if (GetParam().taken) {
+        EXPECT_EQ(view->signinLinePassword->text(), "remembered-password");
+        // Remembering the password signs in at start on this platform.
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_IN_PROGRESS);
+    } else {
+        EXPECT_TRUE(view->signinLinePassword->text().isEmpty());
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+        EXPECT_EQ(SessionManager::getInstance()->getState(), SessionManager::ENDED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RememberedPassword,
+                         ::testing::Values(PasswordAnswerCase{"TheOnlyAnswer", false, true},
+                                           PasswordAnswerCase{"AnAnswerOvertakenByARefusal", true, false}),
+                         [](const ::testing::TestParamInfo<PasswordAnswerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// How an established session's end shows: the user's own sign-out returns
+// to the form; any other end says why, and only a lost connection is
+// signed in again when the network is back.
+struct SessionEndCase {
+    const char* name;
+    error_codes::SessionEndedCause cause;
+    const char* message;  // empty: the form, no message
+    bool retried;
+};
+
+void PrintTo(const SessionEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SessionEnd : public SignInScreen, public ::testing::WithParamInterface<SessionEndCase>
+{
+};
+
+TEST_P(SessionEnd, TheScreenSaysWhy)
+{
+    const SessionEndCase& row = GetParam();
+    controller->setState(desktop_ui::SIGNIN_ESTABLISHED, QStringLiteral("test"));
+    controller->onSessionEnded(row.cause);
+    const QString message = QString::fromUtf8(row.message);
+    if (message.isEmpty()) {
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+        EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    } else {
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_ERROR);
+        EXPECT_EQ(view->currentWidget(), view->pageSignInError);
+        EXPECT_EQ(errorText(), message);
+        EXPECT_EQ(view->labelSignInErrorMessage->textFormat(), Qt::PlainText);
+    }
+    controller->onNetworkConnected();
+    EXPECT_EQ(controller->isRetryTimerRunning(), row.retried);
+    if (row.cause == error_codes::SERVER_STREAM_ERROR) {
+        shell_test::applyApplicationStyle();
+        view->resize(347, 551);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        shell_test::saveScreenshot(view.get(), QStringLiteral("signin-session-ended"));
+        qApp->setStyleSheet(QString());
+    }
+    // Back to the form from the message.
+    if (!message.isEmpty()) {
+        view->signinErrorButtonReturn->click();
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cause, SessionEnd,
+    ::testing::Values(SessionEndCase{"SignedOut", error_codes::SIGNED_OUT, "", false},
+                      SessionEndCase{"ConnectionLost", error_codes::CONNECTION_LOST,
+                                     "The connection with the server was lost. Please sign in again.", true},
+                      SessionEndCase{"ServerStreamError", error_codes::SERVER_STREAM_ERROR,
+                                     "The server ended the session, for instance because this account signed in "
+                                     "somewhere else. Please sign in again.",
+                                     false},
+                      SessionEndCase{"OtherCause", error_codes::OTHER_CAUSE,
+                                     "The session with the server ended. Please sign in again.", false}),
+    [](const ::testing::TestParamInfo<SessionEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SignInScreen, ATickWithANetworkSignsInAgainWithTheLastIdentity)
 {

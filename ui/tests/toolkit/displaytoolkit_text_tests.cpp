@@ -427,3 +427,76 @@ TEST(LastSeenTest, NamesTodayAndYesterdayAndOtherwiseTheDate)
 }
 
 } // namespace
+
+namespace {
+
+// ------------------------------------------------------- names in a text
+
+struct IsolatedCase {
+    const char* label;
+    const char16_t* name;
+};
+
+void PrintTo(const IsolatedCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class IsolatedNameTest : public ::testing::TestWithParam<IsolatedCase>
+{
+};
+
+// Whatever marks a name carries, the sentence after it still reads from left
+// to right, and the name keeps every letter it had.
+TEST_P(IsolatedNameTest, TheRestOfTheSentenceKeepsItsOrder)
+{
+    const QString name = QString::fromUtf16(GetParam().name);
+    const QString tail = QStringLiteral(" from your contact list ?");
+    const QString sentence = QStringLiteral("Are you sure you want to remove %1") + tail;
+    const QString shown = sentence.arg(DisplayToolKit::isolated(name));
+    EXPECT_TRUE(ui_test::tailReadsLeftToRight(shown, tail)) << GetParam().label;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Are you sure you want to remove ")));
+    EXPECT_TRUE(shown.endsWith(tail));
+
+    const QString isolated = DisplayToolKit::isolated(name);
+    EXPECT_EQ(isolated.front(), QChar(0x2068));
+    EXPECT_EQ(isolated.back(), QChar(0x2069));
+    for (const QChar c : name) {
+        if (c.isLetter()) {
+            EXPECT_TRUE(isolated.contains(c)) << GetParam().label;
+        }
+    }
+    EXPECT_FALSE(isolated.contains(QLatin1Char('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, IsolatedNameTest,
+    ::testing::Values(IsolatedCase{"Plain", u"Bob"},
+                      IsolatedCase{"RightToLeftOverride", u"\u202Eevil"},
+                      IsolatedCase{"RightToLeftEmbedding", u"\u202Bevil"},
+                      IsolatedCase{"HebrewName", u"\u05D3\u05E0\u05D4 12"},
+                      IsolatedCase{"ArabicWithOverride", u"\u0633\u0627\u0631\u0629\u202E"},
+                      IsolatedCase{"OpenRightToLeftIsolate", u"\u2067evil\u202E"},
+                      IsolatedCase{"StrayCloseThenOverride", u"Bob\u2069\u202Eevil"},
+                      IsolatedCase{"OverrideAfterALineBreak", u"Bob\n\u202Eevil"},
+                      IsolatedCase{"ParagraphSeparator", u"Bob\u2029\u202Eevil"},
+                      IsolatedCase{"PopFormattingFirst", u"\u202C\u202C\u202Eevil"}),
+    [](const ::testing::TestParamInfo<IsolatedCase>& info) { return std::string(info.param.label); });
+
+TEST(IsolatedNameTest, WithoutTheMarksAnOverrideTurnsTheRestAround)
+{
+    // What the check above would see of a name put in as it came.
+    const QString tail = QStringLiteral(" from your contact list ?");
+    EXPECT_FALSE(ui_test::tailReadsLeftToRight(
+        QStringLiteral("Are you sure you want to remove %1").arg(QStringLiteral("\u202Eevil")) + tail, tail));
+}
+
+TEST(IsolatedNameTest, BalancedIsolatesOfTheNameStay)
+{
+    EXPECT_EQ(DisplayToolKit::isolated(QStringLiteral("a\u2067b\u2069c")), QStringLiteral("\u2068a\u2067b\u2069c\u2069"));
+    EXPECT_EQ(DisplayToolKit::isolated(QStringLiteral("a\u2069b")), QStringLiteral("\u2068ab\u2069"));
+    EXPECT_EQ(DisplayToolKit::isolated(QStringLiteral("\u2066a")), QStringLiteral("\u2068\u2066a\u2069\u2069"));
+    EXPECT_EQ(DisplayToolKit::isolated(QString()), QStringLiteral("\u2068\u2069"));
+}
+
+} // namespace

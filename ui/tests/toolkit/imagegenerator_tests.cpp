@@ -2,6 +2,10 @@
 // picture has a colour of its own, so a result tells which file it came from.
 #include "ui/toolkit/imagegenerator.h"
 
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "shared_holders/contactbase.h"
+
 #include "testsupport.h"
 #include "uitestsupport.h"
 
@@ -92,6 +96,64 @@ INSTANTIATE_TEST_SUITE_P(
                       PresenceCase{"MissingPictureHasNoFallback", "icq", "away", ""},
                       PresenceCase{"EmptyPresence", "velmora", "", ""}),
     [](const ::testing::TestParamInfo<PresenceCase>& info) { return std::string(info.param.name); });
+
+// A contact of an address, shown in a presence (none: no presence yet).
+std::shared_ptr<shared::ContactBase> contactOf(const char* jid, const char* show)
+{
+    auto contact = std::make_shared<shared::ContactBase>(
+        std::make_shared<object_library::JabberId>(QString::fromUtf8(jid)), QStringLiteral("Bob"));
+    if (*show) {
+        const auto resource = std::make_shared<object_library::JabberId>(QString::fromUtf8(jid) + QStringLiteral("/desk"));
+        auto presence = std::make_shared<object_library::AvailabilityData>(QString::fromUtf8(show), QString(), 0, 0,
+                                                                           QString());
+        presence->setFromJid(resource);
+        contact->updatePresence(resource, presence);
+    }
+    return contact;
+}
+
+struct ContactPresenceCase {
+    const char* name;
+    const char* jid;
+    int gateway;  // what the address stands for
+    const char* show;
+    const char* picture;
+};
+
+class ContactPresenceTest : public ::testing::TestWithParam<ContactPresenceCase>
+{
+};
+
+TEST_P(ContactPresenceTest, LoadsTheContactsNetworkAndShownPresence)
+{
+    const ContactPresenceCase& c = GetParam();
+    const auto contact = contactOf(c.jid, c.show);
+    ASSERT_EQ(contact->getGateway().getValue(), c.gateway);
+    EXPECT_TRUE(ui_test::samePicture(generator()->GetPresencePixmap(contact), path(c.picture)));
+    const QIcon icon = generator()->GetPresenceIcon(contact);
+    EXPECT_EQ(icon.isNull(), !*c.picture);
+    if (*c.picture) {
+        EXPECT_TRUE(ui_test::samePicture(icon.pixmap(16), path(c.picture)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, ContactPresenceTest,
+    ::testing::Values(
+        ContactPresenceCase{"OwnNetworkAway", "bob@velmora.com", shared::VELMORA_GATEWAY, "away", ":/presence/velmoraaway.png"},
+        ContactPresenceCase{"NoNetworkIsTheOwn", "bob@example.org", shared::NO_GATEWAY, "away", ":/presence/velmoraaway.png"},
+        ContactPresenceCase{"WithoutPresenceOnline", "bob@velmora.com", shared::VELMORA_GATEWAY, "", ":/presence/velmoraonline.png"},
+        ContactPresenceCase{"OutsideNetworkInItsCase", "bob@xmpp.velmora.com", shared::JABBER_GATEWAY, "away", ":/presence/jabberaway.png"},
+        ContactPresenceCase{"MissingPictureHasNoFallback", "bob@icq.velmora.com", shared::ICQ_GATEWAY, "dnd", ""}),
+    [](const ::testing::TestParamInfo<ContactPresenceCase>& info) { return std::string(info.param.name); });
+
+TEST(ContactPresenceTest, NullContactGivesNullAndSaysSo)
+{
+    ui_test::LogCapture log;
+    EXPECT_TRUE(generator()->GetPresencePixmap(std::shared_ptr<shared::ContactBase>()).isNull());
+    EXPECT_TRUE(generator()->GetPresenceIcon(std::shared_ptr<shared::ContactBase>()).isNull());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("GetPresencePixmap: Contact is null"))) << log.text().toStdString();
+}
 
 struct CircleCase {
     const char* name;

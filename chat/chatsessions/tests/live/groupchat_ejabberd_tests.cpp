@@ -35,7 +35,7 @@ using session_manager::SessionManager;
 
 namespace {
 
-const QString ejabberdDir = QStringLiteral(VELMORA_EJABBERD_DIR);
+const QString ejabberdDir = test_support::serverPath("VELMORA_EJABBERD_DIR");
 
 TEST(GroupChatEjabberd, NewInstantRoomIsConfiguredAndReady)
 {

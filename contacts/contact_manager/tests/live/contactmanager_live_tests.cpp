@@ -1,8 +1,9 @@
 // Alice's contact manager against the fixture's Prosody: contact lists from
-// and to slixmpp bob (on her roster) and from carol (not on it), over a
-// shutdown and a new sign-in, and friend invitations through the scripted
-// invitation component.
+// and to slixmpp bob (on her roster), addressed to the bare or the full
+// address, and from carol (not on it), over a shutdown and a new sign-in,
+// and friend invitations through the scripted invitation component.
 #include "account_manager/accountmanager.h"
+#include "command_library/contactcommands.h"
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "contact_manager/contactmanager.h"
@@ -84,6 +85,20 @@ private:
     QByteArray m_all;
 };
 
+// Every contact list that reaches the command bus, by its sender's bare
+// address: the contact manager hears of a list in the same dispatch, so once
+// a list is here, the manager has had it.
+class ListsOnTheBus : public command_processor::ProcessCommandFunctor
+{
+public:
+    void operator()(std::shared_ptr<command_library::Command> command) override
+    {
+        if (const auto list = std::dynamic_pointer_cast<command_library::SendContacts>(command))
+            senders.append(list->getFromJid() ? list->getFromJid()->getBareJabberId() : QString());
+    }
+    QStringList senders;
+};
+
 const QString LIST = QStringLiteral(
     "<message to='%1'><x xmlns='http://jabber.org/protocol/rosterx'>"
     "<item action='add' jid='dave@velmora.test' name='&lt; &quot; &amp;'/>"
@@ -117,6 +132,8 @@ protected:
     }
     void TearDown() override
     {
+        command_processor::CommandProcessor::getInstance()->unregisterFunctor(
+            listsOnTheBus, command_library::SEND_CONTACT_LIST, -1);
         signOut();
         session_manager::LoginSequenceController::clearStepManagers();
         translator::SessionIdentity::setDisplayNameProvider(nullptr);
@@ -135,7 +152,20 @@ protected:
     }
     static ContactManager* manager() { return ContactManager::getInstance(); }
 
+    // From now on every list on the bus is recorded.
+    void recordListsOnTheBus()
+    {
+        command_processor::CommandProcessor::getInstance()->registerFunctor(
+            listsOnTheBus, command_library::SEND_CONTACT_LIST, -1);
+    }
+    // Waits until this many lists from the user have reached the bus.
+    bool listsArrived(const QString& user, int count)
+    {
+        return test_support::waitUntil([&] { return listsOnTheBus->senders.count(jid(user)) >= count; }, 10000);
+    }
+
     QTemporaryDir folder;
+    std::shared_ptr<ListsOnTheBus> listsOnTheBus = std::make_shared<ListsOnTheBus>();
     session_manager::SessionManager* session = nullptr;
 };
 
@@ -154,6 +184,7 @@ TEST_F(ContactManagerLive, ListsFromRosterContactsOnlyOnceEachAndOverSignIns)
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return !rosterManager->isJidInRoster(jid(QStringLiteral("carol"))); }, 10000));
     QSignalSpy received(manager(), &ContactManager::notifyContacsReceived);
+    recordListsOnTheBus();
     const QString toAlice = LIST.arg(jid(QStringLiteral("alice")) + QStringLiteral("/desk"));
 
     ASSERT_TRUE(bob.send(toAlice));
@@ -167,10 +198,15 @@ TEST_F(ContactManagerLive, ListsFromRosterContactsOnlyOnceEachAndOverSignIns)
     EXPECT_EQ(items, expected);
     EXPECT_EQ(received.at(0).at(2).toString(), QStringLiteral("for you & me"));
 
-    ASSERT_TRUE(carol.send(toAlice));  // not on alice's roster
+    // Carol is not on alice's roster: her list reaches the manager and is
+    // dropped.
+    ASSERT_TRUE(carol.send(toAlice));
+    ASSERT_TRUE(listsArrived(QStringLiteral("carol"), 1));
+    EXPECT_EQ(received.count(), 1);
+    // After the shutdown nobody listens.
     manager()->shutdown();
-    ASSERT_TRUE(bob.send(toAlice));  // nobody listens
-    test_support::processEventsFor(1000);
+    ASSERT_TRUE(bob.send(toAlice));
+    ASSERT_TRUE(listsArrived(QStringLiteral("bob"), 2));
     EXPECT_EQ(received.count(), 1);
 
     signOut();
@@ -201,6 +237,62 @@ TEST_F(ContactManagerLive, ASentListReachesBobWithOneItemPerAddress)
     EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("jid")).toString(), jid(QStringLiteral("bob")));
     EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Bobby <b>"));
 }
+
+// A list to the bare address goes to the one session the user is signed in
+// with, as one to that session's full address does; in both directions.
+struct AddressCase {
+    const char* name;
+    bool toAlice;  // else to bob
+    bool full;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
+class ListAddressedTo : public ContactManagerLive, public ::testing::WithParamInterface<AddressCase>
+{
+};
+
+TEST_P(ListAddressedTo, ReachesTheOneSession)
+{
+    UserPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), {QStringLiteral("--befriend"), QStringLiteral("alice"),
+                                                  QStringLiteral("--resource"), QStringLiteral("only")}));
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto contact = roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(contact);
+    // Bob's presence reaches alice only once the server has taken hers: from
+    // then on it routes what comes to her bare address to her session.
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return contact->getShowValue() != object_library::STATUS_OFFLINE; }, 10000));
+
+    if (GetParam().toAlice) {
+        QSignalSpy received(manager(), &ContactManager::notifyContacsReceived);
+        const QString alice = jid(QStringLiteral("alice")) + (GetParam().full ? QStringLiteral("/desk") : QString());
+        ASSERT_TRUE(bob.send(LIST.arg(alice)));
+        ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, 10000));
+        const QStringList offered{QStringLiteral("dave@velmora.test"), QStringLiteral("erin@velmora.test")};
+        const auto items = received.at(0).at(1).value<QMap<QString, QString>>();
+        EXPECT_EQ(items.keys(), offered);
+        return;
+    }
+    const QString address = jid(QStringLiteral("bob")) + (GetParam().full ? QStringLiteral("/only") : QString());
+    const auto carol = std::make_shared<shared::ContactBase>(
+        std::make_shared<object_library::JabberId>(jid(QStringLiteral("carol"))), QStringLiteral("Carol"));
+    manager()->sendContacts(std::make_shared<object_library::JabberId>(address), {carol}, QStringLiteral("for bob"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !bob.messages().isEmpty(); }, 10000));
+    const QJsonObject message = bob.messages().first();
+    EXPECT_EQ(message.value(QStringLiteral("body")).toString(), QStringLiteral("for bob"));
+    const QJsonArray items = message.value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("jid")).toString(), jid(QStringLiteral("carol")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListAddressedTo,
+                         ::testing::Values(AddressCase{"BobsBareAddress", false, false},
+                                           AddressCase{"BobsFullAddress", false, true},
+                                           AddressCase{"AlicesBareAddress", true, false},
+                                           AddressCase{"AlicesFullAddress", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContactManagerLive, InvitationsThroughTheComponent)
 {
@@ -237,7 +329,7 @@ TEST_F(ContactManagerLive, InvitationsThroughTheComponent)
     EXPECT_TRUE(sent.at(0).at(0).toBool());
 
     invite.peer().process().write("mode error not-allowed\n");
-    test_support::processEventsFor(300);
+    ASSERT_FALSE(invite.waitForLine("\"event\": \"mode\"").isEmpty());
     manager()->sendInviteFriend(QStringLiteral("friend@mail.example"), QStringLiteral("eng"));
     ASSERT_TRUE(test_support::waitUntil([&] { return sent.count() > 1; }, 10000));
     EXPECT_FALSE(sent.at(1).at(0).toBool());

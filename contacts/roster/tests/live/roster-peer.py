@@ -16,8 +16,12 @@
                                   "ANSWERED <type>" if anything answers
         carol-subscribe           carol (whose profile is never asked for)
                                   asks alice for subscription
+  roster-peer.py <prosody.env> groups <user>
+      signs <user> in on a resource of its own and prints its roster as
+      one JSON line {"<item jid>": ["<group>", ...], ...}
 """
 import asyncio
+import json
 import logging
 import sys
 from pathlib import Path
@@ -112,8 +116,22 @@ async def serve():
     return [bob] + list(sessions.values()) + extra
 
 
+async def groups(user):
+    client = await connect(user, "groups")
+    items = {}
+    for jid in client.client_roster:
+        item = client.client_roster[jid]
+        if item["subscription"] != "remove":
+            items[jid] = sorted(item["groups"])
+    print(json.dumps(items, sort_keys=True), flush=True)
+    return [client]
+
+
 async def main():
-    clients = await (reset() if action == "reset" else serve())
+    if action == "groups":
+        clients = await groups(sys.argv[3])
+    else:
+        clients = await (reset() if action == "reset" else serve())
     for client in clients:
         client.disconnect()
     await asyncio.sleep(0.3)

@@ -1,7 +1,7 @@
 // Alice's roster against the fixture's Prosody, with slixmpp as bob and
 // carol: subscriptions both ways, bob's presence from two sessions, a forged
-// push, and the roster hash of the project's module deciding where the
-// roster comes from.
+// push, the roster hash of the project's module deciding where the roster
+// comes from, and bob moved between groups as a second login reads it.
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
@@ -26,6 +26,8 @@
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,6 +44,23 @@ QString peerScript()
 QString jid(const QString& user)
 {
     return peers::prosody().jid(user);
+}
+
+// A user's roster as the server keeps it, read by a second login of that
+// user: item address to its sorted group names.
+QMap<QString, QStringList> serverGroups(const QString& user)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {peerScript(), peers::prosody().envFile, QStringLiteral("groups"), user});
+    // The event loop runs meanwhile: the client's own stanzas still go out.
+    if (!test_support::waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 30000))
+        return {};
+    const QJsonObject items = QJsonDocument::fromJson(reader.readAllStandardOutput().trimmed()).object();
+    QMap<QString, QStringList> groups;
+    for (auto it = items.begin(); it != items.end(); ++it)
+        groups.insert(it.key(), it.value().toVariant().toStringList());
+    return groups;
 }
 
 // Bob, driven line by line.
@@ -286,6 +305,40 @@ TEST_F(RosterManagerLive, OfflineBobsLastSeenComesFromTheServer)
     ASSERT_TRUE(seen.isValid());
     // The server counts whole seconds since bob's last unavailable presence.
     EXPECT_LE(qAbs(seen.secsTo(left)), 5) << seen.toString(Qt::ISODate).toStdString();
+}
+
+TEST_F(RosterManagerLive, BobMovedFromWorkToFamilyIsInFamilyAloneOnTheServer)
+{
+    Bob bob;
+    ASSERT_TRUE(bob.start()) << bob.output().toStdString();
+    ASSERT_TRUE(signIn(QStringLiteral("desk")));
+    const auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    const auto carolJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("carol")));
+    ASSERT_TRUE(manager()->addContact(bobJid, QStringLiteral("Work"), shared::NO_GATEWAY));
+    ASSERT_TRUE(manager()->addContact(carolJid, QStringLiteral("Family"), shared::NO_GATEWAY));
+    auto* roster = roster::Roster::getInstance();
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster->getGroup(QStringLiteral("Work")) && roster->getGroup(QStringLiteral("Family")); }, 10000));
+    const auto contact = manager()->getContact(bobJid);
+    ASSERT_TRUE(contact);
+
+    QSignalSpy updated(manager(), &roster::RosterManager::notifyContactUpdated);
+    ASSERT_TRUE(manager()->moveContact(contact, QStringLiteral("Work"), QStringLiteral("Family")));
+    // The server's push of the change comes back before anything is read.
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            const auto family = roster->getGroup(QStringLiteral("Family"));
+            return family && family->getItem(bobJid) && !roster->getGroup(QStringLiteral("Work"));
+        },
+        10000));
+    EXPECT_GE(updated.count(), 1);
+    const QStringList family{QStringLiteral("Family")};
+    EXPECT_EQ(contact->getGroupList(), family);
+
+    // What a second login of alice's reads from the server.
+    const QMap<QString, QStringList> onTheServer = serverGroups(QStringLiteral("alice"));
+    EXPECT_EQ(onTheServer.value(jid(QStringLiteral("bob"))), family);
+    EXPECT_EQ(onTheServer.value(jid(QStringLiteral("carol"))), family);
 }
 
 } // namespace

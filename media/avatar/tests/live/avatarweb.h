@@ -1,7 +1,8 @@
 // The avatar web host of the live tests: the scripted HTTPS stub with the
 // fixture's certificate, reached through the web-host override while the
 // name check stays on "avatar.velmora.test"; and a fixture that signs the
-// avatars in as alice, with an injectable clock and short retries.
+// avatars in as alice, with an injectable clock, short retries and a short
+// transfer time-out.
 #pragma once
 
 #include "avatar/cachedavatar.h"
@@ -135,12 +136,16 @@ protected:
         clockMs = 1000000;
         shared::DataContainer::setClock([this] { return clockMs; });
         avatar::HttpAvatar::setRetryInterval(50);
+        // A GET the host never answers fails within half a second of silence.
+        savedTransferMs = socket_manager::timeouts().httpTransferMs;
+        socket_manager::timeouts().httpTransferMs = 500;
         httpqueue::HttpQueueManager::getInstance()->startup();
         QDir(avatar::CachedAvatar::accountDirFor(QStringLiteral("alice@velmora.test"))).removeRecursively();
     }
     void TearDown() override
     {
         httpqueue::HttpQueueManager::getInstance()->shutdown();
+        socket_manager::timeouts().httpTransferMs = savedTransferMs;
         avatar::HttpAvatar::setRetryInterval(3000);
         shared::DataContainer::setClock(nullptr);
         settings::SettingsManager::userSettings().remove(
@@ -161,6 +166,7 @@ protected:
 
     AvatarWeb web;
     qint64 clockMs = 0;
+    int savedTransferMs = 0;
 };
 
 } // namespace avatar_testing

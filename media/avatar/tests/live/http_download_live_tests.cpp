@@ -1,7 +1,8 @@
 // The HTTP avatar against a scripted HTTPS web host on loopback that holds
 // the fixture's certificate for *.velmora.test: the picture, the MD5 and the
-// cache follow each answer of the host, the interval gate keeps repeated
-// refreshes off the network, and the user's own refused download is retried.
+// cache follow each answer of the host (an answer cut short or never given
+// keeps the cached picture), the interval gate keeps repeated refreshes off
+// the network, and the user's own refused download is retried.
 #include "avatar/httpavatar.h"
 
 #include "httpqueue/httpqueuemanager.h"
@@ -66,9 +67,16 @@ TEST_P(DownloadAnswers, PictureMd5AndStateFollowTheAnswer)
     auto avatar = std::make_shared<HttpAvatar>(jid(contact), 180, false);
     if (c.seedCache)
         seed(*avatar, QByteArray("old picture"), QByteArray("0123456789abcdef0123456789abcdef"));
+    QSignalSpy states(avatar.get(), &shared::DataContainer::notifyStateChanged);
     avatar->refresh();
     ASSERT_TRUE(test_support::waitUntil([&] { return !avatar->isRequestPending(); }, 20000));
     EXPECT_EQ(avatar->getState(), c.state);
+    // Holders see one verdict per answer: no passing "failed" on the way to
+    // another state.
+    QList<int> seen;
+    for (const auto& change : states)
+        seen.append(change.at(1).value<shared::DataContainerStates>());
+    EXPECT_EQ(seen.contains(shared::FAILED_STATE), c.state == shared::FAILED_STATE) << ::testing::PrintToString(seen);
     if (c.pictureCached) {
         EXPECT_EQ(test_support::readFile(avatar->getFilePath()), PICTURE);
         // Whatever the host's Content-MD5 said, the MD5 kept is the body's.
@@ -96,6 +104,8 @@ const DownloadCase downloadCases[] = {
     {"BadRequestKeepsTheCache", "400", true, shared::FAILED_STATE, false, false},
     {"ServerErrorKeepsTheCache", "500", true, shared::FAILED_STATE, false, false},
     {"OversizedBodyIsAborted", "huge", true, shared::FAILED_STATE, false, false},
+    {"OkCutShortKeepsTheCache", "200-cut", true, shared::FAILED_STATE, false, false},
+    {"NeverAnsweredKeepsTheCache", "hang", true, shared::FAILED_STATE, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Avatar, DownloadAnswers, ::testing::ValuesIn(downloadCases),
                          [](const ::testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });

@@ -298,10 +298,63 @@ TEST_F(FilestoreLive, UsersOwnFileStaysAndTheDownloadLandsBesideIt)
     EXPECT_EQ(listing(received).size(), 3);
 }
 
+// The account's database closed and opened again, and the manager started
+// anew on it, as at the next sign-in.
+void restartOnTheSameDatabase()
+{
+    FilestoreManager::getInstance()->shutdown();
+    persistence::PersistenceManager::getInstance()->shutdown();
+    persistence::PersistenceManager::getInstance()->startup();
+    QSignalSpy changed(FilestoreManager::getInstance(), &FilestoreManager::notifyListChanged);
+    FilestoreManager::getInstance()->startup();
+    EXPECT_TRUE(test_support::waitUntil([&] { return changed.count() > 0; }, 10000));
+}
+
+TEST_F(FilestoreLive, ADownloadUnderTheNextFreeNameIsFoundThereAfterARestart)
+{
+    writeFile(received + QStringLiteral("/payload.bin"), "the user's own file");
+    const auto keys = startStore({stored(QStringLiteral("payload.bin"), payload.size(),
+                                         https(QStringLiteral("files/payload.bin")))});
+    ASSERT_EQ(keys.size(), 1);
+    ASSERT_EQ(download(manager()->getFile(keys.first())).finished, 1);
+    const QString landed = received + QStringLiteral("/payload (2).bin");
+    ASSERT_EQ(test_support::readFile(landed), payload);
+
+    // Now the user's own file has the stored file's size, but not its bytes.
+    QByteArray own = payload;
+    own[0] = static_cast<char>(own.at(0) ^ 0x5a);
+    writeFile(received + QStringLiteral("/payload.bin"), own);
+    restartOnTheSameDatabase();
+    ASSERT_EQ(manager()->list(), keys);
+    auto file = manager()->getFile(keys.first());
+    EXPECT_EQ(file->getPath(), landed);
+    EXPECT_EQ(file->getState(), filestore_manager::DOWNLOADED);
+
+    // The download gone, the user's file is still not taken for it. A new
+    // download goes to the received-files folder as it is set now, and is
+    // found there at the next start.
+    ASSERT_TRUE(QFile::remove(landed));
+    file = manager()->getFile(keys.first());
+    EXPECT_EQ(file->getState(), filestore_manager::NOT_DOWNLOADED);
+    EXPECT_FALSE(file->checkLocalCopy(false));
+    const QString elsewhere = sandbox.filePath(QStringLiteral("home/Elsewhere"));
+    settings::SettingsManager::setBehaviorSetting(settings::PathToReceivedFiles, elsewhere);
+    ASSERT_EQ(download(file).finished, 1);
+    const QString relanded = elsewhere + QStringLiteral("/payload.bin");
+    EXPECT_EQ(test_support::readFile(relanded), payload);
+    EXPECT_EQ(listing(received).keys(), QStringList{QStringLiteral("payload.bin")});
+    EXPECT_EQ(test_support::readFile(received + QStringLiteral("/payload.bin")), own);
+    restartOnTheSameDatabase();
+    file = manager()->getFile(keys.first());
+    EXPECT_EQ(file->getPath(), relanded);
+    EXPECT_EQ(file->getState(), filestore_manager::DOWNLOADED);
+}
+
 struct FailureCase {
     const char* name;
     const char* path;  // on the web server; "http:" in front for the plain server
     int error;
+    int recordSizeDelta = 0;  // the record's size against the served file's
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -320,7 +373,8 @@ TEST_P(FailedDownload, LeavesNoTargetNorTemporaryFile)
         url = path;
     else
         url = https(path);
-    const auto keys = startStore({stored(QStringLiteral("payload.bin"), payload.size(), url)});
+    const auto keys =
+        startStore({stored(QStringLiteral("payload.bin"), payload.size() + GetParam().recordSizeDelta, url)});
     ASSERT_EQ(keys.size(), 1);
     const auto before = listing(sandbox.path());
     const auto file = manager()->getFile(keys.first());
@@ -350,6 +404,11 @@ const FailureCase failureCases[] = {
     {"OtherScheme", "ftp://127.0.0.1/payload.bin", filestore_manager::URL_ERROR},
     {"NoHost", "https:///payload.bin", filestore_manager::URL_ERROR},
     {"ClosedPort", "https://127.0.0.1:1/payload.bin", filestore_manager::HTTP_ERROR},
+    // Whole answers, as long as they announce, of another size than the
+    // store's record: no copy of the stored file.
+    {"LongerThanTheRecord", "files/payload.bin", filestore_manager::HTTP_ERROR, -1},
+    {"ShorterThanTheRecord", "files/payload.bin", filestore_manager::HTTP_ERROR, 1},
+    {"ShorterThanTheRecordWithoutLength", "nolength/payload.bin", filestore_manager::HTTP_ERROR, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Transfers, FailedDownload, ::testing::ValuesIn(failureCases),
@@ -390,7 +449,7 @@ TEST_F(FilestoreLive, CancelDuringTheTransferEndsWithHttpErrorAndLeavesNothing)
     EXPECT_FALSE(file->checkLocalCopy(false));
     EXPECT_EQ(file->getState(), filestore_manager::DOWNLOADING);
     file->cancel();
-    test_support::processEventsFor(200);
+    ASSERT_TRUE(test_support::waitUntil([&] { return failed.count() > 0; }, 10000));
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.first().at(0).value<filestore_manager::FilestoreFileError>(), filestore_manager::HTTP_ERROR);
     EXPECT_EQ(finished.count(), 0);

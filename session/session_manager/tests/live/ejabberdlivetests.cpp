@@ -11,7 +11,7 @@ namespace live {
 
 namespace {
 
-const QString ejabberdDir = QStringLiteral(VELMORA_EJABBERD_DIR);
+const QString ejabberdDir = test_support::serverPath("VELMORA_EJABBERD_DIR");
 const QString ejabberdDomain = QStringLiteral("ejabberd.test");
 
 class EjabberdSession : public LiveSession

@@ -6,7 +6,7 @@
       subscribed to each other
   roster-peer.py <prosody.env> presence
       signs bob in with the service's capability tokens, prints "SENT" and
-      stays online for a few seconds
+      stays online until its standard input closes
   roster-peer.py <prosody.env> forge <full jid>
       bob sends the full JID a roster push of his own, prints "SENT"
 """
@@ -66,7 +66,11 @@ async def presence():
                              {"node": "velmora:caps", "ver": "0.1", "ext": CAPS}))
     stanza.send()
     print("SENT", flush=True)
-    await asyncio.sleep(4)
+    # Online until the test closes our standard input (a minute at most).
+    try:
+        await asyncio.wait_for(asyncio.get_event_loop().run_in_executor(None, sys.stdin.read), 60)
+    except asyncio.TimeoutError:
+        pass
     return [bob]
 
 

@@ -233,6 +233,7 @@ TEST_F(RosterLive, FriendsPresenceArrivesWithItsCapabilityBits)
         return nullptr;
     };
     EXPECT_TRUE(test_support::waitUntil([&] { return fromBobsLaptop() != nullptr; }, 20000));
+    peer.closeWriteChannel();
     test_support::waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 20000);
     const auto data = fromBobsLaptop();
     ASSERT_TRUE(data);

@@ -205,12 +205,15 @@ int ContactPainter::paintName(QPainter* painter, const Row& row, int top, int wi
     if (row.greyed())
         colour = QColor(Qt::gray);
     painter->setPen(colour);
-    const QString name = DisplayToolKit::getInstance()->elidedText(row.name, width - m_layout.elideReserve, m_font);
+    // Measured in the font it is drawn in, the view's (the style sheet's),
+    // which may be wider than the application font: so the name always
+    // ends before the room kept for the presence dot.
+    const QString name =
+        DisplayToolKit::getInstance()->elidedText(row.name, width - m_layout.elideReserve, painter->font());
     const int baseline =
         top + m_layout.nameBaseline + (row.showMessage ? 0 : m_layout.nameBaselineDrop);
     painter->drawText(QPoint(m_layout.textLeft, baseline), name);
-    // Measured in the font the name is drawn in, so that the bot mark
-    // follows the drawn text.
+    // The bot mark follows the drawn text.
     int drawn = painter->fontMetrics().horizontalAdvance(name);
     if (row.bot && !m_botIcon.isNull()) {
         painter->drawPixmap(m_layout.textLeft + drawn + 6, baseline - 8, m_botIcon);

@@ -1,8 +1,9 @@
-// The card beside a plain main window, with the shipped style sheet, on the
-// left and on the right side: the screenshots under artifacts/.
+// The card beside a plain main window, with the shipped style sheet and
+// fonts, on the left and on the right side: the screenshots under artifacts/.
 #include "cardtesting.h"
 
 #include "testsupport.h"
+#include "uitestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,15 +23,14 @@ class CardScreenshot : public CardTest
 protected:
     void SetUp() override
     {
-        QFile style(QStringLiteral(":/styles/velmora.qss"));
-        ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromLatin1(style.readAll()));
+        // The card is made and shown with the look the client has.
+        look = std::make_unique<ui_test::ShippedLook>();
         CardTest::SetUp();
     }
     void TearDown() override
     {
         CardTest::TearDown();
-        qApp->setStyleSheet(QString());
+        look.reset();
     }
 
     // A plain main window and, beside it, the frameless popout window that
@@ -64,8 +64,8 @@ protected:
         shot.fill(QColor(96, 110, 128));
         QPainter painter(&shot);
         const QPoint offset = QPoint(margin, margin) - origin;
-        painter.drawPixmap(main.pos() + offset, main.grab());
-        painter.drawPixmap(popout.pos() + offset, popout.grab());
+        painter.drawImage(main.pos() + offset, ui_test::screenshot(&main));
+        painter.drawImage(popout.pos() + offset, ui_test::screenshot(&popout));
         painter.end();
         // The card goes back to the controller.
         popout.takeCentralWidget();
@@ -73,12 +73,9 @@ protected:
         return shot;
     }
 
-    static void save(const QImage& shot, const QString& name)
-    {
-        const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name));
-    }
+    static void save(const QImage& shot, const QString& name) { ui_test::saveArtifact(shot, name); }
+
+    std::unique_ptr<ui_test::ShippedLook> look;
 };
 
 TEST_F(CardScreenshot, ContactCardLeftOfTheMainWindow)

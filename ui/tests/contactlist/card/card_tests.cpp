@@ -252,7 +252,7 @@ TEST_F(CardTest, ANumberClickCallsThatNumberWhateverTheButtonsText)
     buttons[1]->click();
     ASSERT_EQ(calls.count(), 1);
     EXPECT_EQ(calls[0][0].toString(), QStringLiteral("+4917222222"));
-    EXPECT_EQ(calls[0][1].toString(), QStringLiteral("Erin Stone (Mobile)"));
+    EXPECT_EQ(calls[0][1].toString(), QStringLiteral("\u2068Erin Stone\u2069 (Mobile)"));
 
     buttons[0]->setText(QStringLiteral("nothing like a number"));
     buttons[0]->click();
@@ -269,7 +269,7 @@ TEST_F(CardTest, TwoNumbersOfTheSameTextAreCalledEachByItsOwnButton)
     ASSERT_EQ(buttons.size(), 2);
     buttons[1]->click();
     ASSERT_EQ(calls.count(), 1);
-    EXPECT_EQ(calls[0][1].toString(), QStringLiteral("Erin Stone (Work)"));
+    EXPECT_EQ(calls[0][1].toString(), QStringLiteral("\u2068Erin Stone\u2069 (Work)"));
 }
 
 TEST_F(CardTest, ANumberTheEntryNoLongerHoldsAtThatPlaceIsNotCalled)
@@ -332,6 +332,26 @@ TEST_F(CardTest, ALongNameIsElidedOnTheRightInTheCardsFont)
     EXPECT_LE(QFontMetrics(card->font()).horizontalAdvance(shown), 225);
     EXPECT_EQ(card->lblPhoneEntryName->minimumWidth(), 235);
     EXPECT_EQ(card->lblPhoneEntryName->maximumWidth(), 235);
+}
+
+// With the shipped style sheet the name label draws in a bold font larger
+// than the card's own: a long name is cut to the label's width in the font
+// the label draws it in, so it is never clipped without its ellipsis.
+TEST_F(CardTest, ALongNameIsCutInTheFontOfItsLabel)
+{
+    ui_test::ShippedLook look;
+    const QString name = QString(80, QLatin1Char('W'));
+    controller->showItem(phoneRow(makeEntry(QString(), name, {{HOME, "+4930111111"}})));
+    const QLabel* label = card->lblPhoneEntryName;
+    ASSERT_TRUE(label->font().bold()) << "the style sheet's font for the name";
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("WWW")));
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(metrics.horizontalAdvance(shown), 225);
+    // As much of the name as fits: one letter more would not.
+    const QString longer = shown.left(shown.size() - 1) + QLatin1Char('W') + QChar(0x2026);
+    EXPECT_GT(metrics.horizontalAdvance(longer), 225);
 }
 
 // ---------------------------------------------------------------------------

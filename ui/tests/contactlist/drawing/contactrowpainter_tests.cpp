@@ -222,6 +222,75 @@ TEST_P(ContactRowTest, ShowsWhatTheContactsStateCallsFor)
 INSTANTIATE_TEST_SUITE_P(States, ContactRowTest, ::testing::ValuesIn(CONTACT_CASES),
                          [](const ::testing::TestParamInfo<ContactCase>& info) { return testName(info.param.label); });
 
+// The view draws its rows in its own font, which the style sheet makes wider
+// than the application font the painters start with: a long name is cut to
+// the width it has in the font it is drawn in, and so never reaches the room
+// kept for the presence dot.
+class ContactRowInTheViewsFont : public RowDrawingTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ContactRowInTheViewsFont, ALongNameIsCutInTheFontItIsDrawnIn)
+{
+    const bool compact = GetParam();
+    QFont application = applicationFont();
+    application.setPointSize(8);
+    QApplication::setFont(application);
+    QFont view = applicationFont();
+    view.setPixelSize(17);
+    view.setBold(true);
+    std::unique_ptr<ContactPainter> painter;
+    if (compact)
+        painter = std::make_unique<CompactContactPainter>();
+    else
+        painter = std::make_unique<NormalContactPainter>();
+    const int reserve = compact ? 59 : 77;
+    const int textLeft = compact ? 30 : 48;
+    const int baseline = compact ? 14 : 23;
+    const int height = compact ? 20 : 36;
+    const int circleLeft = compact ? WIDTH - 8 - 8 : WIDTH - 9 - 10;
+
+    Rows rows;
+    const QModelIndex index = rows.child({{desktop_ui::TYPE_ROLE, desktop_ui::CONTACT_ITEM_TYPE},
+                                          {desktop_ui::NAME_ROLE, LONG_NAME},
+                                          {desktop_ui::PRESENCE_ROLE, QStringLiteral("chat")},
+                                          {desktop_ui::GATEWAY_IMAGE_ROLE, QStringLiteral("velmorachat.png")},
+                                          {desktop_ui::COMPACT_ROLE, compact}},
+                                         0);
+    const QImage row = render(
+        [&](QPainter* p, const QStyleOptionViewItem& option) {
+            p->setFont(view);  // as the view's painter carries it
+            painter->paint(p, option, index, WIDTH, true, false);
+        },
+        height, QStyle::State_None);
+    saveArtifact(row, compact ? QStringLiteral("contact-compact-long-name-view-font")
+                              : QStringLiteral("contact-normal-long-name-view-font"));
+
+    const QImage background = backgroundFrom(row, 3);
+    // Nothing of the name between the end of its room (the row width less
+    // the reserve, from the text column on) and the dot.
+    const int roomEnd = textLeft + WIDTH - reserve;
+    ASSERT_LT(roomEnd, circleLeft);
+    EXPECT_EQ(differenceIn(row, background, QRect(roomEnd + 1, TOP, circleLeft - roomEnd - 1, height)), QString())
+        << "the name runs on towards the presence dot";
+    // The name as the view's font cuts it.
+    QImage expected = background;
+    QPainter on(&expected);
+    prepare(on);
+    on.setFont(view);
+    on.setPen(BLACK);
+    const QString name = QFontMetrics(view).elidedText(LONG_NAME, Qt::ElideRight, WIDTH - reserve);
+    ASSERT_TRUE(name.endsWith(QChar(0x2026)));
+    on.drawText(QPoint(textLeft, TOP + baseline), name);
+    on.end();
+    EXPECT_EQ(differenceIn(row, expected, QRect(textLeft, TOP, circleLeft - textLeft, height)), QString()) << "the name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContactRowInTheViewsFont, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Compact" : "Normal");
+                         });
+
 // A selected offline contact keeps its grey name on the selection gradient.
 TEST_F(ContactRowTest, ASelectedOfflineContactKeepsItsGreyName)
 {

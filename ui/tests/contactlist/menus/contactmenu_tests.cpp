@@ -88,7 +88,7 @@ TEST_P(ContactMenuStates, DisableWhatTheContactCannotDo)
     ASSERT_EQ(contact->getGateway().getValue(), row.kind);
     const auto menu = rowMenu(contact, QStringLiteral("Family"));
     QStringList expected{"Start Chat", "Call", "|", "Send File/Message...", "Send Contacts...", "View Profile",
-                         "Start Groupchat", "|", "Copy to >", "Delete From Group", "Delete"};
+                         "Start Groupchat", "|", "Copy to >", "Move to >", "Delete From Group", "Delete"};
     for (QString& entry : expected) {
         if (row.disabled.contains(entry))
             entry = QStringLiteral("(%1)").arg(entry);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BuilderCase{"RowInNamedGroup", [] { return rowMenu(able("u", {"Family"}), "Family"); },
                     {"Start Chat", "Call", "|", "Send File/Message...", "Send Contacts...", "View Profile",
-                     "Start Groupchat", "|", "Copy to >", "Delete From Group", "Delete"}},
+                     "Start Groupchat", "|", "Copy to >", "Move to >", "Delete From Group", "Delete"}},
         BuilderCase{"RowInAll", [] { return rowMenu(able("u", {"Family"}), "All"); },
                     {"Start Chat", "Call", "|", "Send File/Message...", "Send Contacts...", "View Profile",
                      "Start Groupchat", "|", "Copy to >", "Delete"}},
@@ -267,6 +267,62 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"TextNamesAnotherGroup", "colleagues", "Work", "bob@velmora.test Family,colleagues"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
+// "Move to" offers the groups "Copy to" offers and sends one roster change
+// in which the contact leaves the menu's group for the entry's, keeping its
+// other groups; out of "All" nothing moves.
+struct MoveCase {
+    const char* name;
+    const char* user;
+    const char* from;
+    const char* group;
+    const char* shownText;  // what the entry's text has become
+    QStringList sent;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ContactMenuMove : public ContactMenu, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(ContactMenuMove, TakesTheContactIntoTheEntrysGroupInOneChange)
+{
+    const MoveCase& row = GetParam();
+    const auto menu = rowMenu(contact(QString::fromUtf8(row.user)), QString::fromUtf8(row.from));
+    ASSERT_TRUE(menu->moveMenu());
+    EXPECT_EQ(shown(menu->moveMenu()), shown(menu->copyMenu()));
+    QAction* entry = nullptr;
+    for (QAction* action : menu->moveMenu()->actions()) {
+        if (action->data().toString() == QString::fromUtf8(row.group))
+            entry = action;
+    }
+    ASSERT_TRUE(entry);
+    entry->setText(QString::fromUtf8(row.shownText));
+    entry->trigger();
+    EXPECT_EQ(rosterChanges(), row.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContactMenuMove,
+    ::testing::Values(MoveCase{"FamilyToWork", "bob", "Family", "Work", "Work", {"bob@velmora.test Work"}},
+                      MoveCase{"OtherGroupsStay", "carol", "Work", "Family", "Family",
+                               {"carol@velmora.test &Family,Family,R&D,colleagues"}},
+                      MoveCase{"TextNamesAnotherGroup", "bob", "Family", "colleagues", "Work",
+                               {"bob@velmora.test colleagues"}}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ContactMenu, NothingMovesOutOfAll)
+{
+    const auto menu = rowMenu(contact(QStringLiteral("bob")), QStringLiteral("All"));
+    EXPECT_FALSE(shown(menu.get()).contains(QStringLiteral("Move to >")));
+    ASSERT_FALSE(menu->moveMenu()->actions().isEmpty());
+    menu->moveMenu()->actions().first()->trigger();
+    EXPECT_TRUE(rosterChanges().isEmpty());
+}
+
 // What the entries do for bob in Family.
 struct ActionCase {
     const char* name;
@@ -329,13 +385,29 @@ TEST_P(ContactMenuDelete, AsksFirst)
 INSTANTIATE_TEST_SUITE_P(
     Table, ContactMenuDelete,
     ::testing::Values(
-        DeleteCase{"Yes", "bob", "Yes", "Are you sure you want to remove Bob from your contact list ?",
+        DeleteCase{"Yes", "bob", "Yes", "Are you sure you want to remove \u2068Bob\u2069 from your contact list ?",
                    {"bob@velmora.test remove"}},
-        DeleteCase{"No", "bob", "No", "Are you sure you want to remove Bob from your contact list ?", {}},
-        DeleteCase{"Closed", "bob", "", "Are you sure you want to remove Bob from your contact list ?", {}},
+        DeleteCase{"No", "bob", "No", "Are you sure you want to remove \u2068Bob\u2069 from your contact list ?", {}},
+        DeleteCase{"Closed", "bob", "", "Are you sure you want to remove \u2068Bob\u2069 from your contact list ?", {}},
         DeleteCase{"MarkupNameShownAsItIs", "dave", "Yes",
-                   "Are you sure you want to remove <b>x</b> from your contact list ?", {"dave@velmora.test remove"}}),
+                   "Are you sure you want to remove \u2068<b>x</b>\u2069 from your contact list ?", {"dave@velmora.test remove"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// A name with direction marks stands apart in the question: the rest of the
+// sentence still reads from left to right.
+TEST_F(ContactMenu, ANameCannotTurnTheQuestionAround)
+{
+    push(QStringLiteral("<item jid='hank@velmora.test' name='\u202Eknah' subscription='both'><group>Family</group></item>"),
+         QString(), QStringLiteral("hank"));
+    ASSERT_TRUE(contact(QStringLiteral("hank")));
+    const auto menu = rowMenu(contact(QStringLiteral("hank")), QStringLiteral("Family"));
+    menu_testing::BoxAnswerer answerer(QStringList{QStringLiteral("No")});
+    menu_testing::entryNamed(menu.get(), QStringLiteral("Delete"))->trigger();
+    ASSERT_EQ(answerer.texts.size(), 1);
+    EXPECT_TRUE(ui_test::tailReadsLeftToRight(answerer.texts.first(), QStringLiteral(" from your contact list ?")))
+        << answerer.texts.first().toStdString();
+    EXPECT_TRUE(rosterChanges().isEmpty());
+}
 
 // Starting a group chat with one contact: a contact of the service who is
 // online, away or busy goes to the selection window, any other gets the box.
@@ -424,9 +496,7 @@ TEST_F(ContactMenu, PopsUpOverTheList)
     menu->popup(window.mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     EXPECT_TRUE(shown(menu.get()).contains(QStringLiteral("Copy to >")));
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(menu->grab().save(folder + QStringLiteral("/contact-menu.png")));
+    EXPECT_FALSE(ui_test::saveScreenshot(menu.get(), QStringLiteral("contact-menu.png")).isNull());
     menu->close();
 }
 

@@ -3,6 +3,7 @@
 // the server delivers them: what each shows, what each entry does, and
 // names with "&" or markup.
 #include "menusonthebus.h"
+#include "uitestsupport.h"
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/currentuser.h"
@@ -10,6 +11,11 @@
 #include "object_library/phonebooknumber.h"
 #include "roster/roster.h"
 #include "testsupport.h"
+
+#include <QLabel>
+#include "object_library/jabberid.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/notices/notificationmanager.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/contactlist/contactlistactionmenu.h"
 #include "ui/contactlist/contactlistmenus.h"
@@ -255,7 +261,7 @@ TEST_P(PhoneMenuActions, ReachTheEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PhoneMenuActions,
-                         ::testing::Values(PhoneCase{"Call", "Call", "sip +491701234567 Anna Berg"},
+                         ::testing::Values(PhoneCase{"Call", "Call", "sip +491701234567 \u2068Anna Berg\u2069"},
                                            PhoneCase{"View", "View Profile", "window Profile; entry:read-only"},
                                            PhoneCase{"Edit", "Edit Contact", "window Profile; entry:editable"}),
                          [](const ::testing::TestParamInfo<PhoneCase>& info) { return std::string(info.param.name); });
@@ -406,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"OneOfTheServiceByName",
                    {"bob", "fred"},
                    "Yes",
-                   {"Are you sure you want to remove Bob from your contact list ?"},
+                   {"Are you sure you want to remove \u2068Bob\u2069 from your contact list ?"},
                    {"bob@velmora.test remove"},
                    true},
         DeleteCase{"TwoByNumber",
@@ -424,10 +430,70 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"MarkupNameShownAsItIs",
                    {"erin", "gina"},
                    "Yes",
-                   {"Are you sure you want to remove <b>x</b> from your contact list ?"},
+                   {"Are you sure you want to remove \u2068<b>x</b>\u2069 from your contact list ?"},
                    {"erin@velmora.test remove"},
                    true}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// Names and group names with direction marks stand apart in the questions:
+// the rest of the sentence still reads from left to right.
+TEST_F(SelectionMenu, NamesCannotTurnTheQuestionsAround)
+{
+    push(QStringLiteral("<item jid='hank@velmora.test' name='\u202Eknah' subscription='both'>"
+                        "<group>\u202Eylimaf</group></item>"),
+         QString(), QStringLiteral("hank"));
+    desktop_ui::ContactListMultipleSelectionMenu menu({jid("hank"), jid("fred")}, &selection);
+    menu_testing::BoxAnswerer answerer({QStringLiteral("No"), QStringLiteral("No")});
+    menu_testing::entryNamed(&menu, QStringLiteral("Delete..."))->trigger();
+    QObject owner;
+    desktop_ui::GroupActionMenu groupMenu(nullptr, new desktop_ui::GroupActionMenuHandler(&owner),
+                                          group(QStringLiteral("\u202Eylimaf")));
+    menu_testing::entryNamed(&groupMenu, QStringLiteral("Delete"))->trigger();
+    ASSERT_EQ(answerer.texts.size(), 2);
+    for (const QString& text : answerer.texts)
+        EXPECT_TRUE(ui_test::tailReadsLeftToRight(text, QStringLiteral(" from your contact list ?"))) << text.toStdString();
+    EXPECT_TRUE(rosterChanges().isEmpty());
+}
+
+// The same for a call's name, an accepted invitation's notice and a
+// contact request, wherever a name from outside meets the program's text.
+TEST_F(ListMenus, NamesCannotTurnCallsNoticesAndRequestsAround)
+{
+    const QString evil = QStringLiteral("\u202Eknah");
+    // A phone-book entry with two numbers: the call is named "<name> (<kind>)".
+    auto entry = std::make_shared<object_library::PhonebookEntry>(evil, QString());
+    entry->addPhonebookNumber(
+        std::make_shared<object_library::PhonebookNumber>(object_library::PhonebookNumber::MOBILE, "+49 170 1234567"));
+    entry->addPhonebookNumber(
+        std::make_shared<object_library::PhonebookNumber>(object_library::PhonebookNumber::WORK, "+49 30 1234567"));
+    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    desktop_ui::OpenWindowsController::getInstance()->startSipCall(entry);
+    ASSERT_EQ(calls.count(), 1);
+    const QString callName = calls.first().at(1).toString();
+    EXPECT_TRUE(ui_test::tailReadsLeftToRight(callName, QStringLiteral(" (Mobile)"))) << callName.toStdString();
+
+    // A contact of the roster took the user's invitation.
+    push(QStringLiteral("<item jid='hank@velmora.test' name='%1' subscription='both'/>").arg(evil), QString(),
+         QStringLiteral("hank"));
+    QSignalSpy notices(desktop_ui::NotificationManager::getInstance(),
+                       &desktop_ui::NotificationManager::notificationRequested);
+    desktop_ui::NotificationManager::getInstance()->notifySubscriptionAccepted(QStringLiteral("hank@velmora.test"),
+                                                                              QStringLiteral("accepted your invitation"));
+    ASSERT_EQ(notices.count(), 1);
+    const QString notice = notices.first().at(1).toString();
+    EXPECT_TRUE(ui_test::tailReadsLeftToRight(notice, QStringLiteral(" accepted your invitation"))) << notice.toStdString();
+
+    // Somebody asks to be added.
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    opener->OpenConfirmFriendWindow(std::make_shared<object_library::JabberId>(QStringLiteral("hank@velmora.test")),
+                                    evil, nullptr);
+    ASSERT_TRUE(opener->confirmFriendDialog());
+    auto* requests = opener->confirmFriendDialog()->findChild<QLabel*>(QStringLiteral("requests"));
+    ASSERT_TRUE(requests);
+    EXPECT_TRUE(ui_test::tailReadsLeftToRight(requests->text(), QStringLiteral(" <hank@velmora.test>")))
+        << requests->text().toStdString();
+    opener->confirmFriendDialog()->reject();
+}
 
 TEST_F(SelectionMenu, SendsToTheContactsOfTheServiceOnly)
 {

@@ -4,6 +4,7 @@
 // typing on the main window searches while the contact page shows, the empty
 // page follows the list, and the tree's presence tool tips and drags.
 #include "contacttreetesting.h"
+#include "uitestsupport.h"
 
 #include "ui/contactlist/contactlistcontainer.h"
 #include "ui/shell/linux/maincontainercontroller.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -35,15 +37,22 @@ const QString ROSTER = QStringLiteral(
     "<item jid='erin@velmora.test' name='Erin' subscription='both'/>");
 
 // The one page of the program, with its controller; the contact-list
-// controller takes its tree once.
+// controller takes its tree once. It goes before the application object
+// does, at the end of the run.
 ContactListContainer* pane()
 {
-    static ContactListContainer* shared = [] {
-        auto* made = new ContactListContainer(nullptr);
-        new desktop_ui::ContactListContainerController(made);
-        made->resize(300, 420);
-        return made;
-    }();
+    static QPointer<ContactListContainer> shared;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        shared = new ContactListContainer(nullptr);
+        new desktop_ui::ContactListContainerController(shared);
+        shared->resize(300, 420);
+        struct Release : ::testing::Environment {
+            void TearDown() override { delete shared.data(); }
+        };
+        ::testing::AddGlobalTestEnvironment(new Release);
+    }
     return shared;
 }
 
@@ -52,19 +61,9 @@ desktop_ui::ContactListContainerController* paneController()
     return pane()->findChild<desktop_ui::ContactListContainerController*>();
 }
 
-// The application's style sheet, so that the pictures look as shipped.
-void applyApplicationStyle()
-{
-    QFile style(QStringLiteral(":/styles/velmora.qss"));
-    if (style.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-}
-
 void saveScreenshot(const QString& name)
 {
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    pane()->grab().save(folder + QLatin1Char('/') + name);
+    ui_test::saveScreenshot(pane(), name);
 }
 
 class Pane : public roster_testing::RosterOnTheBus
@@ -270,7 +269,7 @@ TEST_F(PaneMainWindowKeys, LettersDigitsAndPlusBecomeTheSearchWhileTheContactPag
 
 TEST_F(Pane, TheEmptyPageFollowsTheListNotTheSearch)
 {
-    applyApplicationStyle();
+    const ui_test::ShippedLook look;
     signInWith(QString());
     EXPECT_EQ(pane()->stkContacts->currentWidget(), pane()->pageNoContacts);
     EXPECT_EQ(pane()->lblNoContacts->text(), QStringLiteral("No contacts found"));
@@ -296,7 +295,7 @@ TEST_F(Pane, TheEmptyPageFollowsTheListNotTheSearch)
 
 TEST_F(Pane, ScreenshotsInNormalAndCompactRows)
 {
-    applyApplicationStyle();
+    const ui_test::ShippedLook look;
     signInWithRoster();
     // No expanding animation half-way through in the pictures.
     tree()->setAnimated(false);

@@ -8,6 +8,7 @@
 #include "account_manager/accountmanager.h"
 #include "chat_translators/normalmessagetranslator.h"
 #include "services_manager/servicesmanager.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/maincontactheader.h"
 #include "ui/toolkit/velmoraouthelper.h"
 #include "velmora_out/velmoraoutmanager.h"
@@ -200,6 +201,33 @@ TEST_F(SignInLive, SleepAndWakeBringAliceBackAwayUnderANewResource)
     EXPECT_TRUE(reasons.contains("Resuming"));
 }
 
+// Alice signs in somewhere else under the resource this session holds: the
+// server ends the session, and the screen says why instead of going back to
+// the form without a word. No renewed sign-in fights the other client.
+TEST_F(SignInLive, WhenTheServerEndsTheSessionTheScreenSaysWhy)
+{
+    openScreen();
+    typeAndSignIn(QStringLiteral("alice"), alicePassword());
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    QSignalSpy ended(session, &SessionManager::notifySessionEnded);
+    peers::ScriptedPeer other;
+    other.start(QStringLiteral("/usr/bin/python3"),
+                {test_support::sourceDir() + QStringLiteral("/ui/tests/shell/live/resource-taker.py"),
+                 peers::prosody().envFile, session->getJabberId()->getResource()});
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ERROR)) << other.output().toStdString();
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).value<error_codes::SessionEndedCause>(), error_codes::SERVER_STREAM_ERROR);
+    EXPECT_EQ(view->currentWidget(), view->pageSignInError);
+    EXPECT_EQ(view->labelSignInErrorMessage->text(),
+              "The server ended the session, for instance because this account signed in somewhere else. Please "
+              "sign in again.");
+    controller->onNetworkConnected();
+    EXPECT_FALSE(controller->isRetryTimerRunning());
+    view->signinErrorButtonReturn->click();
+    EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+}
+
 // Alice's second resource, reading her roster pushes.
 class RosterWatcher
 {
@@ -296,7 +324,7 @@ TEST_P(DeleteContactLive, OnlyYesRemovesTheContact)
         }
     });
     desktop_ui::OpenWindowsController::getInstance()->OpenDeleteContact(contact);
-    EXPECT_EQ(text, "Are you sure you want to remove " + name + " from your contact list ?");
+    EXPECT_EQ(text, "Are you sure you want to remove " + desktop_ui::DisplayToolKit::isolated(name) + " from your contact list ?");
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(defaultButton, "No");
     const QString removal = contactJid + " remove";

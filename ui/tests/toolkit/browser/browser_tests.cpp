@@ -36,6 +36,7 @@
 
 #include "internationalization/internationalization.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/toolkit/webbrowserwidget.h"
 
 using desktop_ui::FacebookWebBrowserWidget;
@@ -240,13 +241,6 @@ bool loadAndWait(WebBrowserWidget& window, const QString& url)
     return test_support::waitUntil([&] { return finished.count() > 0; }, 20000) && finished.last().first().toBool();
 }
 
-QString artifactsFolder()
-{
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class BrowserTest : public ::testing::Test
@@ -336,9 +330,8 @@ TEST_F(BrowserTest, WelkinWindowShowsTheShopWithTheLanguageInEveryRequest)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Welkin"));
     EXPECT_FALSE(window->isLoadingShown());
     QTest::qWait(200);
-    const QPixmap shot = window->grab();
+    const QImage shot = ui_test::saveScreenshot(window, QStringLiteral("ui-welkin-browser.png"));
     EXPECT_EQ(shot.size(), QSize(320, 500));
-    EXPECT_TRUE(shot.save(artifactsFolder() + QStringLiteral("/ui-welkin-browser.png")));
     window->close();
     EXPECT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 5000));
 }

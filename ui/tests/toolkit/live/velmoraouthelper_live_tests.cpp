@@ -1,16 +1,23 @@
 // The paid-call helper against the fixture's Prosody, with the paid-call
 // component played by the scripted component at "voutservice.<domain>":
 // the credit as the windows show it, the user without an account, the
-// credit kept when an answer fails, and where buying credit leads.
+// credit kept when an answer fails, where buying credit leads, and the logo
+// of the SIP provider of a login registered with the scripted gateway at
+// "sip.<domain>".
 #include "chat_translators/normalmessagetranslator.h"
+#include "gateway_manager/gateway.h"
+#include "gateway_manager/gatewaymanager.h"
 #include "liveclient.h"
 #include "peers.h"
+#include "roster_presence/translatorgroups.h"
 #include "services_manager/servicesmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
 #include "testhome.h"
 #include "testsupport.h"
+#include "ui/toolkit/imagegenerator.h"
 #include "ui/toolkit/velmoraouthelper.h"
 #include "velmora_out/velmoraoutmanager.h"
 #include "xmpp_connection/xmppconnection.h"
@@ -230,5 +237,64 @@ TEST_F(VelmoraOutHelperLive, RouteChoice)
     EXPECT_TRUE(helper->isVelmoraOut());
     EXPECT_FALSE(helper->isVelmoraSip());
 }
+
+// A SIP login registered with the gateway shows its provider's own logo (a
+// login at no listed provider the logo of "other"), as the shipped tree
+// holds it.
+struct SipLogoCase {
+    const char* name;
+    const char* login;
+    const char* logo;
+};
+
+void PrintTo(const SipLogoCase& c, std::ostream* os) { *os << c.name; }
+
+class SipProviderLogo : public VelmoraOutHelperLive, public ::testing::WithParamInterface<SipLogoCase>
+{
+protected:
+    void SetUp() override
+    {
+        VelmoraOutHelperLive::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        translator::registerRosterPresenceTranslators();
+        gateway_manager::GatewayManager::registerLoginStep();
+    }
+    void TearDown() override
+    {
+        VelmoraOutHelperLive::TearDown();
+        gateway.stop();
+        settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/UseVelmoraOut"));
+    }
+    peers::Component gateway;
+};
+
+TEST_P(SipProviderLogo, IsTheLogoOfTheLoginsProvider)
+{
+    settings::SettingsManager::setBehaviorSetting(settings::UseVelmoraOut, false);
+    startService();
+    ASSERT_TRUE(gateway.start(QStringLiteral("icq_gateway.py"), QStringLiteral("sip")));
+    signInAndWaitForBalance();
+    const auto sip = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::SIP_GATEWAY);
+    ASSERT_NE(sip, nullptr) << "the server lists no SIP gateway";
+    sip->registerGateway(QString::fromUtf8(GetParam().login), QStringLiteral("sip-secret-7"));
+    ASSERT_TRUE(gateway.waitForLine("register", 10000).contains(GetParam().login));
+    ASSERT_TRUE(test_support::waitUntil([&] { return helper->isVelmoraSip(); }, 10000));
+
+    const QIcon icon = helper->getSipIcon();
+    ASSERT_FALSE(icon.isNull()) << "no logo for " << GetParam().login;
+    const QPixmap logo = desktop_ui::ImageGenerator::getInstance()->GetPixmap(
+        QString::fromUtf8(GetParam().logo) + QStringLiteral("_logo_32"), QStringLiteral(":/sip_providers/"));
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
+              logo.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, SipProviderLogo,
+    ::testing::Values(SipLogoCase{"ListedProvider", "bob@fastvoip.example", "fastvoip"},
+                      SipLogoCase{"AnotherListedProvider", "bob@vyke.example", "vyke"},
+                      SipLogoCase{"NoListedProvider", "bob@sip.example", "other"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 #include "velmoraouthelper_live_tests.moc"

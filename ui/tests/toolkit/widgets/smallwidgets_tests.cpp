@@ -17,6 +17,7 @@
 #include "testsupport.h"
 #include "ui/toolkit/clickablelabel.h"
 #include "ui/toolkit/confirmclosedialog.h"
+#include "uitestsupport.h"
 #include "ui/toolkit/extendedlineedit.h"
 #include "ui/toolkit/flowlayout.h"
 #include "ui/toolkit/hideablepopupcombobox.h"
@@ -25,13 +26,6 @@
 using namespace desktop_ui;
 
 namespace {
-
-QString artifactsFolder()
-{
-    const QString folder = test_support::binaryDir() + QStringLiteral("/artifacts");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // A widget of a fixed size for a layout to place.
 QWidget* fixedBox(QWidget* parent, int width, int height)
@@ -299,7 +293,9 @@ TEST_F(HideablePopupComboBoxTest, NoArrowInTheDefaultStyleEither)
     const QImage place = withoutArrow.copy(arrow.adjusted(2, arrow.height() / 2, -2, -arrow.height() / 2 + 1));
     for (int x = 1; x < place.width(); ++x)
         EXPECT_EQ(place.pixel(x, 0), place.pixel(0, 0)) << "x " << x;
-    withoutArrow.save(artifactsFolder() + QStringLiteral("/ui-combo-without-list.png"));
+    combo.setVisiblePopup(false);
+    ui_test::saveScreenshot(&combo, QStringLiteral("ui-combo-without-list.png"));
+    combo.setVisiblePopup(true);
 }
 
 TEST_F(HideablePopupComboBoxTest, ReturnIsReportedAndStillReachesTheBox)
@@ -449,5 +445,5 @@ TEST(ConfirmCloseDialog, FormAndScreenshot)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.frmButtons->height(), 45);
-    EXPECT_TRUE(dialog.grab().save(artifactsFolder() + QStringLiteral("/ui-confirm-close-dialog.png")));
+    EXPECT_FALSE(ui_test::saveScreenshot(&dialog, QStringLiteral("ui-confirm-close-dialog.png")).isNull());
 }

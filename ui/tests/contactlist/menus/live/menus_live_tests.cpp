@@ -1,8 +1,8 @@
 // The contact menu against the fixture's Prosody, with slixmpp as alice's
 // setup session: copying bob to Work, to "R&D" and to "&Family" makes the
-// server push him in those groups, his deletion after "Yes" takes him off
-// alice's roster, and a contact named "<b>x</b>" is asked about by that
-// very name.
+// server push him in those groups, moving carol takes her out of her group
+// into another, bob's deletion after "Yes" takes him off alice's roster,
+// and a contact named "<b>x</b>" is asked about by that very name.
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
@@ -169,7 +169,7 @@ TEST_F(MenusLive, CopyAndDeleteGoThroughTheServer)
         menu_testing::BoxAnswerer answerer({QStringLiteral("No")});
         remove->trigger();
         ASSERT_EQ(answerer.texts.size(), 1);
-        EXPECT_EQ(answerer.texts.first(), QStringLiteral("Are you sure you want to remove <b>x</b> from your contact list ?"));
+        EXPECT_EQ(answerer.texts.first(), QStringLiteral("Are you sure you want to remove \u2068<b>x</b>\u2069 from your contact list ?"));
         EXPECT_EQ(answerer.formats.first(), Qt::PlainText);
     }
 
@@ -184,6 +184,34 @@ TEST_F(MenusLive, CopyAndDeleteGoThroughTheServer)
     EXPECT_EQ(peer.groupsOnceThey(QStringLiteral("bob"), QStringLiteral("-")), QStringLiteral("-")) << peer.output();
     EXPECT_EQ(groupsOf(QStringLiteral("dave")), QStringLiteral("(none)"));
 
+    session->signOut();
+}
+
+// "Move to" takes carol out of Work into Family: the server keeps her in
+// Family and her other groups, in Work no longer, for both of alice's
+// sessions.
+TEST_F(MenusLive, MoveGoesThroughTheServerAndLeavesTheOldGroup)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.start()) << peer.output();
+    ASSERT_TRUE(signIn());
+    ASSERT_EQ(groupsOf(QStringLiteral("carol")), QStringLiteral("&Family|R&D|Work"));
+    {
+        desktop_ui::ContactActionMenu menu(nullptr, contact(QStringLiteral("carol")), QStringLiteral("Work"), 0xffffu);
+        ASSERT_TRUE(menu_testing::shown(&menu).contains(QStringLiteral("Move to >")));
+        QAction* family = nullptr;
+        for (QAction* entry : menu.moveMenu()->actions()) {
+            if (entry->data().toString() == QStringLiteral("Family"))
+                family = entry;
+        }
+        ASSERT_TRUE(family) << menu_testing::shown(menu.moveMenu()).join(',').toStdString();
+        family->trigger();
+    }
+    const QString expected = QStringLiteral("&Family|Family|R&D");
+    EXPECT_TRUE(test_support::waitUntil([&] { return groupsOf(QStringLiteral("carol")) == expected; }, 10000))
+        << groupsOf(QStringLiteral("carol")).toStdString();
+    EXPECT_EQ(peer.groupsOnceThey(QStringLiteral("carol"), expected), expected) << peer.output();
+    EXPECT_EQ(groupsOf(QStringLiteral("bob")), QStringLiteral("Family")) << "bob is left alone";
     session->signOut();
 }
 

@@ -1,6 +1,7 @@
 // The contact page against the fixture's Prosody: alice signs in with the
 // roster her setup session (slixmpp) gave her, the page lists it, a letter
 // typed in the tree searches it, and signing out clears the search.
+#include "uitestsupport.h"
 #include "command_library/rostercommands.h"
 #include "command_processor/commandprocessor.h"
 #include "object_library/availabilitydata.h"
@@ -102,8 +103,7 @@ TEST_F(PaneLive, AlicesRosterIsListedSearchedAndClearedOnSignOut)
     ASSERT_TRUE(test_support::waitUntil([&] { return shownContacts() == roster; }, 15000))
         << shownContacts().join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(pane->stkContacts->currentWidget(), pane->pageContacts);
-    QDir().mkpath(test_support::binaryDir() + QStringLiteral("/artifacts"));
-    pane->grab().save(test_support::binaryDir() + QStringLiteral("/artifacts/ui-pane-live.png"));
+    ui_test::saveScreenshot(pane, QStringLiteral("ui-pane-live.png"));
 
     pane->treeView->setFocus();
     QTest::keyClick(pane->treeView, Qt::Key_C);

@@ -243,9 +243,7 @@ private:
             dialog->reject();
         } else {
             dialog->selectFile(m_file);
-            const QString artifacts = test_support::binaryDir() + QStringLiteral("/artifacts");
-            QDir().mkpath(artifacts);
-            dialog->grab().save(artifacts + QStringLiteral("/ui-open-any-file-dialog.png"));
+            ui_test::saveScreenshot(dialog, QStringLiteral("ui-open-any-file-dialog.png"));
             static_cast<QDialog*>(dialog)->accept();
         }
     }
