@@ -76,6 +76,8 @@ function(velmora_test name)
   # (test_support::runByCtest), not a reason to skip. GTEST_FILTER in the
   # caller's environment picks cases: GTEST_FILTER='Suite.Case' ctest -R '^program$'.
   add_test(NAME ${name} COMMAND ${name})
+  # What the target sanitized_tests reads to pick the unit test programs.
+  set_property(TARGET ${name} PROPERTY VELMORA_TEST_LABELS "${ARG_LABELS}")
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT VELMORA_UNDER_CTEST=1)
   # Before ctest has timed a run (a fresh build), the live programs, the
@@ -218,12 +220,67 @@ function(velmora_localize_path_definitions)
   endforeach()
 endfunction()
 
-# velmora_build_tests_light()
-#   Called once at the end of the top-level list. Test programs and the
-#   libraries only tests link are compiled with -O1 in optimised builds: the
-#   product's libraries under test keep -O2, and the tests' tables of cases,
-#   matchers and lambdas, which gain nothing from -O2, build a quarter faster.
-function(velmora_build_tests_light)
+# velmora_tune_build()
+#   Called once at the end of the top-level list; the two ways the build
+#   keeps its cost down:
+#   - Test programs and the libraries only tests link are compiled with -O1
+#     in optimised builds: the product's libraries under test keep -O2, and
+#     the tests' tables of cases, matchers and lambdas, which gain nothing
+#     from -O2, build a quarter faster.
+#   - With VELMORA_UNITY_BUILD, the product's libraries compile as unity
+#     builds (CMake joins eight of a library's files into one), which saves
+#     parsing the Qt headers again for each: a library's build takes a third
+#     of the time. In a unity build the files of a batch share one anonymous
+#     namespace, so a helper there (a per-file log(), a constant) needs a
+#     name of its own within its library and namespace; two with the same
+#     name and parameters stop the build with "redefinition of
+#     '...::{anonymous}::name'". The libraries in VELMORA_UNITY_SKIP stay file
+#     by file.
+#   - A target none of whose files declares a Qt meta-object (Q_OBJECT,
+#     Q_GADGET, Q_NAMESPACE) or includes a moc file, as most test programs,
+#     gets no moc step: AUTOMOC would find the same, after a step of its own.
+set(VELMORA_UNITY_SKIP velmora_ui CACHE STRING "Libraries built file by file even in a unity build")
+
+# What AUTOMOC reads of a target: its sources and headers, and the header
+# beside each source file.
+function(_velmora_needs_moc target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_source_dir ${target} SOURCE_DIR)
+  set(files "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${target_source_dir}/${source}")
+    endif()
+    list(APPEND files "${source}")
+    if(source MATCHES "^(.*)\\.(cpp|cc|cxx)$")
+      foreach(suffix .h .hpp .hxx .hh _p.h)
+        list(APPEND files "${CMAKE_MATCH_1}${suffix}")
+      endforeach()
+    endif()
+  endforeach()
+  foreach(file IN LISTS files)
+    if(NOT EXISTS "${file}")
+      get_source_file_property(generated "${file}" TARGET_DIRECTORY ${target} GENERATED)
+      if(generated)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+      continue()
+    endif()
+    file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|[.]moc\"|moc_")
+    if(hits)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+function(velmora_tune_build)
   _velmora_directory_targets("${CMAKE_SOURCE_DIR}" targets)
   set(test_libraries velmora_testsupport velmora_testmain velmora_testmain_gui GTest::gtest GTest::gmock
                      GTest::gtest_main GTest::gmock_main)
@@ -231,6 +288,13 @@ function(velmora_build_tests_light)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
       continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      _velmora_needs_moc(${target} needs_moc)
+      if(NOT needs_moc)
+        set_property(TARGET ${target} PROPERTY AUTOMOC OFF)
+      endif()
     endif()
     get_target_property(links ${target} LINK_LIBRARIES)
     set(is_test FALSE)
@@ -244,8 +308,70 @@ function(velmora_build_tests_light)
     endforeach()
     if(is_test)
       target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:-O1>")
-    elseif(VELMORA_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY")
+    elseif(VELMORA_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY" AND NOT target IN_LIST VELMORA_UNITY_SKIP)
       set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
+      # Generated sources (resource data) define the same names in every file.
+      get_target_property(sources ${target} SOURCES)
+      foreach(source IN LISTS sources)
+        get_source_file_property(generated "${source}" TARGET_DIRECTORY ${target} GENERATED)
+        string(FIND "${source}" "${CMAKE_BINARY_DIR}/" position)
+        if(generated OR position EQUAL 0)
+          set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
     endif()
   endforeach()
+endfunction()
+
+# velmora_sanitized_tests_target()
+#   Called once at the end of the top-level list. The target sanitized_tests
+#   builds the unit test programs made by the CMakeLists.txt of the folders
+#   in VELMORA_SANITIZED_DIRS (paths in the source tree), and nothing else of
+#   those folders: `make check-sanitized` builds it with the sanitizers and
+#   runs the folders' unit cases. A program there is a unit test program
+#   unless its VELMORA_TEST_LABELS property (velmora_test sets it; a program
+#   registered by hand whose unit cases ctest runs sets it too) names no
+#   "unit" label or, without that property, its name ends in _live_tests.
+set(VELMORA_SANITIZED_DIRS "" CACHE STRING "Folders whose unit test programs the target sanitized_tests builds")
+
+function(velmora_sanitized_tests_target)
+  string(REPLACE " " ";" dirs "${VELMORA_SANITIZED_DIRS}")
+  if(NOT dirs)
+    return()
+  endif()
+  _velmora_directory_targets("${CMAKE_SOURCE_DIR}" targets)
+  set(programs "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    set(selected FALSE)
+    foreach(dir IN LISTS dirs)
+      if(target_dir STREQUAL "${CMAKE_SOURCE_DIR}/${dir}")
+        set(selected TRUE)
+      endif()
+    endforeach()
+    get_target_property(labels ${target} VELMORA_TEST_LABELS)
+    if(labels)
+      if(NOT "unit" IN_LIST labels)
+        set(selected FALSE)
+      endif()
+    elseif(target MATCHES "_live_tests$")
+      set(selected FALSE)
+    endif()
+    if(selected)
+      list(APPEND programs ${target})
+    endif()
+  endforeach()
+  foreach(dir IN LISTS dirs)
+    if(NOT EXISTS "${CMAKE_SOURCE_DIR}/${dir}")
+      message(FATAL_ERROR "VELMORA_SANITIZED_DIRS names ${dir}, which is not a folder of the source tree")
+    endif()
+  endforeach()
+  add_custom_target(sanitized_tests)
+  if(programs)
+    add_dependencies(sanitized_tests ${programs})
+  endif()
 endfunction()
