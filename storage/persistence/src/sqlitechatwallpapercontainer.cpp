@@ -106,3 +106,6 @@ bool SQLiteChatWallpaperContainer::removeWallpaper(QString contact)
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG
