@@ -5,7 +5,8 @@
 # make fuzz   builds the stream-parser fuzzer with clang and runs it (SECONDS=60)
 BUILD ?= build
 JOBS ?= $(shell nproc)
-export CCACHE_BASEDIR := $(CURDIR)
+# The compiler cache; CMake points it at this tree (CMakeLists.txt), so a
+# fresh clone of a commit already built elsewhere compiles from the cache.
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -25,19 +26,21 @@ build: configure
 run: build
 	bash scripts/run-client $(BUILD) $(ARGS)
 
-# Unit suites whose objects release themselves from their own signals run again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
-SANITIZED_DIRS ?= commands/command_library commands/command_processor commands/shared_holders commands/translator \
-                  contacts/privacylist contacts/account_manager contacts/profile contacts/gateway_manager media/ibb \
-                  contacts/roster contacts/phonebook contacts/contact_manager \
-                  ui/tests/contactlist jingle/jingle calling/calling
+# The unit cases of these folders run again under AddressSanitizer and
+# UndefinedBehaviorSanitizer: the layers whose objects release themselves from
+# their own signals or hold sockets, transfers and the database, and the
+# contact list's models. Only their unit test programs are built (the target
+# sanitized_tests, cmake/Velmora.cmake), unoptimised with line tables.
+SANITIZED_LAYERS ?= commands contacts transport storage session chat media jingle calling
+SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*/CMakeLists.txt,$(SANITIZED_LAYERS))))) \
+                  ui/tests/contactlist
+SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
 check-sanitized: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
-	  -DVELMORA_BUILD_BENCH=OFF
-	cmake --build $(BUILD)-asan -j $(JOBS) --target foundation_link_check $(foreach d,$(SANITIZED_DIRS),$(d)/all)
-	set -e; for d in $(SANITIZED_DIRS); do \
-	  ctest --test-dir $(BUILD)-asan/$$d -L unit -j $(JOBS) --output-on-failure --timeout 300; done
+	cmake -S . -B $(BUILD)-asan -G Ninja $(SANITIZE_FLAGS) -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)"
+	cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests
+	set -e; export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; for d in $(SANITIZED_DIRS); do \
+	  ctest --test-dir $(BUILD)-asan/$$d -L unit --no-tests=error -j $(JOBS) --output-on-failure --timeout 300; done
 
 check: build check-sanitized
 	bash scripts/run-tests $(BUILD)

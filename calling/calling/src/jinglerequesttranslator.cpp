@@ -15,7 +15,7 @@ namespace translator {
 
 namespace {
 
-logging::LoggerBase& log(logging::LogLevel level, int line)
+logging::LoggerBase& translatorLog(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/jinglerequesttranslator"));
 }
@@ -256,7 +256,7 @@ void JingleRequestTranslator::translateReason(CJingleStanza& request, const QDom
     if (!named.isNull()) {
         const TJingleTerminationReason value =
             JingleTerminationReasonEnum::GetEnumFromDescription(named.tagName()).getValue();
-        log(logging::DEBUG, __LINE__) << "JingleRequestTranslator::translateReason: " << static_cast<int>(value);
+        translatorLog(logging::DEBUG, __LINE__) << "JingleRequestTranslator::translateReason: " << static_cast<int>(value);
         request.SetTerminationReason(value);
     }
     const QDomNode text = reason.firstChildElement(QStringLiteral("text")).firstChild();
@@ -294,19 +294,19 @@ void JingleRequestTranslator::translateContentDescription(CJingleContent* conten
     for (const QDomElement& payload : elementsBelow(description, QStringLiteral("payload-type"))) {
         const QString id = payload.attribute(QStringLiteral("id"));
         if (id.isEmpty()) {
-            log(logging::ERROR, __LINE__) << "Payload type without id!";
+            translatorLog(logging::ERROR, __LINE__) << "Payload type without id!";
             continue;
         }
         const int payloadType = id.toInt();
         if (payloadType < 0 || payloadType > 127) {
-            log(logging::ERROR, __LINE__) << "Payload type out of range: " << payloadType;
+            translatorLog(logging::ERROR, __LINE__) << "Payload type out of range: " << payloadType;
             continue;
         }
         const QString name = payload.attribute(QStringLiteral("name"));
         const int clockRate = payload.attribute(QStringLiteral("clockrate")).toInt();
         CCodec* codec = name.isEmpty() ? CCodec::New(payloadType, clockRate) : CCodec::New(payloadType, name, clockRate);
         if (!codec) {
-            log(logging::ERROR, __LINE__) << "codec is null!";
+            translatorLog(logging::ERROR, __LINE__) << "codec is null!";
             continue;
         }
         if (content->AddCodec(codec) != KNcErrNone)
@@ -390,7 +390,7 @@ command_library::Transaction::TransactionResult JingleRequestTranslator::transla
     const auto request = std::dynamic_pointer_cast<command_library::JingleRequest>(command);
     if (!request) {
         logCastError();
-        log(logging::FATAL, __LINE__)
+        translatorLog(logging::FATAL, __LINE__)
             << "JingleRequestTranslator::translateResult can not convert command to jinglerequest";
         return command_library::Transaction::TRANSACTION_ERROR;
     }

@@ -8,7 +8,7 @@ namespace calling {
 
 namespace {
 
-logging::LoggerBase& log(logging::LogLevel level, int line)
+logging::LoggerBase& receiverLog(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/jinglexmppreceiver"));
 }
@@ -24,7 +24,7 @@ void JingleXMPPReceiver::operator()(std::shared_ptr<command_library::Command> co
     if (!command)
         return;
     if (command->getType() == command_library::JINGLE_ERROR) {
-        log(logging::DEBUG, __LINE__) << "JingleXMPPReceiver::processIqError sending Iq Error To Jingle";
+        receiverLog(logging::DEBUG, __LINE__) << "JingleXMPPReceiver::processIqError sending Iq Error To Jingle";
         if (!m_phone)
             return;
         const auto error = std::dynamic_pointer_cast<command_library::JingleError>(command);
@@ -36,11 +36,11 @@ void JingleXMPPReceiver::operator()(std::shared_ptr<command_library::Command> co
         // the call it names.
         if (!m_phone->ProcessReceivedIqError(error->iqId, error->jid ? error->jid->toString() : QString(),
                                              error->errorCode))
-            log(logging::WARNING, __LINE__) << "processIqError" << ": could not process iq error";
+            receiverLog(logging::WARNING, __LINE__) << "processIqError" << ": could not process iq error";
         return;
     }
     if (command->getType() == command_library::JINGLE_REQUEST) {
-        log(logging::DEBUG, __LINE__)
+        receiverLog(logging::DEBUG, __LINE__)
             << "JingleXMPPReceiver::processIncomingJingleStanza sending incoming stanza to jingle";
         int outcome = -1;
         const auto request = std::dynamic_pointer_cast<command_library::JingleRequest>(command);
@@ -49,11 +49,11 @@ void JingleXMPPReceiver::operator()(std::shared_ptr<command_library::Command> co
         if (m_phone && request && request->getJingleStanza())
             outcome = m_phone->ProcessIncomingJingleStanza(*request->getJingleStanza());
         if (outcome != 0)
-            log(logging::ERROR, __LINE__) << "operator()" << ": process incomming jingle stanza error - error: "
+            receiverLog(logging::ERROR, __LINE__) << "operator()" << ": process incomming jingle stanza error - error: "
                                           << outcome;
         return;
     }
-    log(logging::ERROR, __LINE__) << "JingleXMPPReceiver::operator() unknown command type";
+    receiverLog(logging::ERROR, __LINE__) << "JingleXMPPReceiver::operator() unknown command type";
 }
 
 } // namespace calling

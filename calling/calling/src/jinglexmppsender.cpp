@@ -9,7 +9,7 @@ namespace calling {
 
 namespace {
 
-logging::LoggerBase& log(logging::LogLevel level, int line)
+logging::LoggerBase& senderLog(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/jinglexmppsender"));
 }
@@ -30,7 +30,7 @@ void JingleXMPPSender::setPhone(const std::shared_ptr<CJingleP2PPhone>& phone)
 
 int JingleXMPPSender::SendJingleStanza(CJingleStanza& stanza)
 {
-    log(logging::DEBUG, __LINE__) << "JingleXMPPSender::SendJingleStanza sending Jingle Request";
+    senderLog(logging::DEBUG, __LINE__) << "JingleXMPPSender::SendJingleStanza sending Jingle Request";
     auto request = std::make_shared<command_library::JingleRequest>(stanza);
     request->setTimeout(m_requestTimeout);
     connect(request.get(), &command_library::Transaction::notifyResponseReady, this,
@@ -41,7 +41,7 @@ int JingleXMPPSender::SendJingleStanza(CJingleStanza& stanza)
 
 int JingleXMPPSender::SendIqResult(const QString& iqId, const QString& to)
 {
-    log(logging::DEBUG, __LINE__) << "JingleXMPPSender: Sending Iq Result";
+    senderLog(logging::DEBUG, __LINE__) << "JingleXMPPSender: Sending Iq Result";
     command_processor::CommandProcessor::getInstance()->addCommand(
         std::make_shared<command_library::JingleResult>(iqId, to));
     return 0;
@@ -50,7 +50,7 @@ int JingleXMPPSender::SendIqResult(const QString& iqId, const QString& to)
 int JingleXMPPSender::SendIqError(const QString& iqId, const QString& to, TJingleXmppErrorCode code,
                                   TJingleErrorCondition condition)
 {
-    log(logging::DEBUG, __LINE__) << "JingleXMPPSender: Sending IQ Error";
+    senderLog(logging::DEBUG, __LINE__) << "JingleXMPPSender: Sending IQ Error";
     command_processor::CommandProcessor::getInstance()->addCommand(
         std::make_shared<command_library::JingleError>(iqId, false, to, code, condition));
     return 0;
@@ -59,12 +59,12 @@ int JingleXMPPSender::SendIqError(const QString& iqId, const QString& to, TJingl
 void JingleXMPPSender::onResponseReady(command_library::Transaction::TransactionResult result)
 {
     if (!m_phone) {
-        log(logging::FATAL, __LINE__) << "JingleXMPPSender: the response is ready but the phone is NULL";
+        senderLog(logging::FATAL, __LINE__) << "JingleXMPPSender: the response is ready but the phone is NULL";
         return;
     }
     auto* request = qobject_cast<command_library::JingleRequest*>(sender());
     if (!request) {
-        log(logging::ERROR, __LINE__) << "JingleXMPPSender::onResponseReady Error when trying to downcast a sender ";
+        senderLog(logging::ERROR, __LINE__) << "JingleXMPPSender::onResponseReady Error when trying to downcast a sender ";
         return;
     }
     // The phone may end the call, and with it drop the last reference to
@@ -75,18 +75,18 @@ void JingleXMPPSender::onResponseReady(command_library::Transaction::Transaction
     const QString from = fromJid ? fromJid->toString() : QString();
     switch (result) {
     case command_library::Transaction::TRANSACTION_SUCCESS:
-        log(logging::DEBUG, __LINE__) << "JingleXMPPSender::onResponseReady ACK";
+        senderLog(logging::DEBUG, __LINE__) << "JingleXMPPSender::onResponseReady ACK";
         phone->ProcessIqAck(id);
         break;
     case command_library::Transaction::TRANSACTION_ERROR:
-        log(logging::ERROR, __LINE__) << "JingleXMPPSender jingle request error";
+        senderLog(logging::ERROR, __LINE__) << "JingleXMPPSender jingle request error";
         if (!phone->ProcessIqError(id, from, request->errorCode))
-            log(logging::ERROR, __LINE__) << "onResponseReady" << ": could not process iq error";
+            senderLog(logging::ERROR, __LINE__) << "onResponseReady" << ": could not process iq error";
         break;
     case command_library::Transaction::TRANSACTION_TIMEOUT:
-        log(logging::ERROR, __LINE__) << "JingleXMPPSender jingle request timeout ";
+        senderLog(logging::ERROR, __LINE__) << "JingleXMPPSender jingle request timeout ";
         if (!phone->ProcessIqError(id, from, EJingleXmppServiceUnavailable))
-            log(logging::ERROR, __LINE__) << "onResponseReady" << ": could not process iq timeout error";
+            senderLog(logging::ERROR, __LINE__) << "onResponseReady" << ": could not process iq timeout error";
         break;
     default:
         break;

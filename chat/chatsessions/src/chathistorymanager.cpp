@@ -17,7 +17,7 @@ using object_library::ChatHistoryData;
 
 namespace {
 
-const int LOGIN_STEP = 7;
+const int HISTORY_LOGIN_STEP = 7;
 
 // The table keeps texts as given and refuses a null one: an empty line is
 // stored as the empty text.
@@ -46,7 +46,7 @@ ChatHistoryManager* ChatHistoryManager::getInstance()
 
 void ChatHistoryManager::registerLoginStep()
 {
-    session_manager::LoginSequenceController::registerStepManager(LOGIN_STEP, [] { return getInstance(); });
+    session_manager::LoginSequenceController::registerStepManager(HISTORY_LOGIN_STEP, [] { return getInstance(); });
 }
 
 ChatHistoryManager::ChatHistoryManager() = default;

@@ -25,7 +25,7 @@ using object_library::JabberId;
 
 namespace {
 
-constexpr int LOGIN_STEP = 11;
+constexpr int ROOMS_LOGIN_STEP = 11;
 
 QString keyOf(const QString& jid)
 {
@@ -58,7 +58,7 @@ ChatroomManager* ChatroomManager::getInstance()
 void ChatroomManager::registerLoginStep()
 {
     translator::addChatSessionTranslators(QStringLiteral("chatrooms"), &translator::subscribeChatroomTranslators);
-    session_manager::LoginSequenceController::registerStepManager(LOGIN_STEP, [] { return getInstance(); });
+    session_manager::LoginSequenceController::registerStepManager(ROOMS_LOGIN_STEP, [] { return getInstance(); });
 }
 
 ChatroomManager::ChatroomManager()

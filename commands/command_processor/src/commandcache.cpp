@@ -8,7 +8,7 @@ namespace command_processor {
 
 namespace {
 
-logging::LoggerBase& log(logging::LogLevel level, int line)
+logging::LoggerBase& cacheLog(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/commandcache"));
 }
@@ -38,9 +38,9 @@ void CommandCache::addCommand(std::shared_ptr<command_library::Command> command)
 {
     if (!command)
         return;
-    log(logging::DEBUG, __LINE__) << "CommandCache: New pending command: " << command->toString();
+    cacheLog(logging::DEBUG, __LINE__) << "CommandCache: New pending command: " << command->toString();
     if (m_pending.size() >= MAX_PENDING_COMMANDS) {
-        log(logging::ERROR, __LINE__)
+        cacheLog(logging::ERROR, __LINE__)
             << "CommandCache: An incoming command was discarted because too many commands wait for a receiver "
             << m_pending.first().getCommand()->toString();
         m_pending.removeFirst();
@@ -75,11 +75,11 @@ void CommandCache::timerEvent(QTimerEvent* event)
     QList<std::shared_ptr<command_library::Command>> finished;
     for (const PendingCommand& pending : walk) {
         const auto command = pending.getCommand();
-        log(logging::DEBUG, __LINE__) << "CommandCache: Trying to dispatch pending command: " << command->toString();
+        cacheLog(logging::DEBUG, __LINE__) << "CommandCache: Trying to dispatch pending command: " << command->toString();
         if (m_registry.dispatchCommand(command)) {
             finished.append(command);
         } else if (pending.isObsolete()) {
-            log(logging::ERROR, __LINE__)
+            cacheLog(logging::ERROR, __LINE__)
                 << "CommandCache: An incoming command was discarted because it could not be dispatched"
                 << command->toString();
             finished.append(command);

@@ -22,7 +22,7 @@ ContactBase::AvatarSource& avatarSource()
     return source;
 }
 
-logging::LoggerBase& log(logging::LogLevel level, int line)
+logging::LoggerBase& contactLog(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/contactbase.cpp"));
 }
@@ -123,11 +123,11 @@ void ContactBase::updatePresence(std::shared_ptr<object_library::JabberId> jid,
                                  std::shared_ptr<object_library::AvailabilityData> availability)
 {
     if (!jid) {
-        log(logging::WARNING, __LINE__) << "updatePresence" << ": JabberId pointer is null!";
+        contactLog(logging::WARNING, __LINE__) << "updatePresence" << ": JabberId pointer is null!";
         return;
     }
     if (!availability) {
-        log(logging::WARNING, __LINE__) << "updatePresence" << ": AvailabilityData pointer is null!";
+        contactLog(logging::WARNING, __LINE__) << "updatePresence" << ": AvailabilityData pointer is null!";
         return;
     }
     const QString name = jid->getResource();
@@ -136,7 +136,7 @@ void ContactBase::updatePresence(std::shared_ptr<object_library::JabberId> jid,
         it = m_resources.insert(name, std::make_shared<Resource>(jid, name));
     const std::shared_ptr<Resource> resource = it.value();
     if (!resource) {
-        log(logging::WARNING, __LINE__) << "updatePresence" << ":  Resource pointer is null!";
+        contactLog(logging::WARNING, __LINE__) << "updatePresence" << ":  Resource pointer is null!";
         return;
     }
     const auto previous = resource->getAvailabilityData();
@@ -178,7 +178,7 @@ ContactBase::AvatarPtr ContactBase::getBigAvatar()
     if (m_bigAvatar)
         return m_bigAvatar;
     if (!bigAvatarSource()) {
-        log(logging::WARNING, __LINE__) << "getBigAvatar" << ": no source of big avatars registered";
+        contactLog(logging::WARNING, __LINE__) << "getBigAvatar" << ": no source of big avatars registered";
         return nullptr;
     }
     m_bigAvatar = bigAvatarSource()(getJabberId());

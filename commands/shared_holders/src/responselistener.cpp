@@ -8,7 +8,7 @@ namespace shared {
 
 namespace {
 
-logging::LoggerBase& log(logging::LogLevel level, int line)
+logging::LoggerBase& listenerLog(logging::LogLevel level, int line)
 {
     return logging::LogManager::getInstance()->getLogger(level, line, QStringLiteral("src/responselistener.cpp"));
 }
@@ -37,7 +37,7 @@ void ResponseListener::assignTransaction(std::shared_ptr<command_library::Transa
         m_connection = connect(m_transaction.get(), &command_library::Transaction::notifyResponseReady, this,
                                &ResponseListener::onResponseReady);
     if (!m_connection)
-        log(logging::DEBUG, __LINE__) << "assignTransaction" << ": failure in connecting signal with slot!";
+        listenerLog(logging::DEBUG, __LINE__) << "assignTransaction" << ": failure in connecting signal with slot!";
 }
 
 void ResponseListener::release()
@@ -58,7 +58,7 @@ void ResponseListener::onResponseReady(command_library::Transaction::Transaction
     const QPointer<QObject> alive(this);
     const std::shared_ptr<command_library::Transaction> transaction = m_transaction;
     if (!transaction) {
-        log(logging::ERROR, __LINE__) << "ResponseListener::onResponseReady but transaction is null!";
+        listenerLog(logging::ERROR, __LINE__) << "ResponseListener::onResponseReady but transaction is null!";
         processErrorResponse();
         return;
     }
@@ -73,7 +73,7 @@ void ResponseListener::onResponseReady(command_library::Transaction::Transaction
         processTimeoutResponse();
         break;
     default:
-        log(logging::ERROR, __LINE__) << "ResponseListener::onResponseReady with unknown result "
+        listenerLog(logging::ERROR, __LINE__) << "ResponseListener::onResponseReady with unknown result "
                                       << static_cast<int>(result) << " for transaction:" << transaction->toString();
     }
     // A handler that already took a new transaction keeps it.
@@ -83,28 +83,28 @@ void ResponseListener::onResponseReady(command_library::Transaction::Transaction
 
 void ResponseListener::processSuccessfulResponse()
 {
-    log(logging::DEBUG, __LINE__) << "ResponseListener::processSuccessfulResponse for transaction "
+    listenerLog(logging::DEBUG, __LINE__) << "ResponseListener::processSuccessfulResponse for transaction "
                                   << (m_transaction ? m_transaction->toString() : QString());
 }
 
 void ResponseListener::processErrorResponse()
 {
     if (m_transaction)
-        log(logging::WARNING, __LINE__) << "ResponseListener::processErrorResponse for transaction "
+        listenerLog(logging::WARNING, __LINE__) << "ResponseListener::processErrorResponse for transaction "
                                         << m_transaction->toString();
     else
-        log(logging::ERROR, __LINE__) << "ResponseListener::processErrorResponse but transaction is null!";
+        listenerLog(logging::ERROR, __LINE__) << "ResponseListener::processErrorResponse but transaction is null!";
 }
 
 void ResponseListener::processTimeoutResponse()
 {
-    log(logging::INFO, __LINE__) << "ResponseListener::processTimeoutResponse for transaction "
+    listenerLog(logging::INFO, __LINE__) << "ResponseListener::processTimeoutResponse for transaction "
                                  << (m_transaction ? m_transaction->toString() : QString());
 }
 
 void ResponseListener::logCastError()
 {
-    log(logging::ERROR, __LINE__) << "Error when converting command from base type to subtype";
+    listenerLog(logging::ERROR, __LINE__) << "Error when converting command from base type to subtype";
 }
 
 } // namespace shared

@@ -377,3 +377,6 @@ int CJingleP2PPhone::EndSession(int callId, bool notify, TJingleTerminationReaso
         iIceInterface.CallEnded();
     return CJinglePhone::EndSession(callId, notify, reason, text);
 }
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef PHONE_LOG

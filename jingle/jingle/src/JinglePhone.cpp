@@ -839,3 +839,6 @@ int CJinglePhone::PlayConnectionErrorRingtone(int callId)
     return iConnectionErrorRingtone.isEmpty() ? KNcErrOutOfRange
                                               : StartRingtone(callId, iConnectionErrorRingtone, false);
 }
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef PHONE_LOG

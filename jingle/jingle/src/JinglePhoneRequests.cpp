@@ -294,3 +294,6 @@ int CJinglePhone::ProcessPresenceUnavailable(const QString& jid)
     }
     return KNcErrNone;
 }
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef PHONE_LOG

@@ -16,7 +16,7 @@ namespace avatar {
 
 namespace {
 
-QString jidText(const std::shared_ptr<object_library::JabberId>& jid)
+QString ibbJidText(const std::shared_ptr<object_library::JabberId>& jid)
 {
     return jid ? jid->toString() : QString();
 }
@@ -66,13 +66,13 @@ void IbbAvatar::refresh()
         return;
     const qint64 age = secondsSinceLastRefresh();
     if (age >= 0 && age <= getMinimumSeconds()) {
-        LOG_ENTRY(DEBUG) << "refresh" << ": request dismissed; timeout not expired yet " << jidText(getJabberId());
+        LOG_ENTRY(DEBUG) << "refresh" << ": request dismissed; timeout not expired yet " << ibbJidText(getJabberId());
         return;
     }
-    LOG_ENTRY(DEBUG) << "refresh" << ": Asking refresh of Avatar for JID " << jidText(getJabberId());
+    LOG_ENTRY(DEBUG) << "refresh" << ": Asking refresh of Avatar for JID " << ibbJidText(getJabberId());
     bool cached = false;
     if (!isBig() && readDataFromPersistence()) {
-        LOG_ENTRY(DEBUG) << "refresh" << ": Avatar data read from persistence for JID " << jidText(getJabberId());
+        LOG_ENTRY(DEBUG) << "refresh" << ": Avatar data read from persistence for JID " << ibbJidText(getJabberId());
         cached = true;
     }
     if (!cached) {
@@ -105,7 +105,7 @@ void IbbAvatar::processSuccessfulResponse()
     }
     m_receivedMd5 = request->getServerMD5();
     if (m_receivedMd5.isEmpty()) {
-        LOG_ENTRY(DEBUG) << "processSuccessfulResponse" << "New avatar arrived for JID " << jidText(getJabberId());
+        LOG_ENTRY(DEBUG) << "processSuccessfulResponse" << "New avatar arrived for JID " << ibbJidText(getJabberId());
         shared::DataContainer::processSuccessfulResponse();
         return;
     }
@@ -165,7 +165,7 @@ void IbbAvatar::onSessionEnded(QString sid, bool ok)
         setServerMD5(m_receivedMd5);
         if (!readDataFromPersistence())
             LOG_ENTRY(WARNING) << "onSessionEnded" << " Unable to read avatar from file ";
-        LOG_ENTRY(DEBUG) << "onSessionEnded" << ": New avatar arrived for JID " << jidText(getJabberId());
+        LOG_ENTRY(DEBUG) << "onSessionEnded" << ": New avatar arrived for JID " << ibbJidText(getJabberId());
         shared::DataContainer::processSuccessfulResponse();
         return;
     }

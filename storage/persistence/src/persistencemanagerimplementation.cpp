@@ -385,3 +385,6 @@ bool PersistenceManagerImplementation::upgradeToVersion6()
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

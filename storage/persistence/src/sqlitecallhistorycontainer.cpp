@@ -78,3 +78,6 @@ QList<std::shared_ptr<CallHistoryEntryData>> SQLiteCallHistoryContainer::getList
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

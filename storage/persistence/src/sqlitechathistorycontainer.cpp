@@ -676,3 +676,6 @@ void SQLiteChatHistoryContainer::exportChatHistory(const QString& contact, const
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

@@ -320,3 +320,6 @@ void SQLiteChatHistoryExporter::run()
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

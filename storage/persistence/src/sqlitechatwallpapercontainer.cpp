@@ -164,3 +164,6 @@ bool SQLiteChatWallpaperContainer::replaceWallpaper(QString contact, const QByte
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

@@ -265,3 +265,6 @@ bool SQLiteFilesContainer::isFirstUsage() const
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

@@ -235,3 +235,6 @@ void SqliteRosterContainer::deleteContact(std::shared_ptr<JabberId> jid)
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

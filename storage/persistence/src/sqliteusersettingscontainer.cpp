@@ -82,3 +82,6 @@ QVariant SQLiteUserSettingsContainer::getValue(const UserSettings& key)
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

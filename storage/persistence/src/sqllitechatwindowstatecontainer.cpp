@@ -139,3 +139,6 @@ void SQLLiteChatWindowStateContainer::shutdown()
 }
 
 } // namespace persistence
+
+// The macro is this file's own: the library compiles in unity batches.
+#undef LOG

@@ -10,7 +10,7 @@
 
 namespace persistence {
 
-enum UserSettingsKey {
+enum UserSettingsKey : int {
     SAVE_CHAT_HISTORY = 0,
     CHAT_HISTORY_MESSAGES = 1,
     LAST_FB_DEPRECATED_ALERT = 2,

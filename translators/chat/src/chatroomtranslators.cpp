@@ -16,7 +16,7 @@ using namespace command_library;
 
 namespace {
 
-const QString CLIENT_NAMESPACE = QStringLiteral("jabber:client");
+const QString ROOM_CLIENT_NAMESPACE = QStringLiteral("jabber:client");
 const QString MUC_NAMESPACE = QStringLiteral("http://jabber.org/protocol/muc");
 const QString MUC_USER_NAMESPACE = QStringLiteral("http://jabber.org/protocol/muc#user");
 const QString MUC_OWNER_NAMESPACE = QStringLiteral("http://jabber.org/protocol/muc#owner");
@@ -178,7 +178,7 @@ TranslatorBase::StanzaPtr LeaveChatroomTranslator::translateCommand(CommandPtr c
                             "base(command_library::Command) to subtype(command_library::LeaveChatroom)";
         return nullptr;
     }
-    auto document = stanza::newDocument(QStringLiteral("presence"), CLIENT_NAMESPACE);
+    auto document = stanza::newDocument(QStringLiteral("presence"), ROOM_CLIENT_NAMESPACE);
     QDomElement root = stanza::root(document);
     stanza::setAttribute(root, QStringLiteral("to"), leave->getFromJid()->toString());
     stanza::setAttribute(root, QStringLiteral("type"), QStringLiteral("unavailable"));
@@ -198,7 +198,7 @@ TranslatorBase::StanzaPtr MultiUserChatPresenceTranslator::translateCommand(Comm
                             "base(command_library::Command) to subtype(command_library::MultiUserChatPresence)";
         return nullptr;
     }
-    auto document = stanza::newDocument(QStringLiteral("presence"), CLIENT_NAMESPACE);
+    auto document = stanza::newDocument(QStringLiteral("presence"), ROOM_CLIENT_NAMESPACE);
     QDomElement root = stanza::root(document);
     stanza::setAttribute(root, QStringLiteral("to"), enter->getFromJid()->toString());
     QDomElement x = stanza::appendElement(root, QStringLiteral("x"), MUC_NAMESPACE);
@@ -221,7 +221,7 @@ TranslatorBase::StanzaPtr ConfigureChatroomRequestTranslator::translateCommand(C
                             "from base(command_library::Command) to subtype(command_library::ConfigureChatroomRequest)";
         return nullptr;
     }
-    auto document = stanza::newDocument(QStringLiteral("iq"), CLIENT_NAMESPACE);
+    auto document = stanza::newDocument(QStringLiteral("iq"), ROOM_CLIENT_NAMESPACE);
     QDomElement root = stanza::root(document);
     stanza::setAttribute(root, QStringLiteral("id"), request->getTransactionId());
     stanza::setAttribute(root, QStringLiteral("type"), QStringLiteral("get"));
@@ -300,7 +300,7 @@ TranslatorBase::StanzaPtr SetChatroomConfigurationTranslator::translateCommand(C
         LOG_ENTRY(ERROR) << "SetChatroomConfigurationTranslator::translateCommand: Error when tried to take form data";
         return nullptr;
     }
-    auto document = stanza::newDocument(QStringLiteral("iq"), CLIENT_NAMESPACE);
+    auto document = stanza::newDocument(QStringLiteral("iq"), ROOM_CLIENT_NAMESPACE);
     QDomElement root = stanza::root(document);
     stanza::setAttribute(root, QStringLiteral("id"), submit->getTransactionId());
     stanza::setAttribute(root, QStringLiteral("type"), QStringLiteral("set"));
@@ -355,7 +355,7 @@ TranslatorBase::StanzaPtr GroupChatInvitationTranslator::translateCommand(Comman
                             "base(command_library::Command) to subtype(command_library::GroupChatInvitation)";
         return nullptr;
     }
-    auto document = stanza::newDocument(QStringLiteral("message"), CLIENT_NAMESPACE);
+    auto document = stanza::newDocument(QStringLiteral("message"), ROOM_CLIENT_NAMESPACE);
     QDomElement root = stanza::root(document);
     stanza::setAttribute(root, QStringLiteral("to"), invitation->getFromJid()->toString());
     QDomElement x = stanza::appendElement(root, QStringLiteral("x"), MUC_USER_NAMESPACE);

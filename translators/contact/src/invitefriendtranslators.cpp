@@ -22,7 +22,7 @@ using Attributes = QList<QPair<QString, QString>>;
 
 const QString INVITE_LABEL = QStringLiteral("invite.");
 const QString CODE = QStringLiteral("iso_639_3_code");
-const QString NAME = QStringLiteral("iso_639_3_name");
+const QString LANGUAGE_NAME = QStringLiteral("iso_639_3_name");
 
 // The request to the invite component of the signed-in server. Without a
 // server domain there is no component to ask: sending to "invite." alone
@@ -116,8 +116,8 @@ Transaction::TransactionResult InviteFriendLanguagesTranslator::translateResult(
     // the code and the language; a code met twice keeps its last name.
     QMap<QString, QString> languages;
     for (QDomElement element = firstLanguage(reply); !element.isNull(); element = element.nextSiblingElement()) {
-        if (element.hasAttribute(CODE) && element.hasAttribute(NAME))
-            languages.insert(element.attribute(CODE), element.attribute(NAME));
+        if (element.hasAttribute(CODE) && element.hasAttribute(LANGUAGE_NAME))
+            languages.insert(element.attribute(CODE), element.attribute(LANGUAGE_NAME));
     }
     if (languages.isEmpty()) {
         LOG_ENTRY(ERROR) << "InviteFriendLanguagesTranslator::TransactionResult: Error when tried to take form data";

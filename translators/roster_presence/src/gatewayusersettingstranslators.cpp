@@ -50,7 +50,7 @@ std::shared_ptr<T> narrow(const TranslatorBase::CommandPtr& command, const char*
 // The request a reply answers, when the command is of that kind, a reply came
 // and it is no error; the gateway's type is read in any letter case.
 template <typename T>
-std::shared_ptr<T> acceptedRequest(const TranslatorBase::CommandPtr& command, const TranslatorBase::StanzaPtr& reply)
+std::shared_ptr<T> acceptedSettingsRequest(const TranslatorBase::CommandPtr& command, const TranslatorBase::StanzaPtr& reply)
 {
     const auto request = replies::answeredRequest<T>(command, reply, " error getting command");
     if (!request || replies::isErrorReply(reply, *request, Qt::CaseInsensitive))
@@ -72,7 +72,7 @@ TranslatorBase::StanzaPtr GetGatewayUserSettingsTranslator::translateCommand(Com
 
 Transaction::TransactionResult GetGatewayUserSettingsTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const auto request = acceptedRequest<GetGatewayUserSettings>(command, reply);
+    const auto request = acceptedSettingsRequest<GetGatewayUserSettings>(command, reply);
     if (!request)
         return Transaction::TRANSACTION_ERROR;
     const auto document = reply->getStanza();
@@ -116,7 +116,7 @@ TranslatorBase::StanzaPtr SetGatewayUserSettingsTranslator::translateCommand(Com
 
 Transaction::TransactionResult SetGatewayUserSettingsTranslator::translateResult(CommandPtr command, StanzaPtr reply)
 {
-    const bool accepted = acceptedRequest<SetGatewayUserSettings>(command, reply) != nullptr;
+    const bool accepted = acceptedSettingsRequest<SetGatewayUserSettings>(command, reply) != nullptr;
     return accepted ? Transaction::TRANSACTION_SUCCESS : Transaction::TRANSACTION_ERROR;
 }
 

@@ -16,7 +16,7 @@ class HttpRequest : public QObject
 {
     Q_OBJECT
 public:
-    enum RequestTypes { GET = 0, POST = 1, HEAD = 2, PUT = 3 };
+    enum RequestTypes : int { GET = 0, POST = 1, HEAD = 2, PUT = 3 };
 
     HttpRequest(const RequestTypes& type, const QNetworkRequest& request, const QByteArray& body);
 

@@ -477,7 +477,13 @@ TEST_P(OversizedStanza, IsRefusedAtTheDefaultLimitsWithBoundedMemory)
     EXPECT_LE(fed, c.refusedAfter + chunk.size());
     EXPECT_FALSE(handler.isInsideStanza());
     EXPECT_TRUE(recorder.stanzas.isEmpty());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in quarantine and pads each with
+    // red zones: the peak then measures the sanitizer, not the handler.
+    (void)growth;
+#else
     EXPECT_LT(growth, c.maxPeakGrowthKb) << "peak growth in kB";
+#endif
 }
 
 const qint64 eightMiB = 8 * 1024 * 1024;
