@@ -33,7 +33,7 @@ run: build
 # sanitized_tests, cmake/Velmora.cmake), unoptimised with line tables.
 SANITIZED_LAYERS ?= commands contacts transport storage session chat media jingle calling
 SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*/CMakeLists.txt,$(SANITIZED_LAYERS))))) \
-                  ui/tests/contactlist
+                  ui/tests/contactlist ui/tests/pickers ui/tests/cards
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
 check-sanitized: deps
@@ -50,6 +50,7 @@ bench: build
 
 fuzz: deps
 	bash bench/stream_parser/fuzz/run-fuzzer.sh $(BUILD)-fuzz $(or $(SECONDS),60)
+	bash jingle/nath/fuzz/run-fuzzer.sh $(BUILD)-fuzz $(or $(SECONDS),60)
 
 clean:
 	rm -rf $(BUILD)
