@@ -74,6 +74,23 @@ QString GroupWindowController::allGroupDisplayName()
     return QCoreApplication::translate("RosterGroups", roster::RosterManager::ALL_GROUP_NAME);
 }
 
+bool GroupWindowController::checkNewGroupName(const QString& name)
+{
+    auto* editor = nameController();
+    auto refuse = [editor](const char* message) {
+        if (editor)
+            editor->setErrorMessage(groupText(message));
+        return false;
+    };
+    if (name.isEmpty())
+        return refuse("Please enter a group name");
+    if (!Validator().validateGroupname(name))
+        return refuse("The group name is not valid");
+    if (name == QLatin1String(roster::RosterManager::ALL_GROUP_NAME) || name == allGroupDisplayName())
+        return refuse("The group name already exists");
+    return true;
+}
+
 void GroupWindowController::initialize(ContactList available, ContactSelectionWidgetController::PresenceList heldBack,
                                        ContactList preselected)
 {
@@ -200,19 +217,7 @@ void CreateGroupController::setLabels()
 
 bool CreateGroupController::validateGroupName(QString name)
 {
-    auto* editor = nameController();
-    auto refuse = [editor](const char* message) {
-        if (editor)
-            editor->setErrorMessage(groupText(message));
-        return false;
-    };
-    if (name.isEmpty())
-        return refuse("Please enter a group name");
-    if (!Validator().validateGroupname(name))
-        return refuse("The group name is not valid");
-    if (name == QLatin1String(roster::RosterManager::ALL_GROUP_NAME) || name == allGroupDisplayName())
-        return refuse("The group name already exists");
-    return true;
+    return checkNewGroupName(name);
 }
 
 bool CreateGroupController::groupAction()
@@ -267,19 +272,7 @@ void EditGroupController::setLabels()
 
 bool EditGroupController::validateGroupName(QString name)
 {
-    auto* editor = nameController();
-    auto refuse = [editor](const char* message) {
-        if (editor)
-            editor->setErrorMessage(groupText(message));
-        return false;
-    };
-    if (name.isEmpty())
-        return refuse("Please enter a group name");
-    if (!Validator().validateGroupname(name))
-        return refuse("The group name is not valid");
-    if (name == QLatin1String(roster::RosterManager::ALL_GROUP_NAME) || name == allGroupDisplayName())
-        return refuse("The group name already exists");
-    return true;
+    return checkNewGroupName(name);
 }
 
 bool EditGroupController::groupAction()

@@ -75,6 +75,9 @@ public Q_SLOTS:
 protected:
     // The translation of the all-contacts group's name, as the list shows it.
     static QString allGroupDisplayName();
+    // The name rules a new group name meets; a refusal is shown on the name
+    // editor's error line.
+    bool checkNewGroupName(const QString& name);
 
 private:
     GroupNameEditorWidgetController* m_name = nullptr;
