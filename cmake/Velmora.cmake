@@ -239,7 +239,7 @@ endfunction()
 #   - A target none of whose files declares a Qt meta-object (Q_OBJECT,
 #     Q_GADGET, Q_NAMESPACE) or includes a moc file, as most test programs,
 #     gets no moc step: AUTOMOC would find the same, after a step of its own.
-set(VELMORA_UNITY_SKIP velmora_ui CACHE STRING "Libraries built file by file even in a unity build")
+set(VELMORA_UNITY_SKIP "" CACHE STRING "Libraries built file by file even in a unity build")
 
 # What AUTOMOC reads of a target: its sources and headers, and the header
 # beside each source file.
@@ -311,11 +311,22 @@ function(velmora_tune_build)
     elseif(VELMORA_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY" AND NOT target IN_LIST VELMORA_UNITY_SKIP)
       set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
       # Generated sources (resource data) define the same names in every file.
+      # The X11 headers define macros (None, Bool, Status, Type...) that would
+      # break the Qt headers of every later file of a batch.
       get_target_property(sources ${target} SOURCES)
+      get_target_property(target_source_dir ${target} SOURCE_DIR)
       foreach(source IN LISTS sources)
         get_source_file_property(generated "${source}" TARGET_DIRECTORY ${target} GENERATED)
         string(FIND "${source}" "${CMAKE_BINARY_DIR}/" position)
-        if(generated OR position EQUAL 0)
+        set(x11 "")
+        set(path "${source}")
+        if(NOT IS_ABSOLUTE "${path}")
+          set(path "${target_source_dir}/${path}")
+        endif()
+        if(NOT generated AND path MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS "${path}")
+          file(STRINGS "${path}" x11 REGEX "^#[ \t]*include[ \t]*<X11/")
+        endif()
+        if(generated OR position EQUAL 0 OR x11)
           set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
       endforeach()

@@ -10,7 +10,7 @@ namespace desktop_ui {
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLogin1Path = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 } // namespace
 
@@ -24,7 +24,7 @@ SleepWatcher::SleepWatcher(QObject* parent)
     }
     // Naming the service makes the bus library pass only the signals of
     // the name's current owner.
-    m_watching = bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
+    m_watching = bus.connect(kService, kLogin1Path, kManager, QStringLiteral("PrepareForSleep"), this,
                              SLOT(onPrepareForSleep(bool)));
     if (!m_watching) {
         LOG_ENTRY(WARNING) << "SleepWatcher: could not listen to logind: " << bus.lastError().message();
@@ -36,7 +36,7 @@ SleepWatcher::SleepWatcher(QObject* parent)
 SleepWatcher::~SleepWatcher()
 {
     if (m_watching)
-        QDBusConnection::systemBus().disconnect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
+        QDBusConnection::systemBus().disconnect(kService, kLogin1Path, kManager, QStringLiteral("PrepareForSleep"), this,
                                                 SLOT(onPrepareForSleep(bool)));
 }
 
@@ -44,7 +44,7 @@ void SleepWatcher::takeDelayLock()
 {
     if (m_lock.isValid())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kLogin1Path, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Velmora") << QStringLiteral("Signing out before sleeping")
          << QStringLiteral("delay");
     QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call, QDBus::Block, 5000);

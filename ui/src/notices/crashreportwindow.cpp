@@ -25,11 +25,11 @@
 
 namespace {
 
-const char* const kContext = "CrashReportWindowClass";
+const char* const kCrashReportContext = "CrashReportWindowClass";
 
 QString text(const char* source)
 {
-    return QCoreApplication::translate(kContext, source);
+    return QCoreApplication::translate(kCrashReportContext, source);
 }
 
 QPushButton* button(QWidget* parent, const char* name)

@@ -56,7 +56,7 @@ Q_DECLARE_METATYPE(NotificationImage)
 namespace desktop_ui {
 
 namespace {
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 const QString kIcon = QStringLiteral(":/presence/velmorachat.png");
 
@@ -93,7 +93,7 @@ FreedesktopNotifier::FreedesktopNotifier()
 {
     qDBusRegisterMetaType<NotificationImage>();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    m_proxy = new NotificationsProxy(serviceName, kPath, bus, this);
+    m_proxy = new NotificationsProxy(serviceName, kNotificationsPath, bus, this);
     // Signals bound to the well-known name reach these slots only from the
     // name's current owner.
     connect(m_proxy, &NotificationsProxy::ActionInvoked, this, &FreedesktopNotifier::onActionInvoked);

@@ -9,7 +9,7 @@
 namespace {
 
 template <typename Layout>
-Layout* tightLayout(QWidget* parent, const char* name)
+Layout* tightMainLayout(QWidget* parent, const char* name)
 {
     auto* layout = parent ? new Layout(parent) : new Layout();
     layout->setObjectName(QString::fromLatin1(name));
@@ -44,13 +44,13 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
     }
     container->setPalette(palette);
     container->setAutoFillBackground(false);
-    verticalLayout = tightLayout<QVBoxLayout>(container, "verticalLayout");
+    verticalLayout = tightMainLayout<QVBoxLayout>(container, "verticalLayout");
 
     mainContainerStack = new QStackedWidget(container);
     mainContainerStack->setObjectName(QStringLiteral("mainContainerStack"));
     pageContacts = new QWidget();
     pageContacts->setObjectName(QStringLiteral("pageContacts"));
-    gridLayoutContacts = tightLayout<QGridLayout>(pageContacts, "gridLayout");
+    gridLayoutContacts = tightMainLayout<QGridLayout>(pageContacts, "gridLayout");
     contactListContainer = new desktop_ui::ContactListContainer(pageContacts);
     contactListContainer->setObjectName(QStringLiteral("contactListContainer"));
     gridLayoutContacts->addWidget(contactListContainer, 0, 0);
@@ -58,7 +58,7 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
 
     pageChatrooms = new QWidget();
     pageChatrooms->setObjectName(QStringLiteral("pageChatrooms"));
-    gridLayoutChatrooms = tightLayout<QGridLayout>(pageChatrooms, "gridLayout_2");
+    gridLayoutChatrooms = tightMainLayout<QGridLayout>(pageChatrooms, "gridLayout_2");
     chatroomListContainer = new QWidget(pageChatrooms);
     chatroomListContainer->setObjectName(QStringLiteral("chatroomListContainer"));
     chatroomListContainer->setMinimumSize(13, 5);
@@ -67,7 +67,7 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
 
     pageDialpad = new QWidget();
     pageDialpad->setObjectName(QStringLiteral("pageDialpad"));
-    verticalLayoutDialpad = tightLayout<QVBoxLayout>(pageDialpad, "verticalLayout_2");
+    verticalLayoutDialpad = tightMainLayout<QVBoxLayout>(pageDialpad, "verticalLayout_2");
     dialpadContainer = new desktop_ui::DialPadContainerWidget(pageDialpad);
     dialpadContainer->setObjectName(QStringLiteral("dialpadContainer"));
     verticalLayoutDialpad->addWidget(dialpadContainer);
@@ -75,7 +75,7 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
 
     pageMessages = new QWidget();
     pageMessages->setObjectName(QStringLiteral("pageMessages"));
-    gridLayoutMessages = tightLayout<QGridLayout>(pageMessages, "gridLayout_3");
+    gridLayoutMessages = tightMainLayout<QGridLayout>(pageMessages, "gridLayout_3");
     gridLayoutMessages->setSpacing(6);
     messagesContainer = new desktop_ui::MessagesContainerWidget(pageMessages);
     messagesContainer->setObjectName(QStringLiteral("messagesContainer"));
@@ -88,7 +88,7 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
     frameBottomBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     frameBottomBar->setMinimumSize(100, 41);
     frameBottomBar->setMaximumSize(16777215, 41);
-    layTabs = tightLayout<QHBoxLayout>(frameBottomBar, "layTabs");
+    layTabs = tightMainLayout<QHBoxLayout>(frameBottomBar, "layTabs");
     wdgLeftBorder = new QWidget(frameBottomBar);
     wdgLeftBorder->setObjectName(QStringLiteral("wdgLeftBorder"));
     wdgLeftBorder->setFixedSize(5, 40);
@@ -96,8 +96,8 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
     widget_2 = new QWidget(frameBottomBar);
     widget_2->setObjectName(QStringLiteral("widget_2"));
     widget_2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    verticalLayoutButtons = tightLayout<QVBoxLayout>(widget_2, "verticalLayout_3");
-    horizontalLayoutButtons = tightLayout<QHBoxLayout>(nullptr, "horizontalLayout");
+    verticalLayoutButtons = tightMainLayout<QVBoxLayout>(widget_2, "verticalLayout_3");
+    horizontalLayoutButtons = tightMainLayout<QHBoxLayout>(nullptr, "horizontalLayout");
     btnContacts = pageButton(widget_2, "btnContacts");
     horizontalLayoutButtons->addWidget(btnContacts);
     btnDialpad = pageButton(widget_2, "btnDialpad");

@@ -16,7 +16,7 @@ namespace {
 
 const QString kSignOut = QStringLiteral("sign out");
 
-std::shared_ptr<account_manager::CurrentUser> currentUser()
+std::shared_ptr<account_manager::CurrentUser> signedInUser()
 {
     return account_manager::AccountManager::getInstance()->getCurrentUser();
 }
@@ -73,7 +73,7 @@ void StatusMenuActionHandler::onMenuActionTriggered(QAction* action)
     if (status.getValue() == object_library::STATUS_UNKNOWN
         || object_library::PresenceStatusEnum::GetDescriptionFromEnum(status.getValue()) != text)
         return;
-    if (auto user = currentUser())
+    if (auto user = signedInUser())
         user->setPresenceStatus(status);
     else
         LOG_ENTRY(ERROR) << "onMenuActionTriggered" << ": could not get current user!!!";
@@ -81,7 +81,7 @@ void StatusMenuActionHandler::onMenuActionTriggered(QAction* action)
 
 void StatusMenuActionHandler::onPresenceUpdated(const shared::ContactBase&)
 {
-    auto user = currentUser();
+    auto user = signedInUser();
     if (!user) {
         LOG_ENTRY(ERROR) << "onPresenceUpdated" << ": could not get current user!!!";
         return;
@@ -98,7 +98,7 @@ void StatusMenuActionHandler::onPresenceUpdated(const shared::ContactBase&)
 
 void StatusMenuActionHandler::onEstablished()
 {
-    auto user = currentUser();
+    auto user = signedInUser();
     if (!user) {
         LOG_ENTRY(ERROR) << "onEstablished" << ": no current user!!!";
         return;
@@ -112,7 +112,7 @@ void StatusMenuActionHandler::onEstablished()
 
 void StatusMenuActionHandler::stopFollowingUser()
 {
-    if (auto user = currentUser())
+    if (auto user = signedInUser())
         disconnect(user.get(), &shared::ContactBase::notifyPresenceUpdated, this,
                    &StatusMenuActionHandler::onPresenceUpdated);
     if (m_menu)

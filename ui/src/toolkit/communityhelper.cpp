@@ -10,7 +10,7 @@ namespace desktop_ui {
 
 namespace {
 
-QString translated(const char* context, const QString& source)
+QString gatewayTranslated(const char* context, const QString& source)
 {
     // Qt 6 reads translation sources as UTF-8.
     const QByteArray bytes = source.toUtf8();
@@ -56,14 +56,14 @@ QString CommunityHelper::getGatewayName(GatewayPtr gateway) const
 {
     if (!gateway || isSip(gateway))
         return QString();
-    return translated("GatewaysName", gateway->getKind().getDescription());
+    return gatewayTranslated("GatewaysName", gateway->getKind().getDescription());
 }
 
 QString CommunityHelper::getUserIdType(GatewayPtr gateway) const
 {
     if (!gateway || isSip(gateway))
         return QCoreApplication::translate("GatewayUserIdType", "username");
-    return translated("GatewayUserIdType", gateway->getKind().getDescription());
+    return gatewayTranslated("GatewayUserIdType", gateway->getKind().getDescription());
 }
 
 QString CommunityHelper::userNameExample(GatewayPtr gateway, bool asMailAddress) const
@@ -72,7 +72,7 @@ QString CommunityHelper::userNameExample(GatewayPtr gateway, bool asMailAddress)
     if (gateway) {
         if (!asMailAddress && isUserName(gateway->getKind()))
             return example;
-        return example + QLatin1Char('@') + translated("GatewaysDomain", gateway->getKind().getDescription());
+        return example + QLatin1Char('@') + gatewayTranslated("GatewaysDomain", gateway->getKind().getDescription());
     }
     if (asMailAddress)
         example += QCoreApplication::translate("CommunityHelperClass", "@example.com");
@@ -83,7 +83,7 @@ QString CommunityHelper::getGatewayError(GatewayPtr gateway) const
 {
     if (!gateway)
         return QString();
-    QString error = translated("GatewayConnectionError", gateway->getErrorMessage());
+    QString error = gatewayTranslated("GatewayConnectionError", gateway->getErrorMessage());
     // Both values are put in by one pass each, in this order: a label that
     // itself holds "{community}" is not expanded again.
     error.replace(QStringLiteral("{userid}"), getUserIdType(gateway));
