@@ -132,6 +132,8 @@ void WavWriter::write(const int16_t* samples, int count)
     for (int i = 0; i < count; ++i)
         qToLittleEndian<qint16>(samples[i], bytes.data() + 2 * i);
     m_dataBytes += m_file.write(bytes);
+    if (m_file.isSequential())
+        return;
     // Keep the header current, so that a reader sees every sample written so far.
     const qint64 end = m_file.pos();
     m_file.seek(0);
@@ -143,8 +145,10 @@ void WavWriter::close()
 {
     if (!m_file.isOpen())
         return;
-    m_file.seek(0);
-    m_file.write(wavHeader(m_sampleRate, m_dataBytes));
+    if (!m_file.isSequential()) {
+        m_file.seek(0);
+        m_file.write(wavHeader(m_sampleRate, m_dataBytes));
+    }
     m_file.close();
 }
 
