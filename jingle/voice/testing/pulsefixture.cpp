@@ -16,8 +16,11 @@ PulseServer::PulseServer(const QStringList& sinks)
                           QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
                           QStringLiteral("--load=module-native-protocol-unix socket=") + socket +
                               QStringLiteral(" auth-anonymous=1")};
+    // Qt Multimedia lists no monitor sources: each sink's monitor is also a
+    // source of its own, "<sink>_mic", that Qt lists as a microphone.
     for (const QString& sink : sinks)
-        arguments << QStringLiteral("--load=module-null-sink sink_name=%1 rate=48000").arg(sink);
+        arguments << QStringLiteral("--load=module-null-sink sink_name=%1 rate=48000").arg(sink)
+                  << QStringLiteral("--load=module-remap-source source_name=%1_mic master=%1.monitor").arg(sink);
     m_server.start(QStringLiteral("pulseaudio"), arguments);
     m_ready = m_server.waitForStarted(5000) && test_support::waitUntil([&] {
         QProcess probe;

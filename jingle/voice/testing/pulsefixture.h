@@ -1,5 +1,6 @@
 // A PulseAudio of a test's own: started on a socket in a temporary folder
-// with null sinks of the given names, and PULSE_SERVER pointing at it for the
+// with null sinks of the given names (each with its monitor as a source
+// "<sink>_mic" that Qt Multimedia lists), and PULSE_SERVER pointing at it for the
 // process and its children. Nothing of the machine's sound is touched.
 #pragma once
 
