@@ -202,6 +202,10 @@ int CVoiceEngineV3::OpenLocalAudioChannel()
     V3_LOG << "Channel created: " << iLocalAudioChannel;
     if (iBase->StartPlayout(iLocalAudioChannel) == -1) {
         V3_LOG << "GIPSVE_StartPlayout err=" << LastError();
+        // A local channel that cannot play is no use: it goes, and the next
+        // call tries the device again.
+        iBase->DeleteChannel(iLocalAudioChannel);
+        iLocalAudioChannel = -1;
         return -4;
     }
     return iLocalAudioChannel;

@@ -344,6 +344,12 @@ TEST_P(BrokenDevice, GivesMinusFiveAndLeavesNoSocket)
             EXPECT_TRUE(engine.DeleteChannel(channel));
         }
     }
+    // The local audio channel of a broken speaker is not kept either.
+    const int local = engine.OpenLocalAudioChannel();
+    EXPECT_EQ(local < 0 ? local : 0, c.brokenSpeaker ? -4 : 0);
+    if (c.brokenSpeaker)
+        EXPECT_EQ(engine.OpenLocalAudioChannel(), -4);
+    EXPECT_TRUE(engine.CloseLocalAudioChannel());
     EXPECT_EQ(ownUdpSockets(), before);
     voice::DeviceOptions::setProcessDefault(voice::DeviceOptions());
 }
