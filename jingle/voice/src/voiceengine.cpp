@@ -510,6 +510,7 @@ int VoiceBase::CreateChannel()
         c.ssrc = QRandomGenerator::system()->generate();
         c.sequence = quint16(QRandomGenerator::system()->bounded(0x10000));
         c.timestamp = QRandomGenerator::system()->generate();
+        c.lastRtcpMs = engineNowMs() - 5000; // the first report goes out as the stream starts
         for (const CodecInst& codec : m_core.m_codecs)
             c.receiveNames[codec.pltype] = codecName(codec);
     });

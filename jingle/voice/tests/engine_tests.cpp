@@ -232,3 +232,40 @@ INSTANTIATE_TEST_SUITE_P(Devices, BrokenWavDevice,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// RTCP on port + 1 for the port form: reports cross between the two
+// engines, and a report from a stranger's socket is dropped.
+TEST(Loopback, RtcpTravelsOnTheNextPortAndOnlyFromThePeer)
+{
+    QTemporaryDir folder;
+    TestEngine a(QString(), folder.filePath("a.wav"));
+    TestEngine b(QString(), folder.filePath("b.wav"));
+    const int ca = a.openChannel(false), cb = b.openChannel(false);
+    int portA = 0, rtcpA = 0, portB = 0, rtcpB = 0;
+    ASSERT_EQ(a.base->GetLocalReceiver(ca, portA, rtcpA), 0);
+    ASSERT_EQ(b.base->GetLocalReceiver(cb, portB, rtcpB), 0);
+    EXPECT_EQ(rtcpA, portA + 1);
+    EXPECT_EQ(rtcpB, portB + 1);
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    a.base->SetSendDestination(ca, portB, "127.0.0.1");
+    b.base->SetSendDestination(cb, portA, "127.0.0.1");
+    b.base->StartListen(cb);
+    stranger.writeDatagram(voice::buildRtcpReport(5, true, 1, 2, 3, "stranger"), QHostAddress(QStringLiteral("127.0.0.1")),
+                           quint16(rtcpB));
+    a.base->StartListen(ca);
+    quint64 received = 0, foreign = 0;
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        b.onMedia([&] {
+            received = b.engine->core().channel(cb)->stats.rtcpReceived;
+            foreign = b.engine->core().channel(cb)->stats.foreignDropped;
+        });
+        return received >= 1 && foreign >= 1;
+    }, 10000));
+    EXPECT_EQ(received, 1u);
+    EXPECT_EQ(foreign, 1u);
+}
+
+} // namespace
