@@ -79,13 +79,13 @@ int seconds(const char* variable, int fallback)
 std::vector<double> clickLatencies(const char* sink, const char* source, int secondsLong,
                                    const std::function<void()>& eachSecond = {})
 {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr playAttr{uint32_t(-1), 4 * kFrame * 2, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
     pa_buffer_attr recordAttr{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), kFrame * 2};
     int error = 0;
-    pa_simple* recorder = pa_simple_new(nullptr, "voice bench", PA_STREAM_RECORD, source, "ear", &spec, nullptr,
+    pa_simple* recorder = pa_simple_new(nullptr, "voice bench", PA_STREAM_RECORD, source, "ear", &format, nullptr,
                                         &recordAttr, &error);
-    pa_simple* player = pa_simple_new(nullptr, "voice bench", PA_STREAM_PLAYBACK, sink, "mouth", &spec, nullptr,
+    pa_simple* player = pa_simple_new(nullptr, "voice bench", PA_STREAM_PLAYBACK, sink, "mouth", &format, nullptr,
                                       &playAttr, &error);
     std::vector<double> latencies;
     if (!recorder || !player) {
