@@ -51,6 +51,7 @@ bench: build
 fuzz: deps
 	bash bench/stream_parser/fuzz/run-fuzzer.sh $(BUILD)-fuzz $(or $(SECONDS),60)
 	bash jingle/nath/fuzz/run-fuzzer.sh $(BUILD)-fuzz $(or $(SECONDS),60)
+	bash jingle/voice/fuzz/run-fuzzer.sh $(BUILD)-fuzz $(or $(SECONDS),60)
 
 clean:
 	rm -rf $(BUILD)

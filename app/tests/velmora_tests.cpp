@@ -109,7 +109,7 @@ TEST_F(VelmoraStart, WritesTheSettingsDefaultsOnceAndLeavesThemOnTheNextStart)
     const QByteArray first = test_support::readFile(settingsFile());
     ASSERT_TRUE(first.contains("[Application]\n")) << first.toStdString();
     EXPECT_TRUE(first.contains("\nLanguage=1033\n")) << first.toStdString();
-    EXPECT_TRUE(first.contains("\nSpeakerDevice=Default|-1\n")) << first.toStdString();
+    EXPECT_TRUE(first.contains("\nSpeakerDevice=-1|Default\n")) << first.toStdString();
     EXPECT_TRUE(first.contains("\nPathToReceivedFiles=" + home().toUtf8() + "/Downloads\n")) << first.toStdString();
 
     ASSERT_EQ(start({}).exitCode, 0);

@@ -12,7 +12,7 @@
 
 namespace settings {
 
-const char* const SettingsManager::defaultSoundDevice = "Default|-1";
+const char* const SettingsManager::defaultSoundDevice = "-1|Default";
 const char* const SettingsManager::secretServiceName = "Velmora";
 
 // ---- key texts ------------------------------------------------------------

@@ -187,8 +187,9 @@ public:
     static QSettings& userSettings();
 
     // The sound device the settings name until the user picks one: the
-    // default device's name, "|", its index. Call management's own default
-    // device gives the same text.
+    // default device's id "-1", "|", its name; the text form of call
+    // management's default sound device. (An older store's "Default|-1"
+    // reads as the same default device there.)
     static const char* const defaultSoundDevice;
     // The service name of the stored password.
     static const char* const secretServiceName;

@@ -95,8 +95,8 @@ std::vector<DefaultCase> defaultCases()
         {"SpeakerVolume", "Voice/SpeakerVolume", Int, -1},
         {"MicVolume", "Voice/MicVolume", Int, -1},
         {"NetworkType", "Voice/NetworkType", Int, 1},
-        {"SpeakerDevice", "Voice/SpeakerDevice", Text, QStringLiteral("Default|-1")},
-        {"MicDevice", "Voice/MicDevice", Text, QStringLiteral("Default|-1")},
+        {"SpeakerDevice", "Voice/SpeakerDevice", Text, QStringLiteral("-1|Default")},
+        {"MicDevice", "Voice/MicDevice", Text, QStringLiteral("-1|Default")},
     };
 }
 
@@ -135,7 +135,7 @@ TEST_F(SettingsStore, DefaultsReachTheStoreFileAsTheirTexts)
     SettingsManager::userSettings().sync();
     const QString text = QString::fromUtf8(test_support::readFile(storeFile()));
     for (const char* line : {"[Application]", "Language=1033", "RememberUsername=true", "Username=\n",
-                             "[Voice]", "SpeakerDevice=Default|-1", "[Behavior]", "AwayTimeout=5",
+                             "[Voice]", "SpeakerDevice=-1|Default", "[Behavior]", "AwayTimeout=5",
                              "[Notification]", "IncomingNudgeSound=false"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("\nPassword=")));

@@ -293,6 +293,9 @@ int CJinglePhone::OpenRtpAudioChannel(CJingleSession& session)
     int channel = -1;
     if (iRtpPort >= 0)
         channel = iVoiceEngine->OpenRtpChannel(iRtpPort);
+    // A sound device that does not start fails on every port alike.
+    if (channel == KNcErrSoundDevice)
+        return KNcErrSoundDevice;
     if (channel < 0) {
         // One pass over the even ports 5004 to 14998, from where the last
         // call stopped.
@@ -307,6 +310,8 @@ int CJinglePhone::OpenRtpAudioChannel(CJingleSession& session)
             }
             if (channel >= 0)
                 break;
+            if (channel == KNcErrSoundDevice)
+                return KNcErrSoundDevice;
             if (iNextRtpPort == start || wraps >= 2)
                 return KNcErrGeneral;
         }

@@ -1,5 +1,6 @@
 // The sound player against a PulseAudio of its own whose only sink is a
-// null sink: what reaches the sink's monitor is recorded with parec.
+// null sink (the voice engine's test PulseAudio): what reaches the sink's
+// monitor is recorded with parec.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -7,7 +8,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <memory>
 
+#include "pulsefixture.h"
 #include "testsupport.h"
 #include "ui/toolkit/soundplayer.h"
 
@@ -20,23 +23,8 @@ class SoundServer : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const QString socket = m_folder.filePath(QStringLiteral("native"));
-        qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_folder.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.path());
-        m_server.setProcessEnvironment(env);
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("--load=module-native-protocol-unix socket=") + socket +
-                            QStringLiteral(" auth-anonymous=1"),
-                        QStringLiteral("--load=module-null-sink sink_name=velmora_test")});
-        s_ready = m_server.waitForStarted(5000) && test_support::waitUntil([&] {
-            QProcess probe;
-            probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-            return probe.waitForFinished(2000) && probe.exitCode() == 0;
-        }, 10000);
+        m_server = std::make_unique<voice_testing::PulseServer>(QStringList{QStringLiteral("velmora_test")});
+        s_ready = m_server->ready();
         // A short sine tone as the sound file.
         s_wav = m_folder.filePath(QStringLiteral("tone.wav"));
         QProcess sox;
@@ -46,17 +34,13 @@ public:
                                           QStringLiteral("0.3"), QStringLiteral("sine"), QStringLiteral("440")});
         s_ready = s_ready && sox.waitForFinished(5000) && sox.exitCode() == 0;
     }
-    void TearDown() override
-    {
-        m_server.terminate();
-        m_server.waitForFinished(3000);
-    }
+    void TearDown() override { m_server.reset(); }
     static bool s_ready;
     static QString s_wav;
     QTemporaryDir m_folder;
 
 private:
-    QProcess m_server;
+    std::unique_ptr<voice_testing::PulseServer> m_server;
 };
 
 bool SoundServer::s_ready = false;

@@ -1,0 +1,9 @@
+#include "calling/callbase.h"
+
+namespace calling {
+
+CallBase::CallBase(QObject* parent) : QObject(parent) {}
+
+CallBase::~CallBase() = default;
+
+} // namespace calling

@@ -1,0 +1,7 @@
+#include "calling/callmanager.h"
+
+namespace calling {
+
+QString CallManager::CallStatisticsFilename;
+
+} // namespace calling

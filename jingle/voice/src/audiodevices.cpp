@@ -1,0 +1,320 @@
+#include "voice/audiodevices.h"
+
+#include "voice/wavfile.h"
+
+#include <speex/speex_resampler.h>
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <vector>
+
+namespace voice {
+
+namespace {
+
+DeviceInfo infoOf(const QAudioDevice& device)
+{
+    QString id = QString::fromUtf8(device.id());
+    return {id.isEmpty() ? device.description() : id, device.description()};
+}
+
+QAudioDevice qtDeviceAt(const QList<QAudioDevice>& list, const QAudioDevice& fallback, int index)
+{
+    if (index == -1)
+        return fallback;
+    if (index < 0 || index >= list.size())
+        return {};
+    return list.at(index);
+}
+
+// The format a device is opened with: 8 kHz mono 16-bit when it takes it,
+// otherwise mono (or its channel count) at its preferred rate.
+QAudioFormat qtFormatFor(const QAudioDevice& device)
+{
+    QAudioFormat format;
+    format.setSampleRate(8000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (device.isFormatSupported(format))
+        return format;
+    format.setSampleRate(device.preferredFormat().sampleRate());
+    if (!device.isFormatSupported(format))
+        format.setChannelCount(std::max(1, device.preferredFormat().channelCount()));
+    return format;
+}
+
+class QtResampler
+{
+public:
+    QtResampler(int from, int to)
+    {
+        if (from != to) {
+            int error = 0;
+            m_state = speex_resampler_init(1, spx_uint32_t(from), spx_uint32_t(to), 3, &error);
+        }
+    }
+    ~QtResampler()
+    {
+        if (m_state)
+            speex_resampler_destroy(m_state);
+    }
+    std::vector<int16_t> run(const int16_t* in, int count, int ratioNum, int ratioDen)
+    {
+        if (!m_state)
+            return std::vector<int16_t>(in, in + count);
+        std::vector<int16_t> out(size_t(count) * size_t(ratioNum) / size_t(ratioDen) + 32);
+        spx_uint32_t inLength = spx_uint32_t(count);
+        spx_uint32_t outLength = spx_uint32_t(out.size());
+        speex_resampler_process_int(m_state, 0, in, &inLength, out.data(), &outLength);
+        out.resize(outLength);
+        return out;
+    }
+
+private:
+    SpeexResamplerState* m_state = nullptr;
+};
+
+class QtCapture : public CaptureStream
+{
+public:
+    QtCapture(const QAudioDevice& device)
+        : m_format(qtFormatFor(device)), m_source(device, m_format),
+          m_resampler(m_format.sampleRate(), 8000)
+    {
+        m_source.setBufferSize(m_format.bytesForDuration(40000));
+        m_io = m_source.start();
+    }
+    bool ok() const { return m_io && m_source.error() == QAudio::NoError; }
+    bool failed() const override { return m_source.error() != QAudio::NoError; }
+    int read(int16_t* out, int capacity) override
+    {
+        if (!m_io)
+            return 0;
+        m_pending.append(m_io->readAll());
+        const int channels = m_format.channelCount();
+        const int frames = int(m_pending.size()) / (2 * channels);
+        std::vector<int16_t> mono(static_cast<size_t>(frames));
+        const auto* in = reinterpret_cast<const int16_t*>(m_pending.constData());
+        for (int i = 0; i < frames; ++i) {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += in[i * channels + c];
+            mono[size_t(i)] = int16_t(sum / channels);
+        }
+        m_pending.remove(0, frames * 2 * channels);
+        const auto resampled = m_resampler.run(mono.data(), frames, 8000, m_format.sampleRate());
+        m_ready.insert(m_ready.end(), resampled.begin(), resampled.end());
+        const int count = std::min(capacity, int(m_ready.size()));
+        std::copy(m_ready.begin(), m_ready.begin() + count, out);
+        m_ready.erase(m_ready.begin(), m_ready.begin() + count);
+        return count;
+    }
+
+private:
+    QAudioFormat m_format;
+    QAudioSource m_source;
+    QtResampler m_resampler;
+    QIODevice* m_io = nullptr;
+    QByteArray m_pending;
+    std::vector<int16_t> m_ready;
+};
+
+class QtPlayout : public PlayoutStream
+{
+public:
+    QtPlayout(const QAudioDevice& device)
+        : m_format(qtFormatFor(device)), m_sink(device, m_format), m_resampler(8000, m_format.sampleRate())
+    {
+        m_sink.setBufferSize(m_format.bytesForDuration(60000));
+        m_io = m_sink.start();
+    }
+    bool ok() const { return m_io && m_sink.error() == QAudio::NoError; }
+    bool failed() const override { return m_sink.error() != QAudio::NoError && m_sink.error() != QAudio::UnderrunError; }
+    int wanted() override
+    {
+        if (!m_io)
+            return 0;
+        const int freeFrames = int(m_sink.bytesFree()) / m_format.bytesPerFrame();
+        return int(qint64(freeFrames) * 8000 / m_format.sampleRate());
+    }
+    void write(const int16_t* samples, int count) override
+    {
+        if (!m_io)
+            return;
+        const auto resampled = m_resampler.run(samples, count, m_format.sampleRate(), 8000);
+        const int channels = m_format.channelCount();
+        QByteArray bytes(qsizetype(resampled.size()) * 2 * channels, Qt::Uninitialized);
+        auto* out = reinterpret_cast<int16_t*>(bytes.data());
+        for (size_t i = 0; i < resampled.size(); ++i)
+            for (int c = 0; c < channels; ++c)
+                out[i * size_t(channels) + size_t(c)] = resampled[i];
+        m_io->write(bytes);
+    }
+    int delayMs() const override
+    {
+        const qint64 queued = m_sink.bufferSize() - m_sink.bytesFree();
+        return int(m_format.durationForBytes(int(std::max<qint64>(0, queued))) / 1000);
+    }
+
+private:
+    QAudioFormat m_format;
+    QAudioSink m_sink;
+    QtResampler m_resampler;
+    QIODevice* m_io = nullptr;
+};
+
+class WavCapture : public CaptureStream
+{
+public:
+    explicit WavCapture(std::vector<int16_t> samples) : m_samples(std::move(samples)) { m_clock.start(); }
+    int read(int16_t* out, int capacity) override
+    {
+        const qint64 due = m_clock.elapsed() * 8 - m_consumed;
+        const int count = int(std::min<qint64>(due, capacity));
+        for (int i = 0; i < count; ++i) {
+            out[i] = m_samples.empty() ? int16_t(0) : m_samples[m_pos];
+            if (!m_samples.empty())
+                m_pos = (m_pos + 1) % m_samples.size();
+        }
+        m_consumed += std::max(0, count);
+        return std::max(0, count);
+    }
+
+private:
+    std::vector<int16_t> m_samples;
+    size_t m_pos = 0;
+    QElapsedTimer m_clock;
+    qint64 m_consumed = 0;
+};
+
+class WavPlayout : public PlayoutStream
+{
+public:
+    bool open(const QString& path)
+    {
+        m_clock.start();
+        return m_writer.open(path);
+    }
+    int wanted() override { return int(std::max<qint64>(0, m_clock.elapsed() * 8 + 320 - m_written)); }
+    void write(const int16_t* samples, int count) override
+    {
+        m_writer.write(samples, count);
+        m_written += count;
+    }
+
+private:
+    WavWriter m_writer;
+    QElapsedTimer m_clock;
+    qint64 m_written = 0;
+};
+
+} // namespace
+
+QList<DeviceInfo> QtAudioDevices::recordingDevices() const
+{
+    QList<DeviceInfo> out;
+    for (const QAudioDevice& device : QMediaDevices::audioInputs())
+        out.append(infoOf(device));
+    return out;
+}
+
+QList<DeviceInfo> QtAudioDevices::playoutDevices() const
+{
+    QList<DeviceInfo> out;
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+        out.append(infoOf(device));
+    return out;
+}
+
+DeviceInfo QtAudioDevices::defaultRecordingDevice() const
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    return device.isNull() ? DeviceInfo{} : infoOf(device);
+}
+
+DeviceInfo QtAudioDevices::defaultPlayoutDevice() const
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    return device.isNull() ? DeviceInfo{} : infoOf(device);
+}
+
+std::unique_ptr<CaptureStream> QtAudioDevices::openCapture(int index)
+{
+    const QAudioDevice device = qtDeviceAt(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(), index);
+    if (device.isNull())
+        return nullptr;
+    auto stream = std::make_unique<QtCapture>(device);
+    if (!stream->ok())
+        return nullptr;
+    return stream;
+}
+
+std::unique_ptr<PlayoutStream> QtAudioDevices::openPlayout(int index)
+{
+    const QAudioDevice device = qtDeviceAt(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(), index);
+    if (device.isNull())
+        return nullptr;
+    auto stream = std::make_unique<QtPlayout>(device);
+    if (!stream->ok())
+        return nullptr;
+    return stream;
+}
+
+WavFileDevices::WavFileDevices(QString inputPath, QString outputPath)
+    : m_input(std::move(inputPath)), m_output(std::move(outputPath))
+{
+}
+
+QList<DeviceInfo> WavFileDevices::recordingDevices() const
+{
+    return {defaultRecordingDevice()};
+}
+
+QList<DeviceInfo> WavFileDevices::playoutDevices() const
+{
+    return {defaultPlayoutDevice()};
+}
+
+DeviceInfo WavFileDevices::defaultRecordingDevice() const
+{
+    return {QStringLiteral("wav:") + m_input, QStringLiteral("WAV file ") + QFileInfo(m_input).fileName()};
+}
+
+DeviceInfo WavFileDevices::defaultPlayoutDevice() const
+{
+    return {QStringLiteral("wav:") + m_output, QStringLiteral("WAV file ") + QFileInfo(m_output).fileName()};
+}
+
+std::unique_ptr<CaptureStream> WavFileDevices::openCapture(int index)
+{
+    if (index != -1 && index != 0)
+        return nullptr;
+    // No input file is a silent microphone; a file that cannot be read is a
+    // broken one.
+    if (m_input.isEmpty())
+        return std::make_unique<WavCapture>(std::vector<int16_t>());
+    auto samples = readWavMono8k(m_input);
+    if (!samples)
+        return nullptr;
+    return std::make_unique<WavCapture>(std::move(*samples));
+}
+
+std::unique_ptr<PlayoutStream> WavFileDevices::openPlayout(int index)
+{
+    if (index != -1 && index != 0)
+        return nullptr;
+    auto stream = std::make_unique<WavPlayout>();
+    if (!stream->open(m_output))
+        return nullptr;
+    return stream;
+}
+
+} // namespace voice
