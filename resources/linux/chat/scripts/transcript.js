@@ -402,6 +402,9 @@
                 if (classOf(element) === from)
                     element.setAttribute("class", to);
             });
+            // The panel paints the wallpaper behind the page, which shows it
+            // through a body without a colour of its own.
+            document.documentElement.classList.toggle("wallpaper", !!hasWallpaper);
         },
 
         notification: function (id, state) {
