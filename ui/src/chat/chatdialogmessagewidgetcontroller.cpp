@@ -40,7 +40,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
 
 namespace desktop_ui {
 
@@ -120,10 +119,11 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
         return;
 
     m_avatarCache = new AvatarCacheNetworkAccessManager(this);
-    // The page is transparent; the wallpaper is painted on the frame behind.
+    // The wallpaper is painted on the frame behind the view, and by the page
+    // itself as its background. The page stays opaque: a see-through web
+    // view is composed over its parent unreliably without a GPU (at times
+    // not at all), so the page shows the picture on its own.
     panel->frame->installEventFilter(this);
-    panel->webChatTranscript->page()->setBackgroundColor(Qt::transparent);
-    panel->webChatTranscript->setAttribute(Qt::WA_OpaquePaintEvent, false);
     panel->webChatTranscript->show();
     panel->txtSendMessage->setMaximumTextLength(maximumTextLength);
     panel->txtSendMessage->installEventFilter(this);
@@ -630,8 +630,21 @@ void ChatDialogMessageWidgetController::updateWallpaper(QSharedPointer<QPixmap> 
     else
         m_scaledWallpaper = QPixmap();
     Q_EMIT notifyWallpaperUpdated(has);
-    if (m_panel)
+    if (m_panel) {
         m_panel->frame->update();
+        // The page draws the same picture as its own background, centred
+        // and covering the view as on the frame.
+        if (!m_wallpaperKey.isEmpty())
+            m_avatarCache->removePicture(m_wallpaperKey);
+        m_wallpaperKey.clear();
+        if (has) {
+            static int served = 0;
+            m_wallpaperKey = QStringLiteral("wallpaper_%1.png").arg(++served);
+            m_avatarCache->addPicture(m_wallpaperKey, DisplayToolKit::getInstance()->pixmapToByteArray(*wallpaper, "PNG"));
+        }
+        m_panel->webChatTranscript->setWallpaperPicture(
+            has ? ChatStylingHelper::avatarAddress(m_wallpaperKey) : QString());
+    }
 }
 
 bool ChatDialogMessageWidgetController::paintWallpaper(QEvent* event)

@@ -115,6 +115,9 @@ public:
     void updateWallpaper(QSharedPointer<QPixmap> wallpaper);
     // The wallpaper scaled to cover the panel's frame (null without one).
     QPixmap scaledWallpaper() const { return m_scaledWallpaper; }
+    // The avatar-cache key the page's own copy is served under; empty
+    // without a wallpaper.
+    QString wallpaperKey() const { return m_wallpaperKey; }
     void storeScrollbarPosition(const int& offset);
     void restoreScrollbarPosition();
 
@@ -208,6 +211,8 @@ private:
     QHash<QString, QByteArray> m_avatarBytes;
     QSharedPointer<QPixmap> m_wallpaper;
     QPixmap m_scaledWallpaper;
+    // The key the page's own copy of the wallpaper is served under.
+    QString m_wallpaperKey;
 };
 
 } // namespace desktop_ui

@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace panel_test;
 using object_library::ChatHistoryData;
 
@@ -345,13 +347,13 @@ QImage frameBehindPage(QFrame* frame)
 TEST_F(PanelController, TheWallpaperIsPaintedBehindThePageAndCoversTheFrame)
 {
     QSignalSpy updated(controller, &ChatDialogMessageWidgetController::notifyWallpaperUpdated);
+    QSignalSpy served(controller->avatarCache(), &desktop_ui::AvatarCacheNetworkAccessManager::avatarServed);
     QImage stripes(400, 100, QImage::Format_RGB32);
     stripes.fill(Qt::red);
     QPainter(&stripes).fillRect(150, 0, 100, 100, Qt::blue);
     controller->updateWallpaper(QSharedPointer<QPixmap>::create(QPixmap::fromImage(stripes)));
     ASSERT_EQ(updated.size(), 1);
     EXPECT_TRUE(updated.at(0).at(0).toBool());
-    EXPECT_EQ(view().page()->backgroundColor(), QColor(Qt::transparent));
     QFrame* frame = panel->frame;
     EXPECT_GE(controller->scaledWallpaper().width(), frame->width());
     EXPECT_GE(controller->scaledWallpaper().height(), frame->height());
@@ -361,6 +363,15 @@ TEST_F(PanelController, TheWallpaperIsPaintedBehindThePageAndCoversTheFrame)
     EXPECT_TRUE(attributeOf(element(view(), QStringLiteral("html")), QStringLiteral("class"))
                     .split(QLatin1Char(' '))
                     .contains(QStringLiteral("wallpaper")));
+    // The page also draws the picture itself, served from the panel's cache.
+    const QString key = controller->wallpaperKey();
+    ASSERT_TRUE(key.startsWith(QStringLiteral("wallpaper_")));
+    EXPECT_TRUE(attributeOf(element(view(), QStringLiteral("#wallpaper")), QStringLiteral("style"))
+                    .contains(QStringLiteral("avatar:") + key));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(served.cbegin(), served.cend(),
+                    [&key](const QList<QVariant>& s) { return s.at(0).toString() == key && s.at(1).toInt() > 0; }),
+        10000);
 
     // A new size scales it again.
     panel->resize(700, 900);
@@ -377,6 +388,8 @@ TEST_F(PanelController, TheWallpaperIsPaintedBehindThePageAndCoversTheFrame)
     ASSERT_TRUE(settle(view()));
     EXPECT_FALSE(attributeOf(element(view(), QStringLiteral("html")), QStringLiteral("class"))
                      .contains(QStringLiteral("wallpaper")));
+    EXPECT_TRUE(elements(view(), QStringLiteral("#wallpaper")).isEmpty());
+    EXPECT_FALSE(controller->avatarCache()->hasAvatar(key));
 }
 
 // ------------------------------------------------------- the other party

@@ -12,13 +12,12 @@
 #include "uitestsupport.h"
 #include "xdesktop.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-
-#include <iostream>
 
 using namespace panel_test;
 using object_library::ChatHistoryData;
@@ -76,6 +75,7 @@ TEST(ChatPanelScreenshot, WallpaperEmoticonGridAndFocusedInput)
     controller->messageReceived(QStringLiteral("Coach 4, near the front"), QDateTime::currentDateTime(), bob);
     controller->updateWallpaper(QSharedPointer<QPixmap>::create(bands()));
 
+    QApplication::setCursorFlashTime(0);
     panel.activateWindow();
     panel.txtSendMessage->setFocus();
     QTest::keyClicks(panel.txtSendMessage, QStringLiteral("On my way "));
@@ -110,16 +110,32 @@ TEST(ChatPanelScreenshot, WallpaperEmoticonGridAndFocusedInput)
     panel.frame->render(&behind, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     const QColor corner = behind.toImage().pixelColor(panel.frame->width() - 6, 6);
     EXPECT_TRUE(corner.blue() > corner.red() && corner != QColor(Qt::white)) << qPrintable(corner.name());
-    // Settled: the avatars drawn, and two grabs a page round trip apart
-    // agree.
+    // Settled: the avatars drawn, the wallpaper showing through the page
+    // beside the bubbles, and two grabs a page round trip apart agree (the
+    // input's cursor does not blink).
+    const QPoint belowBubbles = panel.frame->mapTo(&panel, QPoint(panel.frame->width() / 3, panel.frame->height() - 12))
+                                + panel.geometry().topLeft() - area.topLeft();
+    const auto wallpaperBeside = [&](const QImage& image) {
+        for (const QPoint& at : {besideBubbles, belowBubbles}) {
+            const QColor seen = image.pixelColor(at);
+            if (seen == QColor(0xEC, 0xEC, 0xEC) || seen == QColor(Qt::white) || seen.green() < 100)
+                return false;
+        }
+        return true;
+    };
+    // Every picture of the page has arrived.
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        for (const QVariant& found : elements(*panel.webChatTranscript, QStringLiteral("img[src]")))
+            if (!found.toMap().value(QStringLiteral("complete")).toBool())
+                return false;
+        return true;
+    }));
     EXPECT_TRUE(test_support::waitUntil([&] {
         const QImage first = grab();
         inspect(*panel.webChatTranscript, QStringLiteral("body"));
         shot = grab();
-        return shot == first && avatarPixels(shot) > 3 * 32 * 32 / 2;
-    }, 20000)) << "the page not drawn";
-    if (shot.pixelColor(besideBubbles) == QColor(0xEC, 0xEC, 0xEC))
-        std::cerr << "note: the page was composed opaque over the wallpaper on this display" << std::endl;
+        return shot == first && avatarPixels(shot) > 3 * 32 * 32 / 2 && wallpaperBeside(shot);
+    }, 20000)) << "the page not drawn over the wallpaper";
     ui_test::saveArtifact(shot, QStringLiteral("chatpanel.png"));
     controller->emoticonMenu()->close();
 }
