@@ -167,8 +167,11 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
 void ChatDialogMessageWidgetController::connectAvatars()
 {
     const auto user = account_manager::AccountManager::getInstance()->getCurrentUser();
+    // The pictures known now go into the page at once, not only at their
+    // next change.
     if (const auto avatar = user ? user->getAvatar() : nullptr) {
         onAvatarDataChanged(avatar->getData());
+        setAvatarResource(avatar);
         connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
                 &ChatDialogMessageWidgetController::onAvatarDataChanged);
         connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
@@ -177,9 +180,11 @@ void ChatDialogMessageWidgetController::connectAvatars()
     if (const auto participant = firstParticipant()) {
         connect(participant.get(), &chatsessions::ChatRoomMember::notifyMemberUpdated, this,
                 &ChatDialogMessageWidgetController::onMemberUpdated);
-        if (const auto avatar = participant->getAvatar())
+        if (const auto avatar = participant->getAvatar()) {
+            setAvatarResource(avatar);
             connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
                     &ChatDialogMessageWidgetController::onParticipantAvatarChanged);
+        }
     }
 }
 
