@@ -20,9 +20,11 @@
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/simplechatsession.h"
 #include "logging/logmanager.h"
+#include "object_library/chathistorydata.h"
 #include "object_library/jabberid.h"
 #include "ui/chat/avatarcachenetworkaccessmanager.h"
 #include "ui/chat/chatbrowserwebview.h"
+#include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 #include "ui/chat/chatstylinghelper.h"
 
@@ -271,6 +273,67 @@ FillResult fillBaseline(int count)
     return result;
 }
 
+
+// The panel phase: the same number of live messages through the panel's
+// controller from two alternating senders, the day changing half way, then
+// pages of stored history put above them.
+struct PanelResult
+{
+    FillResult live;
+    double historyMs = 0;
+    bool historyComplete = false;
+};
+
+PanelResult fillPanel(int count, int pages, int pageSize)
+{
+    PanelResult result;
+    auto bob = member(QStringLiteral("bob@velmora.test/desk"), QStringLiteral("Bob"));
+    auto carol = member(QStringLiteral("carol@velmora.test/desk"), QStringLiteral("Carol"));
+    desktop_ui::ChatDialogMessageWidget panel;
+    auto* controller = new ChatDialogMessageWidgetController(
+        &panel, std::make_shared<chatsessions::SimpleChatSession>(bob, QStringLiteral("desk")), 2048);
+    controller->setAvatarResource(QStringLiteral("bob@velmora.test"), picture(Qt::blue));
+    controller->setAvatarResource(QStringLiteral("carol@velmora.test"), picture(Qt::red));
+    const QDate first = QDate::currentDate().addDays(-1);
+    int received = 0;
+    controller->setTodayProvider([&] { return received < count / 2 ? first : first.addDays(1); });
+    panel.resize(560, 640);
+    panel.show();
+    ChatBrowserWebView& view = *panel.webChatTranscript;
+    if (!waitFor([&] { return view.isPageReady(); }))
+        return result;
+    result.live = fill(count, [&](int from, int to) {
+        for (int i = from; i < to; ++i, ++received)
+            controller->messageReceived(messageText(i), QDateTime::currentDateTime(), i % 2 == 0 ? bob : carol);
+        return waitFor([&] { return view.lastAcknowledged() == view.lastOperation(); });
+    });
+    if (!result.live.complete)
+        return result;
+    // Newest first, both directions in runs of three.
+    QList<QList<std::shared_ptr<object_library::ChatHistoryData>>> stored;
+    const QDateTime oldest = QDateTime(first.addDays(-30), QTime(8, 0));
+    for (int page = 0; page < pages; ++page) {
+        QList<std::shared_ptr<object_library::ChatHistoryData>> rows;
+        for (int i = 0; i < pageSize; ++i) {
+            const int n = (pages - page) * pageSize - i;
+            rows << std::make_shared<object_library::ChatHistoryData>(
+                QStringLiteral("bob@velmora.test"), messageText(n), oldest.addSecs(60 * n),
+                object_library::ChatHistoryData::CHAT_MESSAGE_ENTRY, (n / 3) % 2 == 0,
+                n, QString(), object_library::NOTIFICATION_STATE_WAITING);
+        }
+        stored << rows;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int page = 0; page < pages; ++page) {
+        controller->insertChatHistory(stored.at(page), (pages - page - 1) * pageSize, page == 0);
+        if (!waitFor([&] { return view.lastAcknowledged() == view.lastOperation(); }))
+            return result;
+    }
+    result.historyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    result.historyComplete = true;
+    return result;
+}
+
 // ------------------------------------------------------------ markup
 
 QString longText()
@@ -326,6 +389,8 @@ void printSummary()
     // warmed; each starts from a fresh view.
     const FillResult base = fillBaseline(count);
     const FillResult own = fillTranscript(count);
+    const int pages = smoke ? 4 : 200;
+    const PanelResult panel = fillPanel(count, pages, 50);
     std::printf("\ntranscript summary%s (%d messages, chunks of %d)\n", smoke ? " (smoke run)" : "", count, kChunk);
     if (!own.complete || !base.complete) {
         std::printf("  a page did not take its messages (transcript %s, baseline %s)\n", own.complete ? "ok" : "failed",
@@ -340,6 +405,17 @@ void printSummary()
     std::printf("  last %d against first %d: transcript %.0f ms / %.0f ms, ratio %.2f (target <= 1.5); "
                 "baseline ratio %.2f\n",
                 edge, edge, own.lastMs, own.firstMs, ratio(own.lastMs, own.firstMs), ratio(base.lastMs, base.firstMs));
+    if (!panel.live.complete || !panel.historyComplete) {
+        std::printf("  the panel did not take its messages (live %s, history %s)\n",
+                    panel.live.complete ? "ok" : "failed", panel.historyComplete ? "ok" : "failed");
+    } else {
+        std::printf("  panel: %d live messages from two senders across a day change %.0f ms (%.1f us a message), "
+                    "page phase %.0f ms, ratio %.2f (target <= 1.3); memory %.2f KiB a message\n",
+                    count, panel.live.totalMs, panel.live.totalMs * 1000 / count, own.totalMs,
+                    ratio(panel.live.totalMs, own.totalMs), double(panel.live.memoryKib) / count);
+        std::printf("  panel history: %d pages of 50 in %.0f ms (%.1f ms a page)\n", pages, panel.historyMs,
+                    panel.historyMs / pages);
+    }
     std::printf("  processMessage on 2048 characters: %.1f us, toHtmlEscaped %.1f us (processor time), ratio %.1f "
                 "(target <= 20)\n",
                 processMessageNanos / 1000, escapeNanos / 1000, ratio(processMessageNanos, escapeNanos));

@@ -53,6 +53,14 @@ void AvatarCacheNetworkAccessManager::addAvatar(QString key, QByteArray picture)
     m_pictures.insert(key, stored);
 }
 
+void AvatarCacheNetworkAccessManager::addPicture(const QString& key, const QByteArray& picture)
+{
+    Picture stored;
+    stored.bytes = picture;
+    stored.stamp = nextStamp();
+    m_pictures.insert(key, stored);
+}
+
 QByteArray AvatarCacheNetworkAccessManager::getAvatar(QString key)
 {
     const auto it = m_pictures.constFind(key);

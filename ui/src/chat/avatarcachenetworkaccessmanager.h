@@ -25,6 +25,9 @@ public:
     // Stores the picture under the key, framed (36 pixels, the picture
     // scaled to 32); a picture that cannot be framed is stored as it is.
     void addAvatar(QString key, QByteArray picture);
+    // Stores a picture under the key as it is (a wallpaper), or forgets one.
+    void addPicture(const QString& key, const QByteArray& picture);
+    void removePicture(const QString& key) { m_pictures.remove(key); }
     // The stored bytes; empty, after a WARNING, for a key not stored.
     QByteArray getAvatar(QString key);
     bool hasAvatar(const QString& key) const { return m_pictures.contains(key); }

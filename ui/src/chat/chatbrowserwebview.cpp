@@ -216,6 +216,11 @@ void ChatBrowserWebView::onWallpaperUpdated(bool hasWallpaper)
     send({QStringLiteral("wallpaper"), hasWallpaper});
 }
 
+void ChatBrowserWebView::setWallpaperPicture(const QString& address)
+{
+    send({QStringLiteral("wallpaperPicture"), address});
+}
+
 void ChatBrowserWebView::updateNotificationState(const QString& id, int state)
 {
     if (!id.isEmpty() && isDeliveryState(state))

@@ -97,6 +97,10 @@ public Q_SLOTS:
     void clearChatFlow();
     void onCopyPressed();
     void onWallpaperUpdated(bool hasWallpaper);
+    // The wallpaper drawn by the page itself, centred and covering the
+    // view: an "avatar:wallpaper_<n>.png" address of a picture stored in an
+    // avatar cache; empty for none.
+    void setWallpaperPicture(const QString& address);
 
 Q_SIGNALS:
     // A link of the page was clicked; the page stays where it is.

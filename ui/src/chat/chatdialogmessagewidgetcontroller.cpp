@@ -1,6 +1,13 @@
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuser.h"
 #include "chatsessions/chatroommember.h"
+#include "object_library/chathistorydata.h"
+#include "shared_holders/avatarbase.h"
+#include "ui/chat/avatarcachenetworkaccessmanager.h"
+#include "ui/toolkit/avatarwidget.h"
+#include "ui/toolkit/displaytoolkit.h"
 #include "chatsessions/chatsessionbase.h"
 #include "filestore_manager/filestoremanager.h"
 #include "object_library/messagedata.h"
@@ -26,6 +33,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -42,6 +52,47 @@ QString bareJidOf(const std::shared_ptr<chatsessions::ChatRoomMember>& member)
 {
     const auto jid = member ? member->getJabberId() : nullptr;
     return jid ? jid->getBareJabberId() : QString();
+}
+
+// The entries of stored history carry this class.
+const QString kHistoryClass = QStringLiteral("history");
+// The largest page of history asked for at once.
+const int kHistoryPageSize = 50;
+
+// A nickname longer than this is cut in history lines.
+const int kLongestHistoryName = 27;
+
+// The value of a stored file link, its entities undone in one pass.
+QString unescapeStoredLinkValue(const QString& value)
+{
+    static const QRegularExpression entity(QStringLiteral("&(amp|lt|gt|quot|#39);"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = entity.globalMatch(value); it.hasNext();) {
+        const auto match = it.next();
+        out += value.mid(from, match.capturedStart() - from);
+        const QString name = match.captured(1);
+        out += name == QLatin1String("amp")    ? QStringLiteral("&")
+               : name == QLatin1String("lt")   ? QStringLiteral("<")
+               : name == QLatin1String("gt")   ? QStringLiteral(">")
+               : name == QLatin1String("quot") ? QStringLiteral("\"")
+                                               : QStringLiteral("'");
+        from = match.capturedEnd();
+    }
+    return out + value.mid(from);
+}
+
+// A translated text with one file name marker: the text around the marker,
+// and the link for the marker itself.
+TranscriptParts withFileLink(const QString& before, const TranscriptPart& link, const QString& after)
+{
+    TranscriptParts parts;
+    if (!before.isEmpty())
+        appendPart(parts, TranscriptPart::text(before));
+    appendPart(parts, link);
+    if (!after.isEmpty())
+        appendPart(parts, TranscriptPart::text(after));
+    return parts;
 }
 
 } // namespace
@@ -67,6 +118,12 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
     if (!panel)
         return;
 
+    m_avatarCache = new AvatarCacheNetworkAccessManager(this);
+    // The wallpaper is painted on the frame behind the view, and by the page
+    // itself as its background. The page stays opaque: a see-through web
+    // view is composed over its parent unreliably without a GPU (at times
+    // not at all), so the page shows the picture on its own.
+    panel->frame->installEventFilter(this);
     panel->webChatTranscript->show();
     panel->txtSendMessage->setMaximumTextLength(maximumTextLength);
     panel->txtSendMessage->installEventFilter(this);
@@ -94,16 +151,40 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
     watchTranscriptFocusProxy();
     connect(panel->webChatTranscript, &ChatBrowserWebView::linkClicked, this,
             &ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked);
+    connect(this, &ChatDialogMessageWidgetController::notifyWallpaperUpdated, panel->webChatTranscript,
+            &ChatBrowserWebView::onWallpaperUpdated);
 
     m_noTypingTimer = new QTimer();
     m_noTypingTimer->setSingleShot(true);
     m_noTypingTimer->setInterval(NO_TYPING_INTERVAL_MS);
     connect(m_noTypingTimer, &QTimer::timeout, this, &ChatDialogMessageWidgetController::onNoTypeActivity);
 
+    if (const auto participant = firstParticipant())
+        setSendEnable(participant->hasCapability(1));
+    connectAvatars();
+}
+
+void ChatDialogMessageWidgetController::connectAvatars()
+{
+    const auto user = account_manager::AccountManager::getInstance()->getCurrentUser();
+    // The pictures known now go into the page at once, not only at their
+    // next change.
+    if (const auto avatar = user ? user->getAvatar() : nullptr) {
+        onAvatarDataChanged(avatar->getData());
+        setAvatarResource(avatar);
+        connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
+                &ChatDialogMessageWidgetController::onAvatarDataChanged);
+        connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
+                &ChatDialogMessageWidgetController::onParticipantAvatarChanged);
+    }
     if (const auto participant = firstParticipant()) {
         connect(participant.get(), &chatsessions::ChatRoomMember::notifyMemberUpdated, this,
                 &ChatDialogMessageWidgetController::onMemberUpdated);
-        setSendEnable(participant->hasCapability(1));
+        if (const auto avatar = participant->getAvatar()) {
+            setAvatarResource(avatar);
+            connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
+                    &ChatDialogMessageWidgetController::onParticipantAvatarChanged);
+        }
     }
 }
 
@@ -278,6 +359,7 @@ void ChatDialogMessageWidgetController::clearChatFlow()
     if (m_panel)
         m_panel->webChatTranscript->clearChatFlow();
     m_mergeKey.clear();
+    m_previousHistoryRow.reset();
     m_videoHashes.clear();
     m_messageIds.clear();
     m_fileIds.clear();
@@ -340,6 +422,269 @@ void ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked(const QUr
         box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
         box.exec();
     }
+}
+
+// ---------------------------------------------------------------- history
+
+QString ChatDialogMessageWidgetController::showMoreText()
+{
+    return QCoreApplication::translate("ChatDialogMessageWidgetClass", "Show Earlier Messages");
+}
+
+QString ChatDialogMessageWidgetController::showMoreToolTip(int remaining)
+{
+    return QCoreApplication::translate("ChatDialogMessageWidgetClass", "Show %1 more messages (total %2)")
+        .arg(QString::number(qMin(remaining, kHistoryPageSize)), QString::number(remaining));
+}
+
+bool ChatDialogMessageWidgetController::parseStoredFileLink(const QString& stored, QString* name, QString* key)
+{
+    static const QRegularExpression form(QStringLiteral("^<a href='filestore:([^'<>\"]*)'>([^<>'\"]*)</a>$"));
+    const auto match = form.match(stored);
+    if (!match.hasMatch())
+        return false;
+    if (key)
+        *key = unescapeStoredLinkValue(match.captured(1));
+    if (name)
+        *name = unescapeStoredLinkValue(match.captured(2));
+    return true;
+}
+
+TranscriptEntry ChatDialogMessageWidgetController::historyEntry(const object_library::ChatHistoryData& row,
+                                                                const QString& name, bool wallpaper)
+{
+    using object_library::ChatHistoryData;
+    ChatStylingHelper* styling = ChatStylingHelper::getInstance();
+    const char* context = "SimpleChatDialogClass";
+    switch (row.getMessageType()) {
+    case ChatHistoryData::FILE_ENTRY: {
+        const QString sent = QCoreApplication::translate(context, "You have sent the file %1");
+        const QString received = QCoreApplication::translate(context, "%1 sent you the file %2");
+        QString fileName;
+        QString key;
+        TranscriptParts parts;
+        if (parseStoredFileLink(row.getMessage(), &fileName, &key)) {
+            const TranscriptPart link = TranscriptPart::fileStoreLink(key, fileName);
+            if (row.getDirection()) {
+                const int at = int(sent.indexOf(QLatin1String("%1")));
+                parts = at < 0 ? TranscriptParts{TranscriptPart::text(sent)}
+                               : withFileLink(sent.left(at), link, sent.mid(at + 2));
+            } else {
+                // The name goes where the translation puts it, as text.
+                const auto named = [&name](QString text) { return text.replace(QLatin1String("%1"), name); };
+                const int at = int(received.indexOf(QLatin1String("%2")));
+                parts = at < 0 ? TranscriptParts{TranscriptPart::text(named(received))}
+                               : withFileLink(named(received.left(at)), link, named(received.mid(at + 2)));
+            }
+        } else {
+            // An older row: its stored text is shown as text.
+            parts = {TranscriptPart::text(row.getDirection() ? sent.arg(row.getMessage())
+                                                             : received.arg(name, row.getMessage()))};
+        }
+        if (!row.getNotificationId().isEmpty())
+            m_fileIds.insert(row.getNotificationId());
+        return styling->getStyledFileMessage(parts, row.getTimestamp(), wallpaper, row.getNotificationId());
+    }
+    case ChatHistoryData::DAY_SEPARATOR_ENTRY:
+        return styling->getStyledDateSeparatorMessage(row.getTimestamp().date(), wallpaper);
+    default:
+        break;
+    }
+    QString text;
+    switch (row.getMessageType()) {
+    case ChatHistoryData::TEXT_ENTRY:
+        text = row.getMessage().trimmed();
+        break;
+    case ChatHistoryData::CONTACT_OFFLINE_ENTRY:
+        text = QCoreApplication::translate(context, "%1 is offline and will receive your messages later").arg(name);
+        break;
+    case ChatHistoryData::CONTACT_ONLINE_ENTRY:
+        text = QCoreApplication::translate(context, "%1 is online again").arg(name);
+        break;
+    case ChatHistoryData::RECORDING_ON_ENTRY:
+        text = QCoreApplication::translate(context, "Chat history will be saved");
+        break;
+    case ChatHistoryData::RECORDING_OFF_ENTRY:
+        text = QCoreApplication::translate(context, "Chat history will not be saved");
+        break;
+    default:
+        break;
+    }
+    return styling->getStyledSystemMessage(text, row.getTimestamp(), wallpaper);
+}
+
+QString ChatDialogMessageWidgetController::insertChatHistory(
+    const QList<std::shared_ptr<object_library::ChatHistoryData>>& rows, int remaining, bool initial)
+{
+    using object_library::ChatHistoryData;
+    if (!m_panel)
+        return QString();
+    ChatBrowserWebView* view = m_panel->webChatTranscript;
+    ChatStylingHelper* styling = ChatStylingHelper::getInstance();
+    view->removeShowMoreButton();
+
+    const auto contact = firstParticipant();
+    const auto own = m_session ? m_session->getOwnParticipant() : nullptr;
+    QString name = contact ? contact->getNickName() : QString();
+    if (name.size() > kLongestHistoryName)
+        name = name.left(24) + QStringLiteral("...");
+    const bool ownNetwork = !contact || int(contact->getGateway().getValue()) == 14;
+    const bool wallpaper = hasCurrentParticipantAnyWallpaper();
+
+    QString last;
+    for (const auto& row : rows) {
+        if (!row)
+            continue;
+        const QString id = row->getNotificationId();
+        const bool receipt = !id.isEmpty() && row->getNotificationType() == object_library::NOTIFICATION_TYPE_REQUEST;
+        if (row->getMessageType() == ChatHistoryData::CHAT_MESSAGE_ENTRY) {
+            const bool outgoing = row->getDirection();
+            const auto sender = outgoing ? own : contact;
+            const bool continued = m_previousHistoryRow && m_previousHistoryRow->getDirection() == outgoing;
+            const TranscriptEntry entry = styling->getSytledChatMessage(row->getMessage(), row->getTimestamp(), sender,
+                                                                        !outgoing, !continued, *this, id);
+            if (continued)
+                view->insertChildMessageAtTheTop(entry);
+            else
+                view->insertTopLevelElementAtTheTop(entry, kHistoryClass);
+            if (receipt) {
+                m_messageIds.insert(id);
+                const int state = int(row->getNotificationState());
+                view->updateNotificationState(id, state);
+                if (state == object_library::NOTIFICATION_STATE_TIMED_OUT && outgoing)
+                    m_failedIds.insert(id);
+            }
+            m_previousHistoryRow = row;
+            last = plainTextOf(entry.values().value(QStringLiteral("message")));
+            continue;
+        }
+        const TranscriptEntry entry = historyEntry(*row, name, wallpaper);
+        view->insertTopLevelElementAtTheTop(entry, kHistoryClass);
+        if (ownNetwork && receipt)
+            view->updateFileNotificationState(id, int(row->getNotificationState()));
+        m_previousHistoryRow.reset();
+        last = plainTextOf(entry.values().value(QStringLiteral("message")));
+    }
+
+    if (remaining <= 0) {
+        // Nothing older is stored: the oldest row's day heads the transcript
+        // when it lies before today.
+        const auto oldest = rows.isEmpty() ? nullptr : rows.last();
+        if (oldest && oldest->getTimestamp().date().isValid()
+            && oldest->getTimestamp().date().daysTo(today()) > 0)
+            view->insertTopLevelElementAtTheTop(
+                styling->getStyledDateSeparatorMessage(oldest->getTimestamp().date(), wallpaper));
+    } else {
+        view->insertShowMoreButton(TranscriptEntry::showMore(showMoreText(), showMoreToolTip(remaining)));
+    }
+    if (initial)
+        view->moveScrollbarPositionToBottom();
+    return last;
+}
+
+// ------------------------------------------------- avatars and wallpaper
+
+void ChatDialogMessageWidgetController::setAvatarResource(const QString& bareJid, const QByteArray& data)
+{
+    if (!m_avatarCache || bareJid.isEmpty())
+        return;
+    const QPixmap rounded = AvatarWidget::getRoundedAvatar(32, 32, 2, data);
+    const QByteArray png = DisplayToolKit::getInstance()->pixmapToByteArray(rounded, "PNG");
+    const QString key = ChatStylingHelper::avatarKey(bareJid);
+    if (m_avatarCache->hasAvatar(key) && m_avatarBytes.value(key) == png)
+        return;
+    m_avatarBytes.insert(key, png);
+    m_avatarCache->addAvatar(key, png);
+    if (m_panel)
+        m_panel->webChatTranscript->reloadChatAvatars();
+}
+
+void ChatDialogMessageWidgetController::setAvatarResource(std::shared_ptr<shared::AvatarBase> avatar)
+{
+    if (!avatar || !avatar->getJabberId())
+        return;
+    setAvatarResource(avatar->getJabberId()->getBareJabberId(), avatar->getData());
+}
+
+void ChatDialogMessageWidgetController::onParticipantAvatarChanged(QByteArray data)
+{
+    const auto* avatar = qobject_cast<shared::AvatarBase*>(sender());
+    if (!avatar || !avatar->getJabberId())
+        return;
+    setAvatarResource(avatar->getJabberId()->getBareJabberId(), data);
+}
+
+void ChatDialogMessageWidgetController::onAvatarDataChanged(QByteArray data)
+{
+    if (!m_panel)
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(data))
+        return;
+    m_panel->avatarWidget->setPixmap(picture, AvatarWidget::defaultGateway);
+    m_panel->avatarWidget->update();
+}
+
+void ChatDialogMessageWidgetController::updateWallpaper(QSharedPointer<QPixmap> wallpaper)
+{
+    m_wallpaper = wallpaper;
+    const bool has = wallpaper && !wallpaper->isNull();
+    if (has && m_panel)
+        m_scaledWallpaper =
+            DisplayToolKit::getInstance()->cropPixmap(*wallpaper, m_panel->frame->rect(), Qt::SmoothTransformation);
+    else
+        m_scaledWallpaper = QPixmap();
+    Q_EMIT notifyWallpaperUpdated(has);
+    if (m_panel) {
+        m_panel->frame->update();
+        // The page draws the same picture as its own background, centred
+        // and covering the view as on the frame.
+        if (!m_wallpaperKey.isEmpty())
+            m_avatarCache->removePicture(m_wallpaperKey);
+        m_wallpaperKey.clear();
+        if (has) {
+            static int served = 0;
+            m_wallpaperKey = QStringLiteral("wallpaper_%1.png").arg(++served);
+            m_avatarCache->addPicture(m_wallpaperKey, DisplayToolKit::getInstance()->pixmapToByteArray(*wallpaper, "PNG"));
+        }
+        m_panel->webChatTranscript->setWallpaperPicture(
+            has ? ChatStylingHelper::avatarAddress(m_wallpaperKey) : QString());
+    }
+}
+
+bool ChatDialogMessageWidgetController::paintWallpaper(QEvent* event)
+{
+    if (!m_wallpaper || m_wallpaper->isNull())
+        return false;
+    QWidget* frame = m_panel->frame;
+    if (event->type() == QEvent::Resize) {
+        m_scaledWallpaper = DisplayToolKit::getInstance()->cropPixmap(
+            *m_wallpaper, QRect(QPoint(0, 0), static_cast<QResizeEvent*>(event)->size()), Qt::SmoothTransformation);
+        frame->update();
+        return false;
+    }
+    if (event->type() != QEvent::Paint)
+        return false;
+    // The middle of the scaled picture, centred over the frame.
+    const auto half = [](int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); };
+    const QRect target(0, 0, frame->width(), frame->height());
+    const QRect source(-half(frame->width() - m_scaledWallpaper.width()),
+                       -half(frame->height() - m_scaledWallpaper.height()), frame->width(), frame->height());
+    QPainter painter(frame);
+    painter.drawPixmap(target, m_scaledWallpaper, source);
+    return true;
+}
+
+void ChatDialogMessageWidgetController::storeScrollbarPosition(const int& offset)
+{
+    if (m_panel)
+        m_panel->webChatTranscript->storeScrollbarPosition(offset);
+}
+
+void ChatDialogMessageWidgetController::restoreScrollbarPosition()
+{
+    if (m_panel)
+        m_panel->webChatTranscript->restoreScrollbarPosition();
 }
 
 // ------------------------------------------------------------------- input
@@ -550,6 +895,8 @@ bool ChatDialogMessageWidgetController::filterTranscriptEvent(QEvent* event)
 
 bool ChatDialogMessageWidgetController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_panel && watched == m_panel->frame)
+        return paintWallpaper(event);
     if (m_panel && watched == m_panel->webChatTranscript && event->type() == QEvent::ChildAdded)
         QTimer::singleShot(0, this, &ChatDialogMessageWidgetController::watchTranscriptFocusProxy);
     if (m_panel && watched == m_watchedProxy && watched)

@@ -15,8 +15,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QSet>
 #include <QString>
 
@@ -33,8 +36,17 @@ class ChatRoomMember;
 class ChatSessionBase;
 }
 
+namespace object_library {
+class ChatHistoryData;
+}
+
+namespace shared {
+class AvatarBase;
+}
+
 namespace desktop_ui {
 
+class AvatarCacheNetworkAccessManager;
 class ChatDialogMessageWidget;
 class EmoticonSelectorAction;
 class SafeMenu;
@@ -71,6 +83,21 @@ public:
     // TranscriptPart::fileStoreLink and localFileLink).
     void insertFileMessages(const TranscriptParts& message, QDateTime time, const QString& receiptId);
     void insertMessagesChat(const QString& text, std::shared_ptr<chatsessions::ChatRoomMember> sender, QDateTime time);
+    // A page of stored rows, newest first, put above what the transcript
+    // shows; the number of older rows still stored, and whether this is the
+    // first page. Chat rows of the same direction on either side of a page
+    // boundary share one bubble. Above the page stands the block offering
+    // the earlier messages while rows remain, else a separator for the
+    // oldest row's day when that lies before today. Returns the text of the
+    // last entry built.
+    QString insertChatHistory(const QList<std::shared_ptr<object_library::ChatHistoryData>>& rows, int remaining,
+                              bool initial);
+    // The show-more block's link text and tool tip for a remaining count.
+    static QString showMoreText();
+    static QString showMoreToolTip(int remaining);
+    // A stored file row's text read back: the file's name and its file-store
+    // key, or false for any other form.
+    static bool parseStoredFileLink(const QString& stored, QString* name, QString* key);
     // A new delivery state (0 sending, 1 accepted, 2 delivered, 3 failed) of
     // a message or, for kind 4, a file this transcript inserted.
     void messageDelivery(const QString& receiptId, int state, int kind);
@@ -79,6 +106,20 @@ public:
     // The key of the bubble at the bottom ("I"/"O" and the sender's JID,
     // "::System::" after any other entry, empty at first).
     QString mergeKey() const { return m_mergeKey; }
+
+    // The picture of a bare JID (or, in a room, a member's own JID) in the
+    // transcript: rounded, and reloaded in the page only when it changed.
+    void setAvatarResource(const QString& bareJid, const QByteArray& data);
+    void setAvatarResource(std::shared_ptr<shared::AvatarBase> avatar);
+    // Sets or, null, clears the wallpaper drawn behind the transcript.
+    void updateWallpaper(QSharedPointer<QPixmap> wallpaper);
+    // The wallpaper scaled to cover the panel's frame (null without one).
+    QPixmap scaledWallpaper() const { return m_scaledWallpaper; }
+    // The avatar-cache key the page's own copy is served under; empty
+    // without a wallpaper.
+    QString wallpaperKey() const { return m_wallpaperKey; }
+    void storeScrollbarPosition(const int& offset);
+    void restoreScrollbarPosition();
 
     // ------------------------------------------------------------ input
     void setFocus();
@@ -91,6 +132,7 @@ public:
     void setTodayProvider(std::function<QDate()> today);
     void setNoTypingInterval(int milliseconds);
     QTimer* noTypingTimer() const { return m_noTypingTimer; }
+    AvatarCacheNetworkAccessManager* avatarCache() const { return m_avatarCache; }
     SafeMenu* emoticonMenu() const { return m_emoticonMenu; }
     EmoticonSelectorAction* emoticonAction() const { return m_emoticonAction; }
 
@@ -98,6 +140,7 @@ Q_SIGNALS:
     void notifyTyping(QString name);
     void notifySendFile(QString fileName);
     void notifyMoreHistoryClicked();
+    void notifyWallpaperUpdated(bool hasWallpaper);
 
 public Q_SLOTS:
     void on_buttonSendMessage_clicked();
@@ -112,6 +155,10 @@ public Q_SLOTS:
     void onMemberUpdated(const chatsessions::ChatRoomMember& member);
     void onDropFile(const QMimeData* source);
     void clearChatFlow();
+    // The user's own picture beside the input box.
+    void onAvatarDataChanged(QByteArray data);
+    // New data of the avatar that sent the signal.
+    void onParticipantAvatarChanged(QByteArray data);
     // A link of the transcript: web and mail addresses open on the desktop,
     // "history:more" asks for earlier messages, "filestore:" + key shows a
     // file of the file store, "history:" + id sends again a message that
@@ -134,10 +181,14 @@ private:
     void insertSystemMessageIntoDOM(const TranscriptEntry& entry, const QString& receiptId);
     void showEmoticonLimit(int count);
     std::shared_ptr<chatsessions::ChatRoomMember> firstParticipant() const;
+    TranscriptEntry historyEntry(const object_library::ChatHistoryData& row, const QString& name, bool wallpaper);
+    void connectAvatars();
+    bool paintWallpaper(QEvent* event);
     QDate today() const;
 
     QPointer<ChatDialogMessageWidget> m_panel;
     QPointer<QWidget> m_watchedProxy;
+    AvatarCacheNetworkAccessManager* m_avatarCache = nullptr;
     std::shared_ptr<chatsessions::ChatSessionBase> m_session;
     int m_maximumTextLength = 0;
     QTimer* m_noTypingTimer = nullptr;
@@ -154,6 +205,14 @@ private:
     QSet<QString> m_failedIds;
     QSet<QString> m_sentFiles;
     std::function<QDate()> m_today;
+    // The chat row at the top of the transcript after the last history page.
+    std::shared_ptr<object_library::ChatHistoryData> m_previousHistoryRow;
+    // The picture bytes last given for each avatar key.
+    QHash<QString, QByteArray> m_avatarBytes;
+    QSharedPointer<QPixmap> m_wallpaper;
+    QPixmap m_scaledWallpaper;
+    // The key the page's own copy of the wallpaper is served under.
+    QString m_wallpaperKey;
 };
 
 } // namespace desktop_ui

@@ -402,6 +402,28 @@
                 if (classOf(element) === from)
                     element.setAttribute("class", to);
             });
+            // With a wallpaper the body has no colour of its own: the
+            // picture lies behind it (wallpaperPicture).
+            document.documentElement.classList.toggle("wallpaper", !!hasWallpaper);
+        },
+
+        // The wallpaper as the page's own background: only a picture the
+        // panel stored for it, or none.
+        wallpaperPicture: function (address) {
+            var picture = typeof address === "string" && /^avatar:wallpaper_[0-9]+\.png$/.test(address) ? address : "";
+            // Outside the body, whose children are the entries.
+            var layer = document.getElementById("wallpaper");
+            if (!picture) {
+                if (layer)
+                    layer.remove();
+                return;
+            }
+            if (!layer) {
+                layer = document.createElement("div");
+                layer.id = "wallpaper";
+                document.documentElement.appendChild(layer);
+            }
+            layer.style.backgroundImage = 'url("' + picture + '")';
         },
 
         notification: function (id, state) {
