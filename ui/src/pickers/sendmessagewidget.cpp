@@ -169,6 +169,16 @@ SendMessageWidgetController::SendMessageWidgetController(SendMessageWidget* page
     connect(page->txtMessageData, &QTextEdit::textChanged, this, &SendMessageWidgetController::onTextMessageDataChanged);
     connect(page->btnChooseFile, &QPushButton::clicked, this, &SendMessageWidgetController::onChooseFile);
     connect(page, &SendMessageWidget::widgetResize, this, &SendMessageWidgetController::onWidgetResize);
+    // The name label gets its width from the layout after the page's own
+    // resize: the name is elided again whenever that width changes.
+    page->lblFilename->installEventFilter(this);
+}
+
+bool SendMessageWidgetController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_page && watched == m_page->lblFilename && !m_filePath.isEmpty())
+        DisplayToolKit::getInstance()->cutStringToWidgetLength(QFileInfo(m_filePath).fileName(), m_page->lblFilename);
+    return QObject::eventFilter(watched, event);
 }
 
 SendMessageWidgetController::~SendMessageWidgetController()

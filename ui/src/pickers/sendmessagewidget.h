@@ -85,6 +85,7 @@ public:
     void initToContacts(QList<std::shared_ptr<shared::ContactBase>> contacts);
 
     SendMessageWidget* page() const { return m_page; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void filePathHasFile(bool hasFile);
