@@ -47,7 +47,7 @@ SendMessageSelectionController::SendMessageSelectionController(ContactSelectionW
 
 SendMessageSelectionController::SendMessageSelectionController(ContactSelectionWindow* window,
                                                                std::shared_ptr<roster::Contact> contact)
-    : ContactSelectionWindowController(window, SEND_WINDOW, ContactList())
+    : ContactSelectionWindowController(window, SEND_WINDOW, contact ? ContactList{contact} : ContactList())
     , m_contact(std::move(contact))
 {
     LOG_ENTRY(MEMORY) << "SendMessageSelectionController";
