@@ -1,12 +1,10 @@
 #include "ui/cards/recipientswidget.h"
 
-#include "ui/toolkit/flowlayout.h"
-#include "ui/toolkit/imagegenerator.h"
-
-#include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
+#include "ui/toolkit/flowlayout.h"
+#include "ui/toolkit/imagegenerator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,118 +13,90 @@
 
 namespace desktop_ui {
 
-namespace {
-
-QWidget* makeRecipientCard(const std::shared_ptr<object_library::JabberId>& jid, bool showStatus, QString& name)
-{
-    const auto contact = roster::RosterManager::getInstance()->getContact(jid);
-    name = contact && !contact->getName().isEmpty() ? contact->getName() : jid->getFriendlyJid();
-
-    auto* card = new QFrame();
-    card->setObjectName(QStringLiteral("recipientCard"));
-    card->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(card);
-    layout->setContentsMargins(4, 1, 6, 1);
-    layout->setSpacing(4);
-
-    auto* icon = new QLabel(card);
-    icon->setObjectName(QStringLiteral("recipientIcon"));
-    icon->setFixedSize(16, 16);
-    icon->setScaledContents(true);
-    QPixmap picture;
-    if (showStatus && contact)
-        picture = ImageGenerator::getInstance()->GetPresencePixmap(contact);
-    else
-        picture = ImageGenerator::getInstance()->GetPresencePixmap(QStringLiteral("no gateway"), QStringLiteral("online"));
-    icon->setPixmap(picture);
-    layout->addWidget(icon);
-
-    auto* label = new QLabel(card);
-    label->setObjectName(QStringLiteral("recipientName"));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(name);
-    label->setToolTip(jid->getFriendlyJid().toHtmlEscaped());
-    layout->addWidget(label);
-    return card;
-}
-
-} // namespace
-
 RecipientsWidget::RecipientsWidget(QWidget* parent)
     : QWidget(parent)
 {
-    LOG_ENTRY(MEMORY) << "RecipientsWidget";
-    setObjectName(QStringLiteral("RecipientsWidget"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
     m_plainArea = new QWidget(this);
     m_plainArea->setObjectName(QStringLiteral("plainArea"));
-    m_plainArea->setMaximumHeight(PLAIN_AREA_MAXIMUM_HEIGHT);
-    m_plainLayout = new FlowLayout(m_plainArea, 2, 4, 4);
-    layout->addWidget(m_plainArea);
-
+    m_plainArea->setMaximumHeight(m_plainMaximum);
+    auto* plainLayout = new QVBoxLayout(m_plainArea);
+    plainLayout->setContentsMargins(0, 0, 0, 0);
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
     m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollContents = new QWidget();
-    m_scrollLayout = new FlowLayout(m_scrollContents, 2, 4, 4);
-    m_scrollArea->setWidget(m_scrollContents);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->hide();
+    layout->addWidget(m_plainArea);
     layout->addWidget(m_scrollArea);
-}
-
-RecipientsWidget::~RecipientsWidget()
-{
-    LOG_ENTRY(MEMORY) << "~RecipientsWidget";
-}
-
-void RecipientsWidget::clearCards()
-{
-    m_plainLayout->clear();
-    m_scrollLayout->clear();
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    m_names.clear();
+    m_cards = new QWidget(m_plainArea);
+    m_flow = new FlowLayout(m_cards, 0, 6, 2);
+    plainLayout->addWidget(m_cards);
 }
 
 void RecipientsWidget::initToContacts(QList<std::shared_ptr<object_library::JabberId>> jids, bool const& showStatus)
 {
-    clearCards();
+    while (QLayoutItem* item = m_flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     for (const auto& jid : jids) {
         if (!jid)
             continue;
-        QString name;
-        m_cards.append(makeRecipientCard(jid, showStatus, name));
-        m_names.append(name);
-    }
-    for (QWidget* card : m_cards) {
-        card->setParent(m_plainArea);
-        m_plainLayout->addWidget(card);
-        card->show();
+        const auto contact = roster::RosterManager::getInstance()->getContact(jid);
+        auto* card = new QWidget(m_cards);
+        card->setObjectName(QStringLiteral("recipientCard"));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(3);
+        auto* icon = new QLabel(card);
+        QString network = QStringLiteral("velmora");
+        QString presence = QStringLiteral("offline");
+        if (contact) {
+            const auto gateway = contact->getGateway();
+            if (gateway.getValue() != shared::NO_GATEWAY && !gateway.getDescription().isEmpty())
+                network = gateway.getDescription().toLower();
+            if (showStatus && !contact->getShowDescription().isEmpty())
+                presence = contact->getShowDescription();
+            else if (!showStatus)
+                presence = QStringLiteral("chat");
+        }
+        icon->setPixmap(ImageGenerator::getInstance()->GetPresencePixmap(network, presence));
+        row->addWidget(icon);
+        auto* name = new QLabel(card);
+        name->setObjectName(QStringLiteral("lblName"));
+        name->setTextFormat(Qt::PlainText);
+        name->setText(contact ? contact->getName() : jid->getFriendlyJid());
+        row->addWidget(name);
+        m_flow->addWidget(card);
     }
 }
 
 void RecipientsWidget::checkContactsHeight()
 {
-    const int width = qMax(m_plainArea->width(), minimumWidth());
-    const int needed = m_plainLayout->heightForWidth(width);
-    const bool scroll = needed > m_plainArea->maximumHeight();
-    FlowLayout* from = scroll ? m_plainLayout : m_scrollLayout;
-    FlowLayout* to = scroll ? m_scrollLayout : m_plainLayout;
-    QWidget* host = scroll ? m_scrollContents : m_plainArea;
-    from->clear();
-    for (QWidget* card : m_cards) {
-        card->setParent(host);
-        to->addWidget(card);
-        card->show();
+    const int width = qMax(m_cards->width(), 100);
+    const int needed = m_flow->heightForWidth(width);
+    if (needed > m_plainMaximum) {
+        setMinimumHeight(m_plainMaximum - 1);
+        if (m_cards->parentWidget() != m_scrollArea->viewport()) {
+            m_scrollArea->setWidget(m_cards);
+            m_plainArea->hide();
+            m_scrollArea->show();
+        }
+    } else {
+        setMinimumHeight(0);
+        if (m_scrollArea->widget() == m_cards) {
+            m_scrollArea->takeWidget();
+            m_cards->setParent(m_plainArea);
+            m_plainArea->layout()->addWidget(m_cards);
+            m_cards->show();
+            m_scrollArea->hide();
+            m_plainArea->show();
+        }
     }
-    m_scrollArea->setVisible(scroll);
-    m_plainArea->setVisible(!scroll);
-    setMinimumHeight(scroll ? m_plainArea->maximumHeight() - 1 : 0);
 }
 
 void RecipientsWidget::setPreview()
@@ -134,14 +104,13 @@ void RecipientsWidget::setPreview()
     update();
 }
 
-QStringList RecipientsWidget::names() const
+QStringList RecipientsWidget::cardNames() const
 {
-    return m_names;
-}
-
-bool RecipientsWidget::isScrolling() const
-{
-    return m_scrollArea->isVisibleTo(const_cast<RecipientsWidget*>(this));
+    QStringList names;
+    const auto labels = m_cards->findChildren<QLabel*>(QStringLiteral("lblName"));
+    for (const QLabel* label : labels)
+        names.append(label->text());
+    return names;
 }
 
 } // namespace desktop_ui

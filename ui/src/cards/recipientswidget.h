@@ -1,15 +1,11 @@
-// The recipients panel: one small card per recipient (name, the network's
-// icon and, when asked, the presence icon), flowing left to right. It shows
-// the cards in a plain area while they fit its maximum height, and in a
-// scrolling area when they outgrow it; a minimum height above 0 tells the
-// caller that the panel is in its scrolling form.
-//
-// Written ahead of the contact cards: the cards are plain until that area
-// gives them their finished look.
+// The recipients panel of the send wizard and the message preview: one
+// small card per recipient (name, network icon and, when asked, presence) in
+// a flowing layout, moved into a scrolling area when the cards need more
+// height than the plain area allows. Written early for the message preview:
+// only what the preview uses so far.
 #pragma once
 
 #include <QList>
-#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -28,30 +24,22 @@ class RecipientsWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // The plain area's maximum height.
-    static constexpr int PLAIN_AREA_MAXIMUM_HEIGHT = 72;
-
     explicit RecipientsWidget(QWidget* parent);
-    ~RecipientsWidget() override;
 
     void initToContacts(QList<std::shared_ptr<object_library::JabberId>> jids, bool const& showStatus);
     void checkContactsHeight();
     void setPreview();
 
     // The names on the cards, in order.
-    QStringList names() const;
-    bool isScrolling() const;
+    QStringList cardNames() const;
+    bool isScrolling() const { return minimumHeight() > 0; }
 
 private:
-    void clearCards();
-
     QWidget* m_plainArea = nullptr;
-    FlowLayout* m_plainLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
-    QWidget* m_scrollContents = nullptr;
-    FlowLayout* m_scrollLayout = nullptr;
-    QList<QWidget*> m_cards;
-    QStringList m_names;
+    QWidget* m_cards = nullptr;
+    FlowLayout* m_flow = nullptr;
+    int m_plainMaximum = 60;
 };
 
 } // namespace desktop_ui

@@ -24,7 +24,7 @@ class SendFileWizard : public SendFileOnTheBus
 protected:
     static QStringList recipients(SendMessageSelectionController* wizard)
     {
-        return wizard->messagePage()->widgetTo->names();
+        return wizard->messagePage()->widgetTo->cardNames();
     }
     // Typed key by key; each key carries its character (one or two UTF-16
     // units), as a keyboard of any script delivers it.
