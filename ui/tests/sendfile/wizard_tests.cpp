@@ -130,6 +130,35 @@ TEST_F(SendFileWizard, CancelClosesTheWindowFromEitherFirstStep)
     }
 }
 
+TEST_F(SendFileWizard, ManyRecipientsScrollAndTheTextBoxIsThen80High)
+{
+    QList<std::shared_ptr<shared::ContactBase>> many;
+    for (int i = 1; i <= 16; ++i) {
+        push(picker_testing::item(QStringLiteral("member%1@velmora.test").arg(i), QStringLiteral("Member number %1").arg(i)),
+             QString(), QStringLiteral("m%1").arg(i));
+        many << contact(QStringLiteral("member%1").arg(i));
+    }
+    auto* wizard = openWith(many, makeFile(dir, QStringLiteral("a.txt"), 10));
+    ASSERT_TRUE(onComposeStep(wizard));
+    EXPECT_EQ(recipients(wizard).size(), 16);
+    EXPECT_GT(wizard->messagePage()->widgetTo->minimumHeight(), 0);
+    EXPECT_EQ(wizard->messagePage()->txtMessageData->height(), 80);
+    EXPECT_EQ(wizard->messagePage()->txtMessageData->maximumHeight(), 80);
+
+    // A few recipients fit the plain area: the text box may grow.
+    auto* few = openWith(contacts({"bob"}), makeFile(dir, QStringLiteral("b.txt"), 10));
+    EXPECT_EQ(few->messagePage()->widgetTo->minimumHeight(), 0);
+    EXPECT_EQ(few->messagePage()->txtMessageData->maximumHeight(), 380);
+}
+
+TEST_F(SendFileWizard, AContactThatCannotTakeFileMessagesIsNotARecipient)
+{
+    auto* wizard = openFor(QStringLiteral("yves@aim.velmora.test"));
+    EXPECT_TRUE(onComposeStep(wizard));
+    EXPECT_TRUE(recipients(wizard).isEmpty());
+    EXPECT_TRUE(wizard->getBaseContactSelectedList().isEmpty());
+}
+
 // ------------------------------------------------------------ "Send" enabled
 
 struct EnableCase {
