@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"actionCreateGroup", "Add Group", nullptr},
         WindowCase{"actionStartGroupChat", "Start Group Chat", nullptr},
         WindowCase{"actionStartConferenceCall", "Start Group Call", nullptr},
-        WindowCase{"actionMessagesFiles", "Send message", nullptr},
+        WindowCase{"actionMessagesFiles", "Send File", nullptr},
         WindowCase{"actionDebug", "Log Debug Window", nullptr},
         WindowCase{"actionVelmoraOutTest", "Velmora Out test", nullptr}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.action); });

@@ -10,6 +10,7 @@
 #include "ui/pickers/groupwindow.h"
 #include "ui/pickers/groupwindowcontroller.h"
 #include "ui/pickers/sendcontactsselectioncontroller.h"
+#include "ui/pickers/sendmessageselectioncontroller.h"
 
 #include <QList>
 
@@ -28,22 +29,6 @@ class ContactBase;
 namespace desktop_ui {
 
 using ContactList = QList<std::shared_ptr<shared::ContactBase>>;
-
-// The send-file-or-message wizard on the real selection window: it only
-// remembers what it was opened with.
-class SendMessageSelectionController : public ContactSelectionWindowController
-{
-    Q_OBJECT
-public:
-    SendMessageSelectionController(ContactSelectionWindow* window, ContactList contacts, const QString& file);
-    SendMessageSelectionController(ContactSelectionWindow* window, std::shared_ptr<roster::Contact> contact);
-    QString file() const { return m_file; }
-    ContactList contacts() const { return m_contacts; }
-
-private:
-    QString m_file;
-    ContactList m_contacts;
-};
 
 class MessagePreviewWidgetManager : public QObject
 {

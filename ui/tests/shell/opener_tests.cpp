@@ -91,7 +91,7 @@ TEST_F(Opener, AlwaysNewKindsOpenOneWindowPerRequest)
     opener()->OpenReceiveContactsWindow(nullptr, {}, QString());
     test_support::processEventsFor(10);
     EXPECT_EQ(shell_test::windowsTitled("Start Group Chat").size(), 2);
-    EXPECT_EQ(shell_test::windowsTitled("Send message").size(), 2);
+    EXPECT_EQ(shell_test::windowsTitled("Send File").size(), 2);
     EXPECT_EQ(shell_test::windowsTitled("Received Contacts").size(), 2);
     // The registered wizard is another one still.
     opener()->OpenStartGroupChatWindow({});

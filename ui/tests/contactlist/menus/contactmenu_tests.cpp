@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ActionCase{"StartChat", "Start Chat", "chat bob@velmora.test"},
         ActionCase{"Call", "Call", "call bob@velmora.test"},
-        ActionCase{"SendFileOrMessage", "Send File/Message...", "window Send message: bob@velmora.test"},
+        ActionCase{"SendFileOrMessage", "Send File/Message...", "window Send File: bob@velmora.test"},
         ActionCase{"SendContacts", "Send Contacts...", "window Send contacts to: Bob: bob@velmora.test"},
         ActionCase{"ViewProfile", "View Profile", "window Profile; jid:bob@velmora.test"},
         ActionCase{"DeleteFromGroup", "Delete From Group", "roster bob@velmora.test "}),

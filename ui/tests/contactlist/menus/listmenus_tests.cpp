@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupActionCase{"ConferenceCall", "Family", "Start Conference Call...",
                         "conference bob@velmora.test,dave@velmora.test"},
         GroupActionCase{"SendFileToThoseWhoReceive", "Family", "Send File...",
-                        "window Send message: bob@velmora.test,dave@velmora.test"},
+                        "window Send File: bob@velmora.test,dave@velmora.test"},
         GroupActionCase{"NewGroup", "Family", "New Group...", "window Add Group"},
         GroupActionCase{"EditGroup", "Family", "Edit Group", "window Edit group"},
         GroupActionCase{"AddContactInAll", "All", "Add Contact...", "window Add/Invite Contact"},
@@ -501,12 +501,12 @@ TEST_F(SelectionMenu, SendsToTheContactsOfTheServiceOnly)
     desktop_ui::ContactListMultipleSelectionMenu mixed({jid("bob"), jid("fred"), jid("dave")}, &selection);
     menu_testing::entryNamed(&mixed, QStringLiteral("Send File/Message..."))->trigger();
     test_support::processEventsFor(10);
-    EXPECT_EQ(outcome.read({}), QStringLiteral("window Send message: bob@velmora.test,dave@velmora.test"));
+    EXPECT_EQ(outcome.read({}), QStringLiteral("window Send File: bob@velmora.test,dave@velmora.test"));
     menu_testing::closeWindows();
     desktop_ui::ContactListMultipleSelectionMenu others({jid("fred"), jid("gina")}, &selection);
     menu_testing::entryNamed(&others, QStringLiteral("Send File/Message..."))->trigger();
     test_support::processEventsFor(10);
-    EXPECT_EQ(outcome.read({}), QStringLiteral("window Send message: "));
+    EXPECT_EQ(outcome.read({}), QStringLiteral("window Send File: "));
 }
 
 // The add-participant menu.
