@@ -69,12 +69,17 @@ class IcqGateway(ComponentBase):
         self.record(event="register", username=username)
         iq.reply().send()
         if username == "wrong":
-            presence = self.make_presence(pto=bare, ptype="error")
+            # To the session that registered: the server drops an error
+            # presence to a bare address.
+            presence = self.make_presence(pto=iq["from"], ptype="error")
             error = ET.SubElement(presence.xml, "error", {"type": "auth", "code": "401"})
             ET.SubElement(error, "{urn:ietf:params:xml:ns:xmpp-stanzas}not-authorized")
             presence.send()
             return
         self.registered[bare] = username
+        # To the registering session too: it may not have announced itself to
+        # the server yet, and then a presence to the bare address is dropped.
+        self.send_presence(pto=iq["from"])
         self.send_presence(pto=bare)
 
     def on_available(self, presence):

@@ -1,0 +1,190 @@
+// The accounts list against the fixture's Prosody with the scripted IM
+// gateway as "icq": an ICQ account goes online from its row, a user id the
+// gateway refuses (401) is asked again and goes online once corrected, a
+// refusal after the user cancelled asks nothing, and the removal reaches the
+// gateway only through the question's Remove button.
+#include "gateway_manager/gateway.h"
+#include "gateway_manager/gatewaymanager.h"
+#include "account_manager/accountmanager.h"
+#include "liveclient.h"
+#include "liveroster.h"
+#include "peers.h"
+#include "roster_presence/translatorgroups.h"
+#include "services_manager/servicesmanager.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "testhome.h"
+#include "testsupport.h"
+#include "ui/accounts/communitieswidget.h"
+#include "ui/accounts/communityregistrationwidget.h"
+#include "ui/accounts/linux/communitieswidgetcontroller.h"
+#include "ui/accounts/linux/communityregistrationcontroller.h"
+#include "ui/accounts/linux/communityregistrationdetailwidget.h"
+#include "ui/accounts/linux/communityregistrationwrongloginwidget.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMovie>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using session_manager::SessionManager;
+
+namespace {
+
+class AccountsLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(settings_test::testHome().isEmpty());
+        ASSERT_TRUE(peers::prepareClientForProsody());
+        // Roster and gateways, and the account's steps that make the user
+        // available (the gateway's presence comes to available resources).
+        peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
+        account_manager::AccountManager::registerLoginSteps();
+        session = SessionManager::getInstance();
+        ASSERT_TRUE(gateway.start(QStringLiteral("icq_gateway.py"), QStringLiteral("icq")));
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac41"), 20000));
+        ASSERT_TRUE(test_support::waitUntil(
+            [] { return gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::ICQ_GATEWAY) != nullptr; },
+            10000))
+            << "the server lists no ICQ gateway";
+        icq = gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::ICQ_GATEWAY);
+
+        // A test window holding the list, as the preferences window does.
+        window = new QWidget();
+        auto* layout = new QVBoxLayout(window);
+        view = new desktop_ui::CommunitiesWidget(window);
+        layout->addWidget(view);
+        list = new desktop_ui::CommunitiesWidgetController(view);
+        list->init();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        for (desktop_ui::CommunityRegistrationController* controller : list->controllers())
+            if (controller->getGwType().getValue() == shared::ICQ_GATEWAY)
+                row = controller;
+        ASSERT_TRUE(row);
+        sheet = row->detailWidget();
+        ASSERT_TRUE(sheet);
+    }
+
+    void TearDown() override
+    {
+        delete window.data();
+        if (icq && icq->getState() != gateway_manager::GATEWAY_AVAILABLE) {
+            icq->unregisterGateway();
+            test_support::waitUntil([this] { return icq->getState() == gateway_manager::GATEWAY_AVAILABLE; }, 5000);
+        }
+        icq.reset();
+        peers::signOutAndWait(session);
+        gateway.stop();
+        session_manager::LoginSequenceController::clearStepManagers();
+    }
+
+    void connectWith(const QString& user, const QString& password)
+    {
+        row->onHeaderWidgetDblClicked();
+        ASSERT_TRUE(sheet->isVisible());
+        ASSERT_TRUE(sheet->buttonConnect->isVisible());
+        sheet->lineUsername->setText(user);
+        sheet->linePassword->setText(password);
+        sheet->buttonConnect->click();
+    }
+    bool waitForState(gateway_manager::GatewayState state)
+    {
+        return test_support::waitUntil([&] { return icq->getState() == state; }, 10000);
+    }
+
+    QTemporaryDir folder;
+    SessionManager* session = nullptr;
+    peers::Component gateway;
+    std::shared_ptr<gateway_manager::Gateway> icq;
+    QPointer<QWidget> window;
+    desktop_ui::CommunitiesWidget* view = nullptr;
+    desktop_ui::CommunitiesWidgetController* list = nullptr;
+    desktop_ui::CommunityRegistrationController* row = nullptr;
+    desktop_ui::CommunityRegistrationDetailWidget* sheet = nullptr;
+};
+
+TEST_F(AccountsLive, ConnectGoesOnlineAndRemoveUnregistersAtTheGateway)
+{
+    connectWith(QStringLiteral("123456789"), QStringLiteral("icq-secret"));
+    // At once: the row's spinner and the sheet's "Connecting...".
+    EXPECT_EQ(icq->getState(), gateway_manager::GATEWAY_REGISTERING);
+    EXPECT_TRUE(row->getWidget()->labelMovie->isVisibleTo(row->getWidget()));
+    EXPECT_EQ(row->movie()->state(), QMovie::Running);
+    EXPECT_EQ(sheet->labelConnectionTransition->text(), QStringLiteral("Connecting..."));
+    EXPECT_TRUE(gateway.waitForLine("register").contains("123456789"));
+
+    ASSERT_TRUE(waitForState(gateway_manager::GATEWAY_CONNECTED));
+    EXPECT_TRUE(row->getWidget()->labelConnectionStatusIcon->isVisibleTo(row->getWidget()));
+    EXPECT_EQ(sheet->labelConnectionError->text(), QStringLiteral("Online"));
+    EXPECT_TRUE(sheet->labelConnectionError->property("online").toBool());
+    EXPECT_EQ(view->labelAccountsOnline->text(), QStringLiteral("1 account, 1 online"));
+
+    // Escape and Cancel keep the account; Remove removes it.
+    for (const char* answer : {"escape", "cancel", "remove"}) {
+        QTimer::singleShot(0, [answer] {
+            test_support::waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (QLatin1String(answer) == QLatin1String("escape")) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().compare(QLatin1String(answer), Qt::CaseInsensitive) == 0)
+                    button->click();
+        });
+        row->onButtonRemoveAccountClicked();
+        if (QLatin1String(answer) != QLatin1String("remove")) {
+            EXPECT_EQ(icq->getState(), gateway_manager::GATEWAY_CONNECTED) << answer;
+        }
+    }
+    const QByteArray removal = gateway.waitForLine("unregister");
+    EXPECT_TRUE(removal.contains("alice@velmora.test")) << removal.toStdString() << " state " << icq->getState();
+    ASSERT_TRUE(waitForState(gateway_manager::GATEWAY_AVAILABLE));
+    EXPECT_EQ(view->labelAccountsOnline->text(), QStringLiteral("0 accounts, 0 online"));
+}
+
+TEST_F(AccountsLive, ARefusedUserIdIsAskedAgainAndGoesOnlineOnceCorrected)
+{
+    connectWith(QStringLiteral("wrong"), QStringLiteral("icq-secret"));
+    ASSERT_TRUE(test_support::waitUntil(
+        [this] { return row->wrongLoginWidget() && row->wrongLoginWidget()->isVisible(); }, 10000))
+        << "state " << icq->getState() << " code " << icq->getErrorCode();
+    desktop_ui::CommunityRegistrationWrongLoginWidget* again = row->wrongLoginWidget();
+    EXPECT_EQ(again->lineUsername->text(), QStringLiteral("wrong"));
+    EXPECT_EQ(again->linePassword->text(), QStringLiteral("icq-secret"));
+    EXPECT_EQ(icq->getErrorCode(), 401);
+
+    again->lineUsername->setText(QStringLiteral("123456789"));
+    again->buttonOk->click();
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_TRUE(gateway.waitForLine("\"123456789\"").contains("register"));
+    ASSERT_TRUE(waitForState(gateway_manager::GATEWAY_CONNECTED));
+    EXPECT_EQ(icq->getUsername(), QStringLiteral("123456789"));
+    EXPECT_EQ(view->labelAccountsOnline->text(), QStringLiteral("1 account, 1 online"));
+}
+
+TEST_F(AccountsLive, ARefusalAfterTheUserCancelledAsksNothing)
+{
+    connectWith(QStringLiteral("wrong"), QStringLiteral("icq-secret"));
+    row->onHeaderWidgetDblClicked();
+    ASSERT_TRUE(sheet->buttonCancelConnection->isVisible());
+    sheet->buttonCancelConnection->click();
+    const QByteArray sent = gateway.waitForLine("register");
+    EXPECT_TRUE(sent.contains("wrong")) << sent.toStdString() << " state " << icq->getState();
+    test_support::processEventsFor(1500);
+    EXPECT_FALSE(row->wrongLoginWidget() && row->wrongLoginWidget()->isVisible());
+}
+
+} // namespace
