@@ -3,7 +3,9 @@
 // gateway refuses (401) is asked again and goes online once corrected, a
 // refusal after the user cancelled asks nothing, and the removal reaches the
 // gateway only through the question's Remove button.
+#include "gateway_manager/facebookgateway.h"
 #include "gateway_manager/gateway.h"
+#include "logging/logmanager.h"
 #include "gateway_manager/gatewaymanager.h"
 #include "account_manager/accountmanager.h"
 #include "liveclient.h"
@@ -22,8 +24,12 @@
 #include "ui/accounts/linux/communityregistrationcontroller.h"
 #include "ui/accounts/linux/communityregistrationdetailwidget.h"
 #include "ui/accounts/linux/communityregistrationwrongloginwidget.h"
+#include "ui/accounts/linux/facebookregistrationcontroller.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "uitestsupport.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QMessageBox>
 #include <QMovie>
 #include <QPointer>
@@ -34,9 +40,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using session_manager::SessionManager;
 
 namespace {
+
+// The embedded browser resolves no name at all: nothing leaves the machine.
+struct NoNameResolution {
+    NoNameResolution()
+    {
+        setenv("QTWEBENGINE_CHROMIUM_FLAGS",
+               "\"--host-resolver-rules=MAP * ~NOTFOUND\" --disable-background-networking --no-proxy-server", 1);
+    }
+} noNameResolution;
 
 class AccountsLive : public ::testing::Test
 {
@@ -185,6 +202,67 @@ TEST_F(AccountsLive, ARefusalAfterTheUserCancelledAsksNothing)
     EXPECT_TRUE(sent.contains("wrong")) << sent.toStdString() << " state " << icq->getState();
     test_support::processEventsFor(1500);
     EXPECT_FALSE(row->wrongLoginWidget() && row->wrongLoginWidget()->isVisible());
+}
+
+TEST_F(AccountsLive, TheFacebookConnectPageOpensFromTheRowWithTheKeyInNoLogAndNoFile)
+{
+    // Everything is logged from here on, the stream included.
+    ui_test::LogCapture log;
+    logging::LogManager::getInstance()->setCurrentLevel(logging::ENABLE_ALL);
+    peers::signOutAndWait(session);
+    delete window.data();
+    peers::Component facebook;
+    ASSERT_TRUE(facebook.start(QStringLiteral("icq_gateway.py"), QStringLiteral("fb"),
+                               {QStringLiteral("--connect-url"),
+                                QStringLiteral("https://fbconnect.velmora.test:9/connect?key=SECRET#frag")}));
+    ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac41"), 20000));
+    // Asked once at sign-in.
+    EXPECT_FALSE(facebook.waitForLine("\"connect\"").isEmpty());
+    auto fb = std::dynamic_pointer_cast<gateway_manager::FacebookGateway>(
+        gateway_manager::GatewayManager::getInstance()->getGatewayByType(shared::FB_GATEWAY));
+    ASSERT_TRUE(fb) << "the server lists no fb gateway";
+    ASSERT_TRUE(test_support::waitUntil([&] { return !fb->getUrl().isEmpty(); }, 10000));
+
+    window = new QWidget();
+    auto* layout = new QVBoxLayout(window);
+    view = new desktop_ui::CommunitiesWidget(window);
+    layout->addWidget(view);
+    list = new desktop_ui::CommunitiesWidgetController(view);
+    list->init();
+    window->show();
+    desktop_ui::FacebookRegistrationController* facebookRow = nullptr;
+    for (desktop_ui::CommunityRegistrationController* controller : list->controllers())
+        if (auto* candidate = dynamic_cast<desktop_ui::FacebookRegistrationController*>(controller))
+            facebookRow = candidate;
+    ASSERT_TRUE(facebookRow);
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    QTest::mouseDClick(facebookRow->getWidget(), Qt::LeftButton);
+    QTest::mouseDClick(facebookRow->getWidget(), Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return opener->isFacebookWebBrowserOpen(); }, 10000));
+    QPointer<QWidget> browser = opener->facebookWebBrowser();
+    int browsers = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget == browser.data())
+            ++browsers;
+    EXPECT_EQ(browsers, 1);
+    test_support::processEventsFor(500);
+    browser->close();
+    delete browser.data();
+    test_support::processEventsFor(50);
+    facebook.stop();
+
+    const QString text = log.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("velmora:facebook:connect"))) << "the stream is in the log";
+    EXPECT_FALSE(text.contains(QStringLiteral("SECRET")));
+    QDirIterator files(test_support::testHome(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.size() > 50 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+            continue;
+        EXPECT_FALSE(file.readAll().contains("SECRET")) << path.toStdString();
+    }
 }
 
 } // namespace
