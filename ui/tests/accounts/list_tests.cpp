@@ -206,6 +206,14 @@ TEST_F(List, AClickSelectsAndADoubleClickOpensTheSheet)
     QTest::keyClick(msn->detailWidget(), Qt::Key_Escape);
     EXPECT_FALSE(msn->detailWidget()->isVisible());
     EXPECT_FALSE(list->isShowingWidgetOnTopOfCommunities());
+
+    // Ctrl+W closes the sheet as well, and the list knows.
+    msn->onHeaderWidgetDblClicked();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(msn->detailWidget()));
+    EXPECT_TRUE(list->isShowingWidgetOnTopOfCommunities());
+    QTest::keyClick(msn->detailWidget(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(msn->detailWidget()->isVisible());
+    EXPECT_FALSE(list->isShowingWidgetOnTopOfCommunities());
 }
 
 TEST_F(List, RowsAlternateTheirBackground)

@@ -739,6 +739,11 @@ bool CommunityRegistrationController::handleDetailWidgetEvents(QObject* object, 
             hideConnectionDetails(true);
             return true;
         }
+        // Ctrl+W or the window's own close: the list learns the sheet is gone.
+        if (event->type() == QEvent::Close) {
+            m_connectionCancelled = false;
+            Q_EMIT notifyShowingWidgetOntTopOfCommunities(false);
+        }
         return false;
     }
     if (object != d->lineUsername && object != d->linePassword)
