@@ -72,8 +72,8 @@ public Q_SLOTS:
     void onButtonCloseClicked();
 
 protected:
-    // The header's context menu; runs it (QMenu::exec) when `run` is set,
-    // else only prepares and pops it up, so that a caller may look at it.
+    // The header's context menu, made once, set for the account's state and
+    // run at the point (global coordinates) until it closes.
     void showHeaderWidgetContextMenu(const QPoint& globalPosition);
     bool handleHeaderWidgetEvents(QEvent* event);
     bool handleDetailWidgetEvents(QObject* object, QEvent* event);
