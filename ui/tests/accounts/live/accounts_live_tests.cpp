@@ -26,10 +26,15 @@
 #include "ui/accounts/linux/communityregistrationwrongloginwidget.h"
 #include "ui/accounts/linux/facebookregistrationcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "ui/toolkit/webbrowserwidget.h"
 #include "uitestsupport.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QWebEnginePage>
 #include <QMessageBox>
 #include <QMovie>
 #include <QPointer>
@@ -46,14 +51,79 @@ using session_manager::SessionManager;
 
 namespace {
 
-// The embedded browser resolves no name at all: nothing leaves the machine.
+// The embedded browser finds the connect page's stub on loopback and no
+// other name at all: nothing leaves the machine.
 struct NoNameResolution {
     NoNameResolution()
     {
         setenv("QTWEBENGINE_CHROMIUM_FLAGS",
-               "\"--host-resolver-rules=MAP * ~NOTFOUND\" --disable-background-networking --no-proxy-server", 1);
+               "\"--host-resolver-rules=MAP fbconnect.velmora.test 127.0.0.1,MAP * ~NOTFOUND\" "
+               "--disable-background-networking --no-proxy-server", 1);
     }
 } noNameResolution;
+
+// The connect page (connectstub.py) on loopback, its test CA trusted in the
+// throw-away home's NSS database before the browser starts.
+class ConnectPage
+{
+public:
+    ~ConnectPage()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+        }
+    }
+    bool start()
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {test_support::sourceDir() + QStringLiteral("/ui/tests/accounts/live/connectstub.py"),
+                         m_folder.path()});
+        const QJsonObject ready = next(QStringLiteral("ready"), 20000);
+        m_port = ready.value(QStringLiteral("port")).toInt();
+        const QString ca = ready.value(QStringLiteral("ca")).toString();
+        if (m_port <= 0 || ca.isEmpty())
+            return false;
+        const QString nss = QDir::homePath() + QStringLiteral("/.pki/nssdb");
+        QDir().mkpath(nss);
+        const QString db = QStringLiteral("sql:") + nss;
+        if (!QFile::exists(nss + QStringLiteral("/cert9.db"))
+            && QProcess::execute(QStringLiteral("certutil"),
+                                 {QStringLiteral("-N"), QStringLiteral("-d"), db, QStringLiteral("--empty-password")})
+                   != 0)
+            return false;
+        return QProcess::execute(QStringLiteral("certutil"),
+                                 {QStringLiteral("-A"), QStringLiteral("-d"), db, QStringLiteral("-n"),
+                                  QStringLiteral("velmora-connect-test-ca"), QStringLiteral("-t"),
+                                  QStringLiteral("C,,"), QStringLiteral("-i"), ca})
+               == 0;
+    }
+    int port() const { return m_port; }
+    // The next line of that event, waiting for it.
+    QJsonObject next(const QString& event, int timeoutMs = 10000)
+    {
+        QJsonObject found;
+        test_support::waitUntil(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
+                    if (line.value(QStringLiteral("event")).toString() == event) {
+                        found = line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    int m_port = 0;
+};
 
 class AccountsLive : public ::testing::Test
 {
@@ -211,10 +281,13 @@ TEST_F(AccountsLive, TheFacebookConnectPageOpensFromTheRowWithTheKeyInNoLogAndNo
     logging::LogManager::getInstance()->setCurrentLevel(logging::ENABLE_ALL);
     peers::signOutAndWait(session);
     delete window.data();
+    ConnectPage page;
+    ASSERT_TRUE(page.start()) << "the connect page stub (python3, openssl, certutil)";
     peers::Component facebook;
-    ASSERT_TRUE(facebook.start(QStringLiteral("icq_gateway.py"), QStringLiteral("fb"),
-                               {QStringLiteral("--connect-url"),
-                                QStringLiteral("https://fbconnect.velmora.test:9/connect?key=SECRET#frag")}));
+    ASSERT_TRUE(facebook.start(
+        QStringLiteral("icq_gateway.py"), QStringLiteral("fb"),
+        {QStringLiteral("--connect-url"),
+         QStringLiteral("https://fbconnect.velmora.test:%1/connect?key=SECRET#frag").arg(page.port())}));
     ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac41"), 20000));
     // Asked once at sign-in.
     EXPECT_FALSE(facebook.waitForLine("\"connect\"").isEmpty());
@@ -245,10 +318,26 @@ TEST_F(AccountsLive, TheFacebookConnectPageOpensFromTheRowWithTheKeyInNoLogAndNo
         if (widget->isVisible() && widget == browser.data())
             ++browsers;
     EXPECT_EQ(browsers, 1);
-    test_support::processEventsFor(500);
-    browser->close();
-    delete browser.data();
-    test_support::processEventsFor(50);
+    // The page came, set its cookie, and "#done" closes the window.
+    EXPECT_EQ(page.next(QStringLiteral("request")).value(QStringLiteral("path")).toString(),
+              QStringLiteral("/connect"));
+    auto* web = qobject_cast<desktop_ui::WebBrowserWidget*>(browser.data());
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(test_support::waitUntil([&] { return web->page()->title() == QLatin1String("Facebook Connect"); },
+                                        15000))
+        << web->page()->title().toStdString();
+    web->page()->runJavaScript(QStringLiteral("document.getElementById('done').click();"));
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !opener->isFacebookWebBrowserOpen();
+        },
+        10000));
+    if (browser) {
+        browser->close();
+        delete browser.data();
+    }
+    test_support::processEventsFor(200);
     facebook.stop();
 
     const QString text = log.text();
@@ -262,6 +351,8 @@ TEST_F(AccountsLive, TheFacebookConnectPageOpensFromTheRowWithTheKeyInNoLogAndNo
         if (file.size() > 50 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
             continue;
         EXPECT_FALSE(file.readAll().contains("SECRET")) << path.toStdString();
+        // The connect window's profile is off the record: no cookie stays.
+        EXPECT_FALSE(QFileInfo(path).fileName().startsWith(QLatin1String("Cookies"))) << path.toStdString();
     }
 }
 
