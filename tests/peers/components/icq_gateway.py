@@ -8,6 +8,11 @@ subscription request is approved and returned, followed by the gateway's
 available presence. With --refuse-unregister a
 registration removal is refused with "not-allowed". Prints one JSON line
 per request: {"event": "register"|"unregister", "username": ...}.
+
+As a Facebook gateway: --connect-url URL answers the connect-address query
+("velmora:facebook:connect") with that text, --connect-error with an error
+(each query prints {"event": "connect"}); --deprecated marks every available
+presence of the gateway with <deprecated/> (the older Facebook gateway).
 """
 import argparse
 
@@ -15,9 +20,13 @@ from component_base import ComponentBase, parse_args, run
 from slixmpp.xmlstream import ET
 
 REGISTER = "jabber:iq:register"
+FACEBOOK_CONNECT = "velmora:facebook:connect"
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--refuse-unregister", action="store_true")
+parser.add_argument("--connect-url", default=None)
+parser.add_argument("--connect-error", action="store_true")
+parser.add_argument("--deprecated", action="store_true")
 args = parse_args(parser)
 
 
@@ -36,6 +45,9 @@ class IcqGateway(ComponentBase):
         self.register_handler(Callback("register-get", StanzaPath("iq@type=get"), self.on_iq_get))
 
     def on_iq_get(self, iq):
+        if iq.xml.find("{%s}query" % FACEBOOK_CONNECT) is not None:
+            self.answer_connect(iq)
+            return
         query = iq.xml.find("{%s}query" % REGISTER)
         if query is None:
             return
@@ -69,13 +81,41 @@ class IcqGateway(ComponentBase):
         self.record(event="register", username=username)
         iq.reply().send()
         if username == "wrong":
-            presence = self.make_presence(pto=bare, ptype="error")
+            # To the session that registered: the server drops an error
+            # presence to a bare address.
+            presence = self.make_presence(pto=iq["from"], ptype="error")
             error = ET.SubElement(presence.xml, "error", {"type": "auth", "code": "401"})
             ET.SubElement(error, "{urn:ietf:params:xml:ns:xmpp-stanzas}not-authorized")
             presence.send()
             return
         self.registered[bare] = username
+        # To the registering session too: it may not have announced itself to
+        # the server yet, and then a presence to the bare address is dropped.
+        self.send_presence(pto=iq["from"])
         self.send_presence(pto=bare)
+
+    def answer_connect(self, iq):
+        self.record(event="connect", user=iq["from"].bare)
+        if args.connect_error or args.connect_url is None:
+            error = iq.reply()
+            error["type"] = "error"
+            error["error"]["condition"] = "service-unavailable"
+            error["error"]["type"] = "cancel"
+            error.send()
+            return
+        reply = iq.reply()
+        answer = ET.Element("{%s}query" % FACEBOOK_CONNECT)
+        answer.text = args.connect_url
+        reply.append(answer)
+        reply.send()
+
+    def send_presence(self, *a, **kw):
+        if args.deprecated and kw.get("ptype") in (None, "available"):
+            presence = self.make_presence(*a, **kw)
+            ET.SubElement(presence.xml, "deprecated")
+            presence.send()
+            return
+        super().send_presence(*a, **kw)
 
     def on_available(self, presence):
         if presence["from"].bare in self.registered:

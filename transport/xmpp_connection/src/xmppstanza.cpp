@@ -58,9 +58,16 @@ bool isIceTransport(const QDomElement& element)
         && element.hasAttribute(QStringLiteral("pwd"));
 }
 
+// The Facebook gateway's connect address carries the user's key.
+bool isFacebookConnectAnswer(const QDomElement& element)
+{
+    return element.attribute(xmlnsAttribute) == QLatin1String("velmora:facebook:connect");
+}
+
 bool isCredentialElement(const QDomElement& element)
 {
     return element.attribute(xmlnsAttribute) == QLatin1String(XMPPStanza::saslNamespace)
+        || isFacebookConnectAnswer(element)
         || element.tagName() == QLatin1String("password") || isSecretFormField(element) || isIceTransport(element);
 }
 

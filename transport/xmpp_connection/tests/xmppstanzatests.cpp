@@ -168,6 +168,11 @@ const SecretCase secretCases[] = {
      "<content><transport xmlns='urn:xmpp:jingle:transports:ice-udp:1' ufrag='abcd' pwd='Qq7pWd0123456789abcdef'>"
      "<remote-candidate component='1' ip='192.0.2.20' port='9000'/></transport></content></jingle></iq>",
      false, "Qq7pWd0123456789abcdef", "ufrag=\"abcd\""},
+    // The Facebook gateway's connect address holds the user's key.
+    {"FacebookConnectAddress",
+     "<iq type='result' id='f1' from='fb.velmora.test'><query xmlns='velmora:facebook:connect'>"
+     "https://fbconnect.velmora.test/connect?key=SECRET#frag</query></iq>",
+     false, "SECRET", "velmora:facebook:connect"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stanza, StanzaSecrets, ::testing::ValuesIn(secretCases),

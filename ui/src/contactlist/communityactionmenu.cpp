@@ -1,7 +1,8 @@
 #include "ui/contactlist/communityactionmenu.h"
 
 #include "logging/logmanager.h"
-#include "ui/accounts/communityregistrationstandins.h"
+#include "ui/accounts/communityregistrationwidget.h"
+#include "ui/accounts/linux/communityregistrationcontroller.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -26,11 +26,17 @@ enum SettingsTabsEnum {
     SETTINGS_TWITTER = 9,
 };
 
+class CommunitiesWidget;
+class CommunitiesWidgetController;
+
+// Until the preference pages are built, the window holds only the
+// Accounts page: the list of community accounts, shown on that page.
 class SettingWindow : public StandInWindow
 {
     Q_OBJECT
 public:
     explicit SettingWindow(QWidget* parent);
+    CommunitiesWidget* communitiesWidget = nullptr;
 };
 
 class SettingWindowController : public StandInWindowController
@@ -43,8 +49,11 @@ public:
     int currentIndex() const { return m_tab; }
     void setGateway(std::shared_ptr<gateway_manager::Gateway> gateway);
     std::shared_ptr<gateway_manager::Gateway> gateway() const { return m_gateway; }
+    CommunitiesWidgetController* communitiesController() const { return m_communities; }
 
 private:
+    void showPage();
+    CommunitiesWidgetController* m_communities = nullptr;
     int m_tab = SETTINGS_GENERAL;
     std::shared_ptr<gateway_manager::Gateway> m_gateway;
 };

@@ -9,7 +9,8 @@
 #pragma once
 
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/accounts/deprecatedgatewaystandins.h"
+#include "ui/accounts/deprecatedgatewaydialog.h"
+#include "ui/accounts/deprecatedgatewaydialogcontroller.h"
 #include "ui/calls/callwindowstandins.h"
 #include "ui/notices/aboutvelmoradialog.h"
 #include "ui/notices/logdebugwindow.h"

@@ -126,7 +126,9 @@ WebBrowserWidget::WebBrowserWidget(QWidget* parent, const int& width, const int&
     m_profile->setHttpAcceptLanguage(internationalization::International::getInstance()->getStringLanguage());
     m_page = new WebBrowserPage(m_profile, this);
     connect(m_page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
-        LOG_ENTRY(WARNING) << "certificateError" << ": refused " << error.url().toString() << " "
+        // Query and fragment may carry a key: never logged.
+        LOG_ENTRY(WARNING) << "certificateError" << ": refused "
+                           << error.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment) << " "
                            << error.description();
     });
     setupUi(this, m_page);
@@ -181,8 +183,11 @@ WebBrowserWidget::~WebBrowserWidget()
 
 void WebBrowserWidget::setUrl(const QString& url)
 {
-    LOG_ENTRY(INFO) << "setUrl" << " Opening " << url;
     const QUrl address(url);
+    // A connect address carries its key in the query: only where it leads
+    // is logged.
+    LOG_ENTRY(INFO) << "setUrl" << " Opening "
+                    << address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (m_allowedDomain.isEmpty())
         m_allowedDomain = address.host();
     // Qt WebEngine takes its proxy from the application, not per page.

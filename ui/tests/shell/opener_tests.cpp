@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"CreateGroup", "Add Group", [] { opener()->OpenCreateGroupWindow(); }},
         KindCase{"GroupChatWizard", "Start Group Chat", [] { opener()->OpenStartGroupChatWindow({}); }},
         KindCase{"GroupCallWizard", "Start Group Call", [] { opener()->OpenStartConferenceCallWindow({}); }},
-        KindCase{"Reauthorisation", "Facebook", [] { opener()->OpenDeprecatedGatewayAlert(); }}),
+        KindCase{"Reauthorisation", "Facebook Connect", [] { opener()->OpenDeprecatedGatewayAlert(); }}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 class Opener : public ::testing::Test
@@ -116,7 +116,7 @@ TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
     test_support::processEventsFor(20);
     for (const char* title : {"Preferences", "Add/Invite Contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
-                              "Facebook", "Contact request"})
+                              "Facebook Connect", "Contact request"})
         EXPECT_TRUE(shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty()) << title;
     EXPECT_FALSE(opener()->settingWindowController());
     EXPECT_FALSE(opener()->aboutDialog());

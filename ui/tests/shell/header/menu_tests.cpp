@@ -12,7 +12,8 @@
 #include "shared_holders/contactbase.h"
 #include "ui/contactlist/bigavataractionmenu.h"
 #include "ui/contactlist/communityactionmenu.h"
-#include "ui/accounts/communityregistrationstandins.h"
+#include "ui/accounts/communityregistrationwidget.h"
+#include "ui/accounts/linux/communityregistrationcontroller.h"
 #include "ui/contactlist/velmoraoutactionmenu.h"
 #include "ui/cards/contactwindowstandins.h"
 #include "ui/shell/maincontactheader.h"
@@ -277,49 +278,8 @@ TEST(PaidCallMenu, Screenshot)
     setRoute(-1);
 }
 
-// The community account row's menu, as the row's controller shows it.
-struct CommunityCase {
-    const char* name;
-    bool registered;
-    QString firstEntry;
-    bool removeEnabled;
-};
-
-void PrintTo(const CommunityCase& row, std::ostream* os) { *os << row.name; }
-
-class CommunityMenu : public ::testing::TestWithParam<CommunityCase>
-{
-};
-
-TEST_P(CommunityMenu, EntriesFollowTheRegistrationAndReachTheController)
-{
-    desktop_ui::CommunityRegistrationWidget row(nullptr);
-    auto* controller = new desktop_ui::CommunityRegistrationController(&row);
-    // Shown twice with the other state first: the one menu is set anew.
-    controller->setRegistered(!GetParam().registered);
-    controller->showActionMenu(QPoint(10, 10));
-    desktop_ui::CommunityActionMenu* menu = controller->actionMenu();
-    ASSERT_NE(menu, nullptr);
-    menu->close();
-    controller->setRegistered(GetParam().registered);
-    controller->showActionMenu(QPoint(10, 10));
-    ASSERT_EQ(controller->actionMenu(), menu);
-    EXPECT_EQ(entriesOf(*menu), (QStringList{GetParam().firstEntry, QStringLiteral("Remove Account")}));
-    EXPECT_EQ(menu->removeAccountAction()->isEnabled(), GetParam().removeEnabled);
-
-    menu->addEditAccountAction()->trigger();
-    menu->removeAccountAction()->trigger();  // a disabled action does nothing
-    EXPECT_EQ(controller->detailsShown(), 1);
-    EXPECT_EQ(controller->removalsAsked(), GetParam().removeEnabled ? 1 : 0);
-    menu->close();
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CommunityMenu,
-                         ::testing::Values(CommunityCase{"Registered", true, QStringLiteral("Edit Account"), true},
-                                           CommunityCase{"NotRegistered", false, QStringLiteral("Add Account..."),
-                                                         false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
+// The community account row's menu alone (the row's own use of it is tested
+// with the accounts list).
 TEST(CommunityMenuAlone, WithoutAControllerItIsEmptyAndSaysSo)
 {
     ui_test::LogCapture log;
@@ -336,7 +296,8 @@ TEST(CommunityMenuAlone, WithoutAControllerItIsEmptyAndSaysSo)
 TEST(CommunityMenuAlone, AnAmpersandInTheTextIsShownNotTakenAsAShortcut)
 {
     desktop_ui::CommunityRegistrationWidget row(nullptr);
-    desktop_ui::CommunityRegistrationController controller(&row);
+    desktop_ui::CommunityRegistrationController controller(&row, shared::VelmoraGatewaysEnum(shared::ICQ_GATEWAY),
+                                                           nullptr);
     desktop_ui::CommunityActionMenu menu(&row, &controller);
     menu.setActionAddEditAccountText(QStringLiteral("Edit R&D Account"));
     // A single "&" would mark "D" as the accelerator and vanish from the
