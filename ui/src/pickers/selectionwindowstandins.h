@@ -45,16 +45,4 @@ private:
     ContactList m_contacts;
 };
 
-class MessagePreviewWidgetManager : public QObject
-{
-    Q_OBJECT
-public:
-    static MessagePreviewWidgetManager* getInstance();
-    void OpenMessagePreviewWindow(std::shared_ptr<filestore_manager::FilestoreFile> file);
-    int openedCount() const { return m_opened; }
-
-private:
-    int m_opened = 0;
-};
-
 } // namespace desktop_ui
