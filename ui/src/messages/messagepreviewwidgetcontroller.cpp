@@ -108,8 +108,6 @@ MessagePreviewWidgetController::~MessagePreviewWidgetController()
     }
     unfollowContact();
     delete m_box.data();
-    if (m_window)
-        m_window->lblProgress->setMovie(nullptr);
     LOG_ENTRY(MEMORY) << "~MessagePreviewWidgetController()";
 }
 
@@ -365,6 +363,7 @@ void MessagePreviewWidgetController::onFileDownloadClicked()
     using Self = MessagePreviewWidgetController;
     disconnectDownload();
     m_cancelled = false;
+    m_window->lblFileStatus->hide();
     connect(m_file.get(), &File::notifyDownloading, this, &Self::onFileDownloading);
     connect(m_file.get(), &File::notifyStarted, this, &Self::onFileDownloadStarted);
     connect(m_file.get(), &File::notifyFinished, this, &Self::onFileDownloadFinished);

@@ -86,10 +86,9 @@ MessagesContainerWidgetControllerBase::~MessagesContainerWidgetControllerBase()
     LOG_ENTRY(MEMORY) << "~MessagesContainerWidgetControllerBase()";
     delete m_pendingConfirmation.data();
     delete m_errorBox.data();
-    if (m_view && m_view->lblProgress)
-        m_view->lblProgress->setMovie(nullptr);
-    if (m_view && m_view->tableMessages)
-        m_view->tableMessages->setModel(nullptr);
+    // The view may be half gone (the controller is its child): its widgets
+    // are not touched; the list and the label forget the models and the
+    // movie by themselves.
     delete m_proxy;
     delete m_model;
 }

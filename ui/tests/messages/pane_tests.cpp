@@ -46,6 +46,15 @@ Message kind(bool received, const QString& tags, const QString& name, const QStr
     return m;
 }
 
+// A received text message whose description looks like a sent one's
+// search string and like hostile expressions.
+Message trap()
+{
+    Message m = kind(true, "message", "message.txt", "[S|O] (a+)+$", 8);
+    m.size = 1001;
+    return m;
+}
+
 // One received message of each kind and one sent message.
 const QList<Message>& everyKind()
 {
@@ -53,7 +62,7 @@ const QList<Message>& everyKind()
         kind(true, "image", "beach.jpg", "Holiday", 1),      kind(true, "video", "clip.mp4", "Clip", 2),
         kind(true, "audio", "song.mp3", "Song", 3),          kind(true, "voicemessage", "v.amr", "", 4),
         kind(true, "message", "message.txt", "Hello", 5),    kind(true, "other", "notes.zip", "Notes", 6),
-        kind(false, "image", "sent.png", "Sent photo", 7),   kind(true, "message", "message.txt", "[S|O] (a+)+$", 8),
+        kind(false, "image", "sent.png", "Sent photo", 7),   trap(),
     };
     return messages;
 }
