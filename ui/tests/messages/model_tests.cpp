@@ -297,13 +297,24 @@ TEST_F(Drawing, ARenamedRowShowsTheNewName)
     QTRY_COMPARE(role(0, Model::FromOrToRole).toString(), QStringLiteral("Robert"));
     QTRY_COMPARE(updates.count(), 1);
     EXPECT_FALSE(delegate->hasEntry(key));
-    // Painting with the dropped entry fills it again rather than drawing a
-    // blank row.
-    view.viewport()->repaint();
-    EXPECT_TRUE(delegate->hasEntry(key));
+    // Painting the row with its entry dropped fills the entry again and
+    // draws the new name rather than a blank row.
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.widget = &view;
+    option.rect = QRect(0, 0, view.width(), 69);
+    QImage row(option.rect.size(), QImage::Format_ARGB32);
+    row.fill(Qt::white);
+    {
+        QPainter painter(&row);
+        delegate->paint(&painter, option, proxy.index(0, 0));
+    }
+    EXPECT_TRUE(delegate->hasEntry(key));
+    int dark = 0;
+    for (int x = 21; x < 80; ++x)
+        for (int y = 8; y < 28; ++y)
+            dark += qGray(row.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 10) << "the sender's name is drawn";
     EXPECT_EQ(delegate->sizeHint(option, proxy.index(0, 0)).height(), 69);
 }
 
