@@ -100,6 +100,7 @@ void MessagesContainerTableModel::addItem(FilePtr file)
     const int row = int(m_files.size());
     beginInsertRows(QModelIndex(), row, row);
     m_files.append(std::move(file));
+    m_searchStrings.append(QString());
     m_keys.insert(key, row);
     endInsertRows();
 }
@@ -118,6 +119,7 @@ void MessagesContainerTableModel::addItems(QList<FilePtr> files)
         m_keys.insert(key, int(m_files.size()));
         m_files.append(std::move(file));
     }
+    m_searchStrings = QList<QString>(m_files.size());
     endResetModel();
 }
 
@@ -133,6 +135,7 @@ void MessagesContainerTableModel::removeItem(FilePtr file)
     }
     beginRemoveRows(QModelIndex(), row, row);
     m_files.removeAt(row);
+    m_searchStrings.removeAt(row);
     rebuildKeys();
     endRemoveRows();
 }
@@ -148,6 +151,7 @@ void MessagesContainerTableModel::updateItem(FilePtr file)
         return;
     }
     m_files[row] = std::move(file);
+    m_searchStrings[row] = QString();
     const QModelIndex changed = index(row, 0);
     Q_EMIT dataChanged(changed, changed);
 }
@@ -157,6 +161,7 @@ void MessagesContainerTableModel::clear()
     beginResetModel();
     m_files.clear();
     m_keys.clear();
+    m_searchStrings.clear();
     endResetModel();
 }
 
@@ -178,8 +183,12 @@ QVariant MessagesContainerTableModel::data(const QModelIndex& index, int role) c
     if (!file)
         return QVariant();
     switch (role) {
-    case SearchStringRole:
-        return getSearchString(file);
+    case SearchStringRole: {
+        QString& cached = m_searchStrings[index.row()];
+        if (cached.isNull())
+            cached = getSearchString(file);
+        return cached;
+    }
     case FromOrToRole:
         return getFromOrToText(file);
     case DescriptionRole:
@@ -307,9 +316,12 @@ void MessagesContainerTableModel::onUpdateContactData(std::shared_ptr<object_lib
     if (!jid)
         return;
     QMutexLocker locker(&m_mutex);
-    for (const FilePtr& file : std::as_const(m_files)) {
-        if (file && needUpdateData(file, jid))
+    for (int row = 0; row < m_files.size(); ++row) {
+        const FilePtr& file = m_files.at(row);
+        if (file && needUpdateData(file, jid)) {
+            m_searchStrings[row] = QString();
             Q_EMIT notifyUpdateData(keyOf(file));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The rows of the messages pane: one file-store message per row on a single
 // column, with every text the pane filters on and the row delegate draws
-// handed out through custom roles. The model neither sorts nor filters; a
+// handed out through custom roles; the search strings are kept per row, the
+// other texts are made on each request. The model neither sorts nor filters; a
 // proxy in front of it does. A message is known by its key everywhere: a
 // listed key is not added twice and updates and removals find their row by
 // key.
@@ -89,6 +90,9 @@ private:
     QMutex m_mutex;
     QList<FilePtr> m_files;
     QHash<QString, int> m_keys;
+    // The search strings the proxy filters on, made once per row and made
+    // again after the row or a name in it changed (a null entry).
+    mutable QList<QString> m_searchStrings;
 };
 
 } // namespace desktop_ui

@@ -292,11 +292,13 @@ TEST_F(Drawing, ARenamedRowShowsTheNewName)
     QObject::connect(&model, &Model::notifyUpdateData, delegate, &MessagesContainerDelegate::updateData);
     const QString key = Model::keyOf(makeFile(bobs));
     ASSERT_TRUE(delegate->hasEntry(key));
+    EXPECT_TRUE(role(0, Model::SearchStringRole).toString().endsWith(QStringLiteral("Bob")));
     QSignalSpy updates(&model, &Model::notifyUpdateData);
     push(QStringLiteral("<item jid='bob@velmora.test' name='Robert' subscription='both'/>"));
     QTRY_COMPARE(role(0, Model::FromOrToRole).toString(), QStringLiteral("Robert"));
     QTRY_COMPARE(updates.count(), 1);
     EXPECT_FALSE(delegate->hasEntry(key));
+    EXPECT_TRUE(role(0, Model::SearchStringRole).toString().endsWith(QStringLiteral("Robert")));
     // Painting the row with its entry dropped fills the entry again and
     // draws the new name rather than a blank row.
     QStyleOptionViewItem option;
