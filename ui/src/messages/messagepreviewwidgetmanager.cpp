@@ -7,6 +7,8 @@
 #include "ui/messages/messagepreviewwidget.h"
 #include "ui/messages/messagepreviewwidgetcontroller.h"
 
+#include <QCoreApplication>
+
 namespace desktop_ui {
 
 MessagePreviewWidgetManager* MessagePreviewWidgetManager::getInstance()
@@ -22,7 +24,10 @@ MessagePreviewWidgetManager::MessagePreviewWidgetManager()
 
 MessagePreviewWidgetManager::~MessagePreviewWidgetManager()
 {
-    // Windows still open at process exit go before the application does.
+    // Windows still open at process exit go while the application is there
+    // to take them; after it, they are left to the process's end.
+    if (!QCoreApplication::instance())
+        return;
     for (const auto& window : std::as_const(m_windows))
         delete window.data();
 }

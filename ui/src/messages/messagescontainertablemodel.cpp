@@ -150,9 +150,21 @@ void MessagesContainerTableModel::updateItem(FilePtr file)
         LOG_ENTRY(WARNING) << "updateItem" << ": item not found";
         return;
     }
+    // A new read mark is the usual change: announced alone, it leaves the
+    // proxy's order and filter (and this row's search string) as they are.
+    const auto before = m_files.at(row) ? m_files.at(row)->getFileData() : nullptr;
+    const auto after = file->getFileData();
+    const bool onlyRead = before && before->getDescription() == after->getDescription()
+                          && before->getTags() == after->getTags() && before->getSender() == after->getSender()
+                          && before->getRecipient() == after->getRecipient()
+                          && before->getDuration() == after->getDuration();
     m_files[row] = std::move(file);
-    m_searchStrings[row] = QString();
     const QModelIndex changed = index(row, 0);
+    if (onlyRead) {
+        Q_EMIT dataChanged(changed, changed, {ReadRole});
+        return;
+    }
+    m_searchStrings[row] = QString();
     Q_EMIT dataChanged(changed, changed);
 }
 
