@@ -11,6 +11,7 @@
 #include "ui/messages/messagepreviewwidgetmanager.h"
 #include "ui/messages/messagescontainertablemodel.h"
 #include "ui/messages/messagescontainerwidget.h"
+#include "ui/messages/messageslistcontextmenu.h"
 #include "ui/toolkit/searchfieldwrapper.h"
 
 #include <QAbstractItemModelTester>
@@ -411,6 +412,78 @@ TEST_F(Pane, TheSessionsEndRejectsAPendingConfirmation)
     controller->onDeleteClicked();
     EXPECT_EQ(controller->sourceModel()->rowCount(), 0) << "emptied by the session's end, nothing deleted";
     EXPECT_EQ(openBox(), nullptr);
+}
+
+// ------------------------------------------------------------ context menu
+
+struct MenuCase {
+    const char* label;
+    QList<Message> messages;
+    const char* category;
+    QStringList entries;  // visible entries, "-" for a separator
+};
+
+class Menus : public Pane, public ::testing::WithParamInterface<MenuCase>
+{
+};
+
+TEST_P(Menus, EntriesForTheSelection)
+{
+    const MenuCase& c = GetParam();
+    fill(everyKind());
+    choose(QString::fromLatin1(c.category));
+    QList<FilePtr> files;
+    for (const Message& m : c.messages)
+        files << makeFile(m);
+    desktop_ui::MessagesListContextMenu menu(view->tableMessages, controller, files);
+    QStringList entries;
+    for (QAction* action : menu.actions()) {
+        if (action->isVisible())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(entries, c.entries);
+}
+
+Message readFromAnn()
+{
+    Message m = kind(true, "image", "beach.jpg", "Holiday", 1);
+    m.read = true;
+    return m;
+}
+
+Message fromOutside()
+{
+    Message m = kind(true, "image", "x.jpg", "x", 1);
+    m.sender = QStringLiteral("zed@elsewhere.example");
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pane, Menus,
+    ::testing::Values(
+        MenuCase{"ReadFromAContact", {readFromAnn()}, "Inbox", {"Open", "Reply", "-", "Mark as unread", "Delete"}},
+        MenuCase{"UnreadFromOutside", {fromOutside()}, "Inbox", {"Open", "-", "Mark as read", "Delete"}},
+        MenuCase{"OneSent", {kind(false, "image", "s.png", "s", 1)}, "Sent Items", {"Open", "-", "Delete"}},
+        MenuCase{"TwoSent",
+                 {kind(false, "image", "s.png", "s", 1), kind(false, "image", "t.png", "t", 2)},
+                 "Sent Items",
+                 {"Mark as unread", "Mark as read", "Delete"}}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.label); });
+
+TEST_F(Pane, TheSessionsEndClosesAnOpenMenu)
+{
+    fill(everyKind());
+    showPane();
+    selectRow(0);
+    QTimer::singleShot(50, [] {
+        Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(
+            error_codes::SessionEndedCause(0));
+    });
+    controller->onCustomContextMenuRequested(view->tableMessages->visualRect(controller->proxyModel()->index(0, 0)).center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->tableMessages->findChildren<desktop_ui::MessagesListContextMenu*>().isEmpty())
+        << "the closed menu is released";
+    EXPECT_EQ(controller->sourceModel()->rowCount(), 0);
 }
 
 // ------------------------------------------------------------ screenshots
