@@ -148,6 +148,11 @@ MessagesContainerWidget::MessagesContainerWidget(QWidget* parent)
     tableMessages->setAttribute(Qt::WA_MacShowFocusRect, false);
 }
 
+MessagesContainerWidget::~MessagesContainerWidget()
+{
+    Q_EMIT notifyDestroying();
+}
+
 void MessagesContainerWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

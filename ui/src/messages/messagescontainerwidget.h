@@ -62,6 +62,11 @@ class MessagesContainerWidget : public QWidget, public Ui::MessagesContainerWidg
     Q_OBJECT
 public:
     explicit MessagesContainerWidget(QWidget* parent);
+    ~MessagesContainerWidget() override;
+
+Q_SIGNALS:
+    // The pane is going: its widgets are still whole.
+    void notifyDestroying();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -69,6 +69,13 @@ MessagesContainerWidgetControllerBase::MessagesContainerWidgetControllerBase(Mes
         return;
     }
     m_view = messagesWidget;
+    // The list's last events while the pane is taken apart are not ours to
+    // handle.
+    connect(messagesWidget, &MessagesContainerWidget::notifyDestroying, this, [this] {
+        if (m_view && m_view->tableMessages)
+            m_view->tableMessages->removeEventFilter(this);
+        m_view = nullptr;
+    });
     connectSignals();
     m_view->lblProgress->setMovie(&m_movie);
     m_view->lblProgress->show();
