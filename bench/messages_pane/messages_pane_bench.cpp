@@ -42,9 +42,9 @@ using Model = desktop_ui::MessagesContainerTableModel;
 
 double cpuNow()
 {
-    timespec spec{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-    return spec.tv_sec + spec.tv_nsec / 1e9;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 size_t heapInUse()
