@@ -33,7 +33,8 @@ run: build
 # sanitized_tests, cmake/Velmora.cmake), unoptimised with line tables.
 SANITIZED_LAYERS ?= commands contacts transport storage session chat media jingle calling
 SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*/CMakeLists.txt,$(SANITIZED_LAYERS))))) \
-                  ui/tests/contactlist ui/tests/pickers ui/tests/cards ui/tests/sendfile ui/tests/sendfile/uploadhelper
+                  ui/tests/contactlist ui/tests/pickers ui/tests/cards ui/tests/sendfile ui/tests/sendfile/uploadhelper \
+                  ui/tests/messages
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
 check-sanitized: deps

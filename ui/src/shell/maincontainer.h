@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ui/calls/dialpadstandins.h"
-#include "ui/pickers/messagescontainerstandins.h"
+#include "ui/messages/messagescontainerwidget.h"
 #include "ui/contactlist/contactlistcontainer.h"
 
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "logging/logmanager.h"
 #include "ui/calls/dialpadstandins.h"
-#include "ui/pickers/messagescontainerstandins.h"
+#include "ui/messages/messagescontainerwidgetcontrollerbase.h"
 #include "ui/contactlist/contactlistcontainercontrollerbase.h"
 #include "ui/shell/maincontainer.h"
 

@@ -6,7 +6,13 @@
 
 #include "ui/contactlist/contactitem.h"
 #include "ui/contactlist/phoneitem.h"
-#include "ui/pickers/selectionwindowstandins.h"
+#include "ui/pickers/contactselectionwindow.h"
+#include "ui/pickers/contactselectionwindowcontroller.h"
+#include "ui/pickers/groupselectioncontrollers.h"
+#include "ui/pickers/groupwindow.h"
+#include "ui/pickers/groupwindowcontroller.h"
+#include "ui/pickers/sendcontactsselectioncontroller.h"
+#include "ui/pickers/sendmessageselectioncontroller.h"
 
 #include <QApplication>
 

@@ -3,6 +3,7 @@
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
 #include "ui/contactlist/linux/contactlistcontainercontroller.h"
+#include "ui/messages/linux/messagescontainerwidgetcontroller.h"
 #include "ui/shell/maincontainer.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/safemessagebox.h"

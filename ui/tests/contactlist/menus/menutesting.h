@@ -7,7 +7,13 @@
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
-#include "ui/pickers/selectionwindowstandins.h"
+#include "ui/pickers/contactselectionwindow.h"
+#include "ui/pickers/contactselectionwindowcontroller.h"
+#include "ui/pickers/groupselectioncontrollers.h"
+#include "ui/pickers/groupwindow.h"
+#include "ui/pickers/groupwindowcontroller.h"
+#include "ui/pickers/sendcontactsselectioncontroller.h"
+#include "ui/pickers/sendmessageselectioncontroller.h"
 
 #include <QAbstractButton>
 #include <QAction>
