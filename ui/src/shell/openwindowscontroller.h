@@ -17,6 +17,9 @@
 #include "ui/shell/invisiblewarningmessagebox.h"
 #include "ui/pickers/selectionwindowstandins.h"
 #include "ui/toolkit/sessionmanagerlistener.h"
+#include "ui/preferences/changepasswordwindow.h"
+#include "ui/preferences/settingprofilewidget.h"
+#include "ui/preferences/settingprofilewidgetcontroller.h"
 #include "ui/preferences/settingwindowstandins.h"
 
 #include <QList>
