@@ -164,7 +164,7 @@ void PreferencesWidgetController::onAutomaticSigninToggled(bool checked)
             QMetaObject::invokeMethod(
                 this,
                 [view] {
-                    if (!view)
+                    if (!view || !view->window()->isVisible())
                         return;
                     SafeMessageBox box(view, QMessageBox::Warning,
                                        QCoreApplication::translate("PreferencesWidgetClass", "Password not remembered"),

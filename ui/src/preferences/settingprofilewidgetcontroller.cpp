@@ -214,9 +214,15 @@ void SettingProfileWidgetController::setProfile(const QString& key, const QStrin
 {
     const auto user = currentUser();
     const auto profile = user ? user->getWritableProfile() : nullptr;
-    if (!profile || profile->getField(key) == value)
+    if (!profile)
+        return;
+    // Compared with what this window staged last, else with the loaded
+    // value: going back to the loaded value must undo an earlier change.
+    const QString current = m_staged.contains(key) ? m_staged.value(key) : profile->getField(key);
+    if (current == value)
         return;
     profile->setField(key, value);
+    m_staged.insert(key, value);
     if (edit)
         edit->setModified(false);
 }
@@ -382,6 +388,7 @@ void SettingProfileWidgetController::saveProfileValues()
 
 void SettingProfileWidgetController::onCancel()
 {
+    m_staged.clear();
     if (const auto user = currentUser())
         user->discardChanges();
     close();

@@ -8,6 +8,7 @@
 #include "error_codes/errorcodes.h"
 
 #include <QDate>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 
@@ -74,6 +75,8 @@ private:
     bool birthDateChosen = false;
     // Until close(): an end by any other road discards what was staged.
     bool m_open = true;
+    // The profile values this window staged, by key.
+    QMap<QString, QString> m_staged;
 };
 
 } // namespace desktop_ui

@@ -36,6 +36,12 @@ const QString& accountCharacters()
     return characters;
 }
 
+CreateAccountWidgetControllerBase::RegistrationMaker& registrationMaker()
+{
+    static CreateAccountWidgetControllerBase::RegistrationMaker maker;
+    return maker;
+}
+
 void showMessage(QLabel* message, QLabel* picture, const QString& text)
 {
     message->setText(text);
@@ -76,8 +82,10 @@ CreateAccountWidgetControllerBase::CreateAccountWidgetControllerBase(CreateAccou
     clearErrors();
 
     const QString domainText = m_domain ? m_domain->toString() : QString();
-    m_registration = registration::RegistrationManager::getInstance()->createRegistration(domainText, CAPTCHA_WIDTH,
-                                                                                          CAPTCHA_HEIGHT);
+    m_registration = registrationMaker()
+                         ? registrationMaker()(domainText, CAPTCHA_WIDTH, CAPTCHA_HEIGHT)
+                         : registration::RegistrationManager::getInstance()->createRegistration(
+                               domainText, CAPTCHA_WIDTH, CAPTCHA_HEIGHT);
     connect(m_registration.get(), &registration::Registration::notifyRegistrationStateUpdated, this,
             &CreateAccountWidgetControllerBase::onRegistrationStateChanged);
     showCaptcha(false);
@@ -97,6 +105,11 @@ CreateAccountWidgetControllerBase::~CreateAccountWidgetControllerBase()
             m_movie->stop();
         delete m_movie;
     }
+}
+
+void CreateAccountWidgetControllerBase::setRegistrationMaker(RegistrationMaker maker)
+{
+    registrationMaker() = std::move(maker);
 }
 
 void CreateAccountWidgetControllerBase::addValidator(QLineEdit* edit, const QString& pattern)
@@ -369,7 +382,9 @@ void CreateAccountWidgetControllerBase::setProgressText(const QString&) {}
 
 void CreateAccountWidgetControllerBase::showError(const QString& title, const QString& text)
 {
-    if (m_registrationFinished)
+    // Nothing to tell once the account exists, or once the form's window
+    // has been closed.
+    if (m_registrationFinished || !m_view->window()->isVisible())
         return;
     SafeMessageBox box(m_view, QMessageBox::Critical, title, QStringLiteral("\t\t\t"), QMessageBox::NoButton,
                        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);

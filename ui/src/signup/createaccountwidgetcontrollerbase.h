@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class CreateAccountWidget;
@@ -36,6 +37,12 @@ public:
 
     std::shared_ptr<registration::Registration> registration() const { return m_registration; }
     QMovie* movie() const { return m_movie; }
+
+    // Where the form gets its sign-up object (the sign-up manager unless a
+    // test gives another maker); an empty maker restores the manager.
+    using RegistrationMaker =
+        std::function<std::shared_ptr<registration::Registration>(const QString& domain, int width, int height)>;
+    static void setRegistrationMaker(RegistrationMaker maker);
 
     // The width and height of the captcha picture asked for.
     static const int CAPTCHA_WIDTH = 120;
