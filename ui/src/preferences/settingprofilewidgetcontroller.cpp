@@ -132,6 +132,7 @@ void SettingProfileWidgetController::initializeAccountPage()
     const auto user = currentUser();
     if (!user || !m_view)
         return;
+    setAvatarSavingStatus(user->isSavingAvatar());
     if (const auto avatar = user->getAvatar()) {
         connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
                 &SettingProfileWidgetController::onAvatarDataChanged);

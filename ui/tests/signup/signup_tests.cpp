@@ -331,6 +331,8 @@ TEST_F(Form, ScreenshotWithThePictureAndRedMessages)
     fill(view->linePassword, QStringLiteral("Secret-12"));
     fill(view->lineRepeatPassword, QStringLiteral("Secret-13"));
     fill(view->lineEmail, QStringLiteral("new@example.o"));
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
     controller->isValid();
     ui_test::ShippedLook look;
     const QImage shot = ui_test::saveScreenshot(view, QStringLiteral("signup-page0-form.png"));
