@@ -9,9 +9,14 @@ Serves HTTPS on 127.0.0.1 with a certificate of its own throw-away test CA:
 Every request is printed to standard output as one JSON line, so the test
 sees exactly what the client sent.
 
-Usage: signup_server.py DIR [--mode normal|hang|redirect|nosession]
+Usage: signup_server.py DIR [--mode normal|hang|redirect|nosession] [--png]
+                         [--create-in PROSODY_CONFIG DOMAIN]
 DIR receives ca.pem, server.pem and server.key. Prints "READY <port> <ca>"
 once listening; ends when its standard input closes.
+--png serves a real PNG picture of the asked size (a form can show it).
+--create-in makes the account in that Prosody (prosodyctl) before a 200,
+except for user names starting with "ghost" (a 200 for an account that
+does not exist); each made account is printed as {"created": name}.
 """
 import http.server
 import json
@@ -20,7 +25,9 @@ import socket
 import ssl
 import subprocess
 import sys
+import struct
 import threading
+import zlib
 from urllib.parse import urlsplit, parse_qsl
 
 
@@ -44,6 +51,15 @@ def make_certificates(folder):
     return ca_pem, pem, key
 
 
+def png_picture(width, height):
+    """A solid blue-grey PNG of the given size."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    row = b"\x00" + b"\x50\x70\x90" * width
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
 def report(entry):
     sys.stdout.write(json.dumps(entry) + "\n")
     sys.stdout.flush()
@@ -52,6 +68,8 @@ def report(entry):
 class Handler(http.server.BaseHTTPRequestHandler):
     mode = "normal"
     captchas = 0
+    real_png = False
+    prosody = None  # (configuration, domain)
 
     def log_message(self, *args):
         pass
@@ -76,6 +94,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         Handler.captchas += 1
         picture = b"\x89PNG picture %d" % Handler.captchas
+        if self.real_png:
+            values = dict(query)
+            picture = png_picture(int(values.get("w", "120")), int(values.get("h", "40")))
         headers = [("Content-Type", "image/png")]
         if self.mode != "nosession":
             headers.append(("Session-id", "session-&=%d" % Handler.captchas))
@@ -90,6 +111,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             status = 403
         else:
             status = {"taken": 409, "bad": 400, "late": 408, "broken": 500}.get(fields.get("un"), 200)
+        user = fields.get("un", "")
+        if status == 200 and self.prosody and not user.startswith("ghost"):
+            config, domain = self.prosody
+            made = subprocess.run(["prosodyctl", "--config", config, "register", user, domain, fields.get("pw", "")],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if made.returncode != 0:
+                status = 500
+            else:
+                report({"created": user})
         self.answer(status, b"status %d" % status)
 
 
@@ -108,6 +138,11 @@ def main():
     mode = "normal"
     if "--mode" in sys.argv:
         mode = sys.argv[sys.argv.index("--mode") + 1]
+    if "--png" in sys.argv:
+        Handler.real_png = True
+    if "--create-in" in sys.argv:
+        at = sys.argv.index("--create-in")
+        Handler.prosody = (sys.argv[at + 1], sys.argv[at + 2])
     ca_pem, pem, key = make_certificates(folder)
     if mode == "hang":
         listener = socket.socket()

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class QLineEdit;
-
 namespace gateway_manager {
 class Gateway;
 }
@@ -58,43 +56,11 @@ private:
     std::shared_ptr<gateway_manager::Gateway> m_gateway;
 };
 
-class SettingProfileWidget : public StandInWindow
-{
-    Q_OBJECT
-public:
-    explicit SettingProfileWidget(QWidget* parent);
-};
-
-class SettingProfileWidgetController : public StandInWindowController
-{
-    Q_OBJECT
-public:
-    explicit SettingProfileWidgetController(SettingProfileWidget* widget);
-};
-
 class SettingTwitterWidgetController
 {
 public:
     static void setTwitterDisabled();
     static bool isTwitterEnabled();
-};
-
-// The change-password dialog: exec() answers 1 once the user confirmed a
-// new password, which newPassword() then gives.
-class ChangePasswordWindowController : public QObject
-{
-    Q_OBJECT
-public:
-    ChangePasswordWindowController(QWidget* parent, const QString& currentPassword);
-    ~ChangePasswordWindowController() override;
-    int exec();
-    void close();
-    QString newPassword() const;
-    QDialog* dialog() const { return m_dialog; }
-
-private:
-    QPointer<QDialog> m_dialog;
-    QLineEdit* m_field = nullptr;
 };
 
 } // namespace desktop_ui

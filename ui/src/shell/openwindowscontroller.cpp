@@ -344,7 +344,7 @@ void OpenWindowsController::OpenChangePassword()
     user = account_manager::AccountManager::getInstance()->getCurrentUser();
     if (!user || !user->getVelmoraAccount())
         return;
-    user->getVelmoraAccount()->setPassword(dialog->newPassword());
+    user->getVelmoraAccount()->setPassword(dialog->getNewPassword());
     user->save();
 }
 
@@ -505,8 +505,13 @@ void OpenWindowsController::onSessionEnded(error_codes::SessionEndedCause)
     m_velmoraOutDebugWindow = nullptr;
     if (m_invisibleWarning)
         m_invisibleWarning->close();
-    if (m_changePassword)
+    if (m_changePassword) {
+        // A running dialog returns 0; the controller goes once its caller
+        // is back from exec().
         m_changePassword->close();
+        m_changePassword->deleteLater();
+    }
+    m_changePassword = nullptr;
     if (m_profile)
         m_profile->close();
     m_profile = nullptr;

@@ -24,6 +24,9 @@
 #include "ui/pickers/sendcontactsselectioncontroller.h"
 #include "ui/pickers/sendmessageselectioncontroller.h"
 #include "ui/toolkit/sessionmanagerlistener.h"
+#include "ui/preferences/changepasswordwindow.h"
+#include "ui/preferences/settingprofilewidget.h"
+#include "ui/preferences/settingprofilewidgetcontroller.h"
 #include "ui/preferences/settingwindowstandins.h"
 
 #include <QList>

@@ -8,7 +8,7 @@
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
 #include "stream_manager/streammanager.h"
-#include "ui/preferences/firstrunwizardstandin.h"
+#include "ui/preferences/linux/firstrunwizard.h"
 #include "ui/linux/platform.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/shell/signinstack.h"

@@ -6,7 +6,7 @@
 #include "object_library/jabberid.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/preferences/firstrunwizardstandin.h"
+#include "ui/preferences/linux/firstrunwizard.h"
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/signinstack.h"
 

@@ -7,12 +7,12 @@
 #include "livetesting.h"
 
 #include "account_manager/velmoraaccount.h"
+#include "ui/preferences/changepasswordwindow.h"
 #include "ui/shell/openwindowscontroller.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 
 using session_manager::SessionManager;
@@ -103,24 +103,28 @@ protected:
         return settings::SettingsManager::getApplicationSetting(settings::Password).toString();
     }
 
-    // Answers the change-password dialog from inside its own event loop.
+    // Answers the change-password dialog from inside its own event loop:
+    // the current password, the new one twice, then OK or Cancel.
     static void whenTheDialogShows(const QString& password, bool confirm)
     {
         auto* timer = new QTimer();
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, timer, [timer, password, confirm] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(widget);
-                if (!dialog || !dialog->isVisible() || dialog->windowTitle() != QStringLiteral("Change password"))
+                auto* dialog = qobject_cast<desktop_ui::ChangePasswordWindow*>(widget);
+                if (!dialog || !dialog->isVisible())
                     continue;
                 timer->stop();
                 timer->deleteLater();
-                if (auto* field = dialog->findChild<QLineEdit*>())
-                    field->setText(password);
-                if (confirm)
-                    dialog->accept();
-                else
-                    dialog->reject();
+                dialog->currentPasswordInput->setText(kOldPassword);
+                dialog->newPasswordInput->setText(password);
+                dialog->confirmNewPasswordInput->setText(password);
+                if (confirm) {
+                    EXPECT_TRUE(dialog->okBtn->isEnabled());
+                    dialog->okBtn->click();
+                } else {
+                    dialog->cancelBtn->click();
+                }
                 return;
             }
         });
