@@ -42,9 +42,9 @@ class ButtonSimpleChatWidgetController : public QObject
     Q_OBJECT
 public:
     // Capability bits that decide the buttons.
-    static const unsigned long GroupChatCapability = 0x4;
-    static const unsigned long VoiceCapability = 0x8;
-    static const unsigned long FileTransferCapability = 0x40;
+    static constexpr unsigned long GroupChatCapability = 0x4;
+    static constexpr unsigned long VoiceCapability = 0x8;
+    static constexpr unsigned long FileTransferCapability = 0x40;
 
     ButtonSimpleChatWidgetController(ButtonChatWidget* view, std::shared_ptr<chatsessions::ChatRoomMember> member,
                                      std::shared_ptr<chatsessions::SimpleChatSession> session);

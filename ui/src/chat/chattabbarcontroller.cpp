@@ -138,11 +138,8 @@ void ChatTabbarController::showPersistedSimpleChat(SimpleChatDialogController* c
     m_current->addTab(controller->window(), nickname, controller->getJabberId(), indexInTabWindow);
     prepareSimpleChatController(controller);
     setStatusToWidget(controller, m_current);
-    if (!m_current->isVisible()) {
-        m_current->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        m_current->show();
-        m_current->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
+    if (!m_current->isVisible())
+        SimpleChatDialogControllerBase::showWithoutActivating(m_current);
 }
 
 void ChatTabbarController::activateWindow(bool const& activate, QString const& jid)
@@ -157,11 +154,8 @@ void ChatTabbarController::activateWindow(bool const& activate, QString const& j
         window->setVisibleAndSelected(jid);
         return;
     }
-    if (!window->isVisible()) {
-        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window->show();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
+    if (!window->isVisible())
+        SimpleChatDialogControllerBase::showWithoutActivating(window);
     window->showNotification(jid);
     if (!window->isActiveWindow() && window->getTabCount() > 1)
         window->setWindowTitle(QCoreApplication::translate("TabbedChat", "New chat message"));

@@ -57,8 +57,8 @@ public:
     // The first one-to-one window opens here; every new one 20 pixels
     // further down and right, until the screen is used up.
     static QPoint oneToOneCascadeStart() { return QPoint(70, 160); }
-    static const int CascadeStep = 20;
-    static const int CascadeRightMargin = 69;
+    static constexpr int CascadeStep = 20;
+    static constexpr int CascadeRightMargin = 69;
 
     // Opens or shows the partner's chat. activate brings it to the front
     // with the keyboard; quietStart is for chats reopened after sign-in.

@@ -45,7 +45,7 @@ class ContactInformationWidgetController : public QObject
 {
     Q_OBJECT
 public:
-    static const int sizePresenceCircleName = 8;
+    static constexpr int sizePresenceCircleName = 8;
 
     ContactInformationWidgetController(StaticOtherContactInformationWidget* view,
                                        std::shared_ptr<chatsessions::ChatRoomMember> member);

@@ -22,7 +22,7 @@ public:
                 auto* widget = qobject_cast<QWidget*>(watched);
                 // Our own placement moves the window to the stored point:
                 // that is no move by the user.
-                if (!widget || widget->pos() != m_owner->m_position)
+                if (!widget || widget->geometry().topLeft() != m_owner->m_position)
                     m_owner->m_position = PositionDialog::movedMarker();
             }
         }

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimerEvent>
@@ -337,13 +338,12 @@ void SimpleChatDialogControllerBase::ShowDialogActivity()
     }
     auto* registry = ChatWindowController::getInstance();
     registry->ShowChatNotification(getJabberId(), m_lastReceivedText);
-    // A hidden chat opens behind whatever the user is doing. (Also while
-    // no window of ours is active: the chat must be there when the user
-    // comes back.)
-    if (!m_window->isVisible() || m_window->isMinimized()) {
+    // A hidden chat opens behind the window the user is in; with the
+    // application in the background it waits for the tray click.
+    if (!m_window->isVisible() && QApplication::activeWindow()) {
         if (!m_jid)
             LOG_ENTRY(ERROR) << "ShowDialogActivity" << "There is not chatroom member or JabberId";
-        else if (!m_window->isVisible())
+        else
             registry->ShowSimpleChatDialog(m_jid, false, false);
     }
 }
@@ -538,6 +538,8 @@ void SimpleChatDialogControllerBase::showWithoutActivating(QWidget* window)
 {
     if (!window)
         return;
+    QWidget* active = QApplication::activeWindow();
+    QPointer<QWidget> focus = QApplication::focusWidget();
     const bool before = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     if (window->isMinimized())
@@ -545,6 +547,14 @@ void SimpleChatDialogControllerBase::showWithoutActivating(QWidget* window)
     else
         window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, before);
+    // Where the window system activates what it shows anyway, the window
+    // the user was in takes the keyboard back.
+    if (active && active != window->window()) {
+        active->activateWindow();
+        active->raise();
+        if (focus)
+            focus->setFocus();
+    }
 }
 
 void SimpleChatDialogControllerBase::ShowDialog(bool activate)

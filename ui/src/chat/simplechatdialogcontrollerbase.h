@@ -44,7 +44,7 @@ class SimpleChatDialogControllerBase : public SessionManagerListener, public Nee
     Q_OBJECT
 public:
     // The input takes at most this many characters.
-    static const int MaximumMessageLength = 2048;
+    static constexpr int MaximumMessageLength = 2048;
     // A reopened chat stays quiet this long at least (5000 ms).
     static void setQuietInterval(int ms);
 
@@ -72,6 +72,10 @@ public:
     ContactInformationWidgetController* header() const { return m_header; }
     ButtonSimpleChatWidgetController* toolbar() const { return m_buttons; }
     bool isQuietStart() const { return m_quietStart; }
+
+    // Shows the window without taking the keyboard from the window in
+    // front.
+    static void showWithoutActivating(QWidget* window);
 
     void saveChatMessage(QString const& text, QDateTime time);
     void saveStatusMessage(object_library::ChatHistoryData::MessageType type, QDateTime time);
@@ -110,9 +114,6 @@ protected:
     void retrieveChatHistory(bool initial);
     void checkUserStatus(bool const& save, bool const& show);
     void ShowDialogActivity();
-    // Shows the window without taking the keyboard from the window in
-    // front.
-    static void showWithoutActivating(QWidget* window);
 
     SimpleChatDialog* m_window = nullptr;
 
