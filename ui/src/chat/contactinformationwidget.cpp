@@ -119,6 +119,17 @@ ContactInformationWidgetController::ContactInformationWidgetController(
         connect(m_view->avatarWidget, &AvatarWidget::clicked, this, &ContactInformationWidgetController::onAvatarClicked);
     }
     SetWidgetData(false);
+    if (m_view)
+        m_view->labelDisplayName->installEventFilter(this);
+}
+
+bool ContactInformationWidgetController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The name is elided to the label's width, which the layout settles
+    // only once the window is shown.
+    if (m_view && watched == m_view->labelDisplayName && event->type() == QEvent::Resize && m_member)
+        DisplayToolKit::getInstance()->cutStringToWidgetLength(m_member->getNickName(), m_view->labelDisplayName);
+    return QObject::eventFilter(watched, event);
 }
 
 ContactInformationWidgetController::~ContactInformationWidgetController() = default;
@@ -151,8 +162,18 @@ void ContactInformationWidgetController::SetWidgetData(bool keepAvatar)
     }
     // The name is plain text; the tool tip carries the whole name, escaped.
     const QString nickname = m_member->getNickName();
+    // As wide as the name needs, as far as the room up to the toolbar
+    // allows.
+    QLabel* name = m_view->labelDisplayName;
+    const int needed = name->fontMetrics().horizontalAdvance(nickname) + 5;
+    const int room = m_view->widget->x() - name->x() - m_view->lblPresenceIcon->width();
+    const int width = room > 0 ? qMin(needed, room) : needed;
+    if (name->minimumWidth() != width) {
+        name->setMinimumWidth(width);
+        name->updateGeometry();
+    }
+    // Plain text, elided; the tool tip carries the whole name as text.
     DisplayToolKit::getInstance()->cutStringToWidgetLength(nickname, m_view->labelDisplayName);
-    m_view->labelDisplayName->setToolTip(nickname.toHtmlEscaped());
 
     auto contact = std::dynamic_pointer_cast<roster::Contact>(m_member->getContact());
     QLabel* line = m_view->labelPersonalMessage;

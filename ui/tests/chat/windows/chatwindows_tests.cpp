@@ -1,0 +1,241 @@
+// The placement and attention parts of the chat windows, offscreen: the
+// placement mixin, the attention flags, the registry's cascade over plain
+// windows and its attention stack over recording controllers.
+#include "testsupport.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/chat/needingattentiondialogcontroller.h"
+#include "ui/chat/positiondialog.h"
+#include "ui/linux/dock.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using desktop_ui::ChatWindowController;
+using desktop_ui::NeedingAttentionDialogController;
+using desktop_ui::PositionDialog;
+
+namespace {
+
+// A chat window as the cascade sees it: a plain window of a given size
+// under a chat window's object name.
+class FakeChat : public PositionDialog
+{
+public:
+    explicit FakeChat(const char* name = "SimpleChatDialog", QSize size = QSize(400, 100))
+    {
+        window.setObjectName(QLatin1String(name));
+        window.resize(size);
+        initializePosition();
+    }
+    QWidget* getDialog() override { return &window; }
+    QWidget window;
+};
+
+// A chat controller that records being shown.
+class RecordingChat : public NeedingAttentionDialogController
+{
+public:
+    void ShowDialog(bool activate) override { shown.push_back(activate); }
+    std::vector<bool> shown;
+};
+
+ChatWindowController* chats()
+{
+    return ChatWindowController::getInstance();
+}
+
+class Cascade : public ::testing::Test
+{
+protected:
+    void SetUp() override { chats()->closeAllChats(); }
+    void TearDown() override { chats()->closeAllChats(); }
+
+    FakeChat* place(const char* name = "SimpleChatDialog", QPoint start = QPoint(70, 160),
+                    QSize size = QSize(400, 100))
+    {
+        windows.push_back(std::make_unique<FakeChat>(name, size));
+        chats()->setPosition(windows.back().get(), start);
+        return windows.back().get();
+    }
+
+    std::vector<std::unique_ptr<FakeChat>> windows;
+};
+
+} // namespace
+
+TEST(PositionDialogTest, AWindowNeverPlacedIsNeverMoved)
+{
+    FakeChat chat;
+    EXPECT_FALSE(chat.isMoved(QPoint(0, 0)));
+    EXPECT_FALSE(chat.isMoved(QPoint(5, 5)));
+}
+
+TEST(PositionDialogTest, APlacedWindowIsMovedForEveryOtherPointUntilPlacedAtTheOrigin)
+{
+    FakeChat chat;
+    chat.setPosition(QPoint(70, 160));
+    EXPECT_EQ(chat.window.geometry(), QRect(QPoint(70, 160), QSize(400, 100)));
+    EXPECT_FALSE(chat.isMoved(QPoint(70, 160)));
+    EXPECT_TRUE(chat.isMoved(QPoint(90, 180)));
+    EXPECT_TRUE(chat.isMoved(QPoint(0, 0)));
+    chat.setPosition(QPoint(0, 0));
+    EXPECT_FALSE(chat.isMoved(QPoint(70, 160)));
+    EXPECT_FALSE(chat.isMoved(QPoint(0, 0)));
+}
+
+struct MoveCase {
+    const char* name;
+    const char* objectName;
+    bool recorded;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PositionDialogMoves : public ::testing::TestWithParam<MoveCase>
+{
+};
+
+// The user's move of a chat window frees its place; the window still
+// moves.
+TEST_P(PositionDialogMoves, AMoveByTheUserCountsOnlyForChatWindows)
+{
+    FakeChat chat(GetParam().objectName);
+    chat.setPosition(QPoint(200, 360));
+    chat.window.show();
+    chat.window.move(QPoint(333, 222));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chat.window.pos(), QPoint(333, 222)) << "the move was swallowed";
+    if (GetParam().recorded) {
+        EXPECT_EQ(chat.storedPosition(), QPoint(2, 2));
+        EXPECT_TRUE(chat.isMoved(QPoint(200, 360)));
+        EXPECT_FALSE(chat.isMoved(QPoint(2, 2)));
+    } else {
+        EXPECT_EQ(chat.storedPosition(), QPoint(200, 360));
+        EXPECT_FALSE(chat.isMoved(QPoint(200, 360)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PositionDialogMoves,
+                         ::testing::Values(MoveCase{"GroupChatWindow", "GroupChatDialogClass", true},
+                                           MoveCase{"OneToOneWindow", "SimpleChatDialog", true},
+                                           MoveCase{"OtherWindow", "SomethingElse", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NeedingAttentionTest, EitherFlagAsksForAttention)
+{
+    RecordingChat chat;
+    EXPECT_FALSE(chat.checkForAttention());
+    chat.setActiveNeedsAttention(true);
+    EXPECT_TRUE(chat.checkForAttention());
+    chat.setActiveNeedsAttention(false);
+    chat.setNeedsAttention(true);
+    EXPECT_TRUE(chat.checkForAttention());
+}
+
+TEST_F(Cascade, NewWindowsStepDownAndRightFromTheStart)
+{
+    EXPECT_EQ(place()->storedPosition(), QPoint(70, 160));
+    EXPECT_EQ(place()->storedPosition(), QPoint(90, 180));
+    EXPECT_EQ(place()->storedPosition(), QPoint(110, 200));
+    EXPECT_EQ(windows.back()->window.geometry().topLeft(), QPoint(110, 200));
+    EXPECT_EQ(chats()->cascadeSlotCount(), 3);
+}
+
+TEST_F(Cascade, TheSlotOfAMovedWindowIsTakenAgain)
+{
+    place();
+    FakeChat* second = place();
+    place();
+    second->window.show();
+    second->window.move(QPoint(500, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(place()->storedPosition(), QPoint(90, 180));
+    EXPECT_EQ(chats()->cascadeSlotCount(), 3);
+}
+
+TEST_F(Cascade, AGroupWindowTakesTheFirstSlotAtItsOwnStartAndTheNextChatTakesItBack)
+{
+    FakeChat* first = place();
+    FakeChat* group = place("GroupChatDialogClass", QPoint(200, 360), QSize(300, 100));
+    EXPECT_EQ(first->storedPosition(), QPoint(70, 160));
+    // Slot 0 holds a window that does not stand at (200, 360): free for
+    // the group window.
+    EXPECT_EQ(group->storedPosition(), QPoint(200, 360));
+    // And the group window does not stand at (70, 160): free for a chat.
+    FakeChat* chat = place();
+    EXPECT_EQ(chat->storedPosition(), QPoint(70, 160));
+    EXPECT_EQ(chats()->cascadeSlotCount(), 1);
+}
+
+TEST_F(Cascade, AWindowThatWouldCrossTheRightMarginStartsTheCascadeOver)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const int width = 400;
+    // The last slot whose window keeps left of the margin, and whose
+    // bottom stays on the screen.
+    int fitting = 0;
+    while (QRect(QPoint(70 + 20 * (fitting + 1), 160 + 20 * (fitting + 1)), QSize(width, 20)).right()
+               <= area.right() - ChatWindowController::CascadeRightMargin
+           && 160 + 20 * (fitting + 1) + 20 <= area.bottom())
+        ++fitting;
+    for (int n = 0; n <= fitting; ++n)
+        EXPECT_EQ(place("SimpleChatDialog", QPoint(70, 160), QSize(width, 20))->storedPosition(),
+                  QPoint(70 + 20 * n, 160 + 20 * n));
+    EXPECT_EQ(place("SimpleChatDialog", QPoint(70, 160), QSize(width, 20))->storedPosition(), QPoint(70, 160));
+    EXPECT_EQ(chats()->cascadeSlotCount(), 1);
+}
+
+TEST(AttentionStack, TrayClicksBringTheNewestWaitingChatFirstThenAnswerFalse)
+{
+    chats()->closeAllChats();
+    RecordingChat a;
+    RecordingChat b;
+    a.setNeedsAttention(true);
+    b.setActiveNeedsAttention(true);
+    auto* dock = desktop_ui::MacDockHelper::getInstance();
+    dock->addNotification();
+    dock->addNotification();
+    const int badge = dock->notificationCount();
+    chats()->addChatDialogControllerToAttentionStack(&a);
+    chats()->addChatDialogControllerToAttentionStack(&b);
+    chats()->addChatDialogControllerToAttentionStack(nullptr);
+    EXPECT_EQ(chats()->attentionStackSize(), 2);
+
+    EXPECT_TRUE(chats()->showWindowNeedingAttention());
+    EXPECT_EQ(b.shown, std::vector<bool>{true});
+    EXPECT_FALSE(b.checkForAttention());
+    EXPECT_TRUE(chats()->showWindowNeedingAttention());
+    EXPECT_EQ(a.shown, std::vector<bool>{true});
+    EXPECT_FALSE(chats()->showWindowNeedingAttention());
+    EXPECT_EQ(dock->notificationCount(), badge - 2);
+}
+
+TEST(AttentionStack, AChatOnTheStackTwiceMovesToTheTopAndAStaleTopAnswersFalseOnce)
+{
+    chats()->closeAllChats();
+    RecordingChat a;
+    RecordingChat b;
+    a.setNeedsAttention(true);
+    chats()->addChatDialogControllerToAttentionStack(&a);
+    chats()->addChatDialogControllerToAttentionStack(&b);
+    chats()->addChatDialogControllerToAttentionStack(&a);
+    EXPECT_EQ(chats()->attentionStackSize(), 2);
+    EXPECT_TRUE(chats()->showWindowNeedingAttention());
+    EXPECT_EQ(a.shown.size(), 1u);
+    // b never needed attention: its entry goes, the answer is false.
+    EXPECT_FALSE(chats()->showWindowNeedingAttention());
+    EXPECT_TRUE(b.shown.empty());
+    EXPECT_EQ(chats()->attentionStackSize(), 0);
+}
