@@ -7,10 +7,7 @@
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/toolkit/imagegenerator.h"
 
-#if __has_include("ui/pickers/uploadhelper.h")
 #include "ui/pickers/uploadhelper.h"
-#define VELMORA_SENDFILE_HAS_UPLOADHELPER 1
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,44 +51,7 @@ QFrame* panelFrame(QWidget* parent, const char* name, QFrame::Shape shape = QFra
 
 QString sizeText(qint64 bytes)
 {
-#ifdef VELMORA_SENDFILE_HAS_UPLOADHELPER
     return desktop_ui::UploadHelper::getStringSize(bytes);
-#else
-    if (bytes < 1048576)
-        return QStringLiteral("%1 KB").arg(bytes / 1024);
-    return QStringLiteral("%1 MB").arg(double(bytes) / 1048576.0, 0, 'f', 1);
-#endif
-}
-
-QString errorText(error_codes::UploadError code, bool& retry)
-{
-#ifdef VELMORA_SENDFILE_HAS_UPLOADHELPER
-    return desktop_ui::UploadHelper::getStringError(code, retry);
-#else
-    const char* context = "SendMessageProgressWidgetClass";
-    retry = false;
-    switch (code) {
-    case error_codes::UPLOAD_FILE_UNREADABLE:
-        return QCoreApplication::translate(context, "Velmora cannot open the selected file. Please make sure the file "
-                                                    "is not opened by other applications and try again.");
-    case error_codes::UPLOAD_FILE_NOT_FOUND:
-        return QCoreApplication::translate(context,
-                                           "The selected file does not exist anymore. Please choose another file.");
-    case error_codes::UPLOAD_FILE_OPEN_FAILED:
-        return QCoreApplication::translate(context, "Unknown error when trying to open the file");
-    case error_codes::UPLOAD_FILE_SIZE:
-        return QCoreApplication::translate(context, "Please select a non-empty file that is 5Mb or smaller.");
-    case error_codes::UPLOAD_FORBIDDEN_TYPE:
-        return QCoreApplication::translate(context, "You cannot send this kind of files.");
-    case error_codes::UPLOAD_EXECUTABLE:
-    case error_codes::UPLOAD_BUNDLE:
-        return QCoreApplication::translate(context, "You cannot send executable files.");
-    default:
-        retry = true;
-        return QCoreApplication::translate(context,
-                                           "We cannot send this message at the moment. Please try again later.");
-    }
-#endif
 }
 
 } // namespace
@@ -338,7 +298,7 @@ void SendFileProgress::onUploadError(error_codes::UploadError errorCode)
     if (lblFileNameCancelPage->text().isEmpty())
         lblFileNameCancelPage->setText(QCoreApplication::translate("SendMessageWidgetClass", "Unknown File"));
     bool retry = false;
-    const QString message = errorText(errorCode, retry);
+    const QString message = UploadHelper::getStringError(errorCode, retry);
     if (lblError->fontMetrics().horizontalAdvance(message) > width() - 150) {
         m_targetHeight = 53;
         m_minimumAnimation->setEndValue(53);
@@ -440,4 +400,3 @@ bool SendFileProgress::eventFilter(QObject* watched, QEvent* event)
 
 } // namespace desktop_ui
 
-#undef VELMORA_SENDFILE_HAS_UPLOADHELPER

@@ -4,10 +4,20 @@
 #include "testsupport.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/needingattentiondialogcontroller.h"
+#include "object_library/jabberid.h"
 #include "ui/chat/positiondialog.h"
+#include "ui/chat/sendfileprogress.h"
 #include "ui/linux/dock.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWidget>
@@ -238,4 +248,140 @@ TEST(AttentionStack, AChatOnTheStackTwiceMovesToTheTopAndAStaleTopAnswersFalseOn
     EXPECT_FALSE(chats()->showWindowNeedingAttention());
     EXPECT_TRUE(b.shown.empty());
     EXPECT_EQ(chats()->attentionStackSize(), 0);
+}
+
+// ------------------------------------------------------ file-send strips
+
+namespace {
+
+// A file of the given size in a folder of the test's own.
+QString fileOf(QTemporaryDir& folder, const QString& name, qint64 size)
+{
+    const QString path = folder.path() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(int(size), 'x'));
+    return path;
+}
+
+std::shared_ptr<object_library::JabberId> bob()
+{
+    return std::make_shared<object_library::JabberId>(QStringLiteral("bob@velmora.test"));
+}
+
+} // namespace
+
+struct ProgressCase {
+    const char* name;
+    qint64 size;
+    int progress;
+    const char* text;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SendFileStripProgress : public ::testing::TestWithParam<ProgressCase>
+{
+};
+
+TEST_P(SendFileStripProgress, TheProgressLineTellsWhatIsSentOfTheWhole)
+{
+    QTemporaryDir folder;
+    desktop_ui::SendFileProgress strip(nullptr, bob(), fileOf(folder, QStringLiteral("notes.txt"), GetParam().size));
+    EXPECT_EQ(strip.lblFileName->text(), QStringLiteral("notes.txt"));
+    strip.onProgress(GetParam().progress);
+    EXPECT_EQ(strip.lblProgress->text(), QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(strip.progressBar->value(), GetParam().progress);
+    // A negative value changes nothing.
+    strip.onProgress(-1);
+    EXPECT_EQ(strip.lblProgress->text(), QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(strip.progressBar->value(), GetParam().progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SendFileStripProgress,
+                         ::testing::Values(ProgressCase{"FortyKilobytesAtThirty", 40960, 30, "Sending 12 KB of 40 KB."},
+                                           ProgressCase{"TwoMegabytesAtHalf", 2097152, 50, "Sending 1.0 MB of 2.0 MB."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    error_codes::UploadError code;
+    bool retry;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SendFileStripFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(SendFileStripFailure, AFailureShowsTheErrorPageWithRetryOnlyWhereItMayHelp)
+{
+    QTemporaryDir folder;
+    desktop_ui::SendFileProgress strip(nullptr, bob(), fileOf(folder, QStringLiteral("<b>x<img src=x onerror=alert(1)>.txt"), 10));
+    strip.resize(600, 43);
+    strip.show();
+    strip.onUploadError(GetParam().code);
+    EXPECT_EQ(strip.stackedWidget->currentWidget(), strip.pageCancel);
+    EXPECT_FALSE(strip.lblError->text().isEmpty());
+    EXPECT_EQ(strip.btnFailRetry->isVisibleTo(&strip), GetParam().retry);
+    EXPECT_EQ(strip.btnFailCancel->text(), QStringLiteral("Close"));
+    // The name is shown as text.
+    EXPECT_EQ(strip.lblFileNameCancelPage->textFormat(), Qt::PlainText);
+    EXPECT_EQ(strip.lblFileNameCancelPage->text(), QStringLiteral("<b>x<img src=x onerror=alert(1)>.txt"));
+    if (GetParam().retry) {
+        strip.onRetry();
+        EXPECT_EQ(strip.stackedWidget->currentWidget(), strip.pageProgress);
+        EXPECT_NE(strip.upload(), nullptr) << "a fresh upload of the same file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SendFileStripFailure,
+    ::testing::Values(FailureCase{"EmptyOrTooBig", error_codes::UPLOAD_FILE_SIZE, false},
+                      FailureCase{"Missing", error_codes::UPLOAD_FILE_NOT_FOUND, false},
+                      FailureCase{"Executable", error_codes::UPLOAD_EXECUTABLE, false},
+                      FailureCase{"RefusedByTheService", error_codes::UPLOAD_SERVICE_REFUSED, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SendFileStrip, AnEmptyFileFailsAtOnceWithoutRetry)
+{
+    QTemporaryDir folder;
+    auto* strip = new desktop_ui::SendFileProgress(nullptr, bob(), fileOf(folder, QStringLiteral("empty.txt"), 0));
+    QPointer<desktop_ui::SendFileProgress> alive(strip);
+    strip->show();
+    strip->startUpload();
+    ASSERT_TRUE(test_support::waitUntil([&] { return strip->stackedWidget->currentWidget() == strip->pageCancel; }));
+    EXPECT_FALSE(strip->btnFailRetry->isVisibleTo(strip));
+    // Close folds it away, then it is gone.
+    strip->btnFailCancel->click();
+    EXPECT_TRUE(strip->isClosing());
+    EXPECT_TRUE(test_support::waitUntil([&] { return alive.isNull(); }, 5000));
+}
+
+TEST(SendFileStrip, CancelSaysSoEmptiesTheBarAndFoldsAwayAfterTheDelay)
+{
+    QTemporaryDir folder;
+    desktop_ui::SendFileProgress::setFinishedDelay(200);
+    auto* strip = new desktop_ui::SendFileProgress(nullptr, bob(), fileOf(folder, QStringLiteral("big.bin"), 4096));
+    QPointer<desktop_ui::SendFileProgress> alive(strip);
+    QSignalSpy finished(strip, &desktop_ui::SendFileProgress::notifyFinished);
+    strip->show();
+    strip->onProgress(40);
+    // The cancel button answers the mouse itself: press, then release.
+    QTest::mousePress(strip->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(strip->btnCancel->property("Pressed").toBool());
+    QTest::mouseRelease(strip->btnCancel, Qt::LeftButton);
+    EXPECT_EQ(strip->lblProgress->text(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(strip->progressBar->value(), 0);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(strip->upload(), nullptr);
+    EXPECT_TRUE(test_support::waitUntil([&] { return alive.isNull(); }, 5000));
+    desktop_ui::SendFileProgress::setFinishedDelay(0);
 }
