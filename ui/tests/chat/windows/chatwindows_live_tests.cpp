@@ -418,3 +418,93 @@ TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
     test_support::processEventsFor(500);
     EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
 }
+
+// What a message of bob's does, by what alice is looking at: the sound,
+// the pop-up, and the window's attention request.
+enum class Looking {
+    OtherWindow,      // a window of the client that is no chat
+    CarolsChat,       // carol's chat, bob's open behind it
+    BobsChat,         // bob's chat itself
+    CarolsTab,        // bob's and carol's tabs, carol's in front
+    BobsTab,          // the same with bob's tab in front
+};
+
+struct NotifyCase {
+    const char* name;
+    Looking looking;
+    bool sound;
+    bool popup;
+    bool attention;
+};
+
+void PrintTo(const NotifyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChatWindowsNotify : public ChatWindowsLive, public ::testing::WithParamInterface<NotifyCase>
+{
+};
+
+TEST_P(ChatWindowsNotify, AMessageClaimsOnlyTheAttentionTheUserIsNotAlreadyGiving)
+{
+    const NotifyCase& c = GetParam();
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    const bool tabbed = c.looking == Looking::CarolsTab || c.looking == Looking::BobsTab;
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(tabbed);
+    open(QStringLiteral("bob"));
+    open(QStringLiteral("carol"));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("bob"))));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("carol"))));
+    QMainWindow other;
+    other.setObjectName(QStringLiteral("OtherWindow"));
+    QWidget* front = nullptr;
+    switch (c.looking) {
+    case Looking::OtherWindow:
+        other.show();
+        front = &other;
+        break;
+    case Looking::CarolsChat:
+        front = windowOf(QStringLiteral("carol"));
+        break;
+    case Looking::BobsChat:
+        front = windowOf(QStringLiteral("bob"));
+        break;
+    case Looking::CarolsTab:
+    case Looking::BobsTab: {
+        auto* tabWindow = chats()->getChatTabbarController()->tabWindowOf(jid(QStringLiteral("bob")));
+        ASSERT_NE(tabWindow, nullptr);
+        tabWindow->setVisibleAndSelected(jid(c.looking == Looking::BobsTab ? QStringLiteral("bob") : QStringLiteral("carol")));
+        front = tabWindow;
+        break;
+    }
+    }
+    front->activateWindow();
+    front->raise();
+    ASSERT_TRUE(test_support::waitUntil([&] { return QApplication::activeWindow() == front; }));
+    const int soundsBefore = sounds;
+    QSignalSpy popups(desktop_ui::NotificationManager::getInstance(),
+                      &desktop_ui::NotificationManager::notificationRequested);
+
+    bob.command(QStringLiteral("send %1 n1 ping").arg(alice()));
+    ASSERT_TRUE(transcriptShows(windowOf(QStringLiteral("bob")), QStringLiteral("ping")));
+    test_support::processEventsFor(200);
+    EXPECT_EQ(sounds - soundsBefore, c.sound ? 1 : 0);
+    EXPECT_EQ(popups.count(), c.popup ? 1 : 0);
+    EXPECT_EQ(chatOf(QStringLiteral("bob"))->checkForAttention(), c.attention);
+    EXPECT_EQ(chats()->attentionStackSize(), c.attention ? 1 : 0);
+    EXPECT_EQ(QApplication::activeWindow(), front) << "the message took the window from the user";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looking, ChatWindowsNotify,
+    ::testing::Values(NotifyCase{"OtherWindowOfTheClient", Looking::OtherWindow, true, true, true},
+                      NotifyCase{"AnotherChat", Looking::CarolsChat, true, false, true},
+                      NotifyCase{"TheChatItself", Looking::BobsChat, false, false, false},
+                      NotifyCase{"AnotherTabOfItsTabWindow", Looking::CarolsTab, true, false, true},
+                      NotifyCase{"ItsOwnTab", Looking::BobsTab, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
