@@ -4,11 +4,17 @@
 #include "testsupport.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/needingattentiondialogcontroller.h"
+#include "chatsessions/chatroommember.h"
 #include "object_library/jabberid.h"
+#include "ui/chat/chattabbarcontroller.h"
+#include "ui/chat/contactinformationwidget.h"
+#include "ui/chat/prettytab.h"
+#include "ui/chat/prettytabwidget.h"
 #include "ui/chat/positiondialog.h"
 #include "ui/chat/sendfileprogress.h"
 #include "ui/linux/dock.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -384,4 +390,63 @@ TEST(SendFileStrip, CancelSaysSoEmptiesTheBarAndFoldsAwayAfterTheDelay)
     EXPECT_EQ(strip->upload(), nullptr);
     EXPECT_TRUE(test_support::waitUntil([&] { return alive.isNull(); }, 5000));
     desktop_ui::SendFileProgress::setFinishedDelay(0);
+}
+
+// ------------------------------------------- hostile names and messages
+
+namespace {
+
+const QString kHostileName = QStringLiteral("<b>x</b><img src=x onerror=alert(1)>");
+
+std::shared_ptr<chatsessions::ChatRoomMember> hostileBob()
+{
+    return std::make_shared<chatsessions::ChatRoomMember>(
+        std::make_shared<object_library::JabberId>(QStringLiteral("bob@velmora.test/pc")), kHostileName, nullptr,
+        nullptr, chatsessions::ChatRoomMember::ACTIVE, nullptr);
+}
+
+// The tab controller's message slot, reached as the chat controllers reach
+// it.
+class TabsProbe : public desktop_ui::ChatTabbarController
+{
+public:
+    TabsProbe() : ChatTabbarController(nullptr) {}
+    using ChatTabbarController::onMessageReceived;
+    using ChatTabbarController::onNewTabWidget;
+};
+
+} // namespace
+
+TEST(HostileChat, TheHeaderShowsThePartnersNameAsText)
+{
+    desktop_ui::StaticOtherContactInformationWidget header;
+    desktop_ui::ContactInformationWidgetController controller(&header, hostileBob());
+    header.resize(700, 60);
+    header.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.labelDisplayName->textFormat(), Qt::PlainText);
+    EXPECT_EQ(header.labelDisplayName->text(), kHostileName) << "the whole name fits";
+    EXPECT_FALSE(header.labelDisplayName->toolTip().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(header.labelDisplayName->toolTip().contains(QStringLiteral("&lt;img")));
+}
+
+TEST(HostileChat, TheTabToolTipShowsTheSendersNameAndWordsAsText)
+{
+    TabsProbe tabs;
+    auto* tabWindow = new desktop_ui::PrettyTabWidget(nullptr);
+    tabs.onNewTabWidget(tabWindow);
+    QWidget page;
+    tabWindow->addTab(&page, QStringLiteral("bob"), QStringLiteral("bob@velmora.test"));
+    tabs.onMessageReceived(QStringLiteral("<script>x()</script> & <img src=y>"), QDateTime::currentDateTime(),
+                           hostileBob());
+    QString tip;
+    for (auto* tab : tabWindow->findChildren<desktop_ui::PrettyTab*>()) {
+        if (!tab->toolTip().isEmpty())
+            tip = tab->toolTip();
+    }
+    EXPECT_EQ(tip, QStringLiteral("<b style='white-space:nowrap;'>%1:</b><br>%2")
+                       .arg(kHostileName.toHtmlEscaped(),
+                            QStringLiteral("<script>x()</script> & <img src=y>").toHtmlEscaped()));
+    tabs.closeAllTabWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
