@@ -25,7 +25,9 @@
 #include "ui/chat/chatwindowpersistencecontroller.h"
 #include "ui/chat/linux/simplechatdialog.h"
 #include "ui/chat/linux/simplechatdialogcontroller.h"
+#include "media_translators/filestoretranslators.h"
 #include "ui/chat/prettytabwidget.h"
+#include "ui/chat/sendfileprogress.h"
 #include "ui/chat/sendmessagetextedit.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistitembase.h"
@@ -34,6 +36,14 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QMainWindow>
 #include <QProcess>
 #include <QStatusBar>
@@ -75,6 +85,29 @@ QStringList transcriptTexts(SimpleChatDialog* window)
     for (const QVariant& e : elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral(".text")))
         texts << textOf(e).simplified();
     return texts;
+}
+
+// The whole text of each entry of the transcript, in order.
+QStringList transcriptEntries(SimpleChatDialog* window)
+{
+    QStringList texts;
+    if (!window)
+        return texts;
+    for (const QVariant& e : elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("body > div")))
+        texts << textOf(e).simplified();
+    return texts;
+}
+
+bool entryShows(SimpleChatDialog* window, const QString& text, int timeoutMs = 15000)
+{
+    return test_support::waitUntil(
+        [&] {
+            for (const QString& entry : transcriptEntries(window))
+                if (entry.contains(text))
+                    return true;
+            return false;
+        },
+        timeoutMs);
 }
 
 bool transcriptShows(SimpleChatDialog* window, const QString& text, int timeoutMs = 15000)
@@ -508,3 +541,53 @@ INSTANTIATE_TEST_SUITE_P(
                       NotifyCase{"AnotherTabOfItsTabWindow", Looking::CarolsTab, true, false, true},
                       NotifyCase{"ItsOwnTab", Looking::BobsTab, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file sent from bob's chat window through the file store's component
+// (components/filestore_service.py): the strip completes, the chat shows
+// the sent file, and the strip folds away; a refused start offers Retry,
+// which succeeds once the store accepts.
+TEST_F(ChatWindowsLive, AFileSendStripCompletesIntoTheChatAndARefusedStartIsRetried)
+{
+    translator::registerFilestoreTranslators();
+    desktop_ui::SendFileProgress::setFinishedDelay(300);
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    open(QStringLiteral("bob"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_TRUE(pageReady(window));
+    QTemporaryDir files;
+    const QString path = files.path() + QStringLiteral("/report <img src=x onerror=alert(1)>.txt");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(40960, 'r'));
+    }
+
+    {
+        peers::Component refusing;
+        ASSERT_TRUE(refusing.start(QStringLiteral("filestore_service.py"), QStringLiteral("saf"),
+                                   {QStringLiteral("--refuse-start"), QStringLiteral("service-unavailable")}));
+        auto* strip = new desktop_ui::SendFileProgress(
+            window, std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob"))), path);
+        window->wdgSendFile->layout()->addWidget(strip);
+        QPointer<desktop_ui::SendFileProgress> alive(strip);
+        strip->startUpload();
+        ASSERT_TRUE(test_support::waitUntil([&] { return strip->stackedWidget->currentWidget() == strip->pageCancel; },
+                                            20000));
+        EXPECT_TRUE(strip->btnFailRetry->isVisibleTo(strip));
+        if (onXDesktop())
+            ui_test::saveArtifact(window->grab().toImage(), QStringLiteral("chat-window-send-error.png"));
+        refusing.stop();
+
+        peers::Component store;
+        ASSERT_TRUE(store.start(QStringLiteral("filestore_service.py"), QStringLiteral("saf")));
+        strip->btnFailRetry->click();
+        EXPECT_EQ(strip->stackedWidget->currentWidget(), strip->pageProgress);
+        ASSERT_TRUE(test_support::waitUntil(
+            [&] { return alive && alive->lblProgress->text() == QStringLiteral("Completed"); }, 30000));
+        EXPECT_TRUE(entryShows(window, QStringLiteral("You have sent the file report <img src=x onerror=alert(1)>.txt")))
+            << transcriptEntries(window).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(test_support::waitUntil([&] { return alive.isNull(); }, 10000)) << "the strip did not fold away";
+    }
+    desktop_ui::SendFileProgress::setFinishedDelay(0);
+}
