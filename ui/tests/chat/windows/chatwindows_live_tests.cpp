@@ -28,6 +28,7 @@
 #include "media_translators/filestoretranslators.h"
 #include "ui/chat/prettytabwidget.h"
 #include "ui/chat/sendfileprogress.h"
+#include "ui/chat/transcriptpage.h"
 #include "ui/chat/sendmessagetextedit.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistitembase.h"
@@ -335,6 +336,37 @@ TEST_F(ChatWindowsLive, TrayClicksBringTheWaitingChatsForwardNewestFirst)
     EXPECT_TRUE(windowOf(QStringLiteral("bob"))->isVisible());
     EXPECT_FALSE(chats()->showWindowNeedingAttention());
     EXPECT_TRUE(transcriptShows(windowOf(QStringLiteral("bob")), QStringLiteral("first")));
+
+    // Quitting closes every chat, each page before the profile they share.
+    ASSERT_NE(desktop_ui::TranscriptProfile::current(), nullptr);
+    chats()->closeAllChats();
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+    EXPECT_EQ(desktop_ui::TranscriptProfile::current(), nullptr) << "a page outlived the quit";
+}
+
+// The computer going to sleep saves the open chats once; the sign-out that
+// follows saves nothing more, and the next sign-in reopens them.
+TEST_F(ChatWindowsLive, SuspensionSavesTheOpenChatsOnceForTheNextSignIn)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    open(QStringLiteral("bob"));
+    QSignalSpy saved(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::persistChatWindowsEnded);
+    chats()->onSuspended(desktop_ui::SIGNIN_ESTABLISHED, desktop_ui::SIGNIN_SUSPENDED, QString());
+    EXPECT_EQ(saved.count(), 1);
+    chats()->onSuspended(desktop_ui::SIGNIN_ESTABLISHED, desktop_ui::SIGNIN_SUSPENDED, QString());
+    signOut();
+    EXPECT_EQ(saved.count(), 1) << "saved again";
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+
+    QSignalSpy shown(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::showPersistedChatWindowsEnded);
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) && windowOf("bob")->isVisible(); }));
+    ASSERT_TRUE(shown.wait(3000));
+    EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
+              desktop_ui::ChatWindowPersistenceController::ShowDone);
 }
 
 TEST_F(ChatWindowsLive, TabbedChatsShareOneTabWindowAndAMessageMakesTheOtherTabBlink)
@@ -575,6 +607,7 @@ TEST_F(ChatWindowsLive, AFileSendStripCompletesIntoTheChatAndARefusedStartIsRetr
         ASSERT_TRUE(test_support::waitUntil([&] { return strip->stackedWidget->currentWidget() == strip->pageCancel; },
                                             20000));
         EXPECT_TRUE(strip->btnFailRetry->isVisibleTo(strip));
+        EXPECT_TRUE(test_support::waitUntil([&] { return strip->height() >= 43; })) << "the strip did not open";
         if (onXDesktop())
             ui_test::saveArtifact(window->grab().toImage(), QStringLiteral("chat-window-send-error.png"));
         refusing.stop();
