@@ -26,6 +26,7 @@
 #include "ui/chat/linux/simplechatdialog.h"
 #include "ui/chat/linux/simplechatdialogcontroller.h"
 #include "media_translators/filestoretranslators.h"
+#include "ui/chat/prettytab.h"
 #include "ui/chat/prettytabwidget.h"
 #include "ui/chat/sendfileprogress.h"
 #include "ui/chat/transcriptpage.h"
@@ -397,6 +398,18 @@ TEST_F(ChatWindowsLive, TabbedChatsShareOneTabWindowAndAMessageMakesTheOtherTabB
         [&] { return transcriptTexts(windowOf(QStringLiteral("bob"))).contains(QStringLiteral("<b>look</b>")); },
         15000));
     EXPECT_EQ(tabWindow->getCurrentTabData(), jid(QStringLiteral("carol"))) << "the message did not switch tabs";
+    desktop_ui::PrettyTab* bobsTab = nullptr;
+    desktop_ui::PrettyTab* carolsTab = nullptr;
+    for (auto* tab : tabWindow->findChildren<desktop_ui::PrettyTab*>()) {
+        if (tab->toolTip().contains(QStringLiteral("&lt;b&gt;look&lt;/b&gt;")))
+            bobsTab = tab;
+        else if (tab->isVisible())
+            carolsTab = tab;
+    }
+    ASSERT_NE(bobsTab, nullptr) << "no tab carries bob's words in its tool tip";
+    EXPECT_TRUE(bobsTab->isNotificationOn()) << "bob's tab does not blink";
+    if (carolsTab)
+        EXPECT_FALSE(carolsTab->isNotificationOn());
     EXPECT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("bob"))), 0);
     EXPECT_EQ(tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("carol"))), 1);
     if (onXDesktop()) {
