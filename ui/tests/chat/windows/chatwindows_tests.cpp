@@ -13,6 +13,7 @@
 #include "ui/chat/positiondialog.h"
 #include "ui/chat/sendfileprogress.h"
 #include "ui/linux/dock.h"
+#include "ui/shell/mainwindowcontroller.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -449,4 +450,22 @@ TEST(HostileChat, TheTabToolTipShowsTheSendersNameAndWordsAsText)
                             QStringLiteral("<script>x()</script> & <img src=y>").toHtmlEscaped()));
     tabs.closeAllTabWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The tray click goes to a waiting chat before it raises the main window.
+TEST(AttentionStack, TheTrayClickShowsTheWaitingChatFirst)
+{
+    chats()->closeAllChats();
+    desktop_ui::MainWindowController::initSingleton(QStringLiteral("velmora.test"));
+    auto* shell = desktop_ui::MainWindowController::getInstance();
+    ASSERT_NE(shell, nullptr);
+    RecordingChat waiting;
+    waiting.setNeedsAttention(true);
+    chats()->addChatDialogControllerToAttentionStack(&waiting);
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "onDockIconClicked"));
+    EXPECT_EQ(waiting.shown, std::vector<bool>{true});
+    EXPECT_EQ(chats()->attentionStackSize(), 0);
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell, "onDockIconClicked"));
+    EXPECT_EQ(waiting.shown.size(), 1u) << "shown again";
+    desktop_ui::MainWindowController::destroyInstance();
 }
