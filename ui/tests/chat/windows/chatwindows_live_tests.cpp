@@ -23,6 +23,7 @@
 #include "ui/chat/chattabbarcontroller.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/chatwindowpersistencecontroller.h"
+#include "ui/chat/contactinformationwidget.h"
 #include "ui/chat/linux/simplechatdialog.h"
 #include "ui/chat/linux/simplechatdialogcontroller.h"
 #include "media_translators/filestoretranslators.h"
@@ -636,4 +637,45 @@ TEST_F(ChatWindowsLive, AFileSendStripCompletesIntoTheChatAndARefusedStartIsRetr
         EXPECT_TRUE(test_support::waitUntil([&] { return alive.isNull(); }, 10000)) << "the strip did not fold away";
     }
     desktop_ui::SendFileProgress::setFinishedDelay(0);
+}
+
+// A normal message of a contact opens the contact's chat with subject and
+// body as one text, the subject on a line of its own.
+TEST_F(ChatWindowsLive, AContactsNormalMessageOpensTheChatWithSubjectAndBody)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    bob.command(QStringLiteral("raw <message to='%1' type='normal'><subject>Lunch</subject><body>at noon</body></message>")
+                    .arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) != nullptr; }, 10000));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(pageReady(window));
+    // The line break between subject and body shows as a break.
+    EXPECT_TRUE(entryShows(window, QStringLiteral("Lunchat noon")))
+        << transcriptEntries(window).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral(".text br")).size(), 1);
+}
+
+// An offline contact's header asks the server when the contact was last
+// seen, a moment after the window opens, and shows it.
+TEST_F(ChatWindowsLive, AnOfflineContactsHeaderShowsWhenTheContactWasLastSeen)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    {
+        // Carol signs in and out once, so that the server knows when.
+        ChatPeer carol;
+        ASSERT_TRUE(carol.start(QStringLiteral("carol"), QStringLiteral("pc"))) << carol.output().toStdString();
+        carol.stop();
+    }
+    ASSERT_TRUE(signInWith({QStringLiteral("carol")}));
+    open(QStringLiteral("carol"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("carol"));
+    ASSERT_NE(window, nullptr);
+    QLabel* line = window->header()->labelPersonalMessage;
+    EXPECT_TRUE(line->text().isEmpty()) << "asked before the delay";
+    EXPECT_TRUE(test_support::waitUntil([&] { return line->text().contains(QStringLiteral("Last seen")); }, 10000))
+        << line->text().toStdString();
 }
