@@ -18,6 +18,7 @@
 #include "account_manager/requesttimeout.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "persistence/persistencemanager.h"
+#include "roster/contact.h"
 #include "settings/settingsmanager.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chattabbarcontroller.h"
@@ -678,4 +679,41 @@ TEST_F(ChatWindowsLive, AnOfflineContactsHeaderShowsWhenTheContactWasLastSeen)
     EXPECT_TRUE(line->text().isEmpty()) << "asked before the delay";
     EXPECT_TRUE(test_support::waitUntil([&] { return line->text().contains(QStringLiteral("Last seen")); }, 10000))
         << line->text().toStdString();
+}
+
+// A contact's name that looks like markup stays text in the window's title
+// and header, in its tab and in the tab's tool tip.
+TEST_F(ChatWindowsLive, AHostileContactNameStaysTextInTheWindowTheHeaderAndTheTab)
+{
+    const QString hostile = QStringLiteral("<b>x</b><img src=x onerror=alert(1)>");
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(roster::RosterManager::getInstance()->renameContact(bobJid, hostile));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")))->getName() == hostile; },
+        10000));
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    open(QStringLiteral("bob"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_NE(window, nullptr);
+    const QString nickname = chatOf(QStringLiteral("bob"))->getChatRoomMember()->getNickName();
+    ASSERT_EQ(nickname, hostile);
+    EXPECT_EQ(window->windowTitle(), hostile);
+    EXPECT_EQ(window->header()->labelDisplayName->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(window->header()->labelDisplayName->toolTip().contains(QStringLiteral("<img")));
+    auto* tabWindow = chats()->getChatTabbarController()->tabWindowOf(jid(QStringLiteral("bob")));
+    ASSERT_NE(tabWindow, nullptr);
+    EXPECT_EQ(tabWindow->getCurrentTabText(), hostile);
+    bob.command(QStringLiteral("send %1 h1 hi").arg(alice()));
+    ASSERT_TRUE(pageReady(window));
+    ASSERT_TRUE(transcriptShows(window, QStringLiteral("hi")));
+    for (auto* tab : tabWindow->findChildren<desktop_ui::PrettyTab*>()) {
+        EXPECT_FALSE(tab->toolTip().contains(QStringLiteral("<img"))) << tab->toolTip().toStdString();
+    }
+    // Nothing of the name became an element of the page.
+    EXPECT_TRUE(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("img[src='x']")).isEmpty());
+    EXPECT_TRUE(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("b")).isEmpty());
 }
