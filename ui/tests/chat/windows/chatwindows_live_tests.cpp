@@ -412,6 +412,13 @@ TEST_F(ChatWindowsLive, TabbedChatsShareOneTabWindowAndAMessageMakesTheOtherTabB
     EXPECT_TRUE(bobsTab->isNotificationOn()) << "bob's tab does not blink";
     if (carolsTab)
         EXPECT_FALSE(carolsTab->isNotificationOn());
+
+    // While bob types his tab shows the typing animation; when he pauses
+    // it stops.
+    bob.command(QStringLiteral("state %1 composing").arg(alice()));
+    EXPECT_TRUE(test_support::waitUntil([&] { return bobsTab->isMoviePlaying(); }, 10000));
+    bob.command(QStringLiteral("state %1 paused").arg(alice()));
+    EXPECT_TRUE(test_support::waitUntil([&] { return !bobsTab->isMoviePlaying(); }, 10000));
     EXPECT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("bob"))), 0);
     EXPECT_EQ(tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("carol"))), 1);
     if (onXDesktop()) {
