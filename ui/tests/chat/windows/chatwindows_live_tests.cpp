@@ -440,6 +440,9 @@ TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
     open(QStringLiteral("carol"));
     ASSERT_TRUE(windowOf(QStringLiteral("bob"))->isVisible());
     const QRect bobGeometry = windowOf(QStringLiteral("bob"))->geometry();
+    // A minimized chat is open too.
+    windowOf(QStringLiteral("bob"))->showMinimized();
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob"))->isMinimized(); }));
 
     QSignalSpy ended(session, &session_manager::SessionManager::notifySessionEnded);
     ChatPeer intruder;
