@@ -250,12 +250,19 @@ void SessionManager::onStreamEnded(stream_manager::StreamErrors reason, QString 
     LOG_ENTRY(INFO) << "SessionManager::onStreamEnded cause: " << static_cast<int>(reason)
                     << " description: " << description;
     const int state = m_state;
-    if (state == ESTABLISHED || state == INITIALIZING) {
-        // Ended first, so that what shutdown() sets off finds the session over.
-        m_state = ENDED;
-        shutdown();
-    }
+    // Ended first, so that what shutdown() sets off finds the session over.
     m_state = ENDED;
+    if (state == ESTABLISHED) {
+        // Announced before the login sequence shuts down, as a sign-out is:
+        // whoever keeps something of the session (the open chats) still
+        // finds the roster and the account's storage open.
+        Q_EMIT notifySessionEnded(getEndCause(reason));
+        shutdown();
+        unregisterResponder();
+        return;
+    }
+    if (state == INITIALIZING)
+        shutdown();
     unregisterResponder();
     if (state == INITIALIZING) {
         error_codes::SignInError error = error_codes::LOGIN_SEQUENCE_ERROR;
@@ -264,8 +271,6 @@ void SessionManager::onStreamEnded(stream_manager::StreamErrors reason, QString 
         else if (reason == stream_manager::CONNECTION_LOST)
             error = error_codes::STREAM_ENDED_ERROR;
         Q_EMIT notifySignInError(error);
-    } else if (state == ESTABLISHED) {
-        Q_EMIT notifySessionEnded(getEndCause(reason));
     }
 }
 

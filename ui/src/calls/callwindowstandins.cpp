@@ -28,11 +28,14 @@ QString bareJid(const std::shared_ptr<shared::ContactBase>& contact)
 
 } // namespace
 
-void CallWindowManager::startNewSingleCall(std::shared_ptr<shared::ContactBase> contact)
+bool CallWindowManager::startNewSingleCall(std::shared_ptr<shared::ContactBase> contact)
 {
     const QString jid = bareJid(contact);
-    if (!jid.isEmpty())
-        Q_EMIT notifySingleCallStarted(jid);
+    if (jid.isEmpty())
+        return false;
+    Q_EMIT notifySingleCallStarted(jid);
+    // No call window exists yet to carry the call.
+    return false;
 }
 
 void CallWindowManager::startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts)

@@ -27,8 +27,12 @@ class CallWindowManager : public QObject
 public:
     static CallWindowManager* getInstance();
     void startSipCall(const QString& number, const QString& displayName);
-    // A call with one contact; nothing without a contact or address.
-    void startNewSingleCall(std::shared_ptr<shared::ContactBase> contact);
+    // A call with one contact; nothing without a contact or address. True
+    // when a call window opened and the call started: never yet.
+    bool startNewSingleCall(std::shared_ptr<shared::ContactBase> contact);
+    // Brings forward the call window that waits for the user; false when
+    // none does (none yet).
+    bool showWindowNeedingAttention() { return false; }
     // A conference call with the contacts.
     void startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts);
     // Whether a call is going on; none until the call windows exist (the

@@ -31,6 +31,8 @@
 #include "ui/shell/popoutcontroller.h"
 #include "ui/preferences/settingwindowstandins.h"
 #include "ui/shell/signinstack.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/calls/callwindowstandins.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -188,6 +190,8 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
             &MainWindowControllerBase::onSessionEnded);
     connect(session, &session_manager::SessionManager::notifySignInError, this,
             &MainWindowControllerBase::onSignInError);
+    // The chat-window registry exists before the first sign-in.
+    ChatWindowController::getInstance();
     if (!m_window)
         return;
     connect(m_window, &MainWindow::notifyApplicationSuspended, this, &MainWindowControllerBase::onApplicationSuspended);
@@ -200,6 +204,13 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
             &MainWindowControllerBase::onCurrentViewChange);
 
     initializeWindow(debug);
+    // The chat windows follow every session from the first sign-in on; the
+    // sign-in screen's suspended state saves the open chats before sleep.
+    auto* chats = ChatWindowController::getInstance();
+    connect(m_signIn, &SignInStackControllerBase::notifyStateChanged, chats, &ChatWindowController::onSuspended);
+    // At quit every chat closes, its page before the shared profile.
+    connect(qApp, &QCoreApplication::aboutToQuit, chats, &ChatWindowController::closeAllChats,
+            Qt::UniqueConnection);
     // Invitations from strangers, from rooms that hide who sent them and
     // from other servers' rooms wait for the user's answer.
     m_invitations = new ChatroomInvitationPrompt(m_window, this);
@@ -969,6 +980,11 @@ void MainWindowController::onSignInError(error_codes::SignInError error)
 
 void MainWindowController::onDockIconClicked()
 {
+    // A call or a chat that waits for the user comes first.
+    if (CallWindowManager::getInstance()->showWindowNeedingAttention())
+        return;
+    if (ChatWindowController::getInstance()->showWindowNeedingAttention())
+        return;
     raise(QString());
 }
 

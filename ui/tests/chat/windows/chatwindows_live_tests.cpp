@@ -1,0 +1,729 @@
+// One-to-one chat windows against the fixture's Prosody: alice is this
+// client, signed in through the login sequence (storage, roster, messages,
+// chat sessions) with the chat-window registry made before her first
+// sign-in, as the shell makes it; bob and carol are slixmpp partners
+// (tests/peers/chat-peer.py), made her contacts beforehand
+// (components/message_peer.py --befriend). Built twice: offscreen, and on
+// the xdesktop fixture's X display, where the windows' screenshots are left
+// in the build folder's artifacts/.
+#include "chatpeer.h"
+#include "messaginglive.h"
+#include "transcripttesting.h"
+#include "uitestsupport.h"
+#ifdef CHATWINDOWS_ON_XDESKTOP
+#include "xdesktop.h"
+#endif
+
+#include "account_manager/accountmanager.h"
+#include "account_manager/requesttimeout.h"
+#include "chatsessions/chatsessionmanager.h"
+#include "persistence/persistencemanager.h"
+#include "roster/contact.h"
+#include "settings/settingsmanager.h"
+#include "ui/chat/chatdialogmessagewidget.h"
+#include "ui/chat/chattabbarcontroller.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/chat/chatwindowpersistencecontroller.h"
+#include "ui/chat/contactinformationwidget.h"
+#include "ui/chat/linux/simplechatdialog.h"
+#include "ui/chat/linux/simplechatdialogcontroller.h"
+#include "media_translators/filestoretranslators.h"
+#include "ui/chat/prettytab.h"
+#include "ui/chat/prettytabwidget.h"
+#include "ui/chat/sendfileprogress.h"
+#include "ui/chat/transcriptpage.h"
+#include "ui/chat/sendmessagetextedit.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactlistitembase.h"
+#include "ui/contactlist/contactlisttreeview.h"
+#include "ui/notices/notificationmanager.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTest>
+
+using chat_live::ChatPeer;
+using desktop_ui::ChatWindowController;
+using desktop_ui::SimpleChatDialog;
+using desktop_ui::SimpleChatDialogController;
+using messaging_live::jid;
+using namespace transcript_test;
+
+namespace {
+
+#ifdef CHATWINDOWS_ON_XDESKTOP
+[[maybe_unused]] const bool g_fixtureDisplay = platform_test::useFixtureDisplay();
+#endif
+
+bool onXDesktop()
+{
+#ifdef CHATWINDOWS_ON_XDESKTOP
+    return platform_test::onFixtureDisplay();
+#else
+    return false;
+#endif
+}
+
+ChatWindowController* chats()
+{
+    return ChatWindowController::getInstance();
+}
+
+// Every text of the transcript's bubbles and lines, in order.
+QStringList transcriptTexts(SimpleChatDialog* window)
+{
+    QStringList texts;
+    if (!window)
+        return texts;
+    for (const QVariant& e : elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral(".text")))
+        texts << textOf(e).simplified();
+    return texts;
+}
+
+// The whole text of each entry of the transcript, in order.
+QStringList transcriptEntries(SimpleChatDialog* window)
+{
+    QStringList texts;
+    if (!window)
+        return texts;
+    for (const QVariant& e : elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("body > div")))
+        texts << textOf(e).simplified();
+    return texts;
+}
+
+bool entryShows(SimpleChatDialog* window, const QString& text, int timeoutMs = 15000)
+{
+    return test_support::waitUntil(
+        [&] {
+            for (const QString& entry : transcriptEntries(window))
+                if (entry.contains(text))
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool transcriptShows(SimpleChatDialog* window, const QString& text, int timeoutMs = 15000)
+{
+    return test_support::waitUntil([&] { return transcriptTexts(window).contains(text); }, timeoutMs);
+}
+
+// A fixture account made alice's contact both ways.
+::testing::AssertionResult befriend(const QString& user)
+{
+    messaging_live::UserPeer peer;
+    if (!peer.start(user, {QStringLiteral("--befriend"), QStringLiteral("alice")}))
+        return ::testing::AssertionFailure() << user.toStdString() << " was not befriended: " << peer.output().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+class ChatWindowsLive : public messaging_live::MessagingLive
+{
+protected:
+    void SetUp() override
+    {
+#ifdef CHATWINDOWS_ON_XDESKTOP
+        VELMORA_REQUIRE_PEER(platform_test::onFixtureDisplay(), "the xdesktop fixture's X display");
+#endif
+        MessagingLive::SetUp();
+        account_manager::AccountManager::registerLoginSteps();
+        account_manager::RequestTimeout::set(3000);
+        chatsessions::ChatSessionManager::registerLoginStep();
+        // Made before the first session, as the shell does.
+        chats();
+        desktop_ui::NotificationManager::getInstance()->setChatSoundOutput([this] { ++sounds; });
+        desktop_ui::SimpleChatDialogController::setAlertInterval(0);
+    }
+    void TearDown() override
+    {
+        MessagingLive::TearDown();
+        account_manager::RequestTimeout::set(0);
+        chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(false);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        desktop_ui::NotificationManager::getInstance()->setChatSoundOutput({});
+    }
+
+    // Signs alice in and waits for her roster to hold the users.
+    ::testing::AssertionResult signInWith(const QStringList& users)
+    {
+        if (!signIn())
+            return ::testing::AssertionFailure() << "alice did not sign in";
+        settings::SettingsManager::setNotificationSetting(settings::IncomingChatMessageSound, true);
+        for (const QString& user : users) {
+            if (!test_support::waitUntil(
+                    [&] { return roster::RosterManager::getInstance()->isJidInRoster(jid(user)); }, 10000))
+                return ::testing::AssertionFailure() << user.toStdString() << " is not in alice's roster";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static SimpleChatDialogController* chatOf(const QString& user)
+    {
+        return chats()->simpleChatController(jid(user));
+    }
+    static SimpleChatDialog* windowOf(const QString& user)
+    {
+        SimpleChatDialogController* c = chatOf(user);
+        return c ? c->window() : nullptr;
+    }
+    static void open(const QString& user, bool activate = true)
+    {
+        chats()->ShowSimpleChatDialog(std::make_shared<object_library::JabberId>(jid(user)), activate, false);
+    }
+    static bool pageReady(SimpleChatDialog* window)
+    {
+        return window && waitReady(*window->chatDialogMessageWidget->webChatTranscript);
+    }
+    static QString alice() { return jid(QStringLiteral("alice")) + QStringLiteral("/desk"); }
+
+    int sounds = 0;
+};
+
+// The contact tree's row of a contact, searched through the view's model.
+QModelIndex rowNamed(QAbstractItemModel* model, const QString& name, const QModelIndex& parent = QModelIndex())
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(desktop_ui::TYPE_ROLE).toInt() == desktop_ui::CONTACT_ITEM_TYPE
+            && index.data(desktop_ui::NAME_ROLE).toString() == name)
+            return index;
+        const QModelIndex inside = rowNamed(model, name, index);
+        if (inside.isValid())
+            return inside;
+    }
+    return QModelIndex();
+}
+
+} // namespace
+
+TEST_F(ChatWindowsLive, DoubleClickOnBobOpensHisWindowWhereTheyChatAndClosingKeepsTheTranscript)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    // Before sign-in nothing opens.
+    open(QStringLiteral("bob"));
+    EXPECT_EQ(chatOf(QStringLiteral("bob")), nullptr);
+    desktop_ui::ContactListTreeView tree;
+    tree.resize(300, 500);
+    desktop_ui::ContactListController::getInstance()->initialize(&tree);
+    tree.show();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    QModelIndex row;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return (row = rowNamed(tree.model(), QStringLiteral("bob"))).isValid(); }, 10000));
+    tree.scrollTo(row);
+    const QPoint centre = tree.visualRect(row).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+
+    SimpleChatDialogController* chat = chatOf(QStringLiteral("bob"));
+    ASSERT_NE(chat, nullptr) << "the double click opened no chat";
+    SimpleChatDialog* window = chat->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->windowTitle(), chat->getChatRoomMember()->getNickName());
+    EXPECT_EQ(chat->storedPosition(), QPoint(70, 160)) << "the first chat opens at the cascade's start";
+    ASSERT_TRUE(pageReady(window));
+
+    // Alice writes in the window: bob gets it.
+    window->chatDialogMessageWidget->txtSendMessage->setFocus();
+    window->chatDialogMessageWidget->txtSendMessage->setPlainText(QStringLiteral("hi bob"));
+    QTest::keyClick(window->chatDialogMessageWidget->txtSendMessage, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor([](const QJsonObject& m) { return m.value("body").toString() == "hi bob"; }).isEmpty())
+        << bob.output().toStdString();
+    EXPECT_TRUE(transcriptShows(window, QStringLiteral("hi bob")));
+
+    // Bob types, then answers: the status bar names him, the bubble shows.
+    bob.command(QStringLiteral("state %1 composing").arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->statusbar->currentMessage().contains("is typing"); }));
+    EXPECT_EQ(window->statusbar->currentMessage(),
+              chat->getChatRoomMember()->getNickName() + QStringLiteral(" is typing..."));
+    bob.command(QStringLiteral("send %1 m1 hello alice").arg(alice()));
+    EXPECT_TRUE(transcriptShows(window, QStringLiteral("hello alice")));
+    if (onXDesktop()) {
+        test_support::processEventsFor(500);
+        ui_test::saveArtifact(window->grab().toImage(), QStringLiteral("chat-window.png"));
+    }
+
+    // Closed, it only hides; asked for again (from another resource too)
+    // the same window comes back with its transcript.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    chats()->ShowSimpleChatDialog(std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")) + "/phone"),
+                                  true, false);
+    EXPECT_EQ(chatOf(QStringLiteral("bob")), chat);
+    EXPECT_EQ(chat->window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(transcriptTexts(window).contains(QStringLiteral("hello alice")));
+    EXPECT_EQ(chats()->getSimpleChatControllers().size(), 1);
+
+    // The sign-out closes every window and forgets the chats.
+    signOut();
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+    EXPECT_EQ(chats()->getChatTabbarController(), nullptr);
+}
+
+TEST_F(ChatWindowsLive, BobsFirstTextOpensHisWindowBehindCarolsChatWhileAliceTypes)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+
+    open(QStringLiteral("carol"));
+    SimpleChatDialog* carol = windowOf(QStringLiteral("carol"));
+    ASSERT_NE(carol, nullptr);
+    ASSERT_TRUE(pageReady(carol));
+    carol->activateWindow();
+    ASSERT_TRUE(test_support::waitUntil([&] { return carol->isActiveWindow(); }));
+    auto* input = carol->chatDialogMessageWidget->txtSendMessage;
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("half a sent"));
+
+    bob.command(QStringLiteral("send %1 b1 are you there").arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) != nullptr; }, 10000));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000));
+    EXPECT_TRUE(pageReady(window));
+    EXPECT_TRUE(transcriptShows(window, QStringLiteral("are you there")));
+    test_support::processEventsFor(300);
+    EXPECT_TRUE(carol->isActiveWindow()) << "the new chat took the keyboard";
+    EXPECT_FALSE(window->isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), input);
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("half a sent"));
+    EXPECT_EQ(chatOf(QStringLiteral("bob"))->storedPosition(), QPoint(90, 180)) << "the second window cascades";
+}
+
+TEST_F(ChatWindowsLive, TrayClicksBringTheWaitingChatsForwardNewestFirst)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ChatPeer bob;
+    ChatPeer carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"), QStringLiteral("pc"))) << carol.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    ASSERT_EQ(QApplication::activeWindow(), nullptr) << "alice is in another application";
+    QSignalSpy popups(desktop_ui::NotificationManager::getInstance(),
+                      &desktop_ui::NotificationManager::notificationRequested);
+
+    bob.command(QStringLiteral("send %1 a1 first").arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->attentionStackSize() == 1; }, 10000));
+    carol.command(QStringLiteral("send %1 b1 second").arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->attentionStackSize() == 2; }, 10000));
+    // In the background: sound and pop-up for each; the windows wait.
+    EXPECT_EQ(sounds, 2);
+    EXPECT_EQ(popups.count(), 2);
+    EXPECT_FALSE(windowOf(QStringLiteral("bob"))->isVisible());
+
+    EXPECT_TRUE(chats()->showWindowNeedingAttention());
+    EXPECT_TRUE(windowOf(QStringLiteral("carol"))->isVisible());
+    EXPECT_FALSE(windowOf(QStringLiteral("bob"))->isVisible());
+    EXPECT_TRUE(chats()->showWindowNeedingAttention());
+    EXPECT_TRUE(windowOf(QStringLiteral("bob"))->isVisible());
+    EXPECT_FALSE(chats()->showWindowNeedingAttention());
+    EXPECT_TRUE(transcriptShows(windowOf(QStringLiteral("bob")), QStringLiteral("first")));
+
+    // Quitting closes every chat, each page before the profile they share.
+    ASSERT_NE(desktop_ui::TranscriptProfile::current(), nullptr);
+    chats()->closeAllChats();
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+    EXPECT_EQ(desktop_ui::TranscriptProfile::current(), nullptr) << "a page outlived the quit";
+}
+
+// The computer going to sleep saves the open chats once; the sign-out that
+// follows saves nothing more, and the next sign-in reopens them.
+TEST_F(ChatWindowsLive, SuspensionSavesTheOpenChatsOnceForTheNextSignIn)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    open(QStringLiteral("bob"));
+    QSignalSpy saved(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::persistChatWindowsEnded);
+    chats()->onSuspended(desktop_ui::SIGNIN_ESTABLISHED, desktop_ui::SIGNIN_SUSPENDED, QString());
+    EXPECT_EQ(saved.count(), 1);
+    chats()->onSuspended(desktop_ui::SIGNIN_ESTABLISHED, desktop_ui::SIGNIN_SUSPENDED, QString());
+    signOut();
+    EXPECT_EQ(saved.count(), 1) << "saved again";
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+
+    QSignalSpy shown(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::showPersistedChatWindowsEnded);
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) && windowOf("bob")->isVisible(); }));
+    ASSERT_TRUE(shown.wait(3000));
+    EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
+              desktop_ui::ChatWindowPersistenceController::ShowDone);
+}
+
+TEST_F(ChatWindowsLive, TabbedChatsShareOneTabWindowAndAMessageMakesTheOtherTabBlink)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+
+    open(QStringLiteral("bob"));
+    open(QStringLiteral("carol"));
+    auto tabs = chats()->getChatTabbarController();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->tabWindows().size(), 1);
+    desktop_ui::PrettyTabWidget* tabWindow = tabs->tabWindows().first();
+    EXPECT_EQ(tabWindow->getTabCount(), 2);
+    EXPECT_EQ(tabWindow->size(), desktop_ui::ChatTabbarController::InitialTabWindowSize);
+    EXPECT_EQ(tabWindow->getTabIndex(jid(QStringLiteral("carol"))), 1);
+    EXPECT_EQ(tabWindow->getCurrentTabData(), jid(QStringLiteral("carol")));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("carol"))));
+
+    // Bob's message while carol's tab is in front: his tab tells, its tool
+    // tip carries his words as text.
+    bob.command(QStringLiteral("send %1 t1 <b>look</b>").arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return transcriptTexts(windowOf(QStringLiteral("bob"))).contains(QStringLiteral("<b>look</b>")); },
+        15000));
+    EXPECT_EQ(tabWindow->getCurrentTabData(), jid(QStringLiteral("carol"))) << "the message did not switch tabs";
+    desktop_ui::PrettyTab* bobsTab = nullptr;
+    desktop_ui::PrettyTab* carolsTab = nullptr;
+    for (auto* tab : tabWindow->findChildren<desktop_ui::PrettyTab*>()) {
+        if (tab->toolTip().contains(QStringLiteral("&lt;b&gt;look&lt;/b&gt;")))
+            bobsTab = tab;
+        else if (tab->isVisible())
+            carolsTab = tab;
+    }
+    ASSERT_NE(bobsTab, nullptr) << "no tab carries bob's words in its tool tip";
+    EXPECT_TRUE(bobsTab->isNotificationOn()) << "bob's tab does not blink";
+    if (carolsTab)
+        EXPECT_FALSE(carolsTab->isNotificationOn());
+
+    // While bob types his tab shows the typing animation; when he pauses
+    // it stops.
+    bob.command(QStringLiteral("state %1 composing").arg(alice()));
+    EXPECT_TRUE(test_support::waitUntil([&] { return bobsTab->isMoviePlaying(); }, 10000));
+    bob.command(QStringLiteral("state %1 paused").arg(alice()));
+    EXPECT_TRUE(test_support::waitUntil([&] { return !bobsTab->isMoviePlaying(); }, 10000));
+    EXPECT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("bob"))), 0);
+    EXPECT_EQ(tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("carol"))), 1);
+    if (onXDesktop()) {
+        test_support::processEventsFor(500);
+        ui_test::saveArtifact(tabWindow->grab().toImage(), QStringLiteral("chat-tabs.png"));
+    }
+}
+
+// Chats open when the stream ends without a sign-out (a second sign-in
+// under alice's resource takes the stream over) come back at the next
+// sign-in: in a window of their own, or in their tab window.
+TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    open(QStringLiteral("bob"));
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    open(QStringLiteral("carol"));
+    ASSERT_TRUE(windowOf(QStringLiteral("bob"))->isVisible());
+    const QRect bobGeometry = windowOf(QStringLiteral("bob"))->geometry();
+    // A minimized chat is open too.
+    windowOf(QStringLiteral("bob"))->showMinimized();
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob"))->isMinimized(); }));
+
+    QSignalSpy ended(session, &session_manager::SessionManager::notifySessionEnded);
+    ChatPeer intruder;
+    ASSERT_TRUE(intruder.start(QStringLiteral("alice"), QStringLiteral("desk"))) << intruder.output().toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }, 15000));
+    EXPECT_NE(ended.first().first().value<error_codes::SessionEndedCause>(), error_codes::SIGNED_OUT);
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+    intruder.stop();
+
+    // The account's database holds both chats.
+    QString database;
+    QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QProcess probe;
+        probe.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT name FROM sqlite_master WHERE name='chatWindowState';")});
+        probe.waitForFinished(5000);
+        if (probe.readAllStandardOutput().trimmed() == "chatWindowState")
+            database = path;
+    }
+    ASSERT_FALSE(database.isEmpty()) << "no account database with the chat-window table";
+    QProcess rows;
+    rows.start(QStringLiteral("sqlite3"), {database, QStringLiteral("SELECT * FROM chatWindowState;")});
+    rows.waitForFinished(5000);
+    const QString table = QString::fromUtf8(rows.readAllStandardOutput());
+    EXPECT_TRUE(table.contains(jid(QStringLiteral("bob")))) << table.toStdString();
+    EXPECT_TRUE(table.contains(jid(QStringLiteral("carol")))) << table.toStdString();
+
+    // Signed in again without tabs: both come back in windows of their
+    // own, bob's where it was.
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->getSimpleChatControllers().size() == 2; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob"))->isVisible(); }));
+    EXPECT_EQ(windowOf(QStringLiteral("bob"))->geometry(), bobGeometry);
+    EXPECT_TRUE(chatOf(QStringLiteral("bob"))->isQuietStart());
+    EXPECT_TRUE(windowOf(QStringLiteral("carol"))->isVisible());
+    EXPECT_EQ(chats()->getChatTabbarController()->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("carol"))), -1);
+
+    // A chat the user closed is not saved; with tabs on once established
+    // (the chat sessions clear the preference at every sign-in and the
+    // settings put it back), a chat saved in its own window comes back as
+    // a tab.
+    windowOf(QStringLiteral("carol"))->close();
+    ChatPeer second;
+    QSignalSpy endedAgain(session, &session_manager::SessionManager::notifySessionEnded);
+    ASSERT_TRUE(second.start(QStringLiteral("alice"), QStringLiteral("desk"))) << second.output().toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return endedAgain.count() == 1; }, 15000));
+    second.stop();
+    const auto tabbed = QObject::connect(session, &session_manager::SessionManager::notifySessionEstablished, [] {
+        chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    });
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    QObject::disconnect(tabbed);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->getSimpleChatControllers().size() == 1; }, 10000))
+        << "the closed chat is not saved";
+    auto tabs = chats()->getChatTabbarController();
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return chatOf(QStringLiteral("bob")) && tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("bob"))) == 0; }));
+
+    // After a sign-out nothing comes back.
+    signOut();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    test_support::processEventsFor(500);
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+}
+
+// What a message of bob's does, by what alice is looking at: the sound,
+// the pop-up, and the window's attention request.
+enum class Looking {
+    OtherWindow,      // a window of the client that is no chat
+    CarolsChat,       // carol's chat, bob's open behind it
+    BobsChat,         // bob's chat itself
+    CarolsTab,        // bob's and carol's tabs, carol's in front
+    BobsTab,          // the same with bob's tab in front
+};
+
+struct NotifyCase {
+    const char* name;
+    Looking looking;
+    bool sound;
+    bool popup;
+    bool attention;
+};
+
+void PrintTo(const NotifyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChatWindowsNotify : public ChatWindowsLive, public ::testing::WithParamInterface<NotifyCase>
+{
+};
+
+TEST_P(ChatWindowsNotify, AMessageClaimsOnlyTheAttentionTheUserIsNotAlreadyGiving)
+{
+    const NotifyCase& c = GetParam();
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    const bool tabbed = c.looking == Looking::CarolsTab || c.looking == Looking::BobsTab;
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(tabbed);
+    open(QStringLiteral("bob"));
+    open(QStringLiteral("carol"));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("bob"))));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("carol"))));
+    QMainWindow other;
+    other.setObjectName(QStringLiteral("OtherWindow"));
+    QWidget* front = nullptr;
+    switch (c.looking) {
+    case Looking::OtherWindow:
+        other.show();
+        front = &other;
+        break;
+    case Looking::CarolsChat:
+        front = windowOf(QStringLiteral("carol"));
+        break;
+    case Looking::BobsChat:
+        front = windowOf(QStringLiteral("bob"));
+        break;
+    case Looking::CarolsTab:
+    case Looking::BobsTab: {
+        auto* tabWindow = chats()->getChatTabbarController()->tabWindowOf(jid(QStringLiteral("bob")));
+        ASSERT_NE(tabWindow, nullptr);
+        tabWindow->setVisibleAndSelected(jid(c.looking == Looking::BobsTab ? QStringLiteral("bob") : QStringLiteral("carol")));
+        front = tabWindow;
+        break;
+    }
+    }
+    front->activateWindow();
+    front->raise();
+    ASSERT_TRUE(test_support::waitUntil([&] { return QApplication::activeWindow() == front; }));
+    const int soundsBefore = sounds;
+    QSignalSpy popups(desktop_ui::NotificationManager::getInstance(),
+                      &desktop_ui::NotificationManager::notificationRequested);
+
+    bob.command(QStringLiteral("send %1 n1 ping").arg(alice()));
+    ASSERT_TRUE(transcriptShows(windowOf(QStringLiteral("bob")), QStringLiteral("ping")));
+    test_support::processEventsFor(200);
+    EXPECT_EQ(sounds - soundsBefore, c.sound ? 1 : 0);
+    EXPECT_EQ(popups.count(), c.popup ? 1 : 0);
+    EXPECT_EQ(chatOf(QStringLiteral("bob"))->checkForAttention(), c.attention);
+    EXPECT_EQ(chats()->attentionStackSize(), c.attention ? 1 : 0);
+    EXPECT_EQ(QApplication::activeWindow(), front) << "the message took the window from the user";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looking, ChatWindowsNotify,
+    ::testing::Values(NotifyCase{"OtherWindowOfTheClient", Looking::OtherWindow, true, true, true},
+                      NotifyCase{"AnotherChat", Looking::CarolsChat, true, false, true},
+                      NotifyCase{"TheChatItself", Looking::BobsChat, false, false, false},
+                      NotifyCase{"AnotherTabOfItsTabWindow", Looking::CarolsTab, true, false, true},
+                      NotifyCase{"ItsOwnTab", Looking::BobsTab, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file sent from bob's chat window through the file store's component
+// (components/filestore_service.py): the strip completes, the chat shows
+// the sent file, and the strip folds away; a refused start offers Retry,
+// which succeeds once the store accepts.
+TEST_F(ChatWindowsLive, AFileSendStripCompletesIntoTheChatAndARefusedStartIsRetried)
+{
+    translator::registerFilestoreTranslators();
+    desktop_ui::SendFileProgress::setFinishedDelay(300);
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    open(QStringLiteral("bob"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_TRUE(pageReady(window));
+    QTemporaryDir files;
+    const QString path = files.path() + QStringLiteral("/report <img src=x onerror=alert(1)>.txt");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(40960, 'r'));
+    }
+
+    {
+        peers::Component refusing;
+        ASSERT_TRUE(refusing.start(QStringLiteral("filestore_service.py"), QStringLiteral("saf"),
+                                   {QStringLiteral("--refuse-start"), QStringLiteral("service-unavailable")}));
+        auto* strip = new desktop_ui::SendFileProgress(
+            window, std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob"))), path);
+        window->wdgSendFile->layout()->addWidget(strip);
+        QPointer<desktop_ui::SendFileProgress> alive(strip);
+        strip->startUpload();
+        ASSERT_TRUE(test_support::waitUntil([&] { return strip->stackedWidget->currentWidget() == strip->pageCancel; },
+                                            20000));
+        EXPECT_TRUE(strip->btnFailRetry->isVisibleTo(strip));
+        EXPECT_TRUE(test_support::waitUntil([&] { return strip->height() >= 43; })) << "the strip did not open";
+        if (onXDesktop())
+            ui_test::saveArtifact(window->grab().toImage(), QStringLiteral("chat-window-send-error.png"));
+        refusing.stop();
+
+        peers::Component store;
+        ASSERT_TRUE(store.start(QStringLiteral("filestore_service.py"), QStringLiteral("saf")));
+        strip->btnFailRetry->click();
+        EXPECT_EQ(strip->stackedWidget->currentWidget(), strip->pageProgress);
+        ASSERT_TRUE(test_support::waitUntil(
+            [&] { return alive && alive->lblProgress->text() == QStringLiteral("Completed"); }, 30000));
+        EXPECT_TRUE(entryShows(window, QStringLiteral("You have sent the file report <img src=x onerror=alert(1)>.txt")))
+            << transcriptEntries(window).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(test_support::waitUntil([&] { return alive.isNull(); }, 10000)) << "the strip did not fold away";
+    }
+    desktop_ui::SendFileProgress::setFinishedDelay(0);
+}
+
+// A normal message of a contact opens the contact's chat with subject and
+// body as one text, the subject on a line of its own.
+TEST_F(ChatWindowsLive, AContactsNormalMessageOpensTheChatWithSubjectAndBody)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    bob.command(QStringLiteral("raw <message to='%1' type='normal'><subject>Lunch</subject><body>at noon</body></message>")
+                    .arg(alice()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) != nullptr; }, 10000));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(pageReady(window));
+    // The line break between subject and body shows as a break.
+    EXPECT_TRUE(entryShows(window, QStringLiteral("Lunchat noon")))
+        << transcriptEntries(window).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral(".text br")).size(), 1);
+}
+
+// An offline contact's header asks the server when the contact was last
+// seen, a moment after the window opens, and shows it.
+TEST_F(ChatWindowsLive, AnOfflineContactsHeaderShowsWhenTheContactWasLastSeen)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    {
+        // Carol signs in and out once, so that the server knows when.
+        ChatPeer carol;
+        ASSERT_TRUE(carol.start(QStringLiteral("carol"), QStringLiteral("pc"))) << carol.output().toStdString();
+        carol.stop();
+    }
+    ASSERT_TRUE(signInWith({QStringLiteral("carol")}));
+    open(QStringLiteral("carol"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("carol"));
+    ASSERT_NE(window, nullptr);
+    QLabel* line = window->header()->labelPersonalMessage;
+    EXPECT_TRUE(line->text().isEmpty()) << "asked before the delay";
+    EXPECT_TRUE(test_support::waitUntil([&] { return line->text().contains(QStringLiteral("Last seen")); }, 10000))
+        << line->text().toStdString();
+}
+
+// A contact's name that looks like markup stays text in the window's title
+// and header, in its tab and in the tab's tool tip.
+TEST_F(ChatWindowsLive, AHostileContactNameStaysTextInTheWindowTheHeaderAndTheTab)
+{
+    const QString hostile = QStringLiteral("<b>x</b><img src=x onerror=alert(1)>");
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    ASSERT_TRUE(roster::RosterManager::getInstance()->renameContact(bobJid, hostile));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")))->getName() == hostile; },
+        10000));
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    open(QStringLiteral("bob"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_NE(window, nullptr);
+    const QString nickname = chatOf(QStringLiteral("bob"))->getChatRoomMember()->getNickName();
+    ASSERT_EQ(nickname, hostile);
+    EXPECT_EQ(window->windowTitle(), hostile);
+    EXPECT_EQ(window->header()->labelDisplayName->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(window->header()->labelDisplayName->toolTip().contains(QStringLiteral("<img")));
+    auto* tabWindow = chats()->getChatTabbarController()->tabWindowOf(jid(QStringLiteral("bob")));
+    ASSERT_NE(tabWindow, nullptr);
+    EXPECT_EQ(tabWindow->getCurrentTabText(), hostile);
+    bob.command(QStringLiteral("send %1 h1 hi").arg(alice()));
+    ASSERT_TRUE(pageReady(window));
+    ASSERT_TRUE(transcriptShows(window, QStringLiteral("hi")));
+    for (auto* tab : tabWindow->findChildren<desktop_ui::PrettyTab*>()) {
+        EXPECT_FALSE(tab->toolTip().contains(QStringLiteral("<img"))) << tab->toolTip().toStdString();
+    }
+    // Nothing of the name became an element of the page.
+    EXPECT_TRUE(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("img[src='x']")).isEmpty());
+    EXPECT_TRUE(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("b")).isEmpty());
+}
