@@ -24,6 +24,8 @@
 #include "ui/pickers/sendcontactsselectioncontroller.h"
 #include "ui/pickers/sendmessageselectioncontroller.h"
 #include "ui/toolkit/sessionmanagerlistener.h"
+#include "ui/preferences/linux/settingwindowcontroller.h"
+#include "ui/preferences/settingstabs.h"
 #include "ui/preferences/settingwindowstandins.h"
 
 #include <QList>
