@@ -24,6 +24,7 @@
 #include "ui/pickers/sendcontactsselectioncontroller.h"
 #include "ui/pickers/sendmessageselectioncontroller.h"
 #include "ui/toolkit/sessionmanagerlistener.h"
+#include "ui/preferences/linux/settingtwitterwidgetcontroller.h"
 #include "ui/preferences/linux/settingwindowcontroller.h"
 #include "ui/preferences/settingstabs.h"
 #include "ui/preferences/settingwindowstandins.h"
