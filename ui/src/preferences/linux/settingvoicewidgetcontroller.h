@@ -1,21 +1,24 @@
-// The Audio page's controller; for now it only belongs to its page.
+// The Audio page's choices: stores a picked device at once, runs the test
+// call with the shown devices and gives the engine the stored ones back
+// when the page goes.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "ui/preferences/settingvoicewidgetcontrollerbase.h"
 
 namespace desktop_ui {
 
-class SettingVoiceWidget;
-
-class SettingVoiceWidgetController : public QObject
+class SettingVoiceWidgetController : public SettingVoiceWidgetControllerBase
 {
     Q_OBJECT
 public:
     explicit SettingVoiceWidgetController(SettingVoiceWidget* view);
+    ~SettingVoiceWidgetController() override;
 
-private:
-    QPointer<SettingVoiceWidget> m_view;
+    void onEchoTest() override;
+    virtual void checkDevices();
+
+public Q_SLOTS:
+    void onSave(const QString&);
 };
 
 } // namespace desktop_ui
