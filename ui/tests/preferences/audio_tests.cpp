@@ -3,6 +3,7 @@
 // many; a stored device no longer listed falls to the first entry; the test
 // call uses the shown devices and the stored ones come back at the end.
 #include "uitestsupport.h"
+#include "testsupport.h"
 
 #include "ui/calls/callwindowstandins.h"
 #include "ui/preferences/linux/settingvoicewidgetcontroller.h"
@@ -100,7 +101,7 @@ TEST_F(AudioPage, ASecondMicrophoneShowsWithinAPollAndKeepsTheSelection)
     open();
     ASSERT_EQ(names(page->cmbMicrophone), QStringList{QStringLiteral("Built-in Microphone")});
     fake->mics.push_back(device("4", "USB Headset"));
-    QTRY_COMPARE(page->cmbMicrophone->count(), 2);
+    ASSERT_TRUE(test_support::waitUntil([&] { return page->cmbMicrophone->count() == 2; }));
     EXPECT_EQ(page->cmbMicrophone->currentText(), QStringLiteral("Built-in Microphone"));
 }
 
@@ -108,7 +109,7 @@ TEST_F(AudioPage, ADeviceSwappedForAnotherOfTheSameCountShows)
 {
     open();
     fake->spks = {device("2", "Speakers"), device("5", "Other Headphones")};
-    QTRY_COMPARE(names(page->cmbSpeaker), (QStringList{QStringLiteral("Speakers"), QStringLiteral("Other Headphones")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return names(page->cmbSpeaker) == (QStringList{QStringLiteral("Speakers"), QStringLiteral("Other Headphones")}); }));
 }
 
 TEST_F(AudioPage, AStoredSpeakerNoLongerListedFallsToTheFirstItem)

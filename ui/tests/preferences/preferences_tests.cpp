@@ -3,6 +3,7 @@
 // and Chats pages against the settings store of the throw-away home and an
 // account database in a temporary folder.
 #include "uitestsupport.h"
+#include "testsupport.h"
 
 #include "chatsessions/chathistorymanager.h"
 #include "chatsessions/chatsessionmanager.h"
@@ -78,6 +79,15 @@ void answerNextModal(ModalAnswer* answer, const QString& button, std::function<v
         }
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
+    });
+}
+
+// Whether the window was released (deleted from the event loop).
+bool released(const QPointer<SettingWindow>& window)
+{
+    return test_support::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
     });
 }
 
@@ -207,8 +217,7 @@ TEST_F(Preferences, ASecondToolBarClickDuringTheAnimationEndsOnTheLastPageAsked)
     EXPECT_EQ(view->stackedWidget->currentWidget(), view->pageEmty);
     QTest::qWait(20);
     view->actionContactList->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(view->animationGroup() && view->animationGroup()->state() == QAbstractAnimation::Stopped,
-                             5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view->animationGroup() && view->animationGroup()->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(view->stackedWidget->currentWidget(), view->pageContactList);
     EXPECT_EQ(view->height(), 329);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Contact List"));
@@ -221,7 +230,7 @@ TEST_F(Preferences, AClickOnTheShownPageAnimatesWithoutTheEmptyPage)
     EXPECT_EQ(view->stackedWidget->currentWidget(), view->pageGeneral);
     ASSERT_TRUE(view->animationGroup());
     EXPECT_EQ(view->maximumHeightAnimation()->duration(), 50);
-    QTRY_COMPARE(view->animationGroup()->state(), QAbstractAnimation::Stopped);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view->animationGroup()->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(view->stackedWidget->currentWidget(), view->pageGeneral);
 }
 
@@ -229,7 +238,7 @@ TEST_F(Preferences, TheCallsPageGrowingSwitchesToItWithAnimation)
 {
     open();
     emit controller->callController()->notifyWindowSizeChanged();
-    QTRY_COMPARE(view->stackedWidget->currentWidget(), view->pageCalls);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view->stackedWidget->currentWidget() == view->pageCalls; }));
     EXPECT_EQ(controller->currentIndex(), SETTINGS_CALLS);
 }
 
@@ -239,7 +248,7 @@ TEST_F(Preferences, ClosingSavesAndReleasesTheWindow)
     QSignalSpy save(view.data(), &SettingWindow::notifySave);
     EXPECT_TRUE(view->close());
     EXPECT_EQ(save.count(), 1);
-    QTRY_VERIFY(view.isNull());
+    ASSERT_TRUE(released(view));
     EXPECT_TRUE(controller.isNull());
 }
 
@@ -248,7 +257,7 @@ TEST_F(Preferences, TheSessionEndReleasesTheWindowWithoutSaving)
     open();
     QSignalSpy save(view.data(), &SettingWindow::notifySave);
     controller->onSessionEnded(error_codes::SessionEndedCause(0));
-    QTRY_VERIFY(view.isNull());
+    ASSERT_TRUE(released(view));
     EXPECT_EQ(save.count(), 0);
 }
 
@@ -323,7 +332,7 @@ TEST_P(ClearHistory, OnlyTheClearButtonEmptiesTheHistory)
     EXPECT_TRUE(answer.seen);
     EXPECT_EQ(answer.title, QStringLiteral("Delete history"));
     if (GetParam().sessionEnds)
-        QTRY_VERIFY(view.isNull());
+        ASSERT_TRUE(released(view));
     EXPECT_EQ(bobsRows(), GetParam().cleared ? 0 : 3);
 }
 
@@ -390,9 +399,9 @@ TEST_F(Preferences, TheFolderEntryShowsTheStoredFolderAndOtherOpensTheDialog)
     ModalAnswer answer;
     answerNextModal(&answer, QString());
     combo->setCurrentIndex(2);
-    QTRY_VERIFY(answer.seen);
+    ASSERT_TRUE(test_support::waitUntil([&] { return answer.seen; }));
     EXPECT_EQ(answer.title, QStringLiteral("Save path"));
-    QTRY_COMPARE(combo->currentIndex(), 0);
+    ASSERT_TRUE(test_support::waitUntil([&] { return combo->currentIndex() == 0; }));
     EXPECT_EQ(settings::SettingsManager::getBehaviorSetting(settings::PathToReceivedFiles).toString(), stored);
 }
 
@@ -407,8 +416,8 @@ TEST_F(Preferences, TheSessionEndWithTheFolderDialogOpenLeavesNothingBehind)
     });
     const QString before = settings::SettingsManager::getBehaviorSetting(settings::PathToReceivedFiles).toString();
     view->pageGeneral->cmbFileLocation->setCurrentIndex(2);
-    QTRY_VERIFY(answer.seen);
-    QTRY_VERIFY(view.isNull());
+    ASSERT_TRUE(test_support::waitUntil([&] { return answer.seen; }));
+    ASSERT_TRUE(released(view));
     EXPECT_EQ(settings::SettingsManager::getBehaviorSetting(settings::PathToReceivedFiles).toString(), before);
 }
 
