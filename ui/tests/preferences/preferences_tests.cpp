@@ -10,6 +10,7 @@
 #include "persistence/chathistorycontainer.h"
 #include "persistence/persistencemanagerimplementation.h"
 #include "settings/settingsmanager.h"
+#include "settings/linux/runonstartuphandler.h"
 #include "ui/accounts/communitieswidget.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/preferences/linux/settinggeneralwidgetcontroller.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -419,6 +421,23 @@ TEST_F(Preferences, TheSessionEndWithTheFolderDialogOpenLeavesNothingBehind)
     ASSERT_TRUE(test_support::waitUntil([&] { return answer.seen; }));
     ASSERT_TRUE(released(view));
     EXPECT_EQ(settings::SettingsManager::getBehaviorSetting(settings::PathToReceivedFiles).toString(), before);
+}
+
+TEST_F(Preferences, StartAtLoginAddsAValidAutostartEntryAndRemovesIt)
+{
+    settings::SettingsManager::setApplicationSetting(settings::RunOnStartup, false);
+    open();
+    const QString entry = settings::RunOnStartupHandler::autostartEntryPath();
+    ASSERT_FALSE(view->pageGeneral->chkStartVelmora->isChecked());
+    ASSERT_FALSE(QFileInfo::exists(entry));
+    view->pageGeneral->chkStartVelmora->click();
+    ASSERT_TRUE(QFileInfo::exists(entry)) << entry.toStdString();
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(10000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    view->pageGeneral->chkStartVelmora->click();
+    EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
 TEST_F(Preferences, UntickingRememberForgetsTheCredentials)
