@@ -263,11 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, EntryWindows,
     ::testing::Values(
         WindowCase{"actionAbout", "About Velmora", nullptr},
-        WindowCase{"actionApplicationSettings", "Preferences",
+        WindowCase{"actionApplicationSettings", "General",
                    [](MainWindowMenus&) {
                        EXPECT_EQ(opener()->settingWindowController()->currentIndex(), desktop_ui::SETTINGS_GENERAL);
                    }},
-        WindowCase{"actionManageCommunities", "Preferences",
+        WindowCase{"actionManageCommunities", "Accounts",
                    [](MainWindowMenus&) {
                        EXPECT_EQ(opener()->settingWindowController()->currentIndex(), desktop_ui::SETTINGS_ACCOUNTS);
                    }},

@@ -9,7 +9,7 @@
 #include "settings/settingsmanager.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/linux/platform.h"
-#include "ui/preferences/settingwindowstandins.h"
+#include "ui/preferences/settingstabs.h"
 #include "ui/shell/mainwindowcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/velmoraouthelper.h"

@@ -29,7 +29,6 @@
 #include "ui/shell/chatroominvitationprompt.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "ui/shell/popoutcontroller.h"
-#include "ui/preferences/settingwindowstandins.h"
 #include "ui/shell/signinstack.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/calls/callwindowstandins.h"

@@ -13,6 +13,7 @@
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "ui/linux/platform.h"
+#include "ui/preferences/settingwindow.h"
 #include "ui/messages/messagepreviewwidgetmanager.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/toolkit/safemessagebox.h"

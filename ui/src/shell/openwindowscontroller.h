@@ -27,7 +27,9 @@
 #include "ui/preferences/changepasswordwindow.h"
 #include "ui/preferences/settingprofilewidget.h"
 #include "ui/preferences/settingprofilewidgetcontroller.h"
-#include "ui/preferences/settingwindowstandins.h"
+#include "ui/preferences/linux/settingtwitterwidgetcontroller.h"
+#include "ui/preferences/linux/settingwindowcontroller.h"
+#include "ui/preferences/settingstabs.h"
 
 #include <QList>
 #include <QMap>

@@ -4,7 +4,8 @@
 #include "accountstesting.h"
 
 #include "ui/contactlist/communityactionmenu.h"
-#include "ui/preferences/settingwindowstandins.h"
+#include "ui/preferences/linux/settingwindowcontroller.h"
+#include "ui/preferences/settingwindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -280,14 +281,14 @@ TEST_F(List, ThePreferencesWindowShowsTheListOnItsAccountsPageAndOpensAGatewaysR
     auto* controller = new desktop_ui::SettingWindowController(settings);
     settings->show();
     controller->setCurrentIndex(desktop_ui::SETTINGS_GENERAL, false);
-    EXPECT_FALSE(settings->communitiesWidget->isVisible());
+    EXPECT_FALSE(settings->pageAccounts->isVisible());
     controller->setCurrentIndex(desktop_ui::SETTINGS_ACCOUNTS, false);
-    EXPECT_TRUE(settings->communitiesWidget->isVisible());
+    EXPECT_TRUE(settings->pageAccounts->isVisible());
     ASSERT_TRUE(controller->communitiesController());
     ASSERT_EQ(controller->communitiesController()->controllers().size(), 2);
     controller->setCurrentIndex(desktop_ui::SETTINGS_GENERAL, false);
     controller->setGateway(msn);
-    EXPECT_TRUE(settings->communitiesWidget->isVisible());
+    EXPECT_TRUE(settings->pageAccounts->isVisible());
     const auto& rows = controller->communitiesController()->controllers();
     EXPECT_EQ(controller->communitiesController()->selectedIndex(), rows.indexOf(rows.last()));
     EXPECT_EQ(rows.at(controller->communitiesController()->selectedIndex())->getGwType().getValue(),

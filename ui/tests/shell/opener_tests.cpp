@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OpenerKinds,
     ::testing::Values(
         KindCase{"AddContact", "Add/Invite Contact", [] { opener()->OpenAddContactWindow(); }},
-        KindCase{"Preferences", "Preferences", [] { opener()->OpenSettingsWindow(desktop_ui::SETTINGS_CALLS); }},
+        KindCase{"Preferences", "Calls", [] { opener()->OpenSettingsWindow(desktop_ui::SETTINGS_CALLS); }},
         KindCase{"OwnProfile", "Profile", [] { opener()->OpenCurrentUserProfileWindow(); }},
         KindCase{"About", "About Velmora", [] { opener()->OpenAboutDialog(); }},
         KindCase{"Log", "Log Debug Window", [] { opener()->OpenDebugWindow(); }},
@@ -115,7 +115,7 @@ TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
     ASSERT_TRUE(opener()->confirmFriendDialog());
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
     test_support::processEventsFor(20);
-    for (const char* title : {"Preferences", "Add/Invite Contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
+    for (const char* title : {"General", "Add/Invite Contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
                               "Facebook Connect", "Contact request"})
         EXPECT_TRUE(shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty()) << title;
     EXPECT_FALSE(opener()->settingWindowController());
