@@ -1,5 +1,7 @@
 #include "mainhelper.h"
 
+#include "calling/callmanager.h"
+
 #include "startupregistry.h"
 
 #include "avatar/avatarmanager.h"
@@ -170,8 +172,9 @@ bool MainHelper::runOnlyReport()
     const QString report = getOption(QStringLiteral("--report"), QString());
     const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     const QString callStats = getOption(QStringLiteral("--callstats"), QString());
+    // The voice engine writes each call's statistics report to this file.
     if (!callStats.isEmpty())
-        LOG_ENTRY(WARNING) << "Call statistics are not part of this build; --callstats is ignored";
+        calling::CallManager::CallStatisticsFilename = callStats;
     const QString programPath = QCoreApplication::arguments().value(0);
 
     if (!report.isEmpty()) {
