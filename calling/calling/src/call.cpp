@@ -266,7 +266,7 @@ void Call::saveCallLog()
     const Entry::CallDirection direction = m_incoming ? Entry::INCOMING_CALL : Entry::OUTGOING_CALL;
     const Entry::CallType type = isSipCall() ? Entry::SIP_CONTACT_CALL : Entry::OTHER_CALL;
     const auto jid = m_contact ? m_contact->getJabberId() : nullptr;
-    const Entry entry(m_startTime, duration, direction, type, jid ? jid->toString() : QString(), result);
+    const Entry entry(m_startTime, duration, direction, type, jid ? jid->toString() : QStringLiteral(""), result);
     auto* container = persistence::PersistenceManager::getInstance()->getCallHistoryContainer();
     if (!container || !container->saveCall(entry))
         LOG_ENTRY(ERROR) << "saveCallLog" << ": could not save the call to callhistory";

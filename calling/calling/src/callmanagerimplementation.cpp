@@ -26,6 +26,7 @@
 #include "shared_holders/contactbase.h"
 #include "shared_holders/resource.h"
 #include "socket_manager/socketmanager.h"
+#include "translator/sessionidentity.h"
 
 #include <QMutexLocker>
 
@@ -33,9 +34,11 @@ namespace calling {
 
 namespace {
 
+// The signed-in account's server domain, through the provider the shell
+// sets at start (the session manager's).
 QString serverDomain()
 {
-    return session_manager::SessionManager::getInstance()->getServerDomain();
+    return translator::SessionIdentity::serverDomain();
 }
 
 } // namespace

@@ -84,13 +84,16 @@ public Q_SLOTS:
     void onStunTestSucceded(QHostAddress localAddress, uint localPort, QHostAddress publicAddress, uint publicPort,
                             QAbstractSocket::SocketType protocol, QHostAddress stunAddress);
 
+protected:
+    // Makes the call the current call and relays its state changes.
+    void adoptCall(std::shared_ptr<Call> call);
+
 private:
     bool startPhone(int localPort);
     void stopPhone();
     bool setOutgoingRingtone(QString file) const;
     bool verifyCallConditions() const;
     bool verifySipGatewayConnected() const;
-    void adoptCall(std::shared_ptr<Call> call);
     bool isConferenceService(const QString& jid) const;
     QStringList serviceJids() const;
 

@@ -35,8 +35,11 @@ QString ConferenceCallTranslator::recipientType(const QString& domain)
 TranslatorBase::StanzaPtr ConferenceCallTranslator::translateCommand(CommandPtr command)
 {
     const auto request = std::dynamic_pointer_cast<command_library::ConferenceCall>(command);
-    if (!request || !request->getInitiator()) {
+    if (!request)
         logCastError();
+    // Without an account's user the signed-in address stands as initiator.
+    const auto initiatorJid = request && request->getInitiator() ? request->getInitiator() : getCurrentUserJabberId();
+    if (!request || !initiatorJid) {
         LOG_ENTRY(ERROR) << "ConferenceCallTranslator::translateCommand can not create conference command";
         return nullptr;
     }
@@ -50,13 +53,13 @@ TranslatorBase::StanzaPtr ConferenceCallTranslator::translateCommand(CommandPtr 
     auto document = stanza::newDocument(QStringLiteral("iq"));
     QDomElement iq = stanza::root(document);
     stanza::setAttribute(iq, QStringLiteral("id"), request->getTransactionId());
-    stanza::setAttribute(iq, QStringLiteral("from"), request->getInitiator()->toString());
+    stanza::setAttribute(iq, QStringLiteral("from"), initiatorJid->toString());
     stanza::setAttribute(iq, QStringLiteral("to"), to);
     stanza::setAttribute(iq, QStringLiteral("type"), QStringLiteral("set"));
     QDomElement rp =
         stanza::appendElement(iq, QStringLiteral("rp"), serviceNamespaceBase() + QStringLiteral("/protocol/rp"));
     QDomElement initiator =
-        stanza::appendTextElement(rp, QStringLiteral("initiator"), request->getInitiator()->toString());
+        stanza::appendTextElement(rp, QStringLiteral("initiator"), initiatorJid->toString());
     stanza::setAttribute(initiator, QStringLiteral("type"), QStringLiteral("velmora"));
     for (const auto& jid : request->getDestinations()) {
         if (!jid)

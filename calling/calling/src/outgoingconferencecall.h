@@ -18,7 +18,7 @@ class OutgoingConferenceCall : public Call
 {
     Q_OBJECT
 public:
-    static const int DEFAULT_CONFERENCE_ID = -100;
+    static constexpr int DEFAULT_CONFERENCE_ID = -100;
 
     OutgoingConferenceCall(const QList<std::shared_ptr<shared::ContactBase>>& participants,
                            std::shared_ptr<CJingleP2PPhone> phone, std::weak_ptr<SoundController> soundController);

@@ -2,11 +2,14 @@
 // it sent: call conditions, routes, incoming calls, busy, the conference's
 // call-back, the quality rule, the call's transitions and its history rows.
 #include "calling/call.h"
+#include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
 #include "calling/conferencecalltranslator.h"
 #include "calling/fakecontact.h"
 #include "calling/outgoingconferencecall.h"
 #include "command_library/conferencecall.h"
+#include "command_processor/commandprocessor.h"
+#include "fakechannel.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -94,6 +97,12 @@ private:
     QString m_path;
 };
 
+class TestManager : public CallManagerImplementation
+{
+public:
+    using CallManagerImplementation::adoptCall;
+};
+
 class ManagerFixture : public ::testing::Test
 {
 protected:
@@ -124,7 +133,7 @@ protected:
     RecordingXmppInterface xmpp;
     FakeIcePartner ice;
     ScriptedVoiceEngine engine;
-    CallManagerImplementation manager;
+    TestManager manager;
     std::shared_ptr<TestPhone> phone;
 };
 
@@ -341,6 +350,83 @@ TEST_P(UnknownCallIds, AreIgnored)
 
 INSTANTIATE_TEST_SUITE_P(CallManager, UnknownCallIds,
                          ::testing::Values(PhoneEvent::Alert, PhoneEvent::Answer, PhoneEvent::Release));
+
+// A conference waiting for the service's call-back.
+
+struct CallBackCase {
+    const char* name;
+    const char* caller;
+    bool taken; // the conference takes the session; otherwise busy
+};
+
+class ConferenceCallBack : public ManagerFixture, public ::testing::WithParamInterface<CallBackCase>
+{
+protected:
+    void SetUp() override
+    {
+        ManagerFixture::SetUp();
+        auto user = std::make_shared<object_library::JabberId>(ALICE);
+        translator::SessionIdentity::setProviders([] { return DOMAIN; }, [user] { return user; });
+        translator::registerCallingTranslators();
+        processor()->setChannel(channel);
+        processor()->startup();
+    }
+    void TearDown() override
+    {
+        processor()->shutdown();
+        processor()->setChannel(nullptr);
+        translator::SessionIdentity::setProviders(nullptr, nullptr);
+        ManagerFixture::TearDown();
+    }
+    static command_processor::CommandProcessor* processor()
+    {
+        return command_processor::CommandProcessor::getInstance();
+    }
+
+    std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
+};
+
+TEST_P(ConferenceCallBack, OnlyTheConferenceServiceIsTaken)
+{
+    const CallBackCase& c = GetParam();
+    start();
+    auto conference = std::make_shared<calling::OutgoingConferenceCall>(
+        QList<std::shared_ptr<shared::ContactBase>>{std::make_shared<CapableContact>(QStringLiteral("bob@velmora.test")),
+                                                    std::make_shared<CapableContact>(QStringLiteral("erin@velmora.test"))},
+        phone, std::weak_ptr<calling::SoundController>());
+    ASSERT_EQ(conference->getCallState(), CallBase::OutgoingSetup);
+    ASSERT_EQ(conference->getCallID(), calling::OutgoingConferenceCall::DEFAULT_CONFERENCE_ID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel->sent.isEmpty(); }, 5000));
+    EXPECT_EQ(channel->sent.first()->getStanza()->documentElement().attribute(QStringLiteral("to")),
+              QStringLiteral("rp.velmora.test"));
+    manager.adoptCall(conference);
+    QSignalSpy incomingSpy(&manager, &calling::CallManager::notifyIncomingCall);
+    xmpp.clear();
+    const int callId = incoming(QString::fromLatin1(c.caller), QStringLiteral("s-conf"),
+                                QStringLiteral("Conference from alice"));
+    EXPECT_EQ(incomingSpy.count(), 0);
+    EXPECT_EQ(manager.currentCall(), conference);
+    ASSERT_FALSE(xmpp.requests.isEmpty());
+    if (c.taken) {
+        EXPECT_EQ(conference->getCallID(), callId);
+        EXPECT_EQ(conference->getCallState(), CallBase::Established);
+        EXPECT_EQ(xmpp.requests.last().action, EJingleSessionAccept);
+    } else {
+        EXPECT_EQ(conference->getCallID(), calling::OutgoingConferenceCall::DEFAULT_CONFERENCE_ID);
+        EXPECT_EQ(conference->getCallState(), CallBase::OutgoingSetup);
+        EXPECT_EQ(xmpp.requests.last().action, EJingleSessionTerminate);
+        EXPECT_EQ(xmpp.requests.last().reason, EJingleReasonBusy);
+    }
+    conference->hangup();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CallManager, ConferenceCallBack,
+    ::testing::Values(CallBackCase{"TheRpComponent", "rp.velmora.test", true},
+                      CallBackCase{"AUserIsBusy", "carol@velmora.test/laptop", false},
+                      CallBackCase{"AnotherComponentIsBusy", "jingle.velmora.test", false},
+                      CallBackCase{"ANodeAtRpIsBusy", "carol@rp.velmora.test/x", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The quality rule.
 
