@@ -29,6 +29,7 @@
 #include "translator/sessionidentity.h"
 
 #include <QMutexLocker>
+#include <QUdpSocket>
 
 namespace calling {
 
@@ -39,6 +40,26 @@ namespace {
 QString serverDomain()
 {
     return translator::SessionIdentity::serverDomain();
+}
+
+// A free pair of UDP ports (an even one for RTP and the next for RTCP) as
+// the system hands them out; -1 when none was found.
+int freeMediaPort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, 0))
+            continue;
+        const int port = int(probe.localPort()) & ~1;
+        probe.close();
+        if (port < 1024)
+            continue;
+        QUdpSocket rtp;
+        QUdpSocket rtcp;
+        if (rtp.bind(QHostAddress::AnyIPv4, quint16(port)) && rtcp.bind(QHostAddress::AnyIPv4, quint16(port + 1)))
+            return port;
+    }
+    return -1;
 }
 
 } // namespace
@@ -128,7 +149,10 @@ void CallManagerImplementation::onStunTestFailed()
 {
     QMutexLocker locker(&m_mutex);
     LOG_ENTRY(INFO) << "onStunTestFailed";
-    if (!m_phone && !m_soundController && !startPhone(-1))
+    // Without the test's port the phone takes a free one of the system's, so
+    // that another client on this machine or a busy default port does not
+    // take its media.
+    if (!m_phone && !m_soundController && !startPhone(freeMediaPort()))
         LOG_ENTRY(ERROR) << "onStunTestFailed" << ": could not start phone";
     m_voipEnabled = false;
 }
