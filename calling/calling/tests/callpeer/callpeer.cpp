@@ -10,7 +10,8 @@
 //   --hangup-after MS            hang up this long after the call is answered
 //   --wait MS                    give up after this long (default 60000)
 //
-// It prints "ready" once the phone runs, "state N" for each state change and
+// It prints "ready" once the phone runs, "state N" for each state change,
+// the rows of the account's call history ("history result|direction") and
 // "done" before it signs out; the exit code is 0 when a call was established
 // and released.
 #include "calling/call.h"
@@ -19,6 +20,7 @@
 #include "liveclient.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
+#include "persistence/persistencemanagerimplementation.h"
 #include "roster_presence/translatorgroups.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
@@ -31,6 +33,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
@@ -155,6 +158,16 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
     app.exec();
+    // The account's call history, as sqlite3 reads it: "history result|direction".
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {storage + QLatin1Char('/')
+                      + persistence::PersistenceManagerImplementation::databaseFileName(
+                          session->getJabberId()->getBareJabberId()),
+                  QStringLiteral("SELECT result, direction FROM callhistory;")});
+    sqlite.waitForFinished(10000);
+    for (const QString& row : QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        say(QStringLiteral("history ") + row);
     say(QStringLiteral("done"));
     peers::signOutAndWait(session);
     return established && released ? 0 : 1;

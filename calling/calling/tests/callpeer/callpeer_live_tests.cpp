@@ -119,6 +119,12 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     ASSERT_TRUE(bob.process.waitForFinished(30000)) << bob.output().toStdString();
     EXPECT_EQ(bob.process.exitCode(), 0) << bob.report();
     EXPECT_TRUE(alice.output().contains(QStringLiteral("dtmf sent")));
+    // One established call in each account's history: outgoing at alice's,
+    // incoming at bob's.
+    EXPECT_EQ(alice.output().count(QStringLiteral("history ")), 1) << alice.output().toStdString();
+    EXPECT_TRUE(alice.output().contains(QStringLiteral("history 1|1\n")));
+    EXPECT_EQ(bob.output().count(QStringLiteral("history ")), 1) << bob.output().toStdString();
+    EXPECT_TRUE(bob.output().contains(QStringLiteral("history 1|0\n")));
 
     const ToneStat atBob = statOf(bobSpeaker);
     EXPECT_NEAR(atBob.frequency, 1000, 20) << "bob hears alice";
