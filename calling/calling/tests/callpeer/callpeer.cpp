@@ -11,12 +11,14 @@
 //   --wait MS                    give up after this long (default 60000)
 //
 // It prints "ready" once the phone runs, "state N" for each state change,
+// "sid S lastiq I" when a call is established,
 // the rows of the account's call history ("history result|direction") and
 // "done" before it signs out; the exit code is 0 when a call was established
 // and released.
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
+#include "jingle/JingleSession.h"
 #include "liveclient.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
@@ -113,6 +115,13 @@ int main(int argc, char** argv)
                          if (state == calling::CallBase::Established && !established) {
                              established = true;
                              const auto call = manager->currentCall();
+                             // The session's id and the last request sent in it, for
+                             // the tests that forge requests of the call.
+                             if (const CJingleSession* session =
+                                     call ? manager->phone()->SessionAt(call->getCallID()) : nullptr)
+                                 say(QStringLiteral("sid %1 lastiq %2")
+                                         .arg(session->SessionId(),
+                                              session->LastSentIqId() ? *session->LastSentIqId() : QString()));
                              if (parser.isSet(QStringLiteral("dtmf")))
                                  QTimer::singleShot(parser.value(QStringLiteral("dtmf-after")).toInt(), &app, [&] {
                                      manager->SendDTMFEvent(static_cast<calling::CallBase::DTMFEvent>(

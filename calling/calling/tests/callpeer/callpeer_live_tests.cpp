@@ -2,6 +2,7 @@
 // calls bob, bob accepts, each microphone plays a tone of its own, alice
 // sends a DTMF key and hangs up after 5 s; each far end recorded the other's
 // tone.
+#include "jinglepeer.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -38,13 +39,14 @@ struct ToneStat {
 // Measured over 1.5 s from 0.2 s after the sound starts, before the DTMF
 // key goes out; the 8 kHz recording is raised to 48 kHz first, where sox's
 // zero-crossing estimate is exact enough.
-ToneStat statOf(const QString& file)
+ToneStat statOf(const QString& file, const QString& from = QStringLiteral("0.2"),
+                const QString& length = QStringLiteral("1.5"))
 {
     QProcess sox;
     sox.start(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("silence"), QStringLiteral("1"),
                                       QStringLiteral("0.1"), QStringLiteral("1%"), QStringLiteral("rate"),
                                       QStringLiteral("48000"), QStringLiteral("trim"),
-                                      QStringLiteral("0.2"), QStringLiteral("1.5"), QStringLiteral("stat")});
+                                      from, length, QStringLiteral("stat")});
     sox.waitForFinished(30000);
     const QString text = QString::fromUtf8(sox.readAllStandardError());
     ToneStat stat;
@@ -91,6 +93,11 @@ public:
     QString err;
 };
 
+QString str(const QJsonObject& object, const char* key)
+{
+    return object.value(QString::fromLatin1(key)).toString();
+}
+
 TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
 {
     QTemporaryDir folder;
@@ -114,6 +121,37 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
                  QStringLiteral("5"), QStringLiteral("--dtmf-after"), QStringLiteral("2000"),
                  QStringLiteral("--hangup-after"), QStringLiteral("5000"), QStringLiteral("--wait"),
                  QStringLiteral("60000")});
+    // carol, a user of the same server, forges requests of the call and an
+    // error for bob's last request: all refused, the call goes on.
+    phone_harness::JinglePeer carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol")));
+    ASSERT_TRUE(bob.waitFor(QStringLiteral("sid "), 30000)) << bob.report();
+    const auto ids = QRegularExpression(QStringLiteral("sid (\\S+) lastiq (\\S*)")).match(bob.output());
+    const QString sid = ids.captured(1);
+    const QString lastIq = ids.captured(2);
+    const QStringList forgeries = {
+        QStringLiteral("<iq to='%1' id='f1' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' action='session-terminate' "
+                       "sid='%2'><reason><condition><decline/></condition></reason></jingle></iq>"),
+        QStringLiteral("<iq to='%1' id='f2' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' action='session-accept' "
+                       "sid='%2'/></iq>"),
+        QStringLiteral("<iq to='%1' id='f3' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' action='transport-info' "
+                       "sid='%2'><content creator='initiator' name='x'><transport "
+                       "xmlns='urn:xmpp:jingle:transports:ice-udp:1'><remote-candidate component='1' ip='127.0.0.9' "
+                       "port='9999'/></transport></content></jingle></iq>"),
+    };
+    for (const QString& forgery : forgeries)
+        ASSERT_TRUE(carol.send(forgery.arg(bobJid, sid)));
+    ASSERT_FALSE(lastIq.isEmpty()) << bob.report();
+    ASSERT_TRUE(carol.send(QStringLiteral("<iq to='%1' id='%2' type='error'><error type='cancel'>"
+                                              "<item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                                          "</error></iq>")
+                               .arg(bobJid, lastIq)));
+    for (const char* id : {"f1", "f2", "f3"}) {
+        const QJsonObject answer = carol.waitForAnswer(QString::fromLatin1(id));
+        EXPECT_EQ(str(answer, "type"), QStringLiteral("error")) << id << carol.output().toStdString();
+    }
+    EXPECT_FALSE(bob.output().contains(QStringLiteral("state 4"))) << "the forgeries ended nothing";
+
     ASSERT_TRUE(alice.process.waitForFinished(90000)) << alice.output().toStdString();
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
     ASSERT_TRUE(bob.process.waitForFinished(30000)) << bob.output().toStdString();
@@ -129,6 +167,10 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     const ToneStat atBob = statOf(bobSpeaker);
     EXPECT_NEAR(atBob.frequency, 1000, 20) << "bob hears alice";
     EXPECT_GT(atBob.rms, 0.05);
+    // The tone kept arriving after carol's forgeries.
+    const ToneStat lateAtBob = statOf(bobSpeaker, QStringLiteral("3"), QStringLiteral("1"));
+    EXPECT_NEAR(lateAtBob.frequency, 1000, 20);
+    EXPECT_GT(lateAtBob.rms, 0.05);
     const ToneStat atAlice = statOf(aliceSpeaker);
     EXPECT_NEAR(atAlice.frequency, 600, 12) << "alice hears bob";
     EXPECT_GT(atAlice.rms, 0.05);
