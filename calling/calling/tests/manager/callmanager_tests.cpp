@@ -359,7 +359,7 @@ struct CallBackCase {
     bool taken; // the conference takes the session; otherwise busy
 };
 
-class ConferenceCallBack : public ManagerFixture, public ::testing::WithParamInterface<CallBackCase>
+class ConferenceCallBackFixture : public ManagerFixture
 {
 protected:
     void SetUp() override
@@ -384,6 +384,10 @@ protected:
     }
 
     std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
+};
+
+class ConferenceCallBack : public ConferenceCallBackFixture, public ::testing::WithParamInterface<CallBackCase>
+{
 };
 
 TEST_P(ConferenceCallBack, OnlyTheConferenceServiceIsTaken)
@@ -427,6 +431,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CallBackCase{"AnotherComponentIsBusy", "jingle.velmora.test", false},
                       CallBackCase{"ANodeAtRpIsBusy", "carol@rp.velmora.test/x", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConferenceCallBackFixture, AnErrorAnswerEndsTheWaitingConferenceWithOneRow)
+{
+    start();
+    auto conference = std::make_shared<calling::OutgoingConferenceCall>(
+        QList<std::shared_ptr<shared::ContactBase>>{std::make_shared<CapableContact>(QStringLiteral("bob@velmora.test")),
+                                                    std::make_shared<CapableContact>(QStringLiteral("erin@velmora.test"))},
+        phone, std::weak_ptr<calling::SoundController>());
+    QSignalSpy released(conference.get(), &CallBase::notifyCallReleased);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel->sent.isEmpty(); }, 5000));
+    const QString id = channel->sent.first()->getStanza()->documentElement().attribute(QStringLiteral("id"));
+    channel->deliver(QStringLiteral("<iq type='error' id='%1' from='rp.velmora.test' to='%2'><error type='cancel'>"
+                                    "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                         .arg(id, ALICE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conference->getCallState() == CallBase::Released; }, 5000));
+    ASSERT_EQ(released.count(), 1);
+    EXPECT_EQ(released.first().first().toInt(), EJingleReasonNoError);
+    const auto rows = newHistoryRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(0), QStringLiteral("5"));
+}
 
 // The quality rule.
 
