@@ -9,6 +9,7 @@
 //   --dtmf DIGIT --dtmf-after MS send one DTMF key this long after answer
 //   --hangup-after MS            hang up this long after the call is answered
 //   --wait MS                    give up after this long (default 60000)
+//   --callstats FILE             the call-statistics report file
 //
 // It prints "ready" once the phone runs, "state N" for each state change,
 // "sid S lastiq I" when a call is established,
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char* option : {"user", "resource", "mic", "speaker", "call", "dtmf", "dtmf-after", "hangup-after",
-                               "wait"})
+                               "wait", "callstats"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("accept")));
     parser.process(app);
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     devices.wavInput = parser.value(QStringLiteral("mic"));
     devices.wavOutput = parser.value(QStringLiteral("speaker"));
     voice::DeviceOptions::setProcessDefault(devices);
+    // As the program's "--callstats" does: each call's report goes there.
+    calling::CallManager::CallStatisticsFilename = parser.value(QStringLiteral("callstats"));
 
     if (!peers::prepareClientForProsody()) {
         say(QStringLiteral("no prosody"));

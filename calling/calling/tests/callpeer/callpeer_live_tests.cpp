@@ -5,6 +5,7 @@
 #include "jinglepeer.h"
 #include "testsupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,6 +107,7 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     const QString bobMic = folder.filePath(QStringLiteral("bob-mic.wav"));
     const QString aliceSpeaker = folder.filePath(QStringLiteral("alice-speaker.wav"));
     const QString bobSpeaker = folder.filePath(QStringLiteral("bob-speaker.wav"));
+    const QString aliceStats = folder.filePath(QStringLiteral("alice-callstats.txt"));
     ASSERT_TRUE(makeTone(aliceMic, 1000));
     ASSERT_TRUE(makeTone(bobMic, 600));
 
@@ -120,7 +122,7 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
                  QStringLiteral("--mic"), aliceMic, QStringLiteral("--speaker"), aliceSpeaker, QStringLiteral("--dtmf"),
                  QStringLiteral("5"), QStringLiteral("--dtmf-after"), QStringLiteral("2000"),
                  QStringLiteral("--hangup-after"), QStringLiteral("5000"), QStringLiteral("--wait"),
-                 QStringLiteral("60000")});
+                 QStringLiteral("60000"), QStringLiteral("--callstats"), aliceStats});
     // carol, a user of the same server, forges requests of the call and an
     // error for bob's last request: all refused, the call goes on.
     phone_harness::JinglePeer carol;
@@ -157,6 +159,7 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     ASSERT_TRUE(bob.process.waitForFinished(30000)) << bob.output().toStdString();
     EXPECT_EQ(bob.process.exitCode(), 0) << bob.report();
     EXPECT_TRUE(alice.output().contains(QStringLiteral("dtmf sent")));
+    EXPECT_GT(QFileInfo(aliceStats).size(), 0) << "the call's statistics reach the report file";
     // One established call in each account's history: outgoing at alice's,
     // incoming at bob's.
     EXPECT_EQ(alice.output().count(QStringLiteral("history ")), 1) << alice.output().toStdString();
