@@ -1,5 +1,7 @@
 #include "mainhelper.h"
 
+#include "calling/callmanager.h"
+
 #include "startupregistry.h"
 
 #include "avatar/avatarmanager.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QThreadPool>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 namespace desktop_ui {
@@ -170,8 +173,13 @@ bool MainHelper::runOnlyReport()
     const QString report = getOption(QStringLiteral("--report"), QString());
     const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     const QString callStats = getOption(QStringLiteral("--callstats"), QString());
-    if (!callStats.isEmpty())
-        LOG_ENTRY(WARNING) << "Call statistics are not part of this build; --callstats is ignored";
+    // The voice engine writes each call's statistics report to this file in
+    // the data folder; only the name's last part counts, so the report stays
+    // inside the folder.
+    const QString callStatsName = QFileInfo(callStats).fileName();
+    if (!callStatsName.isEmpty() && callStatsName != QLatin1String("..") && callStatsName != QLatin1String("."))
+        calling::CallManager::CallStatisticsFilename =
+            QDir::toNativeSeparators(dataFolder + QDir::separator() + callStatsName);
     const QString programPath = QCoreApplication::arguments().value(0);
 
     if (!report.isEmpty()) {

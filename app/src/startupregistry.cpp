@@ -3,6 +3,7 @@
 #include "account_manager/accountmanager.h"
 #include "avatar/avatarmanager.h"
 #include "calling/callingtranslators.h"
+#include "calling/callmanagerimplementation.h"
 #include "chatsessions/chatroommanager.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chat_translators/chatmessagetranslator.h"
@@ -82,6 +83,8 @@ void registerComponents()
     messaging::MessageManager::registerLoginStep();
     contact_manager::ContactManager::registerLoginStep();
     phonebook::PhonebookManager::registerLoginStep();
+    // The phone starts after the STUN test of step 9.
+    calling::CallManagerImplementation::registerLoginStep();
     geolocation::GeoLocationManager::registerTranslators();
 
     // A finished chat-history export opens in the desktop's own viewer.

@@ -1,0 +1,186 @@
+// velmora-callpeer: one headless client of the fixture's Prosody with the
+// real stack from sign-in up (scratch home and storage of its own, the call
+// manager in login step 9, WAV file devices), driven by its command line:
+//
+//   --user U [--resource R]      sign in as U (resource "callpeer")
+//   --mic FILE --speaker FILE    the microphone's and the speaker's WAV files
+//   --accept                     accept every incoming call
+//   --call JID                   call this full JID (a peer-to-peer contact)
+//   --dtmf DIGIT --dtmf-after MS send one DTMF key this long after answer
+//   --hangup-after MS            hang up this long after the call is answered
+//   --wait MS                    give up after this long (default 60000)
+//   --callstats FILE             the call-statistics report file
+//
+// It prints "ready" once the phone runs, "state N" for each state change,
+// "sid S lastiq I" when a call is established,
+// the rows of the account's call history ("history result|direction") and
+// "done" before it signs out; the exit code is 0 when a call was established
+// and released.
+#include "calling/call.h"
+#include "calling/callingtranslators.h"
+#include "calling/callmanagerimplementation.h"
+#include "jingle/JingleSession.h"
+#include "liveclient.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/jabberid.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "roster_presence/translatorgroups.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "shared_holders/contactbase.h"
+#include "testsupport.h"
+#include "translator/sessionidentity.h"
+#include "voice/voiceengine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The called party as a contact whose one resource takes peer-to-peer calls.
+class PeerContact : public shared::ContactBase
+{
+public:
+    explicit PeerContact(const QString& fullJid)
+        : shared::ContactBase(std::make_shared<object_library::JabberId>(fullJid),
+                              fullJid.section(QLatin1Char('@'), 0, 0))
+    {
+        updatePresence(std::make_shared<object_library::JabberId>(fullJid),
+                       std::make_shared<object_library::AvailabilityData>(
+                           object_library::STATUS_CHAT, QString(),
+                           shared::JabberUser::VOICE_CAPABILITY | shared::JabberUser::JINGLE_V2_CAPABILITY, 0,
+                           QString()));
+    }
+};
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test_support::useThrowAwayHome();
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    for (const char* option : {"user", "resource", "mic", "speaker", "call", "dtmf", "dtmf-after", "hangup-after",
+                               "wait", "callstats"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QStringLiteral("accept")));
+    parser.process(app);
+
+    voice::DeviceOptions devices;
+    devices.wavFiles = true;
+    devices.wavInput = parser.value(QStringLiteral("mic"));
+    devices.wavOutput = parser.value(QStringLiteral("speaker"));
+    voice::DeviceOptions::setProcessDefault(devices);
+    // As the program's "--callstats" does: each call's report goes there.
+    calling::CallManager::CallStatisticsFilename = parser.value(QStringLiteral("callstats"));
+
+    if (!peers::prepareClientForProsody()) {
+        say(QStringLiteral("no prosody"));
+        return 2;
+    }
+    const QString user = parser.value(QStringLiteral("user"));
+    translator::registerSessionTranslators();
+    translator::registerRosterPresenceTranslators();
+    translator::registerCallingTranslators();
+    translator::SessionIdentity::setProviders(
+        [] { return session_manager::SessionManager::getInstance()->getServerDomain(); },
+        [] { return session_manager::SessionManager::getInstance()->getJabberId(); });
+    session_manager::LoginSequenceController::clearStepManagers();
+    const QString storage = QDir::homePath() + QStringLiteral("/storage");
+    QDir().mkpath(storage);
+    peers::useScratchStorage(storage, user);
+    calling::CallManagerImplementation::registerLoginStep();
+    auto* manager = static_cast<calling::CallManagerImplementation*>(calling::CallManager::getInstance());
+
+    bool established = false;
+    bool released = false;
+    QObject::connect(manager, &calling::CallManager::notifyIncomingCall, &app,
+                     [&](std::shared_ptr<calling::CallBase> call) {
+                         say(QStringLiteral("incoming"));
+                         if (parser.isSet(QStringLiteral("accept")))
+                             say(QStringLiteral("accept %1").arg(call->acceptCall()));
+                     });
+    QObject::connect(manager, &calling::CallManager::notifyCallStatusUpdated, &app,
+                     [&](calling::CallBase::CallState state, int reason) {
+                         say(QStringLiteral("state %1 %2").arg(int(state)).arg(reason));
+                         if (state == calling::CallBase::Established && !established) {
+                             established = true;
+                             const auto call = manager->currentCall();
+                             // The session's id and the last request sent in it, for
+                             // the tests that forge requests of the call.
+                             if (const CJingleSession* session =
+                                     call ? manager->phone()->SessionAt(call->getCallID()) : nullptr)
+                                 say(QStringLiteral("sid %1 lastiq %2")
+                                         .arg(session->SessionId(),
+                                              session->LastSentIqId() ? *session->LastSentIqId() : QString()));
+                             if (parser.isSet(QStringLiteral("dtmf")))
+                                 QTimer::singleShot(parser.value(QStringLiteral("dtmf-after")).toInt(), &app, [&] {
+                                     manager->SendDTMFEvent(static_cast<calling::CallBase::DTMFEvent>(
+                                         parser.value(QStringLiteral("dtmf")).toInt()));
+                                     say(QStringLiteral("dtmf sent"));
+                                 });
+                             if (parser.isSet(QStringLiteral("hangup-after")))
+                                 QTimer::singleShot(parser.value(QStringLiteral("hangup-after")).toInt(), &app,
+                                                    [call] {
+                                                        if (call)
+                                                            call->hangup();
+                                                    });
+                         }
+                         if (state == calling::CallBase::Released) {
+                             released = true;
+                             QTimer::singleShot(500, &app, &QCoreApplication::quit);
+                         }
+                     });
+
+    auto* session = session_manager::SessionManager::getInstance();
+    const QString resource = parser.value(QStringLiteral("resource")).isEmpty()
+                                 ? QStringLiteral("callpeer")
+                                 : parser.value(QStringLiteral("resource"));
+    if (!peers::signInAndWait(session, user, resource, 30000)) {
+        say(QStringLiteral("sign-in failed"));
+        return 2;
+    }
+    peers::becomeAvailable();
+    if (!test_support::waitUntil([&] { return manager->phone() && manager->hasReceiver(); }, 20000)) {
+        say(QStringLiteral("no phone"));
+        return 2;
+    }
+    say(QStringLiteral("ready %1").arg(session->getJabberId()->toString()));
+    if (parser.isSet(QStringLiteral("call"))) {
+        const auto call = manager->call(std::make_shared<PeerContact>(parser.value(QStringLiteral("call"))));
+        say(call ? QStringLiteral("calling") : QStringLiteral("call refused"));
+        if (!call)
+            return 3;
+    }
+    const int wait = parser.isSet(QStringLiteral("wait")) ? parser.value(QStringLiteral("wait")).toInt() : 60000;
+    QTimer::singleShot(wait, &app, [] {
+        say(QStringLiteral("gave up"));
+        QCoreApplication::quit();
+    });
+    app.exec();
+    // The account's call history, as sqlite3 reads it: "history result|direction".
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {storage + QLatin1Char('/')
+                      + persistence::PersistenceManagerImplementation::databaseFileName(
+                          session->getJabberId()->getBareJabberId()),
+                  QStringLiteral("SELECT result, direction FROM callhistory;")});
+    sqlite.waitForFinished(10000);
+    for (const QString& row : QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        say(QStringLiteral("history ") + row);
+    say(QStringLiteral("done"));
+    peers::signOutAndWait(session);
+    return established && released ? 0 : 1;
+}

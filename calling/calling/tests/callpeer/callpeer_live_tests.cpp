@@ -1,0 +1,184 @@
+// Two velmora-callpeer processes signed in at the fixture's Prosody: alice
+// calls bob, bob accepts, each microphone plays a tone of its own, alice
+// sends a DTMF key and hangs up after 5 s; each far end recorded the other's
+// tone.
+#include "jinglepeer.h"
+#include "testsupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString callpeer()
+{
+    return QStringLiteral(VELMORA_CALLPEER);
+}
+
+bool makeTone(const QString& file, int frequency)
+{
+    return QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                                                     QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                                                     QStringLiteral("16"), file, QStringLiteral("synth"),
+                                                     QStringLiteral("30"), QStringLiteral("sine"),
+                                                     QString::number(frequency), QStringLiteral("vol"),
+                                                     QStringLiteral("0.5")})
+           == 0;
+}
+
+// sox's "stat" of the recording without its silent ends: rough frequency and
+// RMS amplitude.
+struct ToneStat {
+    double frequency = 0;
+    double rms = 0;
+};
+
+// Measured over 1.5 s from 0.2 s after the sound starts, before the DTMF
+// key goes out; the 8 kHz recording is raised to 48 kHz first, where sox's
+// zero-crossing estimate is exact enough.
+ToneStat statOf(const QString& file, const QString& from = QStringLiteral("0.2"),
+                const QString& length = QStringLiteral("1.5"))
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("silence"), QStringLiteral("1"),
+                                      QStringLiteral("0.1"), QStringLiteral("1%"), QStringLiteral("rate"),
+                                      QStringLiteral("48000"), QStringLiteral("trim"),
+                                      from, length, QStringLiteral("stat")});
+    sox.waitForFinished(30000);
+    const QString text = QString::fromUtf8(sox.readAllStandardError());
+    ToneStat stat;
+    const auto frequency = QRegularExpression(QStringLiteral("Rough\\s+frequency:\\s+(\\S+)")).match(text);
+    const auto rms = QRegularExpression(QStringLiteral("RMS\\s+amplitude:\\s+(\\S+)")).match(text);
+    stat.frequency = frequency.captured(1).toDouble();
+    stat.rms = rms.captured(1).toDouble();
+    return stat;
+}
+
+class Peer
+{
+public:
+    ~Peer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void start(const QStringList& arguments)
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(callpeer(), arguments);
+    }
+    QString output()
+    {
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        err += QString::fromUtf8(process.readAllStandardError());
+        return out;
+    }
+    std::string report()
+    {
+        output();
+        return (out + QStringLiteral("\n--- log ---\n") + err.right(6000)).toStdString();
+    }
+    bool waitFor(const QString& line, int timeoutMs)
+    {
+        return test_support::waitUntil([&] { return output().contains(line); }, timeoutMs);
+    }
+
+    QProcess process;
+    QString out;
+    QString err;
+};
+
+QString str(const QJsonObject& object, const char* key)
+{
+    return object.value(QString::fromLatin1(key)).toString();
+}
+
+TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
+{
+    QTemporaryDir folder;
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("VELMORA_KEEP_CALL_RECORDINGS"));
+    const QString aliceMic = folder.filePath(QStringLiteral("alice-mic.wav"));
+    const QString bobMic = folder.filePath(QStringLiteral("bob-mic.wav"));
+    const QString aliceSpeaker = folder.filePath(QStringLiteral("alice-speaker.wav"));
+    const QString bobSpeaker = folder.filePath(QStringLiteral("bob-speaker.wav"));
+    const QString aliceStats = folder.filePath(QStringLiteral("alice-callstats.txt"));
+    ASSERT_TRUE(makeTone(aliceMic, 1000));
+    ASSERT_TRUE(makeTone(bobMic, 600));
+
+    Peer bob;
+    bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--accept"), QStringLiteral("--mic"),
+               bobMic, QStringLiteral("--speaker"), bobSpeaker, QStringLiteral("--wait"), QStringLiteral("60000")});
+    ASSERT_TRUE(bob.waitFor(QStringLiteral("ready "), 40000)) << bob.output().toStdString();
+    const QString bobJid = QRegularExpression(QStringLiteral("ready (\\S+)")).match(bob.output()).captured(1);
+
+    Peer alice;
+    alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--call"), bobJid,
+                 QStringLiteral("--mic"), aliceMic, QStringLiteral("--speaker"), aliceSpeaker, QStringLiteral("--dtmf"),
+                 QStringLiteral("5"), QStringLiteral("--dtmf-after"), QStringLiteral("2000"),
+                 QStringLiteral("--hangup-after"), QStringLiteral("5000"), QStringLiteral("--wait"),
+                 QStringLiteral("60000"), QStringLiteral("--callstats"), aliceStats});
+    // carol, a user of the same server, forges requests of the call and an
+    // error for bob's last request: all refused, the call goes on.
+    phone_harness::JinglePeer carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol")));
+    ASSERT_TRUE(bob.waitFor(QStringLiteral("sid "), 30000)) << bob.report();
+    const auto ids = QRegularExpression(QStringLiteral("sid (\\S+) lastiq (\\S*)")).match(bob.output());
+    const QString sid = ids.captured(1);
+    const QString lastIq = ids.captured(2);
+    const QStringList forgeries = {
+        QStringLiteral("<iq to='%1' id='f1' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' action='session-terminate' "
+                       "sid='%2'><reason><condition><decline/></condition></reason></jingle></iq>"),
+        QStringLiteral("<iq to='%1' id='f2' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' action='session-accept' "
+                       "sid='%2'/></iq>"),
+        QStringLiteral("<iq to='%1' id='f3' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' action='transport-info' "
+                       "sid='%2'><content creator='initiator' name='x'><transport "
+                       "xmlns='urn:xmpp:jingle:transports:ice-udp:1'><remote-candidate component='1' ip='127.0.0.9' "
+                       "port='9999'/></transport></content></jingle></iq>"),
+    };
+    for (const QString& forgery : forgeries)
+        ASSERT_TRUE(carol.send(forgery.arg(bobJid, sid)));
+    ASSERT_FALSE(lastIq.isEmpty()) << bob.report();
+    ASSERT_TRUE(carol.send(QStringLiteral("<iq to='%1' id='%2' type='error'><error type='cancel'>"
+                                              "<item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                                          "</error></iq>")
+                               .arg(bobJid, lastIq)));
+    for (const char* id : {"f1", "f2", "f3"}) {
+        const QJsonObject answer = carol.waitForAnswer(QString::fromLatin1(id));
+        EXPECT_EQ(str(answer, "type"), QStringLiteral("error")) << id << carol.output().toStdString();
+    }
+    EXPECT_FALSE(bob.output().contains(QStringLiteral("state 4"))) << "the forgeries ended nothing";
+
+    ASSERT_TRUE(alice.process.waitForFinished(90000)) << alice.output().toStdString();
+    EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
+    ASSERT_TRUE(bob.process.waitForFinished(30000)) << bob.output().toStdString();
+    EXPECT_EQ(bob.process.exitCode(), 0) << bob.report();
+    EXPECT_TRUE(alice.output().contains(QStringLiteral("dtmf sent")));
+    EXPECT_GT(QFileInfo(aliceStats).size(), 0) << "the call's statistics reach the report file";
+    // One established call in each account's history: outgoing at alice's,
+    // incoming at bob's.
+    EXPECT_EQ(alice.output().count(QStringLiteral("history ")), 1) << alice.output().toStdString();
+    EXPECT_TRUE(alice.output().contains(QStringLiteral("history 1|1\n")));
+    EXPECT_EQ(bob.output().count(QStringLiteral("history ")), 1) << bob.output().toStdString();
+    EXPECT_TRUE(bob.output().contains(QStringLiteral("history 1|0\n")));
+
+    const ToneStat atBob = statOf(bobSpeaker);
+    EXPECT_NEAR(atBob.frequency, 1000, 20) << "bob hears alice";
+    EXPECT_GT(atBob.rms, 0.05);
+    // The tone kept arriving after carol's forgeries.
+    const ToneStat lateAtBob = statOf(bobSpeaker, QStringLiteral("3"), QStringLiteral("1"));
+    EXPECT_NEAR(lateAtBob.frequency, 1000, 20);
+    EXPECT_GT(lateAtBob.rms, 0.05);
+    const ToneStat atAlice = statOf(aliceSpeaker);
+    EXPECT_NEAR(atAlice.frequency, 600, 12) << "alice hears bob";
+    EXPECT_GT(atAlice.rms, 0.05);
+    if (HasFailure())
+        ADD_FAILURE() << "bob's side:\n" << bob.report();
+}
+
+} // namespace

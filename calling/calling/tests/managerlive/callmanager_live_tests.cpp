@@ -1,0 +1,161 @@
+// The call manager signed in at the fixture's Prosody through the login
+// sequence (step 9), on WAV file devices: the phone starts after the STUN
+// test, a caller rings through notifyIncomingCall, a second caller finds the
+// line busy, and sign-out takes the receiver off the command bus.
+#include "calling/call.h"
+#include "calling/callingtranslators.h"
+#include "calling/callmanagerimplementation.h"
+#include "jinglepeer.h"
+#include "liveclient.h"
+#include "object_library/jabberid.h"
+#include "peers.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "testhome.h"
+#include "testsupport.h"
+#include "translator/sessionidentity.h"
+#include "voice/voiceengine.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using calling::CallBase;
+using calling::CallManagerImplementation;
+using phone_harness::JinglePeer;
+
+QString str(const QJsonObject& object, const char* key)
+{
+    return object.value(QString::fromLatin1(key)).toString();
+}
+
+QString offer(const QString& to, const QString& initiator, const QString& id, const QString& sid)
+{
+    return QStringLiteral(
+               "<iq to='%1' id='%3' type='set'>"
+               "<jingle xmlns='urn:xmpp:tmp:jingle' action='session-initiate' initiator='%2' sid='%4'>"
+               "<content creator='initiator' name='%2' senders='both'>"
+               "<description xmlns='urn:xmpp:tmp:jingle:apps:rtp' media='audio'>"
+               "<payload-type id='0' name='PCMU' clockrate='8000'/></description>"
+               "<transport xmlns='urn:xmpp:jingle:transports:ice-udp:1' pwd='peer-password-of-22chr' ufrag='peer'>"
+               "<candidate component='1' foundation='1' generation='0' id='c1' ip='127.0.0.1' network='0' "
+               "port='9000' priority='2130706431' protocol='udp' type='host'/></transport></content></jingle></iq>")
+        .arg(to, initiator, id, sid);
+}
+
+class ManagerLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(settings_test::testHome().isEmpty());
+        voice::DeviceOptions options;
+        options.wavFiles = true;
+        options.wavOutput = folder.filePath(QStringLiteral("speaker.wav"));
+        voice::DeviceOptions::setProcessDefault(options);
+        ASSERT_TRUE(peers::prepareClientForProsody());
+        translator::registerSessionTranslators();
+        translator::registerCallingTranslators();
+        translator::SessionIdentity::setProviders(
+            [] { return session_manager::SessionManager::getInstance()->getServerDomain(); },
+            [] { return session_manager::SessionManager::getInstance()->getJabberId(); });
+        session_manager::LoginSequenceController::clearStepManagers();
+        CallManagerImplementation::registerLoginStep();
+        manager = static_cast<CallManagerImplementation*>(calling::CallManager::getInstance());
+    }
+
+    void TearDown() override
+    {
+        bob.stop();
+        carol.stop();
+        signOut();
+        session_manager::LoginSequenceController::clearStepManagers();
+        translator::SessionIdentity::setProviders(nullptr, nullptr);
+        voice::DeviceOptions::setProcessDefault(voice::DeviceOptions());
+    }
+
+    // Signs alice in and waits for her phone: the STUN test of this fixture
+    // has no server to answer, so the phone starts on its own port.
+    void signIn()
+    {
+        ASSERT_TRUE(peers::signInAndWait(session_manager::SessionManager::getInstance(), QStringLiteral("alice"),
+                                         QStringLiteral("callmanager")));
+        signedIn = true;
+        ASSERT_TRUE(test_support::waitUntil([&] { return manager->phone() != nullptr && manager->hasReceiver(); },
+                                            20000));
+        alice = session_manager::SessionManager::getInstance()->getJabberId()->toString();
+    }
+
+    void signOut()
+    {
+        if (!signedIn)
+            return;
+        peers::signOutAndWait(session_manager::SessionManager::getInstance());
+        signedIn = false;
+    }
+
+    QTemporaryDir folder;
+    CallManagerImplementation* manager = nullptr;
+    JinglePeer bob;
+    JinglePeer carol;
+    QString alice;
+    bool signedIn = false;
+};
+
+TEST_F(ManagerLive, ACallerRingsASecondFindsTheLineBusyAndSignOutStopsThePhone)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(manager->isVoipEnabled()) << "no STUN server in this fixture";
+    ASSERT_TRUE(manager->getSoundController());
+
+    ASSERT_TRUE(bob.start(QStringLiteral("bob")));
+    ASSERT_TRUE(carol.start(QStringLiteral("carol")));
+    QSignalSpy incoming(manager, &calling::CallManager::notifyIncomingCall);
+    ASSERT_TRUE(bob.send(offer(alice, bob.fullJid(), QStringLiteral("offer-b"), QStringLiteral("mgr-b"))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return incoming.count() == 1; }, 10000)) << bob.output().toStdString();
+    auto call = incoming.first().first().value<std::shared_ptr<CallBase>>();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->getCallState(), CallBase::Ringing);
+    EXPECT_TRUE(call->isIncomingCall());
+    EXPECT_FALSE(call->isRosterCall());
+
+    // carol calls while bob's call rings: busy, and nobody sees her call.
+    ASSERT_TRUE(carol.send(offer(alice, carol.fullJid(), QStringLiteral("offer-c"), QStringLiteral("mgr-c"))));
+    const QJsonObject busy = carol.waitForIq([](const QJsonObject& iq) {
+        return str(iq, "action") == QLatin1String("session-terminate");
+    });
+    ASSERT_FALSE(busy.isEmpty()) << carol.output().toStdString();
+    EXPECT_EQ(str(busy, "sid"), QStringLiteral("mgr-c"));
+    EXPECT_TRUE(str(busy, "xml").contains(QStringLiteral("busy"))) << str(busy, "xml").toStdString();
+    EXPECT_EQ(incoming.count(), 1);
+    EXPECT_EQ(call->getCallState(), CallBase::Ringing);
+
+    // alice declines: bob hears the end of the session.
+    EXPECT_TRUE(call->rejectCall());
+    const QJsonObject ended = bob.waitForIq([](const QJsonObject& iq) {
+        return str(iq, "action") == QLatin1String("session-terminate");
+    });
+    ASSERT_FALSE(ended.isEmpty()) << bob.output().toStdString();
+    EXPECT_EQ(str(ended, "sid"), QStringLiteral("mgr-b"));
+
+    // Sign-out stops the phone; the released call lives on without volumes.
+    signOut();
+    EXPECT_TRUE(test_support::waitUntil([&] { return manager->phone() == nullptr; }, 10000));
+    EXPECT_FALSE(manager->hasReceiver());
+    EXPECT_FALSE(manager->getSoundController());
+    EXPECT_EQ(call->MicrophoneVolume(), -1);
+    EXPECT_FALSE(call->SetSpeakerVolume(10));
+
+    // A second sign-in starts a new phone that takes calls again.
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(bob.send(offer(alice, bob.fullJid(), QStringLiteral("offer-b2"), QStringLiteral("mgr-b2"))));
+    EXPECT_TRUE(test_support::waitUntil([&] { return incoming.count() == 2; }, 10000)) << bob.output().toStdString();
+}
+
+} // namespace
