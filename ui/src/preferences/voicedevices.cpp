@@ -1,5 +1,6 @@
 #include "ui/preferences/voicedevices.h"
 
+#include "calling/callmanager.h"
 #include "calling/soundcontroller.h"
 
 namespace desktop_ui {
@@ -50,7 +51,13 @@ std::shared_ptr<VoiceDevices> VoiceDevices::current()
 {
     if (voiceDevicesForTesting)
         return voiceDevicesForTesting;
-    calling::SoundController* controller = soundControllerSource ? soundControllerSource() : nullptr;
+    // The phone's sound controller unless a source was set; it exists only
+    // while the phone runs (after sign-in).
+    calling::SoundController* controller = nullptr;
+    if (soundControllerSource)
+        controller = soundControllerSource();
+    else if (auto* manager = calling::CallManager::getInstance())
+        controller = manager->getSoundController();
     if (!controller)
         return nullptr;
     return std::make_shared<SoundControllerDevices>(controller);
