@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace chatsessions {
 
 const int NotificationTimeoutCache::DEFAULT_TIMEOUT_MS = 60000;
@@ -67,33 +70,54 @@ qint64 NotificationTimeoutCache::now() const
 
 void NotificationTimeoutCache::addNotification(const QString& notificationId)
 {
-    m_entries.append({notificationId, now() + m_timeoutMs});
+    const quint64 arrival = m_nextArrival++;
+    const qint64 deadline = now() + m_timeoutMs;
+    m_entries.emplace(arrival, TimeoutPair{notificationId, deadline});
+    m_deadlines.emplace(deadline, arrival);
+    m_arrivalsById[notificationId].push_back(arrival);
     if (m_timerId == -1)
         m_timerId = startTimer(m_tickMs);
 }
 
+void NotificationTimeoutCache::forget(quint64 arrival)
+{
+    const auto entry = m_entries.find(arrival);
+    if (entry == m_entries.end())
+        return;
+    m_deadlines.erase({entry->second.deadline, arrival});
+    const auto ids = m_arrivalsById.find(entry->second.notificationId);
+    if (ids != m_arrivalsById.end()) {
+        std::deque<quint64>& arrivals = ids.value();
+        // The oldest arrival of an id is the one both callers end.
+        if (!arrivals.empty() && arrivals.front() == arrival)
+            arrivals.pop_front();
+        else
+            arrivals.erase(std::find(arrivals.begin(), arrivals.end(), arrival));
+        if (arrivals.empty())
+            m_arrivalsById.erase(ids);
+    }
+    m_entries.erase(entry);
+}
+
 bool NotificationTimeoutCache::removeNotification(const QString& notificationId)
 {
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).notificationId == notificationId) {
-            m_entries.removeAt(i);
-            return true;
-        }
-    }
-    return false;
+    const auto ids = m_arrivalsById.constFind(notificationId);
+    if (ids == m_arrivalsById.constEnd() || ids->empty())
+        return false;
+    forget(ids->front());
+    return true;
 }
 
 bool NotificationTimeoutCache::contains(const QString& notificationId) const
 {
-    for (const TimeoutPair& entry : m_entries)
-        if (entry.notificationId == notificationId)
-            return true;
-    return false;
+    return m_arrivalsById.contains(notificationId);
 }
 
 void NotificationTimeoutCache::emptyCache()
 {
     m_entries.clear();
+    m_deadlines.clear();
+    m_arrivalsById.clear();
     stopTimer();
 }
 
@@ -113,19 +137,27 @@ void NotificationTimeoutCache::timerEvent(QTimerEvent* event)
     }
     const qint64 current = now();
     // Take the expired entries out first: a slot may add or remove entries
-    // while the signal is delivered.
+    // while the signal is delivered. They are reported in the order they
+    // came, as deadlines of one wait do.
+    std::vector<quint64> arrivals;
+    while (!m_deadlines.empty() && m_deadlines.begin()->first <= current) {
+        arrivals.push_back(m_deadlines.begin()->second);
+        m_deadlines.erase(m_deadlines.begin());
+    }
+    std::sort(arrivals.begin(), arrivals.end());
     QList<QString> expired;
-    for (int i = 0; i < m_entries.size();) {
-        if (m_entries.at(i).deadline <= current) {
-            expired.append(m_entries.at(i).notificationId);
-            m_entries.removeAt(i);
-        } else {
-            ++i;
-        }
+    expired.reserve(static_cast<qsizetype>(arrivals.size()));
+    for (quint64 arrival : arrivals) {
+        const auto entry = m_entries.find(arrival);
+        if (entry == m_entries.end())
+            continue;
+        expired.append(entry->second.notificationId);
+        // The deadline is gone already; forget() finds none to erase.
+        forget(arrival);
     }
     for (const QString& id : std::as_const(expired))
         Q_EMIT notifyTimeout(id);
-    if (m_entries.isEmpty())
+    if (m_entries.empty())
         stopTimer();
 }
 

@@ -4,11 +4,15 @@
 // each, and forgets them.
 #pragma once
 
-#include <QList>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace chatsessions {
 
@@ -34,7 +38,7 @@ public:
     // Drops every entry without reporting and stops the timer.
     void emptyCache();
 
-    int size() const { return m_entries.size(); }
+    int size() const { return static_cast<int>(m_entries.size()); }
     bool isTimerRunning() const { return m_timerId != -1; }
     void setClock(Clock clock);
     void setIntervals(int timeoutMs, int tickMs);
@@ -53,8 +57,15 @@ private:
 
     qint64 now() const;
     void stopTimer();
+    void forget(quint64 arrival);
 
-    QList<TimeoutPair> m_entries;
+    // Every lookup is by key: entries by arrival (the order in which expired
+    // ids are reported), deadlines in order (a tick takes only the expired
+    // ones), and each id's arrivals oldest first (a receipt ends the oldest).
+    std::map<quint64, TimeoutPair> m_entries;
+    std::set<std::pair<qint64, quint64>> m_deadlines;
+    QHash<QString, std::deque<quint64>> m_arrivalsById;
+    quint64 m_nextArrival = 0;
     int m_timerId = -1;
     int m_timeoutMs;
     int m_tickMs;
