@@ -4,6 +4,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace chatsessions {
@@ -72,9 +73,22 @@ void NotificationTimeoutCache::addNotification(const QString& notificationId)
 {
     const quint64 arrival = m_nextArrival++;
     const qint64 deadline = now() + m_timeoutMs;
-    m_entries.emplace(arrival, TimeoutPair{notificationId, deadline});
-    m_deadlines.emplace(deadline, arrival);
-    m_arrivalsById[notificationId].push_back(arrival);
+    TimeoutPair entry{notificationId, deadline};
+    const auto ids = m_arrivalsById.find(notificationId);
+    if (ids == m_arrivalsById.end()) {
+        m_arrivalsById.insert(notificationId, {arrival, arrival});
+    } else {
+        entry.previous = ids->second;
+        m_entries[ids->second].next = arrival;
+        ids->second = arrival;
+    }
+    m_entries.insert(arrival, entry);
+    if (m_inOrder.empty() || m_inOrder.back().first <= deadline) {
+        m_inOrder.emplace_back(deadline, arrival);
+    } else {
+        m_outOfOrder.emplace_back(deadline, arrival);
+        std::push_heap(m_outOfOrder.begin(), m_outOfOrder.end(), std::greater<>());
+    }
     if (m_timerId == -1)
         m_timerId = startTimer(m_tickMs);
 }
@@ -84,17 +98,20 @@ void NotificationTimeoutCache::forget(quint64 arrival)
     const auto entry = m_entries.find(arrival);
     if (entry == m_entries.end())
         return;
-    m_deadlines.erase({entry->second.deadline, arrival});
-    const auto ids = m_arrivalsById.find(entry->second.notificationId);
+    if (entry->previous != None)
+        m_entries[entry->previous].next = entry->next;
+    if (entry->next != None)
+        m_entries[entry->next].previous = entry->previous;
+    const auto ids = m_arrivalsById.find(entry->notificationId);
     if (ids != m_arrivalsById.end()) {
-        std::deque<quint64>& arrivals = ids.value();
-        // The oldest arrival of an id is the one both callers end.
-        if (!arrivals.empty() && arrivals.front() == arrival)
-            arrivals.pop_front();
-        else
-            arrivals.erase(std::find(arrivals.begin(), arrivals.end(), arrival));
-        if (arrivals.empty())
+        if (entry->previous == None && entry->next == None) {
             m_arrivalsById.erase(ids);
+        } else {
+            if (ids->first == arrival)
+                ids->first = entry->next;
+            if (ids->second == arrival)
+                ids->second = entry->previous;
+        }
     }
     m_entries.erase(entry);
 }
@@ -102,9 +119,9 @@ void NotificationTimeoutCache::forget(quint64 arrival)
 bool NotificationTimeoutCache::removeNotification(const QString& notificationId)
 {
     const auto ids = m_arrivalsById.constFind(notificationId);
-    if (ids == m_arrivalsById.constEnd() || ids->empty())
+    if (ids == m_arrivalsById.constEnd())
         return false;
-    forget(ids->front());
+    forget(ids->first);
     return true;
 }
 
@@ -116,7 +133,8 @@ bool NotificationTimeoutCache::contains(const QString& notificationId) const
 void NotificationTimeoutCache::emptyCache()
 {
     m_entries.clear();
-    m_deadlines.clear();
+    m_inOrder.clear();
+    m_outOfOrder.clear();
     m_arrivalsById.clear();
     stopTimer();
 }
@@ -135,30 +153,45 @@ void NotificationTimeoutCache::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
+    expireDue();
+}
+
+void NotificationTimeoutCache::expireDue()
+{
     const qint64 current = now();
     // Take the expired entries out first: a slot may add or remove entries
     // while the signal is delivered. They are reported in the order they
     // came, as deadlines of one wait do.
     std::vector<quint64> arrivals;
-    while (!m_deadlines.empty() && m_deadlines.begin()->first <= current) {
-        arrivals.push_back(m_deadlines.begin()->second);
-        m_deadlines.erase(m_deadlines.begin());
+    // Deadlines of ended waits are dropped here, found missing below.
+    while (!m_inOrder.empty() && m_inOrder.front().first <= current) {
+        arrivals.push_back(m_inOrder.front().second);
+        m_inOrder.pop_front();
     }
-    std::sort(arrivals.begin(), arrivals.end());
+    const bool mixed = !m_outOfOrder.empty() && m_outOfOrder.front().first <= current;
+    while (!m_outOfOrder.empty() && m_outOfOrder.front().first <= current) {
+        std::pop_heap(m_outOfOrder.begin(), m_outOfOrder.end(), std::greater<>());
+        arrivals.push_back(m_outOfOrder.back().second);
+        m_outOfOrder.pop_back();
+    }
+    if (mixed)
+        std::sort(arrivals.begin(), arrivals.end());
     QList<QString> expired;
     expired.reserve(static_cast<qsizetype>(arrivals.size()));
     for (quint64 arrival : arrivals) {
         const auto entry = m_entries.find(arrival);
         if (entry == m_entries.end())
             continue;
-        expired.append(entry->second.notificationId);
-        // The deadline is gone already; forget() finds none to erase.
+        expired.append(entry->notificationId);
         forget(arrival);
     }
     for (const QString& id : std::as_const(expired))
         Q_EMIT notifyTimeout(id);
-    if (m_entries.empty())
+    if (m_entries.isEmpty()) {
+        m_inOrder.clear();
+        m_outOfOrder.clear();
         stopTimer();
+    }
 }
 
 } // namespace chatsessions
