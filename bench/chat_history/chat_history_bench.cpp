@@ -9,6 +9,12 @@
 // (target: under a millisecond at every size), with the resident memory the
 // runs left behind.
 //
+// RarePage reads the newest page of a contact who holds one row in 1,000,
+// and LateReceipt marks as delivered a message written long ago (the
+// receipt of a text sent before a long offline spell), each in a history of
+// 1,000 rows (the baseline) and of 200,000 rows; the summary prints the
+// ratios (target: at most 1.5).
+//
 // FlushDuringExport flushes one message at a time, alone and while an export
 // of the whole history reads it on the thread pool; the summary prints both
 // latencies (the export must not hold the flushes back).
@@ -28,6 +34,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -261,6 +269,91 @@ void BM_NewestPage(benchmark::State& state)
     state.counters["page_us"] = newestPageMicros[rows];
 }
 
+// 200,000 rows in which one in 1,000 belongs to a rare contact; every row
+// carries a receipt id, as sent texts do. Built once per size.
+const QString kRareContact = QStringLiteral("rare@velmora.test");
+constexpr int kRareEvery = 1000;
+constexpr int kLargeHistory = 200000;
+constexpr int kSmallHistory = 1000;
+
+QString receiptId(int i) { return QStringLiteral("desktop-%1").arg(i); }
+
+// Only one account can be open at a time (they share the default
+// connection): asking for another size closes the one before.
+std::unique_ptr<Account> rareAccount;
+// --no-history-indexes: the figures of a file without the history's
+// indexes, as files were before they existed (for comparison only).
+bool dropIndexes = false;  // closed in main, while Qt is still up
+
+Account& accountWithRareContact(int rows)
+{
+    std::unique_ptr<Account>& account = rareAccount;
+    static int held = 0;
+    if (!account || held != rows) {
+        account.reset();
+        account = std::make_unique<Account>();
+        held = rows;
+        for (int i = 0; i < rows; ++i) {
+            const QString contact = i % kRareEvery == kRareEvery / 2 ? kRareContact
+                                    : i % 2                          ? QStringLiteral("bob@x")
+                                                                     : kContact;
+            account->store().saveChatMessage(messageText(i), messageTime(i), contact, true, receiptId(i),
+                                             object_library::NOTIFICATION_STATE_WAITING);
+            if (i % 50000 == 49999)
+                account->store().insertQueuedMessages();
+        }
+        account->store().insertQueuedMessages();
+        if (dropIndexes) {
+            QSqlQuery drop(QSqlDatabase::database());
+            drop.exec(QStringLiteral("DROP INDEX IF EXISTS chathistory_notificationid"));
+            drop.exec(QStringLiteral("DROP INDEX IF EXISTS chathistory_contact_time"));
+        }
+    }
+    return *account;
+}
+
+std::map<int, double> rarePageMicros;  // by history size, a page of 1
+std::map<int, double> rarePage25Micros;
+std::map<int, double> lateReceiptMicros;
+
+void BM_RarePage(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    Account& account = accountWithRareContact(rows);
+    const QDateTime now = QDateTime::currentDateTime();
+    double micros = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int lastId = -1;
+        auto page = account.store().getChatHistory(kRareContact, lastId, count, now);
+        benchmark::DoNotOptimize(page);
+        micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (page.isEmpty())
+            state.SkipWithError("empty page");
+    }
+    auto& figures = count == 1 ? rarePageMicros : rarePage25Micros;
+    figures[rows] = micros / static_cast<double>(state.iterations());
+    state.counters["page_us"] = figures[rows];
+}
+
+void BM_LateReceipt(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Account& account = accountWithRareContact(rows);
+    double micros = 0;
+    int i = 0;
+    for (auto _ : state) {
+        // An old row each time, spread over the first half of the history.
+        const QString id = receiptId((i++ * 7919) % (rows / 2));
+        const auto start = std::chrono::steady_clock::now();
+        account.store().updateChatMessageNotificationState(id, object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+        micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+    lateReceiptMicros[rows] = micros / static_cast<double>(state.iterations());
+    state.counters["receipt_us"] = lateReceiptMicros[rows];
+}
+
 void BM_PageThrough(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
@@ -352,6 +445,17 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("PageThrough", BM_PageThrough)->Arg(size)->Unit(benchmark::kMillisecond);
     auto* flushes = benchmark::RegisterBenchmark("FlushDuringExport", BM_FlushDuringExport);
     flushes->ArgName("exporting")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
+    // Last, and one size after the other: each size closes the account of
+    // the size before.
+    const int large = smoke ? 20 * kSmallHistory : kLargeHistory;
+    for (int rows : {kSmallHistory, large}) {
+        benchmark::RegisterBenchmark("RarePage", BM_RarePage)
+            ->ArgNames({"rows", "page"})
+            ->Args({rows, 1})
+            ->Args({rows, 25})
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("LateReceipt", BM_LateReceipt)->Arg(rows)->Unit(benchmark::kMicrosecond);
+    }
 }
 
 void printSummary()
@@ -362,6 +466,20 @@ void printSummary()
                 rawRate.perSecond() > 0 ? flushRate.perSecond() / rawRate.perSecond() : 0.0);
     for (const auto& [rows, micros] : newestPageMicros)
         std::printf("  newest page of 25 at %d rows: %.1f us (target < 1000 us)\n", rows, micros);
+    const auto ratioLine = [](const char* what, const std::map<int, double>& micros) {
+        if (micros.size() < 2)
+            return;
+        const auto small = *micros.begin();
+        const auto large = *micros.rbegin();
+        std::printf("  %s: %.1f us at %d rows, %.1f us at %d rows, ratio %.2f (target <= 1.50)\n", what,
+                    small.second, small.first, large.second, large.first,
+                    small.second > 0 ? large.second / small.second : 0.0);
+    };
+    ratioLine("newest row of a rare contact (1 row in 1,000)", rarePageMicros);
+    for (const auto& [rows, micros] : rarePage25Micros)
+        std::printf("  newest page of 25 of the rare contact at %d rows: %.1f us (holds %d rows)\n", rows, micros,
+                    std::min(25, rows / kRareEvery));
+    ratioLine("late receipt", lateReceiptMicros);
     for (const auto& [rows, growth] : pageThroughGrowthKib)
         std::printf("  paging through %d rows: resident memory grew %ld KiB\n", rows, growth);
     if (flushLatency.count(true) && flushLatency.count(false)) {
@@ -381,13 +499,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
             smoke = true;
+        } else if (std::strcmp(argv[i], "--no-history-indexes") == 0) {
+            dropIndexes = true;
         } else if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0) {
             smoke = smoke || std::atof(argv[i] + 21) < 0.1;
         }
     }
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") != 0)
+        if (std::strcmp(argv[i], "--smoke") != 0 && std::strcmp(argv[i], "--no-history-indexes") != 0)
             args.push_back(argv[i]);
     }
     int count = static_cast<int>(args.size());
@@ -400,5 +520,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
+    rareAccount.reset();
     return 0;
 }

@@ -7,6 +7,10 @@
 // same through the same Prosody. Both kinds keep at most 100 texts waiting
 // for their receipt at a time.
 //
+// A bulk run (BM_ClientBulk, BM_SlixmppBulk) queues 10,000 texts at once on
+// each side instead, as a script sending in bulk does, with no limit on the
+// texts waiting; the summary prints its ratio and our resident memory.
+//
 // Reported: texts per second each way, lost, doubled and unconfirmed texts,
 // the resident memory after N and after 10×N texts with the bytes per text
 // the sessions' message lists account for, and whether the deadline caches
@@ -62,6 +66,7 @@ int runTimeoutMs()
     return qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 60000 : 300000;
 }
 const int WINDOW = 100;
+const int BULK_TEXTS = 10000;
 
 int textsPerRun()
 {
@@ -168,7 +173,7 @@ public:
 
     // Sends n texts tagged with the run and waits for the partner's n and the
     // confirmation of its own; the result as one JSON object.
-    QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {})
+    QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {}, int window = WINDOW)
     {
         // The counters start empty and are emptied after each run, never at
         // its start: the partner's first texts may arrive before it.
@@ -177,8 +182,8 @@ public:
         // At most WINDOW texts wait for their receipt at any time, as a
         // conversation goes; a burst of thousands at once stalls the stream.
         for (int k = 0; k < n; ++k) {
-            if (waiting.size() >= WINDOW)
-                test_support::waitUntil([&] { return waiting.size() < WINDOW; }, runTimeoutMs());
+            if (window > 0 && waiting.size() >= window)
+                test_support::waitUntil([&] { return waiting.size() < window; }, runTimeoutMs());
             waiting.insert(chat->sendMessage(QStringLiteral("%1 %2").arg(tag).arg(k)));
         }
         qint64 ownDone = -1;
@@ -239,7 +244,8 @@ int runPeer()
             break;
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "run") {
-            const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)));
+            const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)), {},
+                                               words.size() > 3 ? words.value(3).toInt() : WINDOW);
             std::cout << "RESULT " << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
         }
     }
@@ -279,10 +285,11 @@ public:
     }
 
     // Both our clients send n texts; the slower side's time counts.
-    bool clientRun(int n, QJsonObject& own, QJsonObject& other)
+    // A window of 0 queues every text at once.
+    bool clientRun(int n, QJsonObject& own, QJsonObject& other, int window = WINDOW)
     {
         const QString tag = QStringLiteral("r%1").arg(++m_runs);
-        m_bob.write(QStringLiteral("run %1 %2\n").arg(n).arg(tag).toUtf8());
+        m_bob.write(QStringLiteral("run %1 %2 %3\n").arg(n).arg(tag).arg(window).toUtf8());
         // Bob's log lines share his output: his result is the JSON object.
         QByteArray seen;
         own = alice.run(n, tag, [&] {
@@ -296,14 +303,14 @@ public:
                 return true;
             }
             return m_bob.state() != QProcess::Running;
-        });
+        }, window);
         if (other.isEmpty())
             std::fprintf(stderr, "bob's output ends: %s\n", seen.right(400).constData());
         return !other.isEmpty();
     }
 
     // Two slixmpp clients send each other n texts with receipts.
-    double baselineRun(int n)
+    double baselineRun(int n, int window = WINDOW)
     {
         peers::ScriptedPeer a, b;
         const QString script = peers::scriptsDir() + QStringLiteral("/chat-peer.py");
@@ -325,8 +332,8 @@ public:
         outB.clear();
         QElapsedTimer clock;
         clock.start();
-        a.process().write(QStringLiteral("flood %1/slixb %2 a %3\n").arg(peers::prosody().jid(QStringLiteral("bob"))).arg(n).arg(WINDOW).toUtf8());
-        b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(WINDOW).toUtf8());
+        a.process().write(QStringLiteral("flood %1/slixb %2 a %3\n").arg(peers::prosody().jid(QStringLiteral("bob"))).arg(n).arg(window).toUtf8());
+        b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(window).toUtf8());
         auto complete = [n](QProcess& p, QByteArray& out) {
             p.write("count\n");
             p.waitForBytesWritten(100);
@@ -383,6 +390,8 @@ public:
     qint64 rssAfterN = 0, rssAfterTenN = 0;
     int listedAfterN = 0, listedAfterTenN = 0;
     int lost = 0, doubled = 0, unconfirmed = 0, pendingDeadlines = 0;
+    double bulkClientRate = 0, bulkBaselineRate = 0;
+    qint64 bulkRssKiB = 0;
 
 private:
     QTemporaryDir m_data;
@@ -450,6 +459,43 @@ void BM_SlixmppRoundTrip(benchmark::State& state)
     }
 }
 
+void BM_ClientBulk(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        QJsonObject own, other;
+        if (!bench.clientRun(n, own, other, 0)) {
+            state.SkipWithError("our second client gave no result");
+            return;
+        }
+        const double seconds = qMax(own.value(QStringLiteral("seconds")).toDouble(),
+                                    other.value(QStringLiteral("seconds")).toDouble());
+        state.SetIterationTime(seconds);
+        account(bench, own, other);
+        bench.bulkClientRate = n / qMax(1e-6, seconds);
+        bench.bulkRssKiB = own.value(QStringLiteral("rssKiB")).toInteger();
+        state.counters["per_s_each_way"] = bench.bulkClientRate;
+        state.counters["rss_MiB"] = bench.bulkRssKiB / 1024.0;
+    }
+}
+
+void BM_SlixmppBulk(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const double seconds = bench.baselineRun(n, 0);
+        if (seconds < 0) {
+            state.SkipWithError("the slixmpp clients did not finish");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        bench.bulkBaselineRate = n / qMax(1e-6, seconds);
+        state.counters["per_s_each_way"] = bench.bulkBaselineRate;
+    }
+}
+
 void summarize(const Bench& bench)
 {
     const double ratio = bench.baselineRate > 0 ? bench.clientRate / bench.baselineRate : 0;
@@ -457,6 +503,11 @@ void summarize(const Bench& bench)
                 textsPerRun(), bench.clientRate, bench.baselineRate, ratio);
     std::printf("lost %d, doubled %d, unconfirmed %d, deadlines still pending %d (targets: 0)\n", bench.lost,
                 bench.doubled, bench.unconfirmed, bench.pendingDeadlines);
+    if (bench.bulkClientRate > 0 && bench.bulkBaselineRate > 0)
+        std::printf("%d texts queued at once each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at "
+                    "least 1.0); our resident memory after it %.1f MiB\n",
+                    BULK_TEXTS, bench.bulkClientRate, bench.bulkBaselineRate,
+                    bench.bulkClientRate / bench.bulkBaselineRate, bench.bulkRssKiB / 1024.0);
     if (bench.rssAfterTenN > 0) {
         const int listed = bench.listedAfterTenN - bench.listedAfterN;
         const double growth = (bench.rssAfterTenN - bench.rssAfterN) * 1024.0;
@@ -479,9 +530,14 @@ int main(int argc, char** argv)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SlixmppRoundTrip", BM_SlixmppRoundTrip)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE"))
+    if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE")) {
+        benchmark::RegisterBenchmark("BM_ClientBulk", BM_ClientBulk)
+            ->Arg(BULK_TEXTS)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SlixmppBulk", BM_SlixmppBulk)
+            ->Arg(BULK_TEXTS)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
             ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
     Bench& bench = Bench::instance();
     if (!bench.prepare(argv[0])) {
         std::fprintf(stderr, "chat_roundtrip bench: %s\n", qPrintable(bench.failure));

@@ -7,6 +7,9 @@
 //   - fill: from the session's establishment to the sorted tree;
 //   - filter: the search texts "b", "bo", "bob", then none;
 //   - presence storm: one presence change for each contact.
+// Each step ends with the view painted (its viewport grabbed offscreen), on
+// both sides: our rows through the contact list's delegate, the baseline's
+// through Qt's own.
 // Printed at the end: each phase's time against its baseline (target: within
 // 2x), the heap taken per contact by the tree against the baseline's (within
 // 3x), and the 5,000-contact time against the 1,000-contact time (under 7x).
@@ -39,6 +42,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QPixmap>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -197,10 +201,18 @@ desktop_ui::ContactListTreeView& treeView()
     return *view;
 }
 
+// Paints what the view shows now, as the screen would.
+void paint(QTreeView& view)
+{
+    const QPixmap shot = view.viewport()->grab();
+    benchmark::DoNotOptimize(shot.cacheKey());
+}
+
 void establish()
 {
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEstablished();
     treeView().doItemsLayout();
+    paint(treeView());
 }
 
 void end()
@@ -292,6 +304,7 @@ public:
         for (int i = 0; i < rows.size(); ++i)
             rows.at(i)->appendRows(children.at(i));
         view.doItemsLayout();
+        paint(view);
     }
     void clear()
     {
@@ -465,6 +478,7 @@ void BM_Filter_Tree(benchmark::State& state)
                 controller->removeFilter();
             else
                 controller->applyFilter(text);
+            paint(treeView());
         });
     });
     end();
@@ -479,6 +493,7 @@ void BM_Filter_Baseline(benchmark::State& state)
         filterRound([&](const QString& text) {
             baseline().applyFilter(text);
             baseline().view.scrollToTop();
+            paint(baseline().view);
         });
     });
     baseline().clear();
@@ -490,7 +505,10 @@ void BM_PresenceStorm_Tree(benchmark::State& state)
     bus().load(n);
     establish();
     int round = 0;
-    measured(state, key("storm", "tree", n), [&] { storm(n, round++); });
+    measured(state, key("storm", "tree", n), [&] {
+        storm(n, round++);
+        paint(treeView());
+    });
     end();
 }
 
@@ -501,7 +519,10 @@ void BM_PresenceStorm_Baseline(benchmark::State& state)
     baseline().fill();
     baseline().connectRoster();
     int round = 0;
-    measured(state, key("storm", "baseline", n), [&] { storm(n, round++); });
+    measured(state, key("storm", "baseline", n), [&] {
+        storm(n, round++);
+        paint(baseline().view);
+    });
     baseline().disconnectRoster();
     baseline().clear();
 }

@@ -4,9 +4,13 @@
 // program that runs the client's own start-up library:
 //   first window: from the process start to the main window shown;
 //   contact page: from the sign-in start to the N-row tree painted;
-// with the resident memory at both. Baselines in the same run: a bare Qt
-// program showing an empty QMainWindow (same child, other mode), and
-// slixmpp signing in as the same account and receiving the same roster.
+// with the resident memory at both and the peak. Baselines in the same run:
+// a bare Qt widgets program of its own (startup_bare: a QMainWindow with a
+// QTreeView filled with the same number of rows, linking nothing of the
+// client), started the same way under the same display; and slixmpp signing
+// in as the same account and receiving the same roster. The summary prints
+// the client against the bare program: first window, list filled (both from
+// the process start) and peak resident memory.
 #include "mainhelper.h"
 #include "peers.h"
 #include "session_manager/sessionmanager.h"
@@ -27,12 +31,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMainWindow>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 
 #include <unistd.h>
 
@@ -47,20 +53,15 @@ double residentMb()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-// Child: the bare baseline.
-int runBare(int argc, char** argv)
+double peakMb()
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(320, 560);
-    window.show();
-    QTimer::singleShot(0, &app, [&] {
-        window.repaint();
-        printf("WINDOW %.3f\n", residentMb());
-        fflush(stdout);
-        app.quit();
-    });
-    return app.exec();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // Child: the client's start-up; signs in as the named account through the
@@ -91,7 +92,7 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
             return;
         poll.stop();
         window->repaint();
-        printf("LIST %.3f %.3f\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb());
+        printf("LIST %.3f %.3f %.3f\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb());
         fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -225,11 +226,13 @@ struct ChildRun {
     bool ok = false;
     double windowMs = 0;   // process start to first window (as the parent sees it)
     double windowRss = 0;
-    double listMs = 0;     // sign-in start to the painted list (the child's clock)
+    double listMs = 0;     // sign-in (bare: first window) to the painted list (the child's clock)
     double listRss = 0;
+    double listFromStartMs = 0;  // process start to the painted list (as the parent sees it)
+    double peakRss = 0;
 };
 
-ChildRun runChild(const QStringList& arguments, bool expectList)
+ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList)
 {
     Server& s = server();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -247,7 +250,7 @@ ChildRun runChild(const QStringList& arguments, bool expectList)
     ChildRun run;
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(program, arguments);
     QByteArray output;
     while (child.waitForReadyRead(60000) || child.bytesAvailable() > 0) {
         output += child.readAllStandardOutput();
@@ -261,8 +264,10 @@ ChildRun runChild(const QStringList& arguments, bool expectList)
         at = output.indexOf("LIST ");
         if (at >= 0 && output.indexOf('\n', at) > 0) {
             const QList<QByteArray> fields = output.mid(at + 5, output.indexOf('\n', at) - at - 5).split(' ');
+            run.listFromStartMs = double(clock.nsecsElapsed()) / 1e6;
             run.listMs = fields.value(0).toDouble();
             run.listRss = fields.value(1).toDouble();
+            run.peakRss = fields.value(2).toDouble();
             break;
         }
         if (child.state() == QProcess::NotRunning)
@@ -277,25 +282,40 @@ ChildRun runChild(const QStringList& arguments, bool expectList)
     return run;
 }
 
-void BM_BareQtWindow(benchmark::State& state)
+// Per number of contacts: the mean of the runs, client and bare program.
+struct Figures {
+    double windowMs = 0;
+    double listFromStartMs = 0;
+    double peakMb = 0;
+};
+std::map<int, Figures> clientFigures;
+std::map<int, Figures> bareFigures;
+
+void BM_BareQtTree(benchmark::State& state)
 {
+    const int rows = static_cast<int>(state.range(0));
     if (!prepare()) {
         state.SkipWithError(server().failure.toStdString().c_str());
         return;
     }
-    double rss = 0;
+    Figures total;
+    int runs = 0;
     for (auto _ : state) {
-        const ChildRun run = runChild({QStringLiteral("--bare-window")}, false);
+        const ChildRun run = runChild(QStringLiteral(VELMORA_BENCH_BARE), {QString::number(rows)}, true);
         if (!run.ok) {
-            state.SkipWithError("the bare program did not show its window");
+            state.SkipWithError("the bare program did not show its tree");
             return;
         }
         state.SetIterationTime(run.windowMs / 1000.0);
-        rss = run.windowRss;
+        total.windowMs += run.windowMs;
+        total.listFromStartMs += run.listFromStartMs;
+        total.peakMb = std::max(total.peakMb, run.peakRss);
+        ++runs;
     }
-    state.counters["rss_window_mb"] = rss;
+    bareFigures[rows] = {total.windowMs / runs, total.listFromStartMs / runs, total.peakMb};
+    state.counters["list_filled_ms"] = bareFigures[rows].listFromStartMs;
+    state.counters["peak_rss_mb"] = total.peakMb;
 }
-BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ClientStartup(benchmark::State& state)
 {
@@ -308,9 +328,11 @@ void BM_ClientStartup(benchmark::State& state)
     ChildRun last;
     double windowTotal = 0;
     double listTotal = 0;
+    double listFromStartTotal = 0;
+    double peak = 0;
     int runs = 0;
     for (auto _ : state) {
-        const ChildRun run = runChild({QStringLiteral("--client"), accountFor(contacts), passwordFor(contacts),
+        const ChildRun run = runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), accountFor(contacts), passwordFor(contacts),
                                        QString::number(contacts), QStringLiteral("--domain"), env.domain,
                                        QStringLiteral("--customXmppServer"), env.hostAndPort(),
                                        QStringLiteral("--debug")},
@@ -322,6 +344,8 @@ void BM_ClientStartup(benchmark::State& state)
         state.SetIterationTime(run.windowMs / 1000.0);
         windowTotal += run.windowMs;
         listTotal += run.listMs;
+        listFromStartTotal += run.listFromStartMs;
+        peak = std::max(peak, run.peakRss);
         ++runs;
         last = run;
     }
@@ -330,6 +354,8 @@ void BM_ClientStartup(benchmark::State& state)
     state.counters["rss_window_mb"] = last.windowRss;
     state.counters["rss_list_mb"] = last.listRss;
     state.counters["rss_per_1000_contacts_mb"] = (last.listRss - last.windowRss) * 1000.0 / contacts;
+    state.counters["peak_rss_mb"] = peak;
+    clientFigures[contacts] = {windowTotal / runs, listFromStartTotal / runs, peak};
 }
 
 void BM_SlixmppRoster(benchmark::State& state)
@@ -364,6 +390,8 @@ void registerBenchmarks()
     const bool smoke = qEnvironmentVariableIsSet("VELMORA_STARTUP_SMOKE");
     const std::vector<int> sizes = smoke ? std::vector<int>{200} : std::vector<int>{1000, 5000};
     for (int contacts : sizes) {
+        benchmark::RegisterBenchmark("BM_BareQtTree", BM_BareQtTree)
+            ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
         benchmark::RegisterBenchmark("BM_ClientStartup", BM_ClientStartup)
             ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
         benchmark::RegisterBenchmark("BM_SlixmppRoster", BM_SlixmppRoster)
@@ -371,12 +399,27 @@ void registerBenchmarks()
     }
 }
 
+void printSummary()
+{
+    std::printf("\nstart-up summary (client against a bare Qt program with a tree of as many rows)\n");
+    const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
+    for (const auto& [contacts, ours] : clientFigures) {
+        if (!bareFigures.count(contacts))
+            continue;
+        const Figures& bare = bareFigures[contacts];
+        std::printf("  %d rows: first window %.0f ms vs %.0f ms, ratio %.2f (target <= 2.00); list filled %.0f ms vs "
+                    "%.0f ms, ratio %.2f (target <= 2.00); peak RSS %.0f MiB vs %.0f MiB, ratio %.2f (target <= "
+                    "2.50)\n",
+                    contacts, ours.windowMs, bare.windowMs, ratio(ours.windowMs, bare.windowMs),
+                    ours.listFromStartMs, bare.listFromStartMs, ratio(ours.listFromStartMs, bare.listFromStartMs),
+                    ours.peakMb, bare.peakMb, ratio(ours.peakMb, bare.peakMb));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
-        return runBare(argc, argv);
     if (argc > 4 && qstrcmp(argv[1], "--client") == 0) {
         const QString user = QString::fromLocal8Bit(argv[2]);
         const QString password = QString::fromLocal8Bit(argv[3]);
@@ -388,6 +431,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     if (server().startedHere)
         QProcess::execute(QStringLiteral("bash"),
                           {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});

@@ -4,11 +4,14 @@
 // each, and forgets them.
 #pragma once
 
-#include <QList>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <vector>
+#include <utility>
 
 namespace chatsessions {
 
@@ -34,10 +37,12 @@ public:
     // Drops every entry without reporting and stops the timer.
     void emptyCache();
 
-    int size() const { return m_entries.size(); }
+    int size() const { return static_cast<int>(m_entries.size()); }
     bool isTimerRunning() const { return m_timerId != -1; }
     void setClock(Clock clock);
     void setIntervals(int timeoutMs, int tickMs);
+    // What a tick does: reports and forgets the ids whose deadline passed.
+    void expireDue();
 
 Q_SIGNALS:
     void notifyTimeout(QString notificationId);
@@ -46,15 +51,32 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    static constexpr quint64 None = ~quint64(0);
     struct TimeoutPair {
         QString notificationId;
         qint64 deadline;
+        quint64 previous = None;  // the waits of one id, oldest first
+        quint64 next = None;
     };
 
     qint64 now() const;
     void stopTimer();
+    void forget(quint64 arrival);
 
-    QList<TimeoutPair> m_entries;
+    using Deadline = std::pair<qint64, quint64>;  // deadline, arrival
+
+    // Every lookup is by key: entries by arrival (expired ids are reported in
+    // arrival order), and each id's oldest and newest arrival, its waits
+    // linked in between (a receipt ends the oldest). A tick takes only the expired deadlines: with one time-out
+    // they come in arrival order and wait in a queue; one that comes earlier
+    // than the last queued (the time-out was shortened) waits in a min-heap.
+    // An ended wait leaves its deadline behind until it comes up, so both
+    // hold at most the waits of one time-out.
+    QHash<quint64, TimeoutPair> m_entries;
+    std::deque<Deadline> m_inOrder;
+    std::vector<Deadline> m_outOfOrder;
+    QHash<QString, std::pair<quint64, quint64>> m_arrivalsById;
+    quint64 m_nextArrival = 0;
     int m_timerId = -1;
     int m_timeoutMs;
     int m_tickMs;

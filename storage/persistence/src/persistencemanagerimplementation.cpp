@@ -115,8 +115,10 @@ void PersistenceManagerImplementation::startup()
         return;
     }
     // A file of a newer schema is left as its writer made it.
-    if (getSchemaVersion() <= CurrentSchemaVersion)
+    if (getSchemaVersion() <= CurrentSchemaVersion) {
         useWriteAheadLog();
+        createHistoryIndexes();
+    }
 
     m_filesContainer->setDatabase(m_database);
     m_callHistoryContainer->setDatabase(m_database);
@@ -155,6 +157,26 @@ void PersistenceManagerImplementation::useWriteAheadLog()
     LOG(WARNING) << "PersistenceManager: Unable to switch the database to write-ahead logging, it keeps its "
                     "journal mode - Error:"
                  << query.lastError().text();
+}
+
+void PersistenceManagerImplementation::createHistoryIndexes()
+{
+    // The history's own lookups: a receipt finds its row by notification id,
+    // a page walks one contact's rows newest first (the id orders them, the
+    // time stamp is read from the index). Indexes are not part of the schema
+    // version: a file without them gets them here, and an older build reads
+    // a file that has them.
+    static const char* const statements[] = {
+        "CREATE INDEX IF NOT EXISTS chathistory_notificationid ON chathistory (notificationId)",
+        "CREATE INDEX IF NOT EXISTS chathistory_contact_time ON chathistory (contact, id, timestamp)",
+    };
+    for (const char* statement : statements) {
+        QSqlQuery query(m_database);
+        if (!query.exec(QLatin1String(statement)))
+            LOG(WARNING) << "PersistenceManager: Unable to create a chat history index, lookups scan the table - "
+                            "Error:"
+                         << query.lastError().text();
+    }
 }
 
 void PersistenceManagerImplementation::shutdown()

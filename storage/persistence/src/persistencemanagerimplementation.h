@@ -59,6 +59,7 @@ public:
 private:
     static void keepAccountFilePrivate(const QString& path);
     void useWriteAheadLog();
+    void createHistoryIndexes();
     bool upgradeDatabaseSchema(int version);
     bool upgradeToVersion(int target);
     bool upgradeToVersion1();

@@ -147,6 +147,7 @@ void SQLiteChatHistoryContainer::prepareQuery()
         if (!m_queue.isEmpty()) {
             LOG(WARNING) << "prepareQuery" << ": dropping " << m_queue.size() << " records of an earlier session";
             m_queue.clear();
+            m_queuedById.clear();
         }
     }
     lastInsertId = getLastChatHistoryId();
@@ -187,6 +188,7 @@ void SQLiteChatHistoryContainer::shutdown()
         // into this account's file is dropped rather than written there.
         LOG(ERROR) << "shutdown" << ": " << m_queue.size() << " chat history records could not be written";
         m_queue.clear();
+        m_queuedById.clear();
     }
 }
 
@@ -202,9 +204,33 @@ ChatHistoryList SQLiteChatHistoryContainer::queueSnapshot() const
     return m_queue;
 }
 
+void SQLiteChatHistoryContainer::indexQueued(const std::shared_ptr<ChatHistoryData>& record)
+{
+    if (!record || record->getNotificationId().isEmpty())
+        return;
+    QueuedById& entry = m_queuedById[record->getNotificationId()];
+    if (!entry.first)
+        entry.first = record;
+    entry.last = record;
+}
+
+void SQLiteChatHistoryContainer::reindexQueue()
+{
+    m_queuedById.clear();
+    for (const auto& record : std::as_const(m_queue))
+        indexQueued(record);
+}
+
+SQLiteChatHistoryContainer::QueuedById SQLiteChatHistoryContainer::queuedById(const QString& notificationId) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_queuedById.value(notificationId);
+}
+
 bool SQLiteChatHistoryContainer::insertMessageData(std::shared_ptr<ChatHistoryData> record)
 {
     QMutexLocker locker(&m_mutex);
+    indexQueued(record);
     m_queue.append(std::move(record));
     return true;
 }
@@ -392,9 +418,11 @@ bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watc
         // The rollback undid every row, so the next flush writes them again
         // without doubles; the refused records stay out.
         m_queue = written;
+        reindexQueue();
         return false;
     }
     m_queue.clear();
+    m_queuedById.clear();
     if (watchedId)
         *watchedId = watchedRowId;
     return true;
@@ -509,11 +537,9 @@ int SQLiteChatHistoryContainer::getCountMessages(const QString& contact, const i
 void SQLiteChatHistoryContainer::updateChatMessageNotificationState(const QString& notificationId,
                                                                     NotificationState state)
 {
-    for (const auto& record : queueSnapshot()) {
-        if (record && record->getNotificationId() == notificationId) {
-            record->setNotificationState(state);
-            return;
-        }
+    if (const auto queued = queuedById(notificationId).first) {
+        queued->setNotificationState(state);
+        return;
     }
     if (!m_database.isOpen())
         return;
@@ -526,11 +552,7 @@ void SQLiteChatHistoryContainer::updateChatMessageNotificationState(const QStrin
 
 std::shared_ptr<ChatHistoryData> SQLiteChatHistoryContainer::getChatMessage(const QString& notificationId)
 {
-    std::shared_ptr<ChatHistoryData> result;
-    for (const auto& record : queueSnapshot()) {
-        if (record && record->getNotificationId() == notificationId)
-            result = record;
-    }
+    std::shared_ptr<ChatHistoryData> result = queuedById(notificationId).last;
     if (result)
         return result;
     QSqlQuery query(m_database);
@@ -557,6 +579,7 @@ void SQLiteChatHistoryContainer::dropQueued(const std::function<bool(const ChatH
                                      return record && matches(*record);
                                  }),
                   m_queue.end());
+    reindexQueue();
 }
 
 void SQLiteChatHistoryContainer::deleteChatMessage(const QString& notificationId)

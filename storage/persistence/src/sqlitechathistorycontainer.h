@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QSqlDatabase>
+#include <QHash>
 #include <QSqlQuery>
 
 #include <functional>
@@ -83,6 +84,16 @@ private:
     // with the next flush.
     void dropQueued(const std::function<bool(const object_library::ChatHistoryData&)>& matches);
     ChatHistoryList queueSnapshot() const;
+    // The queued records of one notification id, oldest and newest; the
+    // receipts find theirs without walking the queue. Kept with the queue,
+    // under its lock.
+    struct QueuedById {
+        std::shared_ptr<object_library::ChatHistoryData> first;
+        std::shared_ptr<object_library::ChatHistoryData> last;
+    };
+    void indexQueued(const std::shared_ptr<object_library::ChatHistoryData>& record);
+    void reindexQueue();
+    QueuedById queuedById(const QString& notificationId) const;
 
     QSqlDatabase m_database;
     QSqlQuery m_insertQuery;
@@ -98,6 +109,7 @@ private:
     mutable QRecursiveMutex m_mutex;
     int m_timerId = 0;
     ChatHistoryList m_queue;
+    QHash<QString, QueuedById> m_queuedById;
     int m_flushIntervalMs = DefaultFlushIntervalMs;
 };
 

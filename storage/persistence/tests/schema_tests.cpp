@@ -321,6 +321,57 @@ TEST(SchemaUpgradeData, StoresReadTheRowsOfAnUpgradedFile)
               "' OR '1'='1");
 }
 
+// --- the history's indexes ---
+
+struct IndexCase {
+    const char* name;
+    const char* fixture;  // empty: a new file
+};
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryIndexes : public testing::TestWithParam<IndexCase> {};
+
+// How SQLite would run a statement on the file, one line per step.
+QString planOf(const QString& path, const QString& statement)
+{
+    QStringList steps;
+    for (const QVariantList& row : readRows(path, "EXPLAIN QUERY PLAN " + statement))
+        steps << row.last().toString();
+    return steps.join(" | ");
+}
+
+TEST_P(HistoryIndexes, ReceiptsAndPagesSeekInsteadOfScanningAndTheVersionStays)
+{
+    Account account;
+    if (*GetParam().fixture)
+        ASSERT_TRUE(buildFixture(GetParam().fixture, account.databasePath()));
+    ASSERT_TRUE(account.start());
+    account.stop();
+    const QString path = account.databasePath();
+    EXPECT_EQ(readValue(path, "PRAGMA user_version").toInt(), 6);
+    EXPECT_EQ(readValue(path, "PRAGMA integrity_check").toString(), "ok");
+
+    const QString receipt = planOf(path, "UPDATE chathistory set notificationState = 2 where notificationId = 'x'");
+    EXPECT_TRUE(receipt.contains("USING INDEX chathistory_notificationid")) << receipt.toStdString();
+    const QString page = planOf(path, "SELECT id, timestamp, direction, type, message, notificationId, "
+                                      "notificationState FROM chathistory where contact = 'a' AND timestamp < 'b' "
+                                      "AND id < 9 order by id DESC, timestamp DESC LIMIT 25");
+    EXPECT_TRUE(page.contains("chathistory_contact_time (contact=? AND id<?)")) << page.toStdString();
+    EXPECT_FALSE(page.contains("TEMP B-TREE")) << page.toStdString();
+
+    // A second start finds them in place and adds nothing.
+    ASSERT_TRUE(account.start());
+    account.stop();
+    EXPECT_EQ(readValue(path, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'chathistory_%'")
+                  .toInt(),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HistoryIndexes,
+                         testing::Values(IndexCase{"NewFile", ""}, IndexCase{"Version3", "schema_v3.sql"},
+                                         IndexCase{"Version5", "schema_v5.sql"}),
+                         [](const testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
+
 // --- files that must be left exactly as they are ---
 
 struct UntouchedCase {

@@ -243,8 +243,10 @@ void ContactItem::loadAvatarData()
     QPixmap picture;
     if (!picture.loadFromData(m_avatar->getData()) || picture.isNull())
         return;
+    // Decoded and scaled once per picture: the painter draws this pixmap as
+    // it stands on every paint.
     picture = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    setData(DisplayToolKit::getInstance()->pixmapToByteArray(picture, "PNG"), AVATAR_ROLE);
+    setData(QVariant::fromValue(picture), AVATAR_ROLE);
     notifyDataChanged();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPixmap>
 
 namespace {
 
@@ -131,9 +132,9 @@ QByteArray pngOf(int width, int height)
     return bytes;
 }
 
-QSize pictureSize(const QVariant& png)
+QSize pictureSize(const QVariant& avatar)
 {
-    return QImage::fromData(png.toByteArray(), "PNG").size();
+    return avatar.userType() == QMetaType::QPixmap ? avatar.value<QPixmap>().size() : QSize();
 }
 
 class ContactRowAvatar : public ::testing::Test
@@ -170,6 +171,23 @@ TEST_F(ContactRowAvatar, IsFetchedOnFirstRequestAndScaledForTheRowMode)
     desktop_ui::ContactListItemBase::setCompactView(false);
     row.onAvatarReset();
     EXPECT_EQ(pictureSize(row.data(desktop_ui::AVATAR_ROLE)), QSize(32, 32));
+}
+
+TEST_F(ContactRowAvatar, IsDecodedOnceAndHandedOutAsThatPixmapOnEveryRequest)
+{
+    const auto contact = makeContact(
+        ContactState{"", "bob@velmora.com", "both", nullptr, 0, "", "", "", "", "", "", "", false, false});
+    ContactItem row(nullptr, 0, nullptr, contact);
+    const QVariant first = row.data(desktop_ui::AVATAR_ROLE);
+    ASSERT_EQ(first.userType(), QMetaType::QPixmap);
+    const qint64 decoded = first.value<QPixmap>().cacheKey();
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(row.data(desktop_ui::AVATAR_ROLE).value<QPixmap>().cacheKey(), decoded);
+    // A new picture is decoded anew, once.
+    row.onAvatarReset();
+    const qint64 again = row.data(desktop_ui::AVATAR_ROLE).value<QPixmap>().cacheKey();
+    EXPECT_NE(again, decoded);
+    EXPECT_EQ(row.data(desktop_ui::AVATAR_ROLE).value<QPixmap>().cacheKey(), again);
 }
 
 TEST_F(ContactRowAvatar, StatusImagesFollowTheRowMode)

@@ -7,7 +7,6 @@
 #include "logging/logmanager.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QModelIndex>
@@ -90,20 +89,18 @@ bool isHighlighted(const QStyleOptionViewItem& option)
 }
 
 // The avatar bytes decoded once per picture (and colour), not once per paint.
-QPixmap avatarPixmap(const QByteArray& bytes, bool grey)
+// The row's avatar, a pixmap the row decoded once; its grey copy is made
+// once per picture and kept in the pixmap cache.
+QPixmap avatarPixmap(const QVariant& avatar, bool grey)
 {
-    if (bytes.isEmpty())
-        return QPixmap();
-    const QString key = QStringLiteral("contact-avatar:%1:%2")
-                            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()),
-                                 grey ? QStringLiteral("grey") : QStringLiteral("colour"));
+    const QPixmap colour = avatar.value<QPixmap>();
+    if (!grey || colour.isNull())
+        return colour;
+    const QString key = QStringLiteral("contact-avatar-grey:%1").arg(colour.cacheKey());
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    if (!pixmap.loadFromData(bytes) || pixmap.isNull())
-        return QPixmap();
-    if (grey)
-        pixmap = DisplayToolKit::getInstance()->convertToGrayscale(pixmap, false);
+    pixmap = DisplayToolKit::getInstance()->convertToGrayscale(colour, false);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
@@ -268,7 +265,7 @@ void NormalContactPainter::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 void NormalContactPainter::paintAvatar(QPainter* painter, const QModelIndex& index, const Row& row, int top) const
 {
-    const QPixmap avatar = avatarPixmap(index.data(AVATAR_ROLE).toByteArray(), row.greyed() && !row.notifiable);
+    const QPixmap avatar = avatarPixmap(index.data(AVATAR_ROLE), row.greyed() && !row.notifiable);
     if (avatar.isNull())
         return;
     painter->save();

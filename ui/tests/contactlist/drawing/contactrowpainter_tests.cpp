@@ -8,7 +8,7 @@
 #include "ui/toolkit/imagegenerator.h"
 #include "ui/contactlist/linux/contactpainter.h"
 
-#include <QBuffer>
+#include <QPixmap>
 
 namespace {
 
@@ -24,16 +24,13 @@ const QColor RED(255, 0, 0);
 const QColor GREY_RED(87, 87, 87);
 const QString LONG_NAME = QString(60, QLatin1Char('x'));
 
-// A plain red 32 by 32 avatar, as the contact items hand it over.
-QByteArray redAvatar()
+// A plain red 32 by 32 avatar, as the contact items hand it over: a pixmap
+// decoded once.
+QVariant redAvatar()
 {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(RED);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return QVariant::fromValue(QPixmap::fromImage(image));
 }
 
 struct ContactCase {
