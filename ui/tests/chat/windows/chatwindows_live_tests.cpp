@@ -750,6 +750,14 @@ TEST_F(ChatWindowsLive, EarlierMessagesComeAPageAtATimeThroughTheShowMoreLink)
         history->saveChatMessage(QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0')), start.addSecs(60 * i),
                                  jid(QStringLiteral("bob")), i % 2 == 0, QString(),
                                  object_library::NotificationState(0));
+    // The store takes the rows in the background.
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return history->getMessagesCount(jid(QStringLiteral("bob")), object_library::ChatHistoryData::INVALID_ID,
+                                             QDateTime::currentDateTime())
+                   >= rows;
+        },
+        15000));
 
     open(QStringLiteral("bob"));
     SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
@@ -758,7 +766,9 @@ TEST_F(ChatWindowsLive, EarlierMessagesComeAPageAtATimeThroughTheShowMoreLink)
     const auto shows = [&](int row) {
         return transcriptTexts(window).contains(QStringLiteral("row %1").arg(row, 3, 10, QLatin1Char('0')));
     };
-    ASSERT_TRUE(test_support::waitUntil([&] { return shows(rows); }, 15000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return shows(rows); }, 15000))
+        << transcriptTexts(window).join(QLatin1Char('|')).left(400).toStdString() << " stored "
+        << chatOf(QStringLiteral("bob"))->session()->getRemainingChatHistoryCount();
     EXPECT_TRUE(shows(rows - 39));
     EXPECT_FALSE(shows(rows - 40)) << "the first page holds the page size";
     EXPECT_EQ(elements(view, QStringLiteral(".showMore a")).size(), 1);
