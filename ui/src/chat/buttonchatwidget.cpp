@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMutexLocker>
@@ -56,7 +57,7 @@ QLabel* makeToolbarLabel(QWidget* parent, const char* name)
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     QFont font = label->font();
-    font.setPointSize(12);
+    font.setPixelSize(10);
     label->setFont(font);
     label->setCursor(Qt::ArrowCursor);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -121,6 +122,13 @@ ButtonChatWidget::ButtonChatWidget(QWidget* parent) : QWidget(parent)
         ++column;
     }
     horizontalLayout->addLayout(gridLayout_2);
+    // The pictures the style sheet draws, so that the strip shows them
+    // before any sheet applies; the sheet's pressed and open forms win.
+    btnCall->setIcon(QIcon(QStringLiteral(":/buttons/toolbar-call.png")));
+    btnSend->setIcon(QIcon(QStringLiteral(":/buttons/toolbar-send-dropdown.png")));
+    btnAdd->setIcon(QIcon(QStringLiteral(":/buttons/toolbar-add-dropdown.png")));
+    btnChatTools->setIcon(QIcon(QStringLiteral(":/buttons/toolbar-history-dropdown.png")));
+    btnShow->setIcon(QIcon(QStringLiteral(":/buttons/toggle-drawer-button_show.png")));
     retranslateUi();
 }
 

@@ -650,6 +650,8 @@ TEST(ChatToolbar, TheButtonsCarryTheirPicturesAndTheLabelsTheirWords)
     EXPECT_EQ(view.lblAdd->text(), QStringLiteral("Add  "));
     EXPECT_EQ(view.lblChatTools->text(), QStringLiteral("History"));
     EXPECT_EQ(view.btnSend->toolTip(), QStringLiteral("Send a file and / or a message"));
+    EXPECT_FALSE(view.btnCall->icon().isNull()) << "a strip without a style sheet shows no pictures";
+    EXPECT_FALSE(view.btnChatTools->icon().isNull());
     EXPECT_EQ(view.btnCall->size(), QSize(32, 32));
     EXPECT_EQ(view.btnAdd->size(), QSize(42, 32));
 }
