@@ -17,6 +17,7 @@
 #include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
+#include "ui/chat/chatwallpapercontroller.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/contactinformationwidget.h"
 #include "ui/chat/linux/simplechatdialog.h"
@@ -101,6 +102,7 @@ SimpleChatDialogControllerBase::SimpleChatDialogControllerBase(SimpleChatDialog*
     SetDialogData();
     retrieveChatHistory(true);
     checkUserStatus(false, false);
+    showWallpaper();
     if (m_quietStart)
         m_quietTimer = startTimer(g_quietIntervalMs);
 }
@@ -114,6 +116,11 @@ void SimpleChatDialogControllerBase::connectSimpleChatDialogSignals()
 {
     connect(m_window, &SimpleChatDialog::notifyWindowClosing, this,
             &SimpleChatDialogControllerBase::onChatWindowClosing);
+    auto* wallpapers = ChatWallpaperController::getInstance();
+    connect(wallpapers, &ChatWallpaperController::notifyGobalWallpaperSaved, this,
+            &SimpleChatDialogControllerBase::onGobalWallpaperSaved);
+    connect(wallpapers, &ChatWallpaperController::notifyGlobalWallpaperRemoved, this,
+            &SimpleChatDialogControllerBase::onGobalWallpaperRemoved);
 }
 
 void SimpleChatDialogControllerBase::connectSimpleChatSessionSignals()
@@ -203,60 +210,51 @@ void SimpleChatDialogControllerBase::SetDialogData()
 
 void SimpleChatDialogControllerBase::retrieveChatHistory(bool initial)
 {
+    using object_library::ChatHistoryData;
     auto member = getChatRoomMember();
     if (!m_session || !m_transcript || !member)
         return;
-    const auto records = m_session->getChatHistory(initial ? 0 : 50);
+    // Count 0 lets the history keep its own page size for the first page.
+    auto records = m_session->getChatHistory(initial ? 0 : 50);
+    const int remaining = m_session->getRemainingChatHistoryCount();
     const QDateTime now = QDateTime::currentDateTime();
     if (initial && m_session->isOffTheRecord()
-        && (records.isEmpty()
-            || records.first()->getMessageType() != object_library::ChatHistoryData::RECORDING_OFF_ENTRY))
+        && (records.isEmpty() || !records.first()
+            || records.first()->getMessageType() != ChatHistoryData::RECORDING_OFF_ENTRY))
         m_transcript->insertSystemMessages(simpleChatText("Chat history will not be saved"), now, true);
     if (initial) {
+        // A page that ends on an earlier day is followed by today's date.
+        if (!records.isEmpty() && records.first() && records.first()->getTimestamp().isValid()
+            && records.first()->getTimestamp().date() != now.date())
+            records.prepend(std::make_shared<ChatHistoryData>(getJabberId(), QString(), now,
+                                                              ChatHistoryData::DAY_SEPARATOR_ENTRY, false, -1,
+                                                              QString(), object_library::NotificationState(0)));
         const int status = statusOf(member);
-        const bool newestIsOffline = !records.isEmpty() && records.first()->getTimestamp().isValid()
-                                     && records.first()->getTimestamp().date() == now.date()
-                                     && records.first()->getMessageType()
-                                            == object_library::ChatHistoryData::CONTACT_OFFLINE_ENTRY;
-        showHistoryRecords(records);
+        const bool newestIsOffline = !records.isEmpty() && records.first()
+                                     && records.first()->getMessageType() == ChatHistoryData::CONTACT_OFFLINE_ENTRY;
         if (newestIsOffline && status != object_library::STATUS_OFFLINE) {
             m_online = false;
             checkUserStatus(true, true);
-        } else if (status == object_library::STATUS_OFFLINE && !newestIsOffline) {
+        }
+        if (status == object_library::STATUS_OFFLINE && !newestIsOffline)
             checkUserStatus(true, true);
-        } else if (status == object_library::STATUS_NOTIFIABLE) {
+        if (status == object_library::STATUS_NOTIFIABLE) {
             m_online = false;
             checkUserStatus(true, true);
         }
-    } else {
-        showHistoryRecords(records);
     }
+    showHistoryRecords(records, remaining, initial);
 }
 
-// Renders stored records, oldest first, through the panel's own entries.
+// Stored rows, newest first, go above what the transcript shows, with the
+// "Show Earlier Messages" block while older rows remain.
 void SimpleChatDialogControllerBase::showHistoryRecords(
-    const QList<std::shared_ptr<object_library::ChatHistoryData>>& newestFirst)
+    const QList<std::shared_ptr<object_library::ChatHistoryData>>& newestFirst, int remaining, bool initial)
 {
-    auto member = getChatRoomMember();
-    if (!m_transcript || !member || !m_session)
+    if (!m_transcript)
         return;
-    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
-        const auto& record = *it;
-        if (!record)
-            continue;
-        switch (record->getMessageType()) {
-        case object_library::ChatHistoryData::CHAT_MESSAGE_ENTRY:
-        case object_library::ChatHistoryData::TEXT_ENTRY:
-            m_transcript->insertChatMessageIntoDOM(
-                record->getDirection() ? QString() : getJabberId(),
-                record->getDirection() ? m_session->getOwnParticipant() : member, record->getMessage(),
-                record->getTimestamp(), !record->getDirection(), record->getNotificationId());
-            break;
-        default:
-            break;
-        }
-        ++m_historyShown;
-    }
+    m_transcript->insertChatHistory(newestFirst, remaining, initial);
+    m_historyShown += int(newestFirst.size());
 }
 
 void SimpleChatDialogControllerBase::checkUserStatus(bool const& save, bool const& show)
@@ -423,12 +421,42 @@ void SimpleChatDialogControllerBase::onChatHistoryCleared()
         m_transcript->clearChatFlow();
 }
 
-void SimpleChatDialogControllerBase::onSetWallpaper(const QPixmap&)
+// Every chat window shows the one wallpaper of the signed-in account.
+void SimpleChatDialogControllerBase::showWallpaper()
 {
-    // The chat wallpaper is applied by the panel itself.
+    if (!m_transcript)
+        return;
+    auto* wallpapers = ChatWallpaperController::getInstance();
+    m_transcript->updateWallpaper(wallpapers->hasGlobalWallpaper() ? wallpapers->getGlobalWallpaper()
+                                                                   : QSharedPointer<QPixmap>());
 }
 
-void SimpleChatDialogControllerBase::onClearWallpaper() {}
+void SimpleChatDialogControllerBase::onSetWallpaper(const QPixmap& wallpaper)
+{
+    if (wallpaper.isNull())
+        return;
+    // Saving announces itself to every chat window, this one included.
+    ChatWallpaperController::getInstance()->saveGlobalWallpaper(wallpaper);
+}
+
+void SimpleChatDialogControllerBase::onClearWallpaper()
+{
+    ChatWallpaperController::getInstance()->removeGlobalWallpaper();
+    if (m_transcript)
+        m_transcript->updateWallpaper(ChatWallpaperController::EmptyWallpaper);
+}
+
+void SimpleChatDialogControllerBase::onGobalWallpaperSaved(bool ok)
+{
+    if (ok)
+        showWallpaper();
+}
+
+void SimpleChatDialogControllerBase::onGobalWallpaperRemoved()
+{
+    if (m_transcript)
+        m_transcript->updateWallpaper(ChatWallpaperController::EmptyWallpaper);
+}
 
 void SimpleChatDialogControllerBase::saveChatMessage(QString const& text, QDateTime time)
 {
@@ -448,7 +476,7 @@ void SimpleChatDialogControllerBase::onSendFile(QString fileName)
     if (!m_window)
         return;
     auto contact = m_jid ? roster::RosterManager::getInstance()->getContact(m_jid->getBareJabberId()) : nullptr;
-    const bool allowed = contact && (contact->getCapabilities() & ButtonSimpleChatWidgetController::FileTransferCapability);
+    const bool allowed = contact && (contact->getCapabilities() & ButtonChatWidgetControllerBase::FileTransferCapability);
     auto refuse = [this](const QString& text) {
         SafeMessageBox box(m_window, QMessageBox::NoIcon, QString(), text, QMessageBox::NoButton,
                            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -580,6 +608,7 @@ void SimpleChatDialogControllerBase::ShowDialog(bool activate)
     } else if (!m_window->isVisible()) {
         showWithoutActivating(m_window);
     }
+    showWallpaper();
 }
 
 void SimpleChatDialogControllerBase::onChatWindowClosing()

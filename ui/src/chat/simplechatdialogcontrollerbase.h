@@ -103,6 +103,8 @@ protected Q_SLOTS:
     void onChatHistoryCleared();
     void onSetWallpaper(const QPixmap& wallpaper);
     void onClearWallpaper();
+    void onGobalWallpaperSaved(bool ok);
+    void onGobalWallpaperRemoved();
     virtual void onChatWindowClosing();
 
 protected:
@@ -114,11 +116,14 @@ protected:
     void retrieveChatHistory(bool initial);
     void checkUserStatus(bool const& save, bool const& show);
     void ShowDialogActivity();
+    // Hands the transcript the account's wallpaper, or none.
+    void showWallpaper();
 
     SimpleChatDialog* m_window = nullptr;
 
 private:
-    void showHistoryRecords(const QList<std::shared_ptr<object_library::ChatHistoryData>>& newestFirst);
+    void showHistoryRecords(const QList<std::shared_ptr<object_library::ChatHistoryData>>& newestFirst, int remaining,
+                            bool initial);
 
     ContactInformationWidgetController* m_header = nullptr;
     ChatDialogMessageWidgetController* m_transcript = nullptr;

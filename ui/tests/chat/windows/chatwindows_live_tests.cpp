@@ -16,11 +16,16 @@
 
 #include "account_manager/accountmanager.h"
 #include "account_manager/requesttimeout.h"
+#include "chatsessions/chathistorymanager.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "persistence/persistencemanager.h"
 #include "roster/contact.h"
 #include "settings/settingsmanager.h"
+#include "ui/chat/buttonchatwidget.h"
+#include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
+#include "ui/chat/chatdialogmessagewidgetcontroller.h"
+#include "ui/chat/chatwallpapercontroller.h"
 #include "ui/chat/chattabbarcontroller.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/chatwindowpersistencecontroller.h"
@@ -726,4 +731,172 @@ TEST_F(ChatWindowsLive, AHostileContactNameStaysTextInTheWindowTheHeaderAndTheTa
     // Nothing of the name became an element of the page.
     EXPECT_TRUE(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("img[src='x']")).isEmpty());
     EXPECT_TRUE(elements(*window->chatDialogMessageWidget->webChatTranscript, QStringLiteral("b")).isEmpty());
+}
+
+// A stored conversation longer than a page comes a page at a time: the
+// window opens on the newest page under "Show Earlier Messages", each click
+// of the link puts the next older page above, and the last page takes the
+// link away.
+TEST_F(ChatWindowsLive, EarlierMessagesComeAPageAtATimeThroughTheShowMoreLink)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    auto* history = chatsessions::ChatHistoryManager::getInstance();
+    history->setEnableChatHistory(true);
+    history->setChatHistoryPageSize(40);
+    const int rows = 120;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-2);
+    for (int i = 1; i <= rows; ++i)
+        history->saveChatMessage(QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0')), start.addSecs(60 * i),
+                                 jid(QStringLiteral("bob")), i % 2 == 0, QString(),
+                                 object_library::NotificationState(0));
+    // The store takes the rows in the background.
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return history->getMessagesCount(jid(QStringLiteral("bob")), object_library::ChatHistoryData::INVALID_ID,
+                                             QDateTime::currentDateTime())
+                   >= rows;
+        },
+        15000));
+
+    open(QStringLiteral("bob"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_TRUE(pageReady(window));
+    desktop_ui::ChatBrowserWebView& view = *window->chatDialogMessageWidget->webChatTranscript;
+    const auto shows = [&](int row) {
+        return transcriptTexts(window).contains(QStringLiteral("row %1").arg(row, 3, 10, QLatin1Char('0')));
+    };
+    ASSERT_TRUE(test_support::waitUntil([&] { return shows(rows); }, 15000))
+        << transcriptTexts(window).join(QLatin1Char('|')).left(400).toStdString() << " stored "
+        << chatOf(QStringLiteral("bob"))->session()->getRemainingChatHistoryCount();
+    EXPECT_TRUE(shows(rows - 39));
+    EXPECT_FALSE(shows(rows - 40)) << "the first page holds the page size";
+    EXPECT_EQ(elements(view, QStringLiteral(".showMore a")).size(), 1);
+
+    const auto clickShowMore = [&] {
+        view.page()->runJavaScript(QStringLiteral("document.querySelector('.showMore a').click();"));
+    };
+    clickShowMore();
+    ASSERT_TRUE(test_support::waitUntil([&] { return shows(rows - 40); }, 15000)) << "no earlier page came";
+    EXPECT_TRUE(shows(rows - 89));
+    EXPECT_FALSE(shows(rows - 90)) << "a later page holds 50 rows";
+    EXPECT_EQ(elements(view, QStringLiteral(".showMore a")).size(), 1);
+
+    clickShowMore();
+    ASSERT_TRUE(test_support::waitUntil([&] { return shows(1); }, 15000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return elements(view, QStringLiteral(".showMore")).isEmpty(); }, 5000))
+        << "the link stays with nothing older left";
+    const QStringList texts = transcriptTexts(window);
+    const int first = int(texts.indexOf(QStringLiteral("row 001")));
+    const int last = int(texts.indexOf(QStringLiteral("row 120")));
+    EXPECT_TRUE(first >= 0 && first < last) << "oldest on top";
+    history->deleteChatHistory(jid(QStringLiteral("bob")));
+}
+
+// The wallpaper the history menu sets goes behind every open chat, and
+// "Clear Wallpaper" takes it away from all of them.
+TEST_F(ChatWindowsLive, TheHistoryMenusWallpaperGoesBehindEveryOpenChatUntilCleared)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    auto* wallpapers = desktop_ui::ChatWallpaperController::getInstance();
+    wallpapers->removeGlobalWallpaper();
+    open(QStringLiteral("bob"));
+    open(QStringLiteral("carol"));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("bob"))));
+    ASSERT_TRUE(pageReady(windowOf(QStringLiteral("carol"))));
+    auto* bob = chatOf(QStringLiteral("bob"));
+    auto* carol = chatOf(QStringLiteral("carol"));
+    desktop_ui::ButtonSimpleChatWidgetController* toolbar = bob->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(toolbar->clearWallpaperAction(), nullptr);
+    EXPECT_FALSE(toolbar->clearWallpaperAction()->isEnabled());
+    EXPECT_TRUE(bob->transcript()->scaledWallpaper().isNull());
+
+    QPixmap picture(320, 240);
+    picture.fill(QColor(40, 120, 160));
+    Q_EMIT toolbar->notifySetWallpaper(picture);
+    EXPECT_FALSE(bob->transcript()->scaledWallpaper().isNull()) << "not behind the chat it was set in";
+    EXPECT_FALSE(carol->transcript()->scaledWallpaper().isNull()) << "not behind the other chat";
+    EXPECT_FALSE(bob->transcript()->wallpaperKey().isEmpty());
+    EXPECT_TRUE(toolbar->clearWallpaperAction()->isEnabled());
+    EXPECT_TRUE(wallpapers->hasGlobalWallpaper());
+    if (onXDesktop()) {
+        test_support::processEventsFor(500);
+        ui_test::saveArtifact(windowOf(QStringLiteral("bob"))->grab().toImage(),
+                              QStringLiteral("chat-window-wallpaper.png"));
+    }
+
+    toolbar->clearWallpaperAction()->trigger();
+    EXPECT_TRUE(bob->transcript()->scaledWallpaper().isNull());
+    EXPECT_TRUE(carol->transcript()->scaledWallpaper().isNull());
+    EXPECT_FALSE(toolbar->clearWallpaperAction()->isEnabled());
+    EXPECT_FALSE(wallpapers->hasGlobalWallpaper());
+}
+
+// Bob typing shows "bob is typing..." in his window's status bar; with
+// three chats in one tab window, a message behind makes its tab blink and
+// the typing partner's tab plays the animation.
+TEST_F(ChatWindowsLive, TheStatusBarTellsWhoIsTypingAndThreeTabsShowBlinkAndTyping)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    ChatPeer carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"), QStringLiteral("pc"))) << carol.output().toStdString();
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+
+    open(QStringLiteral("bob"));
+    SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
+    ASSERT_TRUE(pageReady(window));
+    bob.command(QStringLiteral("send %1 t1 are you there?").arg(alice()));
+    ASSERT_TRUE(transcriptShows(window, QStringLiteral("are you there?")));
+    bob.command(QStringLiteral("state %1 composing").arg(alice()));
+    auto* status = window->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return status->currentMessage().endsWith(QStringLiteral("is typing...")); }, 10000));
+    EXPECT_TRUE(status->currentMessage().startsWith(chatOf(QStringLiteral("bob"))->getChatRoomMember()->getNickName()));
+    if (onXDesktop()) {
+        test_support::processEventsFor(300);
+        ui_test::saveArtifact(window->grab().toImage(), QStringLiteral("chat-window-typing.png"));
+    }
+    bob.command(QStringLiteral("state %1 paused").arg(alice()));
+    EXPECT_TRUE(test_support::waitUntil([&] { return status->currentMessage().isEmpty(); }, 10000));
+    window->close();
+
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    open(QStringLiteral("bob"));
+    open(QStringLiteral("carol"));
+    chats()->ShowSimpleChatDialog(std::make_shared<object_library::JabberId>(QStringLiteral("dave@") + jid(QStringLiteral("bob")).section(QLatin1Char('@'), 1)),
+                                  true, false);
+    auto tabs = chats()->getChatTabbarController();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->tabWindows().size(), 1);
+    desktop_ui::PrettyTabWidget* tabWindow = tabs->tabWindows().first();
+    ASSERT_EQ(tabWindow->getTabCount(), 3);
+    carol.command(QStringLiteral("send %1 t2 lunch at noon?").arg(alice()));
+    ASSERT_TRUE(transcriptShows(windowOf(QStringLiteral("carol")), QStringLiteral("lunch at noon?")));
+    bob.command(QStringLiteral("state %1 composing").arg(alice()));
+    desktop_ui::PrettyTab* carolsTab = nullptr;
+    desktop_ui::PrettyTab* bobsTab = nullptr;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            for (auto* tab : tabWindow->findChildren<desktop_ui::PrettyTab*>()) {
+                if (tab->isNotificationOn())
+                    carolsTab = tab;
+                if (tab->isMoviePlaying())
+                    bobsTab = tab;
+            }
+            return carolsTab && bobsTab;
+        },
+        10000))
+        << "no blinking tab or no typing animation";
+    EXPECT_NE(carolsTab, bobsTab);
+    if (onXDesktop()) {
+        test_support::processEventsFor(500);
+        ui_test::saveArtifact(tabWindow->grab().toImage(), QStringLiteral("chat-tabs-three.png"));
+    }
 }

@@ -469,3 +469,189 @@ TEST(AttentionStack, TheTrayClickShowsTheWaitingChatFirst)
     EXPECT_EQ(waiting.shown.size(), 1u) << "shown again";
     desktop_ui::MainWindowController::destroyInstance();
 }
+
+// ------------------------------------------------------------ the toolbar
+
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuserimplementation.h"
+#include "object_library/availabilitydata.h"
+#include "object_library/rosteritemdata.h"
+#include "roster/contact.h"
+#include "ui/calls/callwindowstandins.h"
+#include "ui/chat/buttonchatwidget.h"
+#include "ui/contactlist/contactactionmenu.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+// The partner as a roster contact with the presence it announced (none:
+// offline) and the capability bits of that presence.
+std::shared_ptr<chatsessions::ChatRoomMember> partner(const char* show, unsigned long capabilities, bool inRoster = true)
+{
+    const QString text = QStringLiteral("bob@velmora.test");
+    const auto jid = std::make_shared<object_library::JabberId>(text);
+    if (!inRoster) {
+        auto role = std::make_shared<chatsessions::Role>(object_library::ROLE_NONE, capabilities);
+        return std::make_shared<chatsessions::ChatRoomMember>(jid, QStringLiteral("bob"), nullptr, role,
+                                                              chatsessions::ChatRoomMember::ACTIVE, nullptr);
+    }
+    auto item = std::make_shared<object_library::RosterItemData>(jid);
+    item->setSubscription(QStringLiteral("both"));
+    item->setNickname(QStringLiteral("bob"));
+    auto contact = std::make_shared<roster::Contact>(jid, item);
+    if (show) {
+        auto data = std::make_shared<object_library::AvailabilityData>(QString::fromLatin1(show), QString(),
+                                                                       capabilities, 0, QString());
+        const auto resource = std::make_shared<object_library::JabberId>(text + QStringLiteral("/desk"));
+        data->setFromJid(resource);
+        contact->setAvailabilityData(data);
+        contact->onUpdatePresence(resource, data);
+    }
+    return std::make_shared<chatsessions::ChatRoomMember>(jid, QStringLiteral("bob"), nullptr, nullptr,
+                                                          chatsessions::ChatRoomMember::ACTIVE, contact);
+}
+
+// The account manager keeps its user for its subclasses only.
+struct SignedInUser : account_manager::AccountManager {
+    static void set(std::shared_ptr<account_manager::CurrentUser> user)
+    {
+        account_manager::AccountManager::getInstance()->*(&SignedInUser::m_currentUser) = std::move(user);
+    }
+};
+
+// Alice signed in, with the call bit or without it, for one test.
+struct AliceSignedIn {
+    explicit AliceSignedIn(bool canCall)
+    {
+        auto user = std::make_shared<account_manager::CurrentUserImplementation>(
+            std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk")),
+            QStringLiteral("Alice"));
+        user->setCapabilities(canCall ? 0x8 : 0);
+        SignedInUser::set(user);
+    }
+    ~AliceSignedIn() { SignedInUser::set(nullptr); }
+};
+
+struct ToolbarCase {
+    const char* name;
+    bool userCanCall;
+    const char* show;  // null: offline
+    unsigned long capabilities;
+    bool inRoster;
+    bool call;
+    bool send;
+    bool add;
+};
+
+void PrintTo(const ToolbarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChatToolbarButtons : public ::testing::TestWithParam<ToolbarCase>
+{
+};
+
+} // namespace
+
+TEST_P(ChatToolbarButtons, ThePartnersPresenceAndCapabilitiesDecideTheButtons)
+{
+    const ToolbarCase& c = GetParam();
+    AliceSignedIn alice(c.userCanCall);
+    desktop_ui::ButtonChatWidget view;
+    desktop_ui::ButtonSimpleChatWidgetController toolbar(&view, partner(c.show, c.capabilities, c.inRoster), nullptr);
+    // Until the first update the form's buttons stand; the show pair never
+    // belongs to a one-to-one chat.
+    EXPECT_TRUE(view.btnShow->isHidden());
+    EXPECT_TRUE(view.lblShow->isHidden());
+    toolbar.updateData();
+    EXPECT_EQ(!view.btnCall->isHidden(), c.call);
+    EXPECT_EQ(!view.lblCall->isHidden(), c.call) << "the label goes with its button";
+    EXPECT_EQ(!view.btnSend->isHidden(), c.send);
+    EXPECT_EQ(!view.lblSend->isHidden(), c.send);
+    EXPECT_EQ(!view.btnAdd->isHidden(), c.add);
+    EXPECT_EQ(!view.lblAdd->isHidden(), c.add);
+    EXPECT_FALSE(view.btnChatTools->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partners, ChatToolbarButtons,
+    ::testing::Values(
+        // Contacts of the service's own network take files and messages
+        // whatever they announce, even offline (the file store keeps them).
+        ToolbarCase{"OnlineWithoutCapabilities", true, "chat", 0, true, false, true, false},
+        ToolbarCase{"OnlineVoice", true, "chat", 0x8, true, true, true, false},
+        ToolbarCase{"OnlineVoiceButAliceCannotCall", false, "chat", 0x8, true, false, true, false},
+        // Group chat, but nobody else in the roster could be added.
+        ToolbarCase{"OnlineGroupChatNobodyToAdd", true, "chat", 0x4, true, false, true, false},
+        ToolbarCase{"AwayKeepsItsCapabilities", true, "away", 0x4c, true, true, true, false},
+        ToolbarCase{"OfflineCannotBeCalled", true, nullptr, 0x4c, true, false, true, false},
+        ToolbarCase{"OutsideTheRosterWithGroupChat", true, nullptr, 0x4, false, false, false, true},
+        ToolbarCase{"OutsideTheRosterWithNothing", true, nullptr, 0, false, false, false, false}),
+    [](const ::testing::TestParamInfo<ToolbarCase>& info) { return std::string(info.param.name); });
+
+TEST(ChatToolbar, AReleaseOnALabelActsAsItsButtonAndAPressAloneDoesNothing)
+{
+    desktop_ui::ButtonChatWidget view;
+    AliceSignedIn alice(true);
+    desktop_ui::ButtonSimpleChatWidgetController toolbar(&view, partner("chat", 0x4c), nullptr);
+    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(),
+                     &desktop_ui::CallWindowManager::notifySingleCallStarted);
+    QSignalSpy shows(&toolbar, &desktop_ui::ButtonChatWidgetControllerBase::notifyShow);
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view.lblShow->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view.lblShow, &press);
+    EXPECT_EQ(shows.count(), 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view.lblShow->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.lblShow, &release);
+    ASSERT_EQ(shows.count(), 1);
+    EXPECT_TRUE(shows.first().first().toBool());
+    EXPECT_TRUE(view.btnShow->isChecked());
+    QCoreApplication::sendEvent(view.lblShow, &release);
+    EXPECT_FALSE(view.btnShow->isChecked());
+    ASSERT_EQ(shows.count(), 2);
+    EXPECT_FALSE(shows.last().first().toBool());
+
+    QMouseEvent callRelease(QEvent::MouseButtonRelease, at, view.lblCall->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.lblCall, &callRelease);
+    EXPECT_EQ(calls.count(), 1) << "the call label did not call";
+}
+
+TEST(ChatToolbar, TheSendMenuOffersFilesContactsAndAGroupChatButNoChatCallOrProfile)
+{
+    desktop_ui::ButtonChatWidget view;
+    desktop_ui::ButtonSimpleChatWidgetController toolbar(&view, partner("chat", 0x4c), nullptr);
+    std::unique_ptr<desktop_ui::ContactActionMenu> menu(toolbar.buildSendMenu());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Send File..."))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Send Contacts..."))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Start Groupchat"))) << texts.join(QLatin1Char('|')).toStdString();
+    for (const char* gone : {"Start Chat", "Call", "View Profile", "Send File/Message...", "Delete"})
+        EXPECT_FALSE(texts.contains(QLatin1String(gone))) << gone;
+}
+
+TEST(ChatToolbar, TheButtonsCarryTheirPicturesAndTheLabelsTheirWords)
+{
+    desktop_ui::ButtonChatWidget view;
+    for (const char* picture : {":/buttons/toolbar-call.png", ":/buttons/toolbar-send-dropdown.png",
+                                ":/buttons/toolbar-add-dropdown.png", ":/buttons/toolbar-history-dropdown.png",
+                                ":/buttons/toggle-drawer-button_show.png"})
+        EXPECT_TRUE(QFile::exists(QLatin1String(picture))) << picture;
+    EXPECT_EQ(view.lblSend->text(), QStringLiteral("Send  "));
+    EXPECT_EQ(view.lblAdd->text(), QStringLiteral("Add  "));
+    EXPECT_EQ(view.lblChatTools->text(), QStringLiteral("History"));
+    EXPECT_EQ(view.btnSend->toolTip(), QStringLiteral("Send a file and / or a message"));
+    EXPECT_FALSE(view.btnCall->icon().isNull()) << "a strip without a style sheet shows no pictures";
+    EXPECT_FALSE(view.btnChatTools->icon().isNull());
+    EXPECT_EQ(view.btnCall->size(), QSize(32, 32));
+    EXPECT_EQ(view.btnAdd->size(), QSize(42, 32));
+}
