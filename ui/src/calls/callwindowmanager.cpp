@@ -404,8 +404,13 @@ bool CallWindowManager::createDialogController()
             &CallWindowManager::onControllerDestroyed);
     connect(controller, &SimpleCallDialogControllerBase::notifyCallStatusUpdated, this,
             &CallWindowManager::callDialogCallStatusUpdated);
-    // The pointer is also cleared when the view goes, whatever the order.
+    // The pointer is also cleared when the view goes, whatever the order,
+    // and as soon as the window closes: a closing window takes no new call.
     connect(view, &QObject::destroyed, this, &CallWindowManager::onControllerDestroyed);
+    connect(view, &SimpleCallDialog::notifyTryToClose, this, [this, controller] {
+        if (m_dialogController == controller)
+            m_dialogController.clear();
+    });
     return true;
 }
 

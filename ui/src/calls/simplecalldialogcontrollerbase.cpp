@@ -197,7 +197,9 @@ bool SimpleCallDialogControllerBase::setCall(std::shared_ptr<calling::CallBase> 
     updateCallInterface();
     updateContactInterface();
     setEndCallMode(false);
-    m_wasEstablished = false;
+    // A call bound while already established keeps its running duration.
+    const bool established = m_call->getCallState() == calling::CallBase::Established;
+    m_wasEstablished = established;
 
     if (!m_call->isRosterCall()) {
         std::shared_ptr<shared::ContactBase> contact = m_call->getContact();
@@ -215,8 +217,9 @@ bool SimpleCallDialogControllerBase::setCall(std::shared_ptr<calling::CallBase> 
                                                                                      : provider->name);
         }
     }
-    m_view->lblCallTime->setText(QStringLiteral("00:00"));
-    m_view->lblCallTime->hide();
+    m_view->lblCallTime->setText(established ? CallWindowManager::toElapsedTimeString(m_call->getInitiatedDateTime())
+                                             : QStringLiteral("00:00"));
+    m_view->lblCallTime->setVisible(established);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
 #include "shared_holders/jabberuser.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlisttreeview.h"
 #include "ui/linux/dock.h"
@@ -932,6 +933,7 @@ void MainWindowController::onEstablished()
         onContactUpdated(*user);
     }
     MainWindowControllerBase::onEstablished();
+    CallWindowManager::getInstance(); // from now on incoming calls open the call window
     if (m_window) {
         showToolbar(true);
         fillMenus();
@@ -969,6 +971,8 @@ void MainWindowController::onSignInError(error_codes::SignInError error)
 
 void MainWindowController::onDockIconClicked()
 {
+    if (CallWindowManager::getInstance()->showWindowNeedingAttention())
+        return;
     raise(QString());
 }
 
