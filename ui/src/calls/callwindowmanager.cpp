@@ -373,7 +373,10 @@ void CallWindowManager::callDialogCallStatusUpdated(std::shared_ptr<calling::Cal
 void CallWindowManager::onControllerDestroyed()
 {
     LOG_ENTRY(DEBUG) << "ControllerDestroyed!";
-    m_dialogController.clear();
+    // A window closed earlier may go after a new one opened: only the
+    // current controller is forgotten.
+    if (!sender() || sender() == m_dialogController.data())
+        m_dialogController.clear();
 }
 
 void CallWindowManager::onEstablished()
@@ -404,9 +407,9 @@ bool CallWindowManager::createDialogController()
             &CallWindowManager::onControllerDestroyed);
     connect(controller, &SimpleCallDialogControllerBase::notifyCallStatusUpdated, this,
             &CallWindowManager::callDialogCallStatusUpdated);
-    // The pointer is also cleared when the view goes, whatever the order,
-    // and as soon as the window closes: a closing window takes no new call.
-    connect(view, &QObject::destroyed, this, &CallWindowManager::onControllerDestroyed);
+    // The pointer clears itself when the controller goes with its view, and
+    // is dropped as soon as the window closes: a closing window takes no new
+    // call.
     connect(view, &SimpleCallDialog::notifyTryToClose, this, [this, controller] {
         if (m_dialogController == controller)
             m_dialogController.clear();

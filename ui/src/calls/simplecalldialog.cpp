@@ -260,7 +260,8 @@ void SimpleCallDialog::reject()
 void SimpleCallDialog::closeEvent(QCloseEvent* event)
 {
     Q_EMIT notifyTryToClose();
-    QDialog::closeEvent(event);
+    // Not the dialog's own handling: it would reject, and rejecting closes.
+    event->accept();
 }
 
 void SimpleCallDialog::focusInEvent(QFocusEvent* event)

@@ -607,6 +607,7 @@ TEST_F(CallWindow, Screenshots)
 
     auto incoming = ringIncoming(QStringLiteral("Alice Moss"));
     ui_test::ShippedLook::settle();
+    ASSERT_NE(view(), nullptr);
     EXPECT_TRUE(view()->btnYes->isVisible());
     EXPECT_FALSE(ui_test::saveScreenshot(view(), QStringLiteral("callwindow-incoming.png")).isNull());
     const QDateTime start = QDateTime::currentDateTime();
