@@ -154,6 +154,9 @@ CallWorld& callWorld()
         installCallWorld(*created);
         return created;
     }();
+    // Tests may start from fresh settings: numbers keep going through the
+    // paid-call service.
+    settings::SettingsManager::setBehaviorSetting(settings::UseVelmoraOut, true);
     return *world;
 }
 
