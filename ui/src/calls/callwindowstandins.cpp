@@ -1,50 +1,10 @@
 #include "ui/calls/callwindowstandins.h"
 
-#include "object_library/jabberid.h"
 #include "object_library/phonebooknumber.h"
-#include "shared_holders/contactbase.h"
 
 #include <QCoreApplication>
 
 namespace desktop_ui {
-
-CallWindowManager* CallWindowManager::getInstance()
-{
-    static CallWindowManager instance;
-    return &instance;
-}
-
-void CallWindowManager::startSipCall(const QString& number, const QString& displayName)
-{
-    Q_EMIT notifyCallStarted(number, displayName);
-}
-
-namespace {
-
-QString bareJid(const std::shared_ptr<shared::ContactBase>& contact)
-{
-    return contact && contact->getJabberId() ? contact->getJabberId()->getBareJabberId() : QString();
-}
-
-} // namespace
-
-bool CallWindowManager::startNewSingleCall(std::shared_ptr<shared::ContactBase> contact)
-{
-    const QString jid = bareJid(contact);
-    if (jid.isEmpty())
-        return false;
-    Q_EMIT notifySingleCallStarted(jid);
-    // No call window exists yet to carry the call.
-    return false;
-}
-
-void CallWindowManager::startConferenceCall(QList<std::shared_ptr<shared::ContactBase>> contacts)
-{
-    QStringList jids;
-    for (const auto& contact : contacts)
-        jids << bareJid(contact);
-    Q_EMIT notifyConferenceCallStarted(jids);
-}
 
 QString PhoneHelper::cleanNumber(const QString& number)
 {

@@ -14,6 +14,7 @@
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
 #include "shared_holders/jabberuser.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlisttreeview.h"
 #include "ui/linux/dock.h"
@@ -942,6 +943,7 @@ void MainWindowController::onEstablished()
         onContactUpdated(*user);
     }
     MainWindowControllerBase::onEstablished();
+    CallWindowManager::getInstance(); // from now on incoming calls open the call window
     if (m_window) {
         showToolbar(true);
         fillMenus();

@@ -3,6 +3,7 @@
 // tests/peers/desktop-dbus-stub.py: what reaches the service, which clicks
 // count, a service that never answers, a desktop without one; the texts
 // the manager cuts and names.
+#include "calltesting.h"
 #include "desktopbus.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
@@ -249,7 +250,7 @@ class ChatSound : public ::testing::TestWithParam<SoundCase>
 protected:
     void TearDown() override
     {
-        desktop_ui::CallWindowManager::getInstance()->setCurrentCallActive(false);
+        calls_testing::setCurrentCallActive(false);
         NotificationManager::getInstance()->setChatSoundOutput({});
         settings::SettingsManager::setNotificationSetting(settings::IncomingChatMessageSound, true);
     }
@@ -262,7 +263,7 @@ TEST_P(ChatSound, PlaysOnlyWithTheSettingOnAndNoCall)
     auto* manager = NotificationManager::getInstance();
     manager->setChatSoundOutput([&plays] { ++plays; });
     settings::SettingsManager::setNotificationSetting(settings::IncomingChatMessageSound, c.setting);
-    desktop_ui::CallWindowManager::getInstance()->setCurrentCallActive(c.callActive);
+    calls_testing::setCurrentCallActive(c.callActive);
     manager->playNotificationsSound();
     EXPECT_EQ(plays, c.plays);
 }

@@ -2,6 +2,7 @@
 // order of the rows, the place of a late contact, the selection limit, the
 // presences held back and the contacts that wait for a capability, the count
 // signal, renames, and one set of connections however often it is filled.
+#include "calltesting.h"
 #include "pickertesting.h"
 
 #include <QSignalSpy>
@@ -177,8 +178,8 @@ TEST_F(Picker, AChosenContactGoingOfflineIsCountedAndTurnsOkOff)
     auto* call = openWizard<ConferenceCallSelectionController>({contact("carol"), contact("bob")});
     ASSERT_TRUE(call->window()->buttonOK->isEnabled());
     QSignalSpy changes(call->pickerController(), &ContactSelectionWidgetController::selectedContactsChanged);
-    QSignalSpy conferences(desktop_ui::CallWindowManager::getInstance(),
-                           &desktop_ui::CallWindowManager::notifyConferenceCallStarted);
+    QSignalSpy conferences(&calls_testing::callWorld().manager,
+                           &calls_testing::RecordingCallManager::notifyConferenceCallStarted);
     presence(QStringLiteral("bob@velmora.test/a"), QStringLiteral("type='unavailable'"));
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.first().first().toInt(), 1);

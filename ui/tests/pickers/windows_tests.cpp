@@ -3,6 +3,7 @@
 // kept windows, the end of the session, the group-name rules of the create
 // and edit windows (with the roster changes sent), the send-contacts wizard
 // with the message it sends, and the editors.
+#include "calltesting.h"
 #include "pickertesting.h"
 
 #include "session_manager/sessionmanager.h"
@@ -185,8 +186,8 @@ TEST_F(Windows, OkHandsTheChosenOnInAddressOrderAndCloses)
     ui_test::LogCapture log;
     QSignalSpy chats(desktop_ui::ChatWindowController::getInstance(),
                      &desktop_ui::ChatWindowController::notifyGroupChatRequested);
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(),
-                     &desktop_ui::CallWindowManager::notifyConferenceCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager,
+                     &calls_testing::RecordingCallManager::notifyConferenceCallStarted);
     auto* chat = openWizard<GroupChatSelectionController>({contact("dave")});
     auto* call = openWizard<ConferenceCallSelectionController>({contact("carol")});
     EXPECT_FALSE(chat->window()->buttonOK->isEnabled());

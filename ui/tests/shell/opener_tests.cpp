@@ -1,6 +1,7 @@
 // The window opener offscreen: one window per kind, the kinds that open a
 // new window every time, the closing at the session end, the service pages
 // it lets out and the texts from outside it shows.
+#include "calltesting.h"
 #include "shelltestsupport.h"
 #include "uitestsupport.h"
 
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Opener, PhoneBookCallsNameTheNumberTypeOnlyWithSeveralNumbers)
 {
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifyCallStarted);
     auto entry = std::make_shared<object_library::PhonebookEntry>(QStringLiteral("Eve"), QStringLiteral("Moss"));
     auto mobile = std::make_shared<object_library::PhonebookNumber>(2, QStringLiteral("+34 600-111-222"));
     entry->addPhonebookNumber(mobile);

@@ -1,6 +1,7 @@
 // The hover card as the contact list drives it: what it shows for each kind
 // of row, its sizes and sides, the paid-call rates of the numbers, and what
 // its buttons start.
+#include "calltesting.h"
 #include "cardtesting.h"
 
 #include "uitestsupport.h"
@@ -249,7 +250,7 @@ TEST_F(CardTest, ANumberClickCallsThatNumberWhateverTheButtonsText)
 {
     const auto entry = makeEntry("Erin", "Stone", {{HOME, "+4930111111"}, {MOBILE, "+4917222222"}});
     controller->showItem(phoneRow(entry));
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifyCallStarted);
     auto buttons = numberButtons();
     ASSERT_EQ(buttons.size(), 2);
 
@@ -270,7 +271,7 @@ TEST_F(CardTest, TwoNumbersOfTheSameTextAreCalledEachByItsOwnButton)
 {
     const auto entry = makeEntry("Erin", "Stone", {{HOME, "+4930111111"}, {WORK, "+4930111111"}});
     controller->showItem(phoneRow(entry));
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifyCallStarted);
     const auto buttons = numberButtons();
     ASSERT_EQ(buttons.size(), 2);
     buttons[1]->click();
@@ -282,7 +283,7 @@ TEST_F(CardTest, ANumberTheEntryNoLongerHoldsAtThatPlaceIsNotCalled)
 {
     const auto entry = makeEntry("Erin", "Stone", {{HOME, "+4930111111"}, {MOBILE, "+4917222222"}});
     controller->showItem(phoneRow(entry));
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifyCallStarted);
     const auto buttons = numberButtons();
     ASSERT_EQ(buttons.size(), 2);
     // The first number leaves the entry: the second button's place now
@@ -532,9 +533,9 @@ TEST_F(CardTest, ChatDoesNothingForAPhoneEntry)
 
 TEST_F(CardTest, CallCallsTheContactOrTheEntrysPreferredNumber)
 {
-    auto* calls = desktop_ui::CallWindowManager::getInstance();
-    QSignalSpy contactCalls(calls, &desktop_ui::CallWindowManager::notifySingleCallStarted);
-    QSignalSpy numberCalls(calls, &desktop_ui::CallWindowManager::notifyCallStarted);
+    auto* calls = &calls_testing::callWorld().manager;
+    QSignalSpy contactCalls(calls, &calls_testing::RecordingCallManager::notifySingleCallStarted);
+    QSignalSpy numberCalls(calls, &calls_testing::RecordingCallManager::notifyCallStarted);
 
     controller->showItem(bobOnline());
     QTest::mouseClick(card->btnCall, Qt::LeftButton);

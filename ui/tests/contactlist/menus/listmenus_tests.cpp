@@ -2,6 +2,7 @@
 // offscreen on alice's roster, with presences (and their capabilities) as
 // the server delivers them: what each shows, what each entry does, and
 // names with "&" or markup.
+#include "calltesting.h"
 #include "menusonthebus.h"
 #include "uitestsupport.h"
 
@@ -466,7 +467,7 @@ TEST_F(ListMenus, NamesCannotTurnCallsNoticesAndRequestsAround)
         std::make_shared<object_library::PhonebookNumber>(object_library::PhonebookNumber::MOBILE, "+49 170 1234567"));
     entry->addPhonebookNumber(
         std::make_shared<object_library::PhonebookNumber>(object_library::PhonebookNumber::WORK, "+49 30 1234567"));
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(), &desktop_ui::CallWindowManager::notifyCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifyCallStarted);
     desktop_ui::OpenWindowsController::getInstance()->startSipCall(entry);
     ASSERT_EQ(calls.count(), 1);
     const QString callName = calls.first().at(1).toString();

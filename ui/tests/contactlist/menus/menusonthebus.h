@@ -3,6 +3,7 @@
 // changes alice sent.
 #pragma once
 
+#include "calltesting.h"
 #include "menutesting.h"
 #include "rostertesting.h"
 
@@ -80,14 +81,14 @@ public:
         QObject::connect(desktop_ui::ChatWindowController::getInstance(),
                          &desktop_ui::ChatWindowController::notifyGroupChatRequested, &m_guard,
                          [this](const QStringList& jids) { m_parts << QStringLiteral("group chat ") + jids.join(QLatin1Char(',')); });
-        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
-                         &desktop_ui::CallWindowManager::notifySingleCallStarted, &m_guard,
+        QObject::connect(&calls_testing::callWorld().manager,
+                         &calls_testing::RecordingCallManager::notifySingleCallStarted, &m_guard,
                          [this](const QString& jid) { m_parts << QStringLiteral("call ") + jid; });
-        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
-                         &desktop_ui::CallWindowManager::notifyConferenceCallStarted, &m_guard,
+        QObject::connect(&calls_testing::callWorld().manager,
+                         &calls_testing::RecordingCallManager::notifyConferenceCallStarted, &m_guard,
                          [this](const QStringList& jids) { m_parts << QStringLiteral("conference ") + jids.join(QLatin1Char(',')); });
-        QObject::connect(desktop_ui::CallWindowManager::getInstance(),
-                         &desktop_ui::CallWindowManager::notifyCallStarted, &m_guard,
+        QObject::connect(&calls_testing::callWorld().manager,
+                         &calls_testing::RecordingCallManager::notifyCallStarted, &m_guard,
                          [this](const QString& number, const QString& name) {
                              m_parts << QStringLiteral("sip %1 %2").arg(number, name);
                          });

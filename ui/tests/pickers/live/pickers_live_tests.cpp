@@ -4,6 +4,7 @@
 // contacts to bob (components/message_peer.py), who gets one contact-exchange
 // message; and the group chat and group call hand on exactly the contacts
 // present with the capability (bob and carol, also slixmpp).
+#include "calltesting.h"
 #include "account_manager/accountmanager.h"
 #include "contact_manager/contactmanager.h"
 #include "contact_translators/contacttranslators.h"
@@ -343,8 +344,8 @@ TEST_F(PickersWithPeers, GroupChatAndGroupCallHandOnExactlyTheAbleContacts)
 {
     QSignalSpy chats(desktop_ui::ChatWindowController::getInstance(),
                      &desktop_ui::ChatWindowController::notifyGroupChatRequested);
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(),
-                     &desktop_ui::CallWindowManager::notifyConferenceCallStarted);
+    QSignalSpy calls(&calls_testing::callWorld().manager,
+                     &calls_testing::RecordingCallManager::notifyConferenceCallStarted);
     for (bool call : {false, true}) {
         if (call)
             opener()->OpenStartConferenceCallWindow({});
