@@ -14,7 +14,7 @@
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/contactlist/contactactionmenu.h"
 #include "ui/contactlist/contactlistactionmenu.h"
-#include "ui/preferences/settingwindowstandins.h"
+#include "ui/preferences/settingstabs.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/safemessagebox.h"
 

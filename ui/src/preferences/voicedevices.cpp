@@ -2,6 +2,7 @@
 
 #include "calling/callmanager.h"
 #include "calling/soundcontroller.h"
+#include "ui/calls/callwindowmanager.h"
 
 namespace desktop_ui {
 
@@ -82,6 +83,8 @@ void VoiceDevices::startEchoTest()
 {
     if (echoTestStarter)
         echoTestStarter();
+    else
+        CallWindowManager::getInstance()->newEchoTestCall();
 }
 
 } // namespace desktop_ui

@@ -80,7 +80,6 @@ protected:
         VoiceDevices::setForTesting(nullptr);
         VoiceDevices::setEchoTestStarter(nullptr);
         SettingVoiceWidgetControllerBase::setPollInterval(500);
-        CallWindowManager::getInstance()->setCurrentCallActive(false);
     }
     void open()
     {

@@ -1,6 +1,7 @@
 // The placement and attention parts of the chat windows, offscreen: the
 // placement mixin, the attention flags, the registry's cascade over plain
 // windows and its attention stack over recording controllers.
+#include "calltesting.h"
 #include "testsupport.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/needingattentiondialogcontroller.h"
@@ -597,8 +598,8 @@ TEST(ChatToolbar, AReleaseOnALabelActsAsItsButtonAndAPressAloneDoesNothing)
     desktop_ui::ButtonChatWidget view;
     AliceSignedIn alice(true);
     desktop_ui::ButtonSimpleChatWidgetController toolbar(&view, partner("chat", 0x4c), nullptr);
-    QSignalSpy calls(desktop_ui::CallWindowManager::getInstance(),
-                     &desktop_ui::CallWindowManager::notifySingleCallStarted);
+    calls_testing::resetCallWorld();
+    QSignalSpy calls(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifySingleCallStarted);
     QSignalSpy shows(&toolbar, &desktop_ui::ButtonChatWidgetControllerBase::notifyShow);
     const QPointF at(2, 2);
     QMouseEvent press(QEvent::MouseButtonPress, at, view.lblShow->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
