@@ -648,7 +648,11 @@ std::shared_ptr<chatsessions::ChatRoomMember> GroupChatMemberListController::rem
     if (m_list && item) {
         // Taking the widget off the item deletes it later, and the row's
         // controller with it.
+        QWidget* widget = m_list->itemWidget(item);
         m_list->removeItemWidget(item);
+        // Out of sight at once, not only when the deferred delete runs.
+        if (widget)
+            widget->hide();
         delete m_list->takeItem(m_list->row(item));
     }
     return member;

@@ -82,6 +82,7 @@ class MemberList : public ::testing::Test
 protected:
     void SetUp() override
     {
+        qApp->setStyleSheet(QString());
         list = new QListWidget(&window);
         controller = new GroupChatMemberListController(list, &window);
         controller->setRoomJid(kRoom);
@@ -402,4 +403,5 @@ TEST_F(GroupWindow, Screenshot)
     EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("dave left the group chat.")));
     test_support::processEventsFor(300);
     ui_test::saveScreenshot(window, QStringLiteral("group-chat-window.png"));
+    qApp->setStyleSheet(QString());
 }
