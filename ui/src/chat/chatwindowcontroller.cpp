@@ -157,7 +157,7 @@ void ChatWindowController::ShowGroupChatDialog(std::shared_ptr<chatsessions::Cha
         LOG_ENTRY(ERROR) << "ChatWindowController::ShowGroupChatDialog() -> newchatsession cannot be null!!";
         return;
     }
-    onNewChatroomChatSession(session);
+    openRoomWindow(session, false);
 }
 
 void ChatWindowController::onNewChatroomChatSession(std::shared_ptr<chatsessions::ChatroomChatSession> session)
@@ -166,6 +166,13 @@ void ChatWindowController::onNewChatroomChatSession(std::shared_ptr<chatsessions
         LOG_ENTRY(ERROR) << "ChatWindowController::onNewChatroomChatSession() -> newchatsession cannot be null!!";
         return;
     }
+    // An invitation: the window waits for the user instead of taking the
+    // keyboard from what she is doing.
+    openRoomWindow(session, true);
+}
+
+void ChatWindowController::openRoomWindow(std::shared_ptr<chatsessions::ChatroomChatSession> session, bool invited)
+{
     QMutexLocker locker(&m_lock);
     const QString id = session->getId();
     GroupChatDialogController* controller = m_group.value(id);
@@ -180,7 +187,7 @@ void ChatWindowController::onNewChatroomChatSession(std::shared_ptr<chatsessions
     } else {
         controller->reStartChatroom(session);
     }
-    controller->ShowDialog(!session->isChatroomChatSession());
+    controller->ShowDialog(!invited && !session->isChatroomChatSession());
 }
 
 void ChatWindowController::showChatRoomDialog(const QString& roomJid)

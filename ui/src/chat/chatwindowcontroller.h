@@ -146,6 +146,7 @@ private:
     SimpleChatDialogController* createSimpleChat(std::shared_ptr<object_library::JabberId> jid, bool quietStart);
     void openSimpleChatWindow(SimpleChatDialogController* controller, bool activate);
     bool isSimpleChatInTabbedWindow(SimpleChatDialogController* controller);
+    void openRoomWindow(std::shared_ptr<chatsessions::ChatroomChatSession> session, bool invited);
     void insertNormalMessage(const std::shared_ptr<object_library::NormalMessageData>& message);
 
     QRecursiveMutex m_lock;

@@ -30,7 +30,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QProcess>
 
@@ -156,9 +158,11 @@ protected:
 
 TEST_P(GroupWindowsLive, AliceStartsAGroupChatWithBobAndCarol)
 {
-    ASSERT_TRUE(setPublicJids(GetParam()));
+    // The friendships first: a reload asked for while the fixture's server
+    // still starts can stop it.
     ASSERT_TRUE(befriend(QStringLiteral("bob")));
     ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ASSERT_TRUE(setPublicJids(GetParam()));
     RoomOccupant bob;
     RoomOccupant carol;
     ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
@@ -222,3 +226,51 @@ INSTANTIATE_TEST_SUITE_P(Prosody, GroupWindowsLive, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "PublicJids" : "JidsForModerators");
                          });
+
+TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNicknameAsText)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil([&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; },
+                                        10000));
+
+    const QString roomJid = QStringLiteral("bobsroom@") + peers::prosody().mucDomain;
+    const QString hostile = QStringLiteral("<b>x</b><img/src=x/onerror=alert(1)>");
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 %2").arg(roomJid, hostile)));
+    ASSERT_FALSE(carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", hostile}}).isEmpty());
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 15000));
+    test_support::processEventsFor(200);
+    EXPECT_FALSE(controller->wasShownWithFocus());
+    EXPECT_TRUE(controller->checkForAttention()) << "the invited room's window is flagged";
+    EXPECT_FALSE(window->isActiveWindow());
+
+    // Carol, no contact with a real address shown: her row offers the
+    // request; her nickname is text in the row.
+    std::shared_ptr<chatsessions::ChatRoomMember> carolMember;
+    for (const auto& m : controller->chatSession()->getParticipants())
+        if (m->getNickName() == hostile)
+            carolMember = m;
+    ASSERT_TRUE(carolMember);
+    auto* row = qobject_cast<desktop_ui::GroupChatUnknownMemberController*>(
+        controller->memberList()->row(desktop_ui::GroupChatMemberListController::memberKey(carolMember)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->rowWidget()->groupChatAddToRosterButton->isEnabled());
+    EXPECT_EQ(row->rowWidget()->nickname(), hostile);
+    EXPECT_EQ(row->rowWidget()->groupChatNickname->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 hi from carol").arg(roomJid)));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("hi from carol")));
+    EXPECT_TRUE(window->windowTitle().contains(hostile));
+}
