@@ -68,6 +68,9 @@ public:
 
     // The session's own answer; false without a session.
     bool isSimpleChatSession() const;
+    // Messages typed from now on go through this session (a room rejoined).
+    void setChatSession(std::shared_ptr<chatsessions::ChatSessionBase> session) { m_session = std::move(session); }
+    std::shared_ptr<chatsessions::ChatSessionBase> chatSession() const { return m_session; }
 
     // The ids of the video links of the transcript, in the order met.
     QList<QString>& getVideoHashes() { return m_videoHashes; }

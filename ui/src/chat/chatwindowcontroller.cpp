@@ -1,5 +1,7 @@
 #include "ui/chat/chatwindowcontroller.h"
 
+#include "chatsessions/chatroom.h"
+#include "chatsessions/chatroomchatsession.h"
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chatsessions/simplechatsession.h"
@@ -13,6 +15,8 @@
 #include "shared_holders/contactbase.h"
 #include "ui/chat/chattabbarcontroller.h"
 #include "ui/chat/chatwindowpersistencecontroller.h"
+#include "ui/chat/groupchatdialog.h"
+#include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/linux/simplechatdialog.h"
 #include "ui/chat/linux/simplechatdialogcontroller.h"
 #include "ui/linux/dock.h"
@@ -21,6 +25,7 @@
 #include "ui/shell/mainwindowcontroller.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QScreen>
 
@@ -38,6 +43,8 @@ ChatWindowController::ChatWindowController()
     auto* sessions = chatsessions::ChatSessionManager::getInstance();
     connect(sessions, &chatsessions::ChatSessionManager::notifyNewSimpleChatSession, this,
             &ChatWindowController::onNewSimpleChatSessionStarted);
+    connect(sessions, &chatsessions::ChatSessionManager::notifyNewChatroomChatSession, this,
+            &ChatWindowController::onNewChatroomChatSession);
     auto* messages = messaging::MessageManager::getInstance();
     connect(messages, &messaging::MessageManager::notifyMessageReceived, this,
             &ChatWindowController::onNormalMessageReceived);
@@ -118,6 +125,7 @@ QList<SimpleChatDialogController*> ChatWindowController::getSimpleChatController
 
 void ChatWindowController::ShowGroupChatDialog(QList<std::shared_ptr<shared::ContactBase>> contacts)
 {
+    QMutexLocker locker(&m_lock);
     if (contacts.isEmpty()) {
         LOG_ENTRY(ERROR) << "ChatWindowController::ShowGroupChatDialog() -> contacts list is empty!!";
         return;
@@ -128,6 +136,128 @@ void ChatWindowController::ShowGroupChatDialog(QList<std::shared_ptr<shared::Con
             jids << contact->getJabberId()->getBareJabberId();
     }
     Q_EMIT notifyGroupChatRequested(jids);
+    auto* window = new GroupChatDialog(nullptr);
+    auto* controller = new GroupChatDialogController(window, contacts);
+    if (!controller->chatSession()) {
+        // No room could be asked for: nothing to show.
+        window->deleteLater();
+        return;
+    }
+    const QString id = controller->getId();
+    m_group.insert(id, controller);
+    connect(controller, &GroupChatDialogControllerBase::notifyDestroyed, this,
+            &ChatWindowController::onGroupChatControllerDestroyed);
+    setPosition(controller, m_groupCascadeStart);
+    controller->ShowDialog(true);
+}
+
+void ChatWindowController::ShowGroupChatDialog(std::shared_ptr<chatsessions::ChatroomChatSession> session)
+{
+    if (!session) {
+        LOG_ENTRY(ERROR) << "ChatWindowController::ShowGroupChatDialog() -> newchatsession cannot be null!!";
+        return;
+    }
+    openRoomWindow(session, false);
+}
+
+void ChatWindowController::onNewChatroomChatSession(std::shared_ptr<chatsessions::ChatroomChatSession> session)
+{
+    if (!session) {
+        LOG_ENTRY(ERROR) << "ChatWindowController::onNewChatroomChatSession() -> newchatsession cannot be null!!";
+        return;
+    }
+    // An invitation: the window waits for the user instead of taking the
+    // keyboard from what she is doing.
+    openRoomWindow(session, true);
+}
+
+void ChatWindowController::openRoomWindow(std::shared_ptr<chatsessions::ChatroomChatSession> session, bool invited)
+{
+    QMutexLocker locker(&m_lock);
+    const QString id = session->getId();
+    GroupChatDialogController* controller = m_group.value(id);
+    if (!controller) {
+        auto* window = new GroupChatDialog(nullptr);
+        controller = new GroupChatDialogController(window, session);
+        m_group.insert(id, controller);
+        addChatDialogControllerToAttentionStack(controller);
+        connect(controller, &GroupChatDialogControllerBase::notifyDestroyed, this,
+                &ChatWindowController::onGroupChatControllerDestroyed);
+        setPosition(controller, m_groupCascadeStart);
+    } else {
+        controller->reStartChatroom(session);
+    }
+    controller->ShowDialog(!invited && !session->isChatroomChatSession());
+}
+
+void ChatWindowController::showChatRoomDialog(const QString& roomJid)
+{
+    if (roomJid.trimmed().isEmpty())
+        return;
+    auto room = std::make_shared<chatsessions::Chatroom>(std::make_shared<object_library::JabberId>(roomJid), true);
+    connect(room.get(), &chatsessions::Chatroom::notifyChatroomError, this, &ChatWindowController::onChatroomError);
+    connect(room.get(), &chatsessions::Chatroom::notifyChatroomReady, this, &ChatWindowController::onChatroomReady);
+    chatsessions::ChatSessionManager::getInstance()->startChatroomChatSession(room, QString());
+}
+
+void ChatWindowController::onChatroomReady(QString chatroomId)
+{
+    auto session = chatsessions::ChatSessionManager::getInstance()->getChatroomChatSession(
+        std::make_shared<object_library::JabberId>(chatroomId));
+    if (session)
+        ShowGroupChatDialog(session);
+}
+
+void ChatWindowController::onChatroomError(QString chatroomId, error_codes::ChatRoomError error)
+{
+    chatsessions::ChatSessionManager::getInstance()->removeGroupChatSession(chatroomId);
+    const char* text = "An unidentified error occurred";
+    switch (error) {
+    case error_codes::ROOM_FULL_ERROR:
+        text = "The maximum number of participants has been reached. Please try again later";
+        break;
+    case error_codes::ROOM_PASSWORD_REQUIRED_ERROR:
+        text = "Password is required";
+        break;
+    case error_codes::ROOM_NOT_FOUND_ERROR:
+        text = "This chatroom does not exist anymore";
+        break;
+    case error_codes::ROOM_RESERVED_NICKNAME_ERROR:
+        text = "A reserved chatroom ID needs to be used";
+        break;
+    case error_codes::ROOM_ALREADY_CREATED_ERROR:
+        text = "You already created a chatroom with this name";
+        break;
+    default:
+        break;
+    }
+    // Shown without waiting on it: the room's own signal is on the stack.
+    auto* box = new QMessageBox(QMessageBox::Information,
+                                QCoreApplication::translate("GroupChatDialogClass", "Error"),
+                                QCoreApplication::translate("GroupChatDialogClass", text), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("groupChatErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose, true);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void ChatWindowController::onGroupChatControllerDestroyed(QString id)
+{
+    GroupChatDialogController* controller = m_group.take(id);
+    if (!controller)
+        return;
+    m_slots.removeAll(static_cast<PositionDialog*>(controller));
+    m_attention.removeAll(static_cast<NeedingAttentionDialogController*>(controller));
+}
+
+GroupChatDialogController* ChatWindowController::groupChatController(const QString& roomId) const
+{
+    return m_group.value(roomId);
+}
+
+QList<GroupChatDialogController*> ChatWindowController::getGroupChatControllers() const
+{
+    return m_group.values();
 }
 
 void ChatWindowController::onNewSimpleChatSessionStarted(std::shared_ptr<chatsessions::SimpleChatSession> session)
@@ -421,8 +551,14 @@ void ChatWindowController::onSessionEnded(error_codes::SessionEndedCause cause)
 void ChatWindowController::closeAllChats()
 {
     QMutexLocker locker(&m_lock);
+    const QMap<QString, GroupChatDialogController*> rooms = m_group;
+    for (GroupChatDialogController* controller : rooms) {
+        if (controller)
+            controller->closeDialog();
+    }
     if (m_tabs)
         m_tabs->closeAllTabWindows();
+    m_group.clear();
     m_attention.clear();
     const QMap<QString, SimpleChatDialogController*> chats = m_simple;
     m_simple.clear();

@@ -10,8 +10,9 @@
 // controller and reopens the chats saved at the end of the last session;
 // at the end it saves the open chats (unless the user signed out), then
 // closes and forgets every chat window.
-//
-// Group chats are still only recorded (notifyGroupChatRequested).
+// Group chats: one window per room, made from chosen contacts or for a
+// room session the user was brought into; a group window ends its own life
+// and is forgotten when it reports notifyDestroyed.
 #pragma once
 
 #include "ui/shell/signinstackcontrollerbase.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 namespace chatsessions {
+class ChatroomChatSession;
 class SimpleChatSession;
 }
 namespace filestore_manager {
@@ -43,6 +45,7 @@ class ContactBase;
 namespace desktop_ui {
 
 class ChatTabbarController;
+class GroupChatDialogController;
 class NeedingAttentionDialogController;
 class PositionDialog;
 class SimpleChatDialogController;
@@ -68,6 +71,14 @@ public:
 
     // A group chat with the contacts invited.
     void ShowGroupChatDialog(QList<std::shared_ptr<shared::ContactBase>> contacts);
+    // Opens the window of a room session, or brings the room's window back
+    // to life with it.
+    void ShowGroupChatDialog(std::shared_ptr<chatsessions::ChatroomChatSession> session);
+    // Joins a named room; its window opens when the room is ready.
+    void showChatRoomDialog(const QString& roomJid);
+    // The window of a room, or none; every open room window.
+    GroupChatDialogController* groupChatController(const QString& roomId) const;
+    QList<GroupChatDialogController*> getGroupChatControllers() const;
 
     // Puts the file-store notice into the sender's open chat; true when
     // the user sees it there.
@@ -123,6 +134,10 @@ protected Q_SLOTS:
     void onAnnouncementMessageReceived(std::shared_ptr<object_library::NormalMessageData> message);
     void onSimpleChatWindowClosing(desktop_ui::SimpleChatDialogControllerBase* controller);
     void onFileDropped(QString data, QString filename);
+    void onNewChatroomChatSession(std::shared_ptr<chatsessions::ChatroomChatSession> session);
+    void onChatroomReady(QString chatroomId);
+    void onChatroomError(QString chatroomId, error_codes::ChatRoomError error);
+    void onGroupChatControllerDestroyed(QString id);
 
 private:
     ChatWindowController();
@@ -131,6 +146,7 @@ private:
     SimpleChatDialogController* createSimpleChat(std::shared_ptr<object_library::JabberId> jid, bool quietStart);
     void openSimpleChatWindow(SimpleChatDialogController* controller, bool activate);
     bool isSimpleChatInTabbedWindow(SimpleChatDialogController* controller);
+    void openRoomWindow(std::shared_ptr<chatsessions::ChatroomChatSession> session, bool invited);
     void insertNormalMessage(const std::shared_ptr<object_library::NormalMessageData>& message);
 
     QRecursiveMutex m_lock;
@@ -138,6 +154,7 @@ private:
     QPoint m_groupCascadeStart{200, 360};
     bool m_savePending = true;
     QMap<QString, SimpleChatDialogController*> m_simple;
+    QMap<QString, GroupChatDialogController*> m_group;
     QList<PositionDialog*> m_slots;
     QVector<NeedingAttentionDialogController*> m_attention;
     std::shared_ptr<ChatTabbarController> m_tabs;

@@ -1,0 +1,276 @@
+// Group chat windows against the fixture's Prosody: alice is this client,
+// signed in through the login sequence with the chat-window registry made
+// before her first sign-in; bob and carol are slixmpp occupants
+// (chat/chatsessions/tests/live/room-peer.py) that join the rooms they are
+// invited to. Rooms show real addresses to moderators only (Prosody's
+// default) or to everybody.
+#include "messaginglive.h"
+#include "transcripttesting.h"
+#include "uitestsupport.h"
+
+#include "account_manager/accountmanager.h"
+#include "account_manager/requesttimeout.h"
+#include "chatsessions/chatroomchatsession.h"
+#include "chatsessions/chatroommanager.h"
+#include "chatsessions/chatroommember.h"
+#include "chatsessions/chatsessionmanager.h"
+#include "object_library/availabilitydata.h"
+#include "roster/contact.h"
+#include "roster/rostermanager.h"
+#include "ui/chat/chatdialogmessagewidget.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/chat/groupchatdialog.h"
+#include "ui/chat/groupchatmemberlist.h"
+#include "ui/chat/linux/groupchatdialogcontroller.h"
+#include "ui/chat/sendmessagetextedit.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QTest>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QPointer>
+#include <QProcess>
+
+using desktop_ui::ChatWindowController;
+using desktop_ui::GroupChatDialog;
+using desktop_ui::GroupChatDialogController;
+using messaging_live::jid;
+
+namespace {
+
+ChatWindowController* chats()
+{
+    return ChatWindowController::getInstance();
+}
+
+// A slixmpp occupant, driven line by line; its room events read back.
+class RoomOccupant
+{
+public:
+    bool start(const QString& user)
+    {
+        m_peer.start(QStringLiteral("/usr/bin/python3"),
+                     {test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/room-peer.py"),
+                      peers::prosody().envFile, QStringLiteral("serve"), user, QStringLiteral("autojoin")});
+        return test_support::waitUntil([&] { return read().contains("READY\n"); }, 20000);
+    }
+    bool command(const QString& line)
+    {
+        m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
+        return test_support::waitUntil([&] { return read().contains(("DONE " + line).toUtf8()); }, 20000);
+    }
+    QJsonObject waitFor(const QJsonObject& fields, int timeoutMs = 15000)
+    {
+        QJsonObject found;
+        test_support::waitUntil(
+            [&] {
+                read();
+                for (const QByteArray& line : m_all.split('\n')) {
+                    const QJsonObject event = QJsonDocument::fromJson(line).object();
+                    bool matches = !event.isEmpty();
+                    for (auto it = fields.begin(); matches && it != fields.end(); ++it)
+                        matches = event.value(it.key()) == it.value();
+                    if (matches) {
+                        found = event;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+    QByteArray read()
+    {
+        m_all += m_peer.output();
+        return m_all;
+    }
+
+private:
+    peers::ScriptedPeer m_peer;
+    QByteArray m_all;
+};
+
+bool setPublicJids(bool value)
+{
+    QProcess process;
+    process.start(QStringLiteral("bash"), {peers::scriptsDir() + QStringLiteral("/prosody-fixture.sh"),
+                                           QStringLiteral("muc-public-jids"),
+                                           QFileInfo(peers::prosody().envFile).absolutePath(),
+                                           value ? QStringLiteral("true") : QStringLiteral("false")});
+    return process.waitForFinished(40000) && process.exitCode() == 0;
+}
+
+::testing::AssertionResult befriend(const QString& user)
+{
+    messaging_live::UserPeer peer;
+    if (!peer.start(user, {QStringLiteral("--befriend"), QStringLiteral("alice")}))
+        return ::testing::AssertionFailure() << user.toStdString() << " was not befriended";
+    return ::testing::AssertionSuccess();
+}
+
+QStringList transcriptEntries(GroupChatDialog* window)
+{
+    QStringList texts;
+    for (const QVariant& e : transcript_test::elements(*window->chatDialogMessageWidget->webChatTranscript,
+                                                       QStringLiteral("body > div")))
+        texts << transcript_test::textOf(e).simplified();
+    return texts;
+}
+
+bool transcriptHas(GroupChatDialog* window, const QString& text)
+{
+    return test_support::waitUntil([&] { return transcriptEntries(window).join('\n').contains(text); }, 15000);
+}
+
+class GroupWindowsLive : public messaging_live::MessagingLive, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        MessagingLive::SetUp();
+        account_manager::AccountManager::registerLoginSteps();
+        account_manager::RequestTimeout::set(3000);
+        chatsessions::ChatSessionManager::registerLoginStep();
+        chatsessions::ChatroomManager::registerLoginStep();
+        chats();
+        GroupChatDialogController::setSetUpDelays(0, 0);
+    }
+    void TearDown() override
+    {
+        MessagingLive::TearDown();
+        account_manager::RequestTimeout::set(0);
+        GroupChatDialogController::setSetUpDelays(500, 20);
+        setPublicJids(false);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+TEST_P(GroupWindowsLive, AliceStartsAGroupChatWithBobAndCarol)
+{
+    // The friendships first: a reload asked for while the fixture's server
+    // still starts can stop it.
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    ASSERT_TRUE(setPublicJids(GetParam()));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    auto* roster = roster::RosterManager::getInstance();
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            auto b = roster->getContact(jid("bob"));
+            auto c = roster->getContact(jid("carol"));
+            // Offline contacts are not invited.
+            return b && c && b->getShowValue() != object_library::STATUS_OFFLINE
+                && c->getShowValue() != object_library::STATUS_OFFLINE;
+        },
+        15000));
+
+    chats()->ShowGroupChatDialog({roster->getContact(jid("bob")), roster->getContact(jid("carol"))});
+    ASSERT_EQ(chats()->getGroupChatControllers().size(), 1);
+    GroupChatDialogController* controller = chats()->getGroupChatControllers().first();
+    QPointer<GroupChatDialog> window = controller->window();
+    const QString roomJid = controller->getId();
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 20000))
+        << bob.read().toStdString();
+    const auto present = controller->chatSession()->getParticipants();
+    ASSERT_EQ(present.size(), 2);
+    EXPECT_EQ(window->windowTitle(),
+              present.at(0)->getNickName() + " - " + present.at(1)->getNickName() + " - Groupchat");
+    for (const auto& m : present)
+        EXPECT_TRUE(transcriptHas(window, m->getNickName() + QStringLiteral(" joined the group chat.")));
+    EXPECT_TRUE(window->chatDialogMessageWidget->txtSendMessage->isEnabled());
+    EXPECT_TRUE(window->participantDockWidget->isVisible());
+
+    // A line typed in the window reaches both occupants.
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    input->setPlainText(QStringLiteral("hello room"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "hello room"}}).isEmpty());
+    EXPECT_FALSE(carol.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "hello room"}}).isEmpty());
+
+    // Carol leaves, then bob: the last leaving disables the input.
+    ASSERT_TRUE(carol.command(QStringLiteral("leave %1 carol").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("left the group chat.")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 10000));
+    EXPECT_TRUE(input->isEnabled());
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 10000));
+
+    // Closing the window leaves the room: the occupants see alice go.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(chats()->getGroupChatControllers().isEmpty());
+    EXPECT_FALSE(
+        bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "alice"}, {"type", "unavailable"}}).isEmpty())
+        << bob.read().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Prosody, GroupWindowsLive, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "PublicJids" : "JidsForModerators");
+                         });
+
+TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNicknameAsText)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil([&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; },
+                                        10000));
+
+    const QString roomJid = QStringLiteral("bobsroom@") + peers::prosody().mucDomain;
+    const QString hostile = QStringLiteral("<b>x</b><img/src=x/onerror=alert(1)>");
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 %2").arg(roomJid, hostile)));
+    ASSERT_FALSE(carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", hostile}}).isEmpty());
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 15000));
+    test_support::processEventsFor(200);
+    EXPECT_FALSE(controller->wasShownWithFocus());
+    EXPECT_TRUE(controller->checkForAttention()) << "the invited room's window is flagged";
+    EXPECT_FALSE(window->isActiveWindow());
+
+    // Carol, no contact with a real address shown: her row offers the
+    // request; her nickname is text in the row.
+    std::shared_ptr<chatsessions::ChatRoomMember> carolMember;
+    for (const auto& m : controller->chatSession()->getParticipants())
+        if (m->getNickName() == hostile)
+            carolMember = m;
+    ASSERT_TRUE(carolMember);
+    auto* row = qobject_cast<desktop_ui::GroupChatUnknownMemberController*>(
+        controller->memberList()->row(desktop_ui::GroupChatMemberListController::memberKey(carolMember)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->rowWidget()->groupChatAddToRosterButton->isEnabled());
+    EXPECT_EQ(row->rowWidget()->nickname(), hostile);
+    EXPECT_EQ(row->rowWidget()->groupChatNickname->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 hi from carol").arg(roomJid)));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("hi from carol")));
+    EXPECT_TRUE(window->windowTitle().contains(hostile));
+}

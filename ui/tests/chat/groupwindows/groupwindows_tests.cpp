@@ -1,0 +1,407 @@
+// The group chat windows offscreen, over room sessions that send nothing:
+// the member list's order, keys, selection look and roster-driven rows; the
+// add-to-contacts button and dialogs with hostile nicknames; the window's
+// dock toggle, typing line, tray badge, restart and sign-out. The window's
+// screenshot (a contact row, a stranger's row, join and leave lines and a
+// hostile nickname) is left in the build folder's artifacts/.
+#include "transcripttesting.h"
+#include "uitestsupport.h"
+
+#include "chatsessions/chatroom.h"
+#include "chatsessions/chatroomchatsession.h"
+#include "chatsessions/chatroommember.h"
+#include "object_library/jabberid.h"
+#include "ui/chat/buttongroupchatwidgetcontroller.h"
+#include "ui/chat/chatdialogmessagewidget.h"
+#include "ui/chat/chatdialogmessagewidgetcontroller.h"
+#include "ui/chat/chatwindowcontroller.h"
+#include "ui/chat/groupchataddcontactdialog.h"
+#include "ui/chat/groupchatdialog.h"
+#include "ui/chat/groupchatmemberlist.h"
+#include "ui/chat/linux/groupchatdialogcontroller.h"
+#include "ui/chat/sendmessagetextedit.h"
+#include "ui/linux/dock.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace desktop_ui;
+using chatsessions::ChatRoomMember;
+using transcript_test::member;
+
+namespace {
+
+const QString kRoom = QStringLiteral("talk@conference.velmora.test");
+const QString kHostile = QStringLiteral("<b>x</b><img src=x onerror=alert(1)>");
+
+std::shared_ptr<chatsessions::ChatroomChatSession> quietRoom(const QString& roomJid = kRoom, bool named = false)
+{
+    return std::make_shared<chatsessions::ChatroomChatSession>(
+        std::make_shared<chatsessions::Chatroom>(std::make_shared<object_library::JabberId>(roomJid), named));
+}
+
+// The nicknames of the list's rows, top to bottom.
+QStringList rowNames(QListWidget& list)
+{
+    QStringList names;
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* w = list.itemWidget(list.item(i));
+        if (auto* contact = qobject_cast<GroupChatContactWidget*>(w))
+            names << contact->nickname();
+        else if (auto* stranger = qobject_cast<GroupChatUnknownMemberWidget*>(w))
+            names << stranger->nickname();
+        else
+            names << QString();
+    }
+    return names;
+}
+
+bool isSelected(GroupChatItemController* row)
+{
+    auto* stranger = qobject_cast<GroupChatUnknownMemberWidget*>(row ? row->getWidget() : nullptr);
+    return stranger && stranger->groupChatOutterFrame->property("selected").toBool();
+}
+
+bool isSelectedInactive(GroupChatItemController* row)
+{
+    auto* stranger = qobject_cast<GroupChatUnknownMemberWidget*>(row ? row->getWidget() : nullptr);
+    return stranger && stranger->groupChatOutterFrame->property("selectedInactive").toBool();
+}
+
+class MemberList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setStyleSheet(QString());
+        list = new QListWidget(&window);
+        controller = new GroupChatMemberListController(list, &window);
+        controller->setRoomJid(kRoom);
+    }
+    std::shared_ptr<ChatRoomMember> occupant(const QString& nick) { return member(kRoom + '/' + nick, nick); }
+
+    QWidget window;
+    QListWidget* list = nullptr;
+    GroupChatMemberListController* controller = nullptr;
+};
+
+} // namespace
+
+TEST_F(MemberList, RowsGoBeforeTheFirstAndTheLastAddedIsSelected)
+{
+    const auto a = occupant("A"), b = occupant("B"), c = occupant("C"), d = occupant("D");
+    for (const auto& m : {a, b, c, d})
+        controller->addMember(m);
+    EXPECT_EQ(rowNames(*list), QStringList({"B", "C", "D", "A"}));
+    EXPECT_EQ(controller->selectedRow(), controller->row(kRoom + "/D"));
+    EXPECT_TRUE(isSelected(controller->row(kRoom + "/D")));
+    EXPECT_FALSE(isSelected(controller->row(kRoom + "/C")));
+
+    // Two occupants share the room's bare address: each keeps its own row,
+    // and a member announced again keeps one.
+    controller->addMember(c);
+    EXPECT_EQ(controller->rowCount(), 4);
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(rowNames(*list).count("C"), 1);
+
+    // Removing: nobody's row is false; the selected row leaves no selection;
+    // another row leaves the selection alone.
+    EXPECT_FALSE(controller->removeMember(occupant("Z")));
+    controller->onGroupMemberClicked(controller->row(kRoom + "/B"));
+    EXPECT_TRUE(controller->removeMember(a));
+    EXPECT_EQ(controller->selectedRow(), controller->row(kRoom + "/B"));
+    EXPECT_TRUE(controller->removeMember(b));
+    EXPECT_EQ(controller->selectedRow(), nullptr);
+    EXPECT_EQ(list->count(), 2);
+}
+
+TEST_F(MemberList, PressAndWindowActivationMoveTheSelectionLook)
+{
+    controller->addMember(occupant("A"));
+    controller->addMember(occupant("B"));
+    auto* first = controller->row(kRoom + "/A");
+    auto* second = controller->row(kRoom + "/B");
+    ASSERT_TRUE(isSelected(second));
+    window.resize(300, 200);
+    window.show();
+    auto* frame = qobject_cast<GroupChatUnknownMemberWidget*>(first->getWidget())->groupChatOutterFrame;
+    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(isSelected(first));
+    EXPECT_FALSE(isSelected(second));
+    EXPECT_FALSE(isSelectedInactive(second));
+
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(list, &deactivate);
+    EXPECT_TRUE(isSelectedInactive(first));
+    EXPECT_FALSE(isSelectedInactive(second));
+}
+
+struct AddButtonCase {
+    const char* name;
+    QString memberJid;
+    bool active;
+};
+
+class AddToContacts : public MemberList, public ::testing::WithParamInterface<AddButtonCase>
+{
+};
+
+TEST_P(AddToContacts, OnlyARealAddressCanBeAsked)
+{
+    const auto m = member(GetParam().memberJid, kHostile);
+    controller->addMember(m);
+    auto* row = qobject_cast<GroupChatUnknownMemberController*>(controller->row(GetParam().memberJid));
+    ASSERT_NE(row, nullptr);
+    QPushButton* button = row->rowWidget()->groupChatAddToRosterButton;
+    EXPECT_EQ(button->text(), QStringLiteral("ADD TO CONTACTS"));
+    EXPECT_EQ(button->isEnabled(), GetParam().active);
+    EXPECT_GE(button->maximumWidth(), 97);
+    EXPECT_EQ(button->maximumHeight(), 14);
+    // The nickname is text.
+    EXPECT_EQ(row->rowWidget()->groupChatNickname->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->rowWidget()->nickname(), kHostile);
+
+    QSignalSpy asked(row, &GroupChatUnknownMemberController::addUnknownMemberToRoster);
+    row->onAddToRoster();
+    EXPECT_EQ(asked.count(), GetParam().active ? 1 : 0);
+    if (GetParam().active)
+        EXPECT_EQ(asked.at(0).at(0).toString(), object_library::JabberId(GetParam().memberJid).getBareJabberId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, AddToContacts,
+                         ::testing::Values(AddButtonCase{"OccupantAddressOnly", kRoom + "/carol", false},
+                                           AddButtonCase{"RealAddress", "carol@velmora.test/pc", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddContactDialog, QuestionAndNoticeShowTheNicknameAsText)
+{
+    QWidget parent;
+    auto* question = new GroupChatAddContactDialog(&parent);
+    GroupChatAddContactDialogController asking(question, GroupChatAddContactDialogController::Confirmation,
+                                               "carol@velmora.test", kHostile);
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Connect"));
+    EXPECT_EQ(question->objectName(), QStringLiteral("groupChatConfirmationDialog"));
+    EXPECT_EQ(question->groupChatDialogTopLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(question->groupChatDialogTopLabel->text(), "Add " + kHostile + " to your contact list?");
+    EXPECT_EQ(question->groupChatDialogBottomLabel->text(),
+              kHostile + " must approve your request before you are connected");
+    EXPECT_EQ(question->groupChatDialogOkButton->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(question->groupChatDialogCancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(question->groupChatDialogAddButton->isHidden());
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+
+    QSignalSpy cancelled(&asking, &GroupChatAddContactDialogController::memberAdditionCanceled);
+    QSignalSpy confirmed(&asking, &GroupChatAddContactDialogController::memberAdditionConfirmed);
+    question->show();
+    QTest::mouseClick(question->groupChatDialogCancelButton, Qt::LeftButton);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(confirmed.count(), 0);
+    EXPECT_FALSE(question->isVisible());
+
+    auto* notice = new GroupChatAddContactDialog(&parent);
+    GroupChatAddContactDialogController telling(notice, GroupChatAddContactDialogController::NotifyRequestSent,
+                                                "carol@velmora.test", kHostile);
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Contact added"));
+    EXPECT_EQ(notice->groupChatDialogTopLabel->text(), kHostile + " was added to your contact list");
+    EXPECT_EQ(notice->groupChatDialogBottomLabel->text(),
+              QStringLiteral("A message was sent to this contact asking to connect"));
+    EXPECT_TRUE(notice->groupChatDialogCancelButton->isHidden());
+}
+
+namespace {
+
+class GroupWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GroupChatDialogController::setSetUpDelays(0, 0);
+        badge = MacDockHelper::getInstance()->notificationCount();
+    }
+    void TearDown() override
+    {
+        GroupChatDialogController::setSetUpDelays(500, 20);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    GroupChatDialogController* open(const std::shared_ptr<chatsessions::ChatroomChatSession>& room)
+    {
+        auto* window = new GroupChatDialog(nullptr);
+        auto* controller = new GroupChatDialogController(window, room);
+        test_support::processEventsFor(50);
+        return controller;
+    }
+    int badgeGrowth() const { return MacDockHelper::getInstance()->notificationCount() - badge; }
+
+    int badge = 0;
+};
+
+} // namespace
+
+TEST_F(GroupWindow, TheDockToggleHidesAndShowsTheMemberList)
+{
+    auto* controller = open(quietRoom());
+    GroupChatDialog* window = controller->window();
+    window->show();
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->participantDockWidget->isVisible(); }));
+    EXPECT_EQ(window->dockWidgetArea(window->participantDockWidget), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(window->participantDockWidget->features(), QDockWidget::NoDockWidgetFeatures);
+    QPushButton* button = controller->toolbarController()->showButton();
+    QLabel* label = controller->toolbarController()->showLabel();
+    button->click();
+    EXPECT_FALSE(window->participantDockWidget->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Show"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Show Drawer"));
+    EXPECT_TRUE(button->property("hide").toBool());
+    button->click();
+    EXPECT_TRUE(window->participantDockWidget->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Hide"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Hide Drawer"));
+    EXPECT_FALSE(button->property("hide").toBool());
+}
+
+struct TypingCase {
+    int length;
+    QString shown;
+};
+
+class GroupTyping : public GroupWindow, public ::testing::WithParamInterface<TypingCase>
+{
+};
+
+TEST_P(GroupTyping, LongNamesAreCutToSixtyCharacters)
+{
+    auto* controller = open(quietRoom());
+    controller->onTyping(QString(GetParam().length, QLatin1Char('n')));
+    EXPECT_EQ(controller->window()->statusbar->currentMessage(), GetParam().shown + QStringLiteral(" is typing..."));
+    controller->onTyping(QString());
+    EXPECT_TRUE(controller->window()->statusbar->currentMessage().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, GroupTyping,
+                         ::testing::Values(TypingCase{60, QString(60, 'n')},
+                                           TypingCase{61, QString(57, 'n') + QStringLiteral("...")}));
+
+struct ElisionCase {
+    int length;
+    QString shown;
+};
+
+class JoinLineNames : public ::testing::TestWithParam<ElisionCase>
+{
+};
+
+TEST_P(JoinLineNames, AreCutToTwentySevenCharacters)
+{
+    EXPECT_EQ(GroupChatDialogControllerBase::elideNickname(QString(GetParam().length, 'm')), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, JoinLineNames,
+                         ::testing::Values(ElisionCase{27, QString(27, 'm')},
+                                           ElisionCase{28, QString(24, 'm') + QStringLiteral("...")}));
+
+TEST_F(GroupWindow, EachWindowNeedingAttentionHoldsOneBadgeCountUntilFocusedOrClosed)
+{
+    auto* first = open(quietRoom(QStringLiteral("one@conference.velmora.test")));
+    auto* second = open(quietRoom(QStringLiteral("two@conference.velmora.test")));
+    first->showWindowNotification();
+    first->showWindowNotification();
+    second->showWindowNotification();
+    EXPECT_EQ(badgeGrowth(), 2);
+    first->onChatWindowFocused();
+    first->onChatWindowFocused();
+    EXPECT_EQ(badgeGrowth(), 1);
+    QPointer<GroupChatDialog> window = second->window();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(badgeGrowth(), 0);
+}
+
+TEST_F(GroupWindow, AnInvitedRoomStaysUnactivatedAndFlagged)
+{
+    QWidget other;
+    other.setObjectName(QStringLiteral("elsewhere"));
+    other.show();
+    other.activateWindow();
+    auto* controller = open(quietRoom());
+    controller->ShowDialog(false);
+    controller->initDockWidget();
+    test_support::processEventsFor(100);
+    EXPECT_FALSE(controller->wasShownWithFocus());
+    EXPECT_TRUE(controller->isNeedsAttention());
+    EXPECT_FALSE(controller->window()->isActiveWindow());
+}
+
+TEST_F(GroupWindow, ARestartSendsThroughTheNewSession)
+{
+    auto* controller = open(quietRoom());
+    auto second = quietRoom();
+    controller->onEndChatSession();
+    EXPECT_FALSE(controller->window()->chatDialogMessageWidget->txtSendMessage->isEnabled());
+    controller->reStartChatroom(second);
+    EXPECT_EQ(controller->chatSession(), second);
+    EXPECT_EQ(controller->transcript()->chatSession(), second);
+    EXPECT_TRUE(controller->window()->chatDialogMessageWidget->txtSendMessage->isEnabled());
+}
+
+TEST_F(GroupWindow, SignOutReleasesTheWindowAfterTheSlotReturns)
+{
+    auto* controller = open(quietRoom());
+    QPointer<GroupChatDialog> window = controller->window();
+    QSignalSpy gone(controller, &GroupChatDialogControllerBase::notifyDestroyed);
+    controller->onSessionEnded(error_codes::SIGNED_OUT);
+    EXPECT_FALSE(window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(gone.count(), 1);
+}
+
+TEST_F(GroupWindow, Screenshot)
+{
+    qApp->setStyleSheet(ui_test::shippedStyleSheet());
+    auto* controller = open(quietRoom());
+    GroupChatDialog* window = controller->window();
+    window->resize(760, 480);
+    window->show();
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    const auto bob = member(QStringLiteral("bob@velmora.test/pc"), QStringLiteral("bob"));
+    const auto dave = member(kRoom + QStringLiteral("/dave"), QStringLiteral("dave"));
+    const auto hostile = member(QStringLiteral("carol@velmora.test/pc"), kHostile);
+    controller->onContactAdded(bob);
+    controller->onContactAdded(dave);
+    controller->onContactAdded(hostile);
+    controller->onContactLeave(dave);
+    controller->transcript()->messageReceived(QStringLiteral("hello room"), QDateTime::currentDateTime(), hostile);
+    // A contact's row as the roster would make it.
+    auto* contactRow = new GroupChatMemberItemController(bob, controller->memberList());
+    controller->memberList()->removeMember(bob);
+    window->groupChatContactList->insertItem(0, contactRow->getWidgetItem());
+    contactRow->getWidgetItem()->setData(Qt::SizeHintRole, contactRow->getWidget()->sizeHint());
+    window->groupChatContactList->setItemWidget(contactRow->getWidgetItem(), contactRow->getWidget());
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->participantDockWidget->isVisible(); }));
+    ASSERT_TRUE(transcript_test::settle(*window->chatDialogMessageWidget->webChatTranscript));
+    const QStringList lines = [&] {
+        QStringList texts;
+        for (const QVariant& e : transcript_test::elements(*window->chatDialogMessageWidget->webChatTranscript,
+                                                           QStringLiteral("body > div")))
+            texts << transcript_test::textOf(e).simplified();
+        return texts;
+    }();
+    EXPECT_TRUE(lines.join('\n').contains(GroupChatDialogControllerBase::elideNickname(kHostile) + " joined the group chat."))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("dave left the group chat.")));
+    test_support::processEventsFor(300);
+    ui_test::saveScreenshot(window, QStringLiteral("group-chat-window.png"));
+    qApp->setStyleSheet(QString());
+}
