@@ -5,11 +5,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace desktop_ui {
 
@@ -19,41 +16,26 @@ ButtonGroupChatWidgetController::ButtonGroupChatWidgetController(ButtonChatWidge
 {
     if (!m_view)
         return;
-    for (QToolButton* button : {m_view->btnCall, m_view->btnSend, m_view->btnAdd, m_view->btnChatTools}) {
+    // The one-to-one buttons and their labels stay hidden in a room; the
+    // member list's toggle is the view's own.
+    for (QPushButton* button : {m_view->btnCall, m_view->btnSend, m_view->btnAdd, m_view->btnChatTools}) {
         if (button)
             button->hide();
     }
-    for (QLabel* label : m_view->findChildren<QLabel*>()) {
-        if (label->objectName().startsWith(QLatin1String("lbl")))
+    for (QLabel* label : {m_view->lblCall, m_view->lblSend, m_view->lblAdd, m_view->lblChatTools}) {
+        if (label)
             label->hide();
     }
-    auto* cell = new QWidget(m_view);
-    cell->setObjectName(QStringLiteral("showCell"));
-    auto* grid = new QGridLayout(cell);
-    grid->setObjectName(QStringLiteral("gridLayout"));
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(0);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_btnShow = new QPushButton(cell);
-    m_btnShow->setObjectName(QStringLiteral("btnShow"));
-    m_btnShow->setFlat(true);
-    m_btnShow->setFixedSize(42, 32);
-    m_btnShow->setIconSize(QSize(42, 32));
+    m_btnShow = m_view->btnShow;
+    m_lblShow = m_view->lblShow;
+    if (!m_btnShow || !m_lblShow)
+        return;
     m_btnShow->setCheckable(true);
     m_btnShow->setProperty("hide", true);
     m_btnShow->setToolTip(QCoreApplication::translate("ButtonChatWidgetClass", "Hide"));
-    grid->addWidget(m_btnShow, 0, 0, Qt::AlignHCenter);
-    m_lblShow = new QLabel(cell);
-    m_lblShow->setObjectName(QStringLiteral("lblShow"));
-    QFont font = m_lblShow->font();
-    font.setPointSize(12);
-    m_lblShow->setFont(font);
-    m_lblShow->setCursor(Qt::ArrowCursor);
-    m_lblShow->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_lblShow->setText(QCoreApplication::translate("ButtonChatWidgetClass", "Hide"));
-    grid->addWidget(m_lblShow, 1, 0);
-    if (m_view->horizontalLayout)
-        m_view->horizontalLayout->insertWidget(0, cell);
+    m_btnShow->show();
+    m_lblShow->show();
     connect(m_btnShow, &QPushButton::toggled, this, &ButtonGroupChatWidgetController::onShow);
     m_lblShow->installEventFilter(this);
     if (m_session)

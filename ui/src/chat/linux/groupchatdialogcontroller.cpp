@@ -1,5 +1,6 @@
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 
+#include "chatsessions/chatroomchatsession.h"
 #include "logging/logmanager.h"
 #include "ui/chat/buttonchatwidget.h"
 #include "ui/chat/buttongroupchatwidgetcontroller.h"
