@@ -1,9 +1,10 @@
 // Two velmora-callpeer processes signed in at the fixture's Prosody: alice
 // calls bob, bob accepts, each microphone plays a tone of its own, alice
 // sends a DTMF key and hangs up after 5 s; each far end recorded the other's
-// tone.
+// tone, and bob the key.
 #include "jinglepeer.h"
 #include "testsupport.h"
+#include "voice/wavfile.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -56,6 +59,45 @@ ToneStat statOf(const QString& file, const QString& from = QStringLiteral("0.2")
     stat.frequency = frequency.captured(1).toDouble();
     stat.rms = rms.captured(1).toDouble();
     return stat;
+}
+
+// Relative power of one frequency in `count` samples of an 8 kHz recording.
+double goertzel(const std::vector<int16_t>& s, size_t from, size_t count, double frequency)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / 8000.0);
+    double q1 = 0, q2 = 0;
+    for (size_t i = from; i < from + count && i < s.size(); ++i) {
+        const double q0 = coefficient * q1 - q2 + s[i] / 32768.0;
+        q2 = q1;
+        q1 = q0;
+    }
+    return (q1 * q1 + q2 * q2 - q1 * q2 * coefficient) / double(count * count);
+}
+
+// The key "5" (770 and 1336 Hz) in the recording: in its loudest 50 ms
+// window both of its frequencies stand well above the other six of the
+// keypad, and the tone is loud enough to be heard.
+void expectKeyFiveIn(const QString& file)
+{
+    const auto samples = voice::readWavMono8k(file);
+    ASSERT_TRUE(samples.has_value()) << file.toStdString();
+    constexpr size_t window = 400;
+    size_t best = 0;
+    double bestPower = 0;
+    for (size_t from = 0; from + window < samples->size(); from += 80) {
+        const double p = goertzel(*samples, from, window, 770) + goertzel(*samples, from, window, 1336);
+        if (p > bestPower) {
+            bestPower = p;
+            best = from;
+        }
+    }
+    const double low = goertzel(*samples, best, window, 770), high = goertzel(*samples, best, window, 1336);
+    for (double other : {697.0, 852.0, 941.0, 1209.0, 1477.0, 1633.0}) {
+        EXPECT_GT(low, 20 * goertzel(*samples, best, window, other)) << other << " Hz at " << best / 8000.0 << " s";
+        EXPECT_GT(high, 20 * goertzel(*samples, best, window, other)) << other << " Hz at " << best / 8000.0 << " s";
+    }
+    EXPECT_GT(low, 1e-4) << "the key is heard, at " << best / 8000.0 << " s";
+    EXPECT_GT(high, 1e-4);
 }
 
 class Peer
@@ -174,6 +216,8 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     const ToneStat lateAtBob = statOf(bobSpeaker, QStringLiteral("3"), QStringLiteral("1"));
     EXPECT_NEAR(lateAtBob.frequency, 1000, 20);
     EXPECT_GT(lateAtBob.rms, 0.05);
+    // alice's key reaches bob as a telephone event, played at his end.
+    expectKeyFiveIn(bobSpeaker);
     const ToneStat atAlice = statOf(aliceSpeaker);
     EXPECT_NEAR(atAlice.frequency, 600, 12) << "alice hears bob";
     EXPECT_GT(atAlice.rms, 0.05);
