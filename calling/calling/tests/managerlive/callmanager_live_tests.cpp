@@ -1,7 +1,8 @@
 // The call manager signed in at the fixture's Prosody through the login
 // sequence (step 9), on WAV file devices: the phone starts after the STUN
 // test, a caller rings through notifyIncomingCall, a second caller finds the
-// line busy, and sign-out takes the receiver off the command bus.
+// line busy, and sign-out takes the receiver off the command bus; the echo
+// test is carried by the scripted Jingle component.
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
@@ -17,6 +18,8 @@
 #include "translator/sessionidentity.h"
 #include "voice/voiceengine.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -156,6 +159,36 @@ TEST_F(ManagerLive, ACallerRingsASecondFindsTheLineBusyAndSignOutStopsThePhone)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(bob.send(offer(alice, bob.fullJid(), QStringLiteral("offer-b2"), QStringLiteral("mgr-b2"))));
     EXPECT_TRUE(test_support::waitUntil([&] { return incoming.count() == 2; }, 10000)) << bob.output().toStdString();
+}
+
+// The echo test: the call to the voicemail's help bot goes through the
+// Jingle component, which answers with a media port of its own and sends the
+// voice back; the call is established, the component hears the client's
+// media, and hanging up ends the session there.
+TEST_F(ManagerLive, TheEchoTestGoesThroughTheJingleComponentAndIsEstablished)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component jingle;
+    ASSERT_TRUE(jingle.start(QStringLiteral("call_service.py"), QStringLiteral("jingle")));
+    const auto call = manager->testCall();
+    ASSERT_TRUE(call);
+    const QByteArray initiate = jingle.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
+    ASSERT_FALSE(initiate.isEmpty()) << jingle.lines().join('\n').toStdString();
+    const QJsonObject offered = QJsonDocument::fromJson(initiate).object();
+    EXPECT_EQ(str(offered, "from"), alice);
+    EXPECT_EQ(str(offered, "responder"), QStringLiteral("helpbot@voicemail.")
+                                                   + session_manager::SessionManager::getInstance()->getServerDomain());
+    EXPECT_FALSE(str(offered, "port").isEmpty());
+    ASSERT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Established; }, 15000))
+        << int(call->getCallState());
+    EXPECT_FALSE(jingle.waitForLine(QByteArrayLiteral("\"media\""), 15000).isEmpty())
+        << "the client's voice reaches the component";
+    call->hangup();
+    const QByteArray ended = jingle.waitForLine(QByteArrayLiteral("\"terminate\""), 15000);
+    ASSERT_FALSE(ended.isEmpty());
+    EXPECT_EQ(str(QJsonDocument::fromJson(ended).object(), "sid"), str(offered, "sid"));
+    EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""A call component of the service ("jingle.<domain>" or "voicemail.<domain>"):
+answers a raw-UDP session-initiate with a session-accept that names a UDP
+port of its own on 127.0.0.1, and sends every datagram that reaches the port
+back to where it came from, as the echo test does.
+
+Printed as JSON lines:
+  {"event": "initiate", "from", "sid", "responder", "ip", "port"}  an offer
+  {"event": "media", "peer"}                           the first datagram
+  {"event": "terminate", "from", "sid"}                the caller hung up
+"""
+import asyncio
+import html
+import uuid
+import xml.etree.ElementTree as ET
+
+from slixmpp.xmlstream.handler import Callback
+from slixmpp.xmlstream.matcher import MatchXPath
+
+from component_base import ComponentBase, parse_args, run
+
+JINGLE = "urn:xmpp:tmp:jingle"
+RTP = "urn:xmpp:tmp:jingle:apps:rtp"
+RAW_UDP = "urn:xmpp:tmp:jingle:transports:raw-udp"
+
+
+def quote(text):
+    return html.escape(text or "", quote=True)
+
+
+class Echo(asyncio.DatagramProtocol):
+    def __init__(self, service):
+        self.service = service
+        self.transport = None
+        self.seen = set()
+
+    def connection_made(self, transport):
+        self.transport = transport
+
+    def datagram_received(self, data, addr):
+        if addr not in self.seen:
+            self.seen.add(addr)
+            self.service.record(event="media", peer="%s:%d" % addr)
+        self.transport.sendto(data, addr)
+
+
+class CallService(ComponentBase):
+    def __init__(self, args):
+        super().__init__(args)
+        self.echo = None
+        self.register_handler(
+            Callback("jingle", MatchXPath("{jabber:component:accept}iq/{%s}jingle" % JINGLE), self.on_jingle))
+
+    async def started(self):
+        loop = asyncio.get_running_loop()
+        _, self.echo = await loop.create_datagram_endpoint(lambda: Echo(self), local_addr=("127.0.0.1", 0))
+
+    def on_jingle(self, iq):
+        try:
+            self.answer(iq)
+        except Exception as error:  # shown to the test rather than lost
+            import traceback
+            self.record(event="fault", text=traceback.format_exc())
+            raise
+
+    def answer(self, iq):
+        if iq["type"] != "set":
+            return
+        jingle = iq.xml.find("{%s}jingle" % JINGLE)
+        action, sid = jingle.get("action"), jingle.get("sid")
+        sender = iq["from"].full
+        self.send_raw("<iq type='result' id='%s' to='%s' from='%s'/>"
+                      % (quote(iq["id"]), quote(sender), quote(iq["to"].full)))
+        if action == "session-initiate":
+            content = jingle.find("{%s}content" % JINGLE)
+            candidate = content.find("{%s}transport/{%s}candidate" % (RAW_UDP, RAW_UDP)) if content is not None else None
+            self.record(event="initiate", sid=sid, responder=jingle.get("responder") or "", ip=candidate.get("ip") if candidate is not None else "",
+                        port=candidate.get("port") if candidate is not None else "", **{"from": sender})
+            description = content.find("{%s}description" % RTP) if content is not None else None
+            port = self.echo.transport.get_extra_info("sockname")[1]
+            self.send_raw(
+                "<iq type='set' id='%s' to='%s' from='%s'>"
+                "<jingle xmlns='%s' action='session-accept' initiator='%s' sid='%s'>"
+                "<content creator='initiator' name='%s' senders='both'>%s"
+                "<transport xmlns='%s'><candidate id='%s' generation='0' ip='127.0.0.1' port='%d'/></transport>"
+                "</content></jingle></iq>"
+                % (uuid.uuid4().hex[:10], quote(sender), quote(iq["to"].full), JINGLE, quote(jingle.get("initiator")),
+                   quote(sid), quote(content.get("name") if content is not None else ""),
+                   ET.tostring(description, encoding="unicode") if description is not None else "",
+                   RAW_UDP, uuid.uuid4().hex[:8], port))
+        elif action == "session-terminate":
+            self.record(event="terminate", sid=sid, **{"from": sender})
+
+
+if __name__ == "__main__":
+    run(CallService(parse_args()))
