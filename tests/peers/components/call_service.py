@@ -2,13 +2,16 @@
 """A call component of the service ("jingle.<domain>" or "voicemail.<domain>"):
 answers a raw-UDP session-initiate with a session-accept that names a UDP
 port of its own on 127.0.0.1, and sends every datagram that reaches the port
-back to where it came from, as the echo test does.
+back to where it came from, as the echo test does. With --decline it turns
+every offer down with a session-terminate (reason decline) instead, as a
+callee who does not take the call.
 
 Printed as JSON lines:
   {"event": "initiate", "from", "sid", "responder", "ip", "port"}  an offer
   {"event": "media", "peer"}                           the first datagram
   {"event": "terminate", "from", "sid"}                the caller hung up
 """
+import argparse
 import asyncio
 import html
 import uuid
@@ -76,6 +79,14 @@ class CallService(ComponentBase):
             candidate = content.find("{%s}transport/{%s}candidate" % (RAW_UDP, RAW_UDP)) if content is not None else None
             self.record(event="initiate", sid=sid, responder=jingle.get("responder") or "", ip=candidate.get("ip") if candidate is not None else "",
                         port=candidate.get("port") if candidate is not None else "", **{"from": sender})
+            if self.args.decline:
+                self.send_raw(
+                    "<iq type='set' id='%s' to='%s' from='%s'>"
+                    "<jingle xmlns='%s' action='session-terminate' initiator='%s' sid='%s'>"
+                    "<reason><condition><decline/></condition></reason></jingle></iq>"
+                    % (uuid.uuid4().hex[:10], quote(sender), quote(iq["to"].full), JINGLE,
+                       quote(jingle.get("initiator")), quote(sid)))
+                return
             description = content.find("{%s}description" % RTP) if content is not None else None
             port = self.echo.transport.get_extra_info("sockname")[1]
             self.send_raw(
@@ -93,4 +104,6 @@ class CallService(ComponentBase):
 
 
 if __name__ == "__main__":
-    run(CallService(parse_args()))
+    options = argparse.ArgumentParser()
+    options.add_argument("--decline", action="store_true", help="turn every offer down")
+    run(CallService(parse_args(options)))

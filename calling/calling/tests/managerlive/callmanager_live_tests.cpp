@@ -6,6 +6,7 @@
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
+#include "calling/fakecontact.h"
 #include "jinglepeer.h"
 #include "liveclient.h"
 #include "object_library/jabberid.h"
@@ -188,6 +189,39 @@ TEST_F(ManagerLive, TheEchoTestGoesThroughTheJingleComponentAndIsEstablished)
     const QByteArray ended = jingle.waitForLine(QByteArrayLiteral("\"terminate\""), 15000);
     ASSERT_FALSE(ended.isEmpty());
     EXPECT_EQ(str(QJsonDocument::fromJson(ended).object(), "sid"), str(offered, "sid"));
+    EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
+}
+
+// A call to a user of the service that the callee turns down goes on to
+// the voicemail component (state "calling voicemail"), which answers it.
+TEST_F(ManagerLive, ADeclinedCallToAUserGoesOnToVoicemail)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component jingle;
+    ASSERT_TRUE(jingle.start(QStringLiteral("call_service.py"), QStringLiteral("jingle"), {QStringLiteral("--decline")}));
+    peers::Component voicemail;
+    ASSERT_TRUE(voicemail.start(QStringLiteral("call_service.py"), QStringLiteral("voicemail")));
+    const QString bobJid = QStringLiteral("bob@") + session_manager::SessionManager::getInstance()->getServerDomain();
+    QSignalSpy states(manager, &calling::CallManager::notifyCallStatusUpdated);
+    const auto call = manager->call(std::make_shared<calling::FakeContact>(bobJid, QStringLiteral("bob"), false));
+    ASSERT_TRUE(call);
+    const QByteArray declined = jingle.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
+    ASSERT_FALSE(declined.isEmpty()) << jingle.lines().join('\n').toStdString();
+    EXPECT_EQ(str(QJsonDocument::fromJson(declined).object(), "responder"), bobJid);
+    const QByteArray redirected = voicemail.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
+    ASSERT_FALSE(redirected.isEmpty()) << voicemail.lines().join('\n').toStdString();
+    const QJsonObject offered = QJsonDocument::fromJson(redirected).object();
+    EXPECT_EQ(str(offered, "from"), alice);
+    EXPECT_TRUE(str(offered, "responder").startsWith(bobJid)) << str(offered, "responder").toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Established; }, 15000))
+        << int(call->getCallState());
+    QList<int> seen;
+    for (const auto& arguments : states)
+        seen << arguments.first().toInt();
+    EXPECT_TRUE(seen.contains(int(CallBase::OutgoingVoicemail))) << seen.size();
+    call->hangup();
+    EXPECT_FALSE(voicemail.waitForLine(QByteArrayLiteral("\"terminate\""), 15000).isEmpty());
     EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
 }
 
