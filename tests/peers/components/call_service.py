@@ -4,7 +4,11 @@ answers a raw-UDP session-initiate with a session-accept that names a UDP
 port of its own on 127.0.0.1, and sends every datagram that reaches the port
 back to where it came from, as the echo test does. With --decline it turns
 every offer down with a session-terminate (reason decline) instead, as a
-callee who does not take the call.
+callee who does not take the call. As the conference component ("rp.")
+it leaves a conference request unanswered, as the service does, and calls
+the request's initiator back with a raw-UDP session-initiate of its own:
+  {"event": "conference", "from", "initiator", "recipients"}
+  {"event": "accepted", "from", "sid"}                 the call-back taken
 
 Printed as JSON lines:
   {"event": "initiate", "from", "sid", "responder", "ip", "port"}  an offer
@@ -25,6 +29,7 @@ from component_base import ComponentBase, parse_args, run
 JINGLE = "urn:xmpp:tmp:jingle"
 RTP = "urn:xmpp:tmp:jingle:apps:rtp"
 RAW_UDP = "urn:xmpp:tmp:jingle:transports:raw-udp"
+RP = "http://velmora.net/protocol/rp"
 
 
 def quote(text):
@@ -52,11 +57,32 @@ class CallService(ComponentBase):
         super().__init__(args)
         self.echo = None
         self.register_handler(
+            Callback("rp", MatchXPath("{jabber:component:accept}iq/{%s}rp" % RP), self.on_conference))
+        self.register_handler(
             Callback("jingle", MatchXPath("{jabber:component:accept}iq/{%s}jingle" % JINGLE), self.on_jingle))
 
     async def started(self):
         loop = asyncio.get_running_loop()
         _, self.echo = await loop.create_datagram_endpoint(lambda: Echo(self), local_addr=("127.0.0.1", 0))
+
+    def on_conference(self, iq):
+        rp = iq.xml.find("{%s}rp" % RP)
+        initiator = rp.find("{%s}initiator" % RP)
+        recipients = [r.text or "" for r in rp.findall("{%s}recipient" % RP)]
+        self.record(event="conference", initiator=initiator.text if initiator is not None else "",
+                    recipients=recipients, **{"from": iq["from"].full})
+        caller = iq["from"].full
+        port = self.echo.transport.get_extra_info("sockname")[1]
+        me = iq["to"].full
+        self.send_raw(
+            "<iq type='set' id='%s' to='%s' from='%s'>"
+            "<jingle xmlns='%s' action='session-initiate' initiator='%s' responder='%s' sid='%s'>"
+            "<content creator='initiator' name='%s' senders='both'>"
+            "<description xmlns='%s' media='audio'><payload-type id='0' name='PCMU' clockrate='8000'/></description>"
+            "<transport xmlns='%s'><candidate id='%s' generation='0' ip='127.0.0.1' port='%d'/></transport>"
+            "</content></jingle></iq>"
+            % (uuid.uuid4().hex[:10], quote(caller), quote(me), JINGLE, quote(me), quote(caller),
+               str(uuid.uuid4().int % 4000000000), quote(me), RTP, RAW_UDP, uuid.uuid4().hex[:8], port))
 
     def on_jingle(self, iq):
         try:
@@ -99,6 +125,8 @@ class CallService(ComponentBase):
                    quote(sid), quote(content.get("name") if content is not None else ""),
                    ET.tostring(description, encoding="unicode") if description is not None else "",
                    RAW_UDP, uuid.uuid4().hex[:8], port))
+        elif action == "session-accept":
+            self.record(event="accepted", sid=sid, **{"from": sender})
         elif action == "session-terminate":
             self.record(event="terminate", sid=sid, **{"from": sender})
 

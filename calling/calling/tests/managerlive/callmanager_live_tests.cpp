@@ -11,6 +11,7 @@
 #include "liveclient.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
+#include "services_manager/servicesmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
@@ -20,6 +21,7 @@
 #include "voice/voiceengine.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -223,6 +225,41 @@ TEST_F(ManagerLive, ADeclinedCallToAUserGoesOnToVoicemail)
     call->hangup();
     EXPECT_FALSE(voicemail.waitForLine(QByteArrayLiteral("\"terminate\""), 15000).isEmpty());
     EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
+}
+
+// A conference: the request goes to the conference component, which
+// answers with a call of its own; the client takes that call at once and
+// the conference is established.
+TEST_F(ManagerLive, TheConferenceComponentCallsBackAndTheCallIsTaken)
+{
+    // The service list of the sign-in names the conference component.
+    services_manager::ServicesManager::registerLoginStep();
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(test_support::waitUntil(
+        [] {
+            return services_manager::ServicesManager::getInstance()->isServiceAvailable(
+                shared::ServiceEnums::RP_SERVICE);
+        },
+        15000));
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component rp;
+    ASSERT_TRUE(rp.start(QStringLiteral("call_service.py"), QStringLiteral("rp")));
+    const QString domain = session_manager::SessionManager::getInstance()->getServerDomain();
+    const auto conference = manager->conferenceCall(
+        {std::make_shared<calling::FakeContact>(QStringLiteral("bob@") + domain, QStringLiteral("bob"), false),
+         std::make_shared<calling::FakeContact>(QStringLiteral("carol@") + domain, QStringLiteral("carol"), false)});
+    ASSERT_TRUE(conference);
+    const QByteArray asked = rp.waitForLine(QByteArrayLiteral("\"conference\""), 15000);
+    ASSERT_FALSE(asked.isEmpty()) << rp.lines().join('\n').toStdString();
+    const QJsonObject request = QJsonDocument::fromJson(asked).object();
+    EXPECT_EQ(str(request, "initiator"), alice);
+    EXPECT_EQ(request.value(QStringLiteral("recipients")).toArray().size(), 2);
+    EXPECT_FALSE(rp.waitForLine(QByteArrayLiteral("\"accepted\""), 15000).isEmpty()) << "the call-back is taken";
+    ASSERT_TRUE(test_support::waitUntil([&] { return conference->getCallState() == CallBase::Established; }, 15000))
+        << int(conference->getCallState());
+    conference->hangup();
+    EXPECT_FALSE(rp.waitForLine(QByteArrayLiteral("\"terminate\""), 15000).isEmpty());
 }
 
 } // namespace
