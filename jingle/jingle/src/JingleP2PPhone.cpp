@@ -323,6 +323,7 @@ int CJingleP2PPhone::StartRTPStream(const int& callId, const QString& localIp, c
         return KNcErrGeneral;
     }
     session->SetState(EJingleSessionActive);
+    InitSessionDTMF(*session, channel);
     session->SetAudioChannel(channel);
     if (session->AudioChannel() < 0) {
         PHONE_LOG << "StartICERTPStream. got no open audio channel! ";

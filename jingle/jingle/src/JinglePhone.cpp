@@ -316,6 +316,17 @@ int CJinglePhone::OpenRtpAudioChannel(CJingleSession& session)
                 return KNcErrGeneral;
         }
     }
+    InitSessionDTMF(session, channel);
+    session.SetAudioChannel(channel);
+    return KNcErrNone;
+}
+
+void CJinglePhone::InitSessionDTMF(CJingleSession& session, int channel)
+{
+    // Keys go out as telephone events under the session's number for them,
+    // and the peer's events are played on the channel.
+    if (channel < 0)
+        return;
     CNcPointerArray<CCodec>& codecs = session.Codecs();
     for (int i = 0; i < codecs.Count(); ++i) {
         if (codecs[i]->Name() && COsa::StringEqualIgnoreCase(*codecs[i]->Name(), QStringLiteral("telephone-event"))) {
@@ -323,8 +334,6 @@ int CJinglePhone::OpenRtpAudioChannel(CJingleSession& session)
             break;
         }
     }
-    session.SetAudioChannel(channel);
-    return KNcErrNone;
 }
 
 int CJinglePhone::AddDefaultTransportCandidate(CJingleSession& session, CJingleTransport* transport)

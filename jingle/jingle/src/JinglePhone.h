@@ -160,6 +160,8 @@ protected:
     void RemoveSession(const QString& sessionId);
 
     int OpenRtpAudioChannel(CJingleSession& session);
+    // Sets up sending and playing telephone events on the session's audio channel.
+    void InitSessionDTMF(CJingleSession& session, int channel);
     int AddDefaultTransportCandidate(CJingleSession& session, CJingleTransport* transport);
     int AddRawUdpTransport(CJingleSession& session, CJingleStanza& stanza, const CNcPointerArray<CCodec>& codecs);
     int AddDialInTransport(CJingleStanza& stanza);

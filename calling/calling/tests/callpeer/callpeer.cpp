@@ -19,8 +19,10 @@
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
+#include "calling/jingleice.h"
 #include "jingle/JingleSession.h"
 #include "liveclient.h"
+#include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -73,10 +75,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char* option : {"user", "resource", "mic", "speaker", "call", "dtmf", "dtmf-after", "hangup-after",
-                               "wait", "callstats"})
+                               "wait", "callstats", "log"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("accept")));
     parser.process(app);
+
+    // The client's log with its XMPP and peer-to-peer entries, for the tests
+    // that read what it wrote.
+    if (parser.isSet(QStringLiteral("log"))) {
+        logging::LogManager* logs = logging::LogManager::getInstance();
+        logs->addDestination(logging::FILE_DESTINATION, parser.value(QStringLiteral("log")));
+        logs->setCurrentLevel(logging::XMPP);
+    }
 
     voice::DeviceOptions devices;
     devices.wavFiles = true;
@@ -106,15 +116,31 @@ int main(int argc, char** argv)
 
     bool established = false;
     bool released = false;
+    // Once the media path is chosen: this end's ICE credentials, for the
+    // tests that look for them where they must not be.
+    const calling::CallBase* watched = nullptr;
+    const auto watchPeerConnection = [&](const std::shared_ptr<calling::CallBase>& call) {
+        if (!call || call.get() == watched)
+            return;
+        watched = call.get();
+        QObject::connect(call.get(), &calling::CallBase::notifyPeerConnectionEstablished, &app,
+                         [manager](const QString& type, const QString& codec, int) {
+                             const auto& local =
+                                 static_cast<calling::JingleICE&>(manager->iceInterface()).localInformation();
+                             say(QStringLiteral("peer %1 %2 ice ufrag %3 pwd %4").arg(type, codec, local.ufrag, local.pwd));
+                         });
+    };
     QObject::connect(manager, &calling::CallManager::notifyIncomingCall, &app,
                      [&](std::shared_ptr<calling::CallBase> call) {
                          say(QStringLiteral("incoming"));
+                         watchPeerConnection(call);
                          if (parser.isSet(QStringLiteral("accept")))
                              say(QStringLiteral("accept %1").arg(call->acceptCall()));
                      });
     QObject::connect(manager, &calling::CallManager::notifyCallStatusUpdated, &app,
                      [&](calling::CallBase::CallState state, int reason) {
                          say(QStringLiteral("state %1 %2").arg(int(state)).arg(reason));
+                         watchPeerConnection(manager->currentCall());
                          if (state == calling::CallBase::Established && !established) {
                              established = true;
                              const auto call = manager->currentCall();

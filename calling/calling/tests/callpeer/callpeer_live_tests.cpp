@@ -1,16 +1,20 @@
 // Two velmora-callpeer processes signed in at the fixture's Prosody: alice
 // calls bob, bob accepts, each microphone plays a tone of its own, alice
 // sends a DTMF key and hangs up after 5 s; each far end recorded the other's
-// tone.
+// tone, and bob the key.
 #include "jinglepeer.h"
 #include "testsupport.h"
+#include "voice/wavfile.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -57,6 +61,99 @@ ToneStat statOf(const QString& file, const QString& from = QStringLiteral("0.2")
     stat.rms = rms.captured(1).toDouble();
     return stat;
 }
+
+// Relative power of one frequency in `count` samples of an 8 kHz recording.
+double goertzel(const std::vector<int16_t>& s, size_t from, size_t count, double frequency)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / 8000.0);
+    double q1 = 0, q2 = 0;
+    for (size_t i = from; i < from + count && i < s.size(); ++i) {
+        const double q0 = coefficient * q1 - q2 + s[i] / 32768.0;
+        q2 = q1;
+        q1 = q0;
+    }
+    return (q1 * q1 + q2 * q2 - q1 * q2 * coefficient) / double(count * count);
+}
+
+// The key "5" (770 and 1336 Hz) in the recording: in its loudest 50 ms
+// window both of its frequencies stand well above the other six of the
+// keypad, and the tone is loud enough to be heard.
+void expectKeyFiveIn(const QString& file)
+{
+    const auto samples = voice::readWavMono8k(file);
+    ASSERT_TRUE(samples.has_value()) << file.toStdString();
+    constexpr size_t window = 400;
+    size_t best = 0;
+    double bestPower = 0;
+    for (size_t from = 0; from + window < samples->size(); from += 80) {
+        const double p = goertzel(*samples, from, window, 770) + goertzel(*samples, from, window, 1336);
+        if (p > bestPower) {
+            bestPower = p;
+            best = from;
+        }
+    }
+    const double low = goertzel(*samples, best, window, 770), high = goertzel(*samples, best, window, 1336);
+    for (double other : {697.0, 852.0, 941.0, 1209.0, 1477.0, 1633.0}) {
+        EXPECT_GT(low, 20 * goertzel(*samples, best, window, other)) << other << " Hz at " << best / 8000.0 << " s";
+        EXPECT_GT(high, 20 * goertzel(*samples, best, window, other)) << other << " Hz at " << best / 8000.0 << " s";
+    }
+    EXPECT_GT(low, 1e-4) << "the key is heard, at " << best / 8000.0 << " s";
+    EXPECT_GT(high, 1e-4);
+}
+
+// dumpcap on the loopback interface for the time of the call.
+class LoopbackCapture
+{
+public:
+    explicit LoopbackCapture(const QString& file) : m_file(file)
+    {
+        m_dumpcap.setProcessChannelMode(QProcess::MergedChannels);
+        m_dumpcap.start(QStringLiteral("dumpcap"), {QStringLiteral("-i"), QStringLiteral("lo"), QStringLiteral("-f"),
+                                                    QStringLiteral("udp"), QStringLiteral("-w"), file});
+    }
+    ~LoopbackCapture() { stop(); }
+    bool started()
+    {
+        return test_support::waitUntil(
+            [&] {
+                m_output += QString::fromUtf8(m_dumpcap.readAll());
+                return m_output.contains(QStringLiteral("Capturing on"));
+            },
+            15000);
+    }
+    void stop()
+    {
+        if (m_dumpcap.state() == QProcess::NotRunning)
+            return;
+        m_dumpcap.terminate();
+        if (!m_dumpcap.waitForFinished(10000)) {
+            m_dumpcap.kill();
+            m_dumpcap.waitForFinished(5000);
+        }
+    }
+    // "source destination payload-type" of each RTP packet to or from the
+    // UDP port.
+    QStringList rtpPackets(int port)
+    {
+        stop();
+        QProcess tshark;
+        tshark.start(QStringLiteral("tshark"),
+                     {QStringLiteral("-r"), m_file, QStringLiteral("-d"),
+                      QStringLiteral("udp.port==%1,rtp").arg(port), QStringLiteral("-Y"),
+                      QStringLiteral("rtp.version==2 && udp.port==%1").arg(port), QStringLiteral("-T"),
+                      QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("ip.src"),
+                      QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("rtp.p_type"),
+                      QStringLiteral("-E"), QStringLiteral("separator=/s")});
+        tshark.waitForFinished(60000);
+        return QString::fromUtf8(tshark.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString output() const { return m_output; }
+
+private:
+    QString m_file;
+    QProcess m_dumpcap;
+    QString m_output;
+};
 
 class Peer
 {
@@ -111,9 +208,15 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     ASSERT_TRUE(makeTone(aliceMic, 1000));
     ASSERT_TRUE(makeTone(bobMic, 600));
 
+    const QString aliceLog = folder.filePath(QStringLiteral("alice.log"));
+    const QString bobLog = folder.filePath(QStringLiteral("bob.log"));
+    LoopbackCapture capture(folder.filePath(QStringLiteral("call.pcapng")));
+    ASSERT_TRUE(capture.started()) << capture.output().toStdString();
+
     Peer bob;
     bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--accept"), QStringLiteral("--mic"),
-               bobMic, QStringLiteral("--speaker"), bobSpeaker, QStringLiteral("--wait"), QStringLiteral("60000")});
+               bobMic, QStringLiteral("--speaker"), bobSpeaker, QStringLiteral("--wait"), QStringLiteral("60000"),
+               QStringLiteral("--log"), bobLog});
     ASSERT_TRUE(bob.waitFor(QStringLiteral("ready "), 40000)) << bob.output().toStdString();
     const QString bobJid = QRegularExpression(QStringLiteral("ready (\\S+)")).match(bob.output()).captured(1);
 
@@ -122,7 +225,7 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
                  QStringLiteral("--mic"), aliceMic, QStringLiteral("--speaker"), aliceSpeaker, QStringLiteral("--dtmf"),
                  QStringLiteral("5"), QStringLiteral("--dtmf-after"), QStringLiteral("2000"),
                  QStringLiteral("--hangup-after"), QStringLiteral("5000"), QStringLiteral("--wait"),
-                 QStringLiteral("60000"), QStringLiteral("--callstats"), aliceStats});
+                 QStringLiteral("60000"), QStringLiteral("--callstats"), aliceStats, QStringLiteral("--log"), aliceLog});
     // carol, a user of the same server, forges requests of the call and an
     // error for bob's last request: all refused, the call goes on.
     phone_harness::JinglePeer carol;
@@ -167,6 +270,42 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     EXPECT_EQ(bob.output().count(QStringLiteral("history ")), 1) << bob.output().toStdString();
     EXPECT_TRUE(bob.output().contains(QStringLiteral("history 1|0\n")));
 
+    // Both ends chose their host candidates; neither log holds an ICE
+    // password, and the two ends' credentials differ.
+    const QString aliceText = QString::fromUtf8(test_support::readFile(aliceLog));
+    const QString bobText = QString::fromUtf8(test_support::readFile(bobLog));
+    EXPECT_TRUE(aliceText.contains(QStringLiteral("Candidate to be used: host"))) << aliceText.right(3000).toStdString();
+    EXPECT_TRUE(bobText.contains(QStringLiteral("Candidate to be used: host"))) << bobText.right(3000).toStdString();
+    const QRegularExpression credentials(QStringLiteral("peer \\S+ \\S+ ice ufrag (\\S+) pwd (\\S+)"));
+    const auto aliceIce = credentials.match(alice.output());
+    const auto bobIce = credentials.match(bob.output());
+    ASSERT_TRUE(aliceIce.hasMatch() && bobIce.hasMatch()) << alice.output().toStdString() << bob.output().toStdString();
+    EXPECT_NE(aliceIce.captured(1), bobIce.captured(1));
+    EXPECT_NE(aliceIce.captured(2), bobIce.captured(2));
+    for (const QString& pwd : {aliceIce.captured(2), bobIce.captured(2)}) {
+        EXPECT_FALSE(aliceText.contains(pwd)) << "alice's log holds " << pwd.toStdString();
+        EXPECT_FALSE(bobText.contains(pwd)) << "bob's log holds " << pwd.toStdString();
+    }
+    EXPECT_TRUE(aliceText.contains(aliceIce.captured(1))) << "the log names the ufrag";
+    // The media went between the host candidates, through the loopback
+    // interface, on the port the ICE check chose: the AMR voice (97) and
+    // alice's key (101).
+    const auto chosen = QRegularExpression(QStringLiteral("socket info for calling: from ([0-9.]+):(\\d+) to ([0-9.]+):(\\d+)"))
+                            .match(aliceText);
+    ASSERT_TRUE(chosen.hasMatch()) << aliceText.right(3000).toStdString();
+    const QStringList packets = capture.rtpPackets(chosen.captured(2).toInt());
+    QSet<QString> types;
+    for (const QString& packet : packets) {
+        const QStringList fields = packet.split(QLatin1Char(' '));
+        ASSERT_EQ(fields.size(), 3) << packet.toStdString();
+        // The host candidates' own addresses, on this machine.
+        const QStringList hosts = {chosen.captured(1), chosen.captured(3)};
+        EXPECT_TRUE(hosts.contains(fields[0]) && hosts.contains(fields[1])) << packet.toStdString();
+        types.insert(fields[2]);
+    }
+    EXPECT_TRUE(types.contains(QStringLiteral("97"))) << packets.size() << " packets";
+    EXPECT_TRUE(types.contains(QStringLiteral("101"))) << packets.size() << " packets";
+
     const ToneStat atBob = statOf(bobSpeaker);
     EXPECT_NEAR(atBob.frequency, 1000, 20) << "bob hears alice";
     EXPECT_GT(atBob.rms, 0.05);
@@ -174,6 +313,8 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     const ToneStat lateAtBob = statOf(bobSpeaker, QStringLiteral("3"), QStringLiteral("1"));
     EXPECT_NEAR(lateAtBob.frequency, 1000, 20);
     EXPECT_GT(lateAtBob.rms, 0.05);
+    // alice's key reaches bob as a telephone event, played at his end.
+    expectKeyFiveIn(bobSpeaker);
     const ToneStat atAlice = statOf(aliceSpeaker);
     EXPECT_NEAR(atAlice.frequency, 600, 12) << "alice hears bob";
     EXPECT_GT(atAlice.rms, 0.05);

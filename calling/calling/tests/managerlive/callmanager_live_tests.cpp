@@ -1,14 +1,17 @@
 // The call manager signed in at the fixture's Prosody through the login
 // sequence (step 9), on WAV file devices: the phone starts after the STUN
 // test, a caller rings through notifyIncomingCall, a second caller finds the
-// line busy, and sign-out takes the receiver off the command bus.
+// line busy, and sign-out takes the receiver off the command bus; the echo
+// test is carried by the scripted Jingle component.
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
+#include "calling/fakecontact.h"
 #include "jinglepeer.h"
 #include "liveclient.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
+#include "services_manager/servicesmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
@@ -17,6 +20,9 @@
 #include "translator/sessionidentity.h"
 #include "voice/voiceengine.h"
 
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -156,6 +162,104 @@ TEST_F(ManagerLive, ACallerRingsASecondFindsTheLineBusyAndSignOutStopsThePhone)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(bob.send(offer(alice, bob.fullJid(), QStringLiteral("offer-b2"), QStringLiteral("mgr-b2"))));
     EXPECT_TRUE(test_support::waitUntil([&] { return incoming.count() == 2; }, 10000)) << bob.output().toStdString();
+}
+
+// The echo test: the call to the voicemail's help bot goes through the
+// Jingle component, which answers with a media port of its own and sends the
+// voice back; the call is established, the component hears the client's
+// media, and hanging up ends the session there.
+TEST_F(ManagerLive, TheEchoTestGoesThroughTheJingleComponentAndIsEstablished)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component jingle;
+    ASSERT_TRUE(jingle.start(QStringLiteral("call_service.py"), QStringLiteral("jingle")));
+    const auto call = manager->testCall();
+    ASSERT_TRUE(call);
+    const QByteArray initiate = jingle.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
+    ASSERT_FALSE(initiate.isEmpty()) << jingle.lines().join('\n').toStdString();
+    const QJsonObject offered = QJsonDocument::fromJson(initiate).object();
+    EXPECT_EQ(str(offered, "from"), alice);
+    EXPECT_EQ(str(offered, "responder"), QStringLiteral("helpbot@voicemail.")
+                                                   + session_manager::SessionManager::getInstance()->getServerDomain());
+    EXPECT_FALSE(str(offered, "port").isEmpty());
+    ASSERT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Established; }, 15000))
+        << int(call->getCallState());
+    EXPECT_FALSE(jingle.waitForLine(QByteArrayLiteral("\"media\""), 15000).isEmpty())
+        << "the client's voice reaches the component";
+    call->hangup();
+    const QByteArray ended = jingle.waitForLine(QByteArrayLiteral("\"terminate\""), 15000);
+    ASSERT_FALSE(ended.isEmpty());
+    EXPECT_EQ(str(QJsonDocument::fromJson(ended).object(), "sid"), str(offered, "sid"));
+    EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
+}
+
+// A call to a user of the service that the callee turns down goes on to
+// the voicemail component (state "calling voicemail"), which answers it.
+TEST_F(ManagerLive, ADeclinedCallToAUserGoesOnToVoicemail)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component jingle;
+    ASSERT_TRUE(jingle.start(QStringLiteral("call_service.py"), QStringLiteral("jingle"), {QStringLiteral("--decline")}));
+    peers::Component voicemail;
+    ASSERT_TRUE(voicemail.start(QStringLiteral("call_service.py"), QStringLiteral("voicemail")));
+    const QString bobJid = QStringLiteral("bob@") + session_manager::SessionManager::getInstance()->getServerDomain();
+    QSignalSpy states(manager, &calling::CallManager::notifyCallStatusUpdated);
+    const auto call = manager->call(std::make_shared<calling::FakeContact>(bobJid, QStringLiteral("bob"), false));
+    ASSERT_TRUE(call);
+    const QByteArray declined = jingle.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
+    ASSERT_FALSE(declined.isEmpty()) << jingle.lines().join('\n').toStdString();
+    EXPECT_EQ(str(QJsonDocument::fromJson(declined).object(), "responder"), bobJid);
+    const QByteArray redirected = voicemail.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
+    ASSERT_FALSE(redirected.isEmpty()) << voicemail.lines().join('\n').toStdString();
+    const QJsonObject offered = QJsonDocument::fromJson(redirected).object();
+    EXPECT_EQ(str(offered, "from"), alice);
+    EXPECT_TRUE(str(offered, "responder").startsWith(bobJid)) << str(offered, "responder").toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Established; }, 15000))
+        << int(call->getCallState());
+    QList<int> seen;
+    for (const auto& arguments : states)
+        seen << arguments.first().toInt();
+    EXPECT_TRUE(seen.contains(int(CallBase::OutgoingVoicemail))) << seen.size();
+    call->hangup();
+    EXPECT_FALSE(voicemail.waitForLine(QByteArrayLiteral("\"terminate\""), 15000).isEmpty());
+    EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
+}
+
+// A conference: the request goes to the conference component, which
+// answers with a call of its own; the client takes that call at once and
+// the conference is established.
+TEST_F(ManagerLive, TheConferenceComponentCallsBackAndTheCallIsTaken)
+{
+    // The service list of the sign-in names the conference component.
+    services_manager::ServicesManager::registerLoginStep();
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(test_support::waitUntil(
+        [] {
+            return services_manager::ServicesManager::getInstance()->isServiceAvailable(
+                shared::ServiceEnums::RP_SERVICE);
+        },
+        15000));
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component rp;
+    ASSERT_TRUE(rp.start(QStringLiteral("call_service.py"), QStringLiteral("rp")));
+    const QString domain = session_manager::SessionManager::getInstance()->getServerDomain();
+    const auto conference = manager->conferenceCall(
+        {std::make_shared<calling::FakeContact>(QStringLiteral("bob@") + domain, QStringLiteral("bob"), false),
+         std::make_shared<calling::FakeContact>(QStringLiteral("carol@") + domain, QStringLiteral("carol"), false)});
+    ASSERT_TRUE(conference);
+    const QByteArray asked = rp.waitForLine(QByteArrayLiteral("\"conference\""), 15000);
+    ASSERT_FALSE(asked.isEmpty()) << rp.lines().join('\n').toStdString();
+    const QJsonObject request = QJsonDocument::fromJson(asked).object();
+    EXPECT_EQ(str(request, "initiator"), alice);
+    EXPECT_EQ(request.value(QStringLiteral("recipients")).toArray().size(), 2);
+    EXPECT_FALSE(rp.waitForLine(QByteArrayLiteral("\"accepted\""), 15000).isEmpty()) << "the call-back is taken";
+    ASSERT_TRUE(test_support::waitUntil([&] { return conference->getCallState() == CallBase::Established; }, 15000))
+        << int(conference->getCallState());
+    conference->hangup();
+    EXPECT_FALSE(rp.waitForLine(QByteArrayLiteral("\"terminate\""), 15000).isEmpty());
 }
 
 } // namespace
