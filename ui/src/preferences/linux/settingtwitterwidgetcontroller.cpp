@@ -83,7 +83,8 @@ void SettingTwitterWidgetController::connectSignals()
 
 QString SettingTwitterWidgetController::gatewayName() const
 {
-    return QCoreApplication::translate("GatewaysName", m_gateway->getName().toUtf8().constData());
+    // The kind's own name: a component's disco name may be empty.
+    return CommunityHelper::getInstance()->getGatewayName(m_gateway);
 }
 
 bool SettingTwitterWidgetController::isActive()

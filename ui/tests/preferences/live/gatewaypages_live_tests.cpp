@@ -211,7 +211,7 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
     view.txtUsername->setText(QStringLiteral("ab"));
     view.btnConnect->click();
     EXPECT_TRUE(view.lblError->isVisible());
-    EXPECT_TRUE(view.lblError->text().startsWith(QStringLiteral("Please enter a valid ")));
+    EXPECT_EQ(view.lblError->text(), QStringLiteral("Please enter a valid Twitter username."));
     view.txtUsername->setText(QStringLiteral("carol"));
     view.txtPassword->setText(QStringLiteral("s"));
     view.btnConnect->click();
@@ -227,6 +227,7 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
     QTRY_COMPARE_WITH_TIMEOUT(view.btnConnect->text(), QStringLiteral("Disconnect"), 5000);
     EXPECT_TRUE(view.btnConnect->isEnabled());
     EXPECT_TRUE(view.txtUsername->isReadOnly());
+    EXPECT_EQ(view.lblStatus->text(), QStringLiteral("Connected to Twitter..."));
     EXPECT_TRUE(controller->isActive());
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-twitter-connected.png"));
 
