@@ -55,9 +55,9 @@ protected:
         settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/UseVelmoraOut"));
     }
 
-    void startAndSignIn(const QString& label)
+    void startAndSignIn(const QString& label, const QStringList& options = {})
     {
-        ASSERT_TRUE(gateway.start(QStringLiteral("icq_gateway.py"), label));
+        ASSERT_TRUE(gateway.start(QStringLiteral("icq_gateway.py"), label, options));
         ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("velmoramac41"), 20000));
         ASSERT_TRUE(test_support::waitUntil(
             [&] {
@@ -146,7 +146,7 @@ TEST_F(GatewayPagesLive, CallsPageSendsOtherProvidersIdOnlyForHostNamesAndFollow
     const QByteArray line = gateway.waitForLine("register", 10000);
     EXPECT_TRUE(line.contains("carol@sip.example.net/proxy.example.net:5060")) << line.constData();
     ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_CONNECTED));
-    QTRY_COMPARE_WITH_TIMEOUT(view.sipStackedWidget->currentIndex(), 1, 5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 1; }, 5000)) << "view.sipStackedWidget->currentIndex()";
     EXPECT_EQ(view.lblConnectedStatusDescription->text(), QStringLiteral("Connected"));
     EXPECT_EQ(view.lblConnectedUsername->text(), QStringLiteral("carol"));
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-calls-sip-connected.png"));
@@ -154,7 +154,7 @@ TEST_F(GatewayPagesLive, CallsPageSendsOtherProvidersIdOnlyForHostNamesAndFollow
     view.btnSipDisconnect->click();
     ASSERT_TRUE(!gateway.waitForLine("unregister", 10000).isEmpty());
     ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_AVAILABLE));
-    QTRY_COMPARE_WITH_TIMEOUT(view.sipStackedWidget->currentIndex(), 0, 5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 5000)) << "view.sipStackedWidget->currentIndex()";
     EXPECT_TRUE(view.btnSipConnect->isVisible());
 
     // A listed provider sends its own domain and server; the rows go and
@@ -178,7 +178,7 @@ TEST_F(GatewayPagesLive, CallsPageSendsOtherProvidersIdOnlyForHostNamesAndFollow
 
 TEST_F(GatewayPagesLive, CallsPageShowsARefusedLoginAndRemovesTheAccount)
 {
-    startAndSignIn(QStringLiteral("sip"));
+    startAndSignIn(QStringLiteral("sip"), {QStringLiteral("--refuse-node")});
     const auto sip = gatewayOf(shared::SIP_GATEWAY);
     desktop_ui::SettingCallWidget view(nullptr);
     new desktop_ui::SettingCallWidgetController(&view, true);
@@ -190,9 +190,9 @@ TEST_F(GatewayPagesLive, CallsPageShowsARefusedLoginAndRemovesTheAccount)
     view.txtSipDomain->setText(QStringLiteral("sip.example.net"));
     view.btnSipConnect->click();
     ASSERT_FALSE(gateway.waitForLine("register", 10000).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(view.lblError->isVisible(), 10000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.lblError->isVisible(); }, 10000)) << "state " << sip->getState() << " login error " << sip->hasLoginError() << " code " << sip->getErrorCode() << " page " << view.sipStackedWidget->currentIndex() << " error " << view.lblError->text().toStdString();
     ASSERT_TRUE(!gateway.waitForLine("unregister", 10000).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(view.sipStackedWidget->currentIndex(), 0, 10000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 10000)) << "view.sipStackedWidget->currentIndex()";
     EXPECT_FALSE(view.lblError->text().contains(QStringLiteral("secret5")));
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-calls-sip-refused.png"));
 }
@@ -224,7 +224,7 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
     QTest::keyClick(view.txtPassword, Qt::Key_Return);
     EXPECT_TRUE(gateway.waitForLine("register", 10000).contains("carol"));
     ASSERT_TRUE(waitForState(twitter, gateway_manager::GATEWAY_CONNECTED));
-    QTRY_COMPARE_WITH_TIMEOUT(view.btnConnect->text(), QStringLiteral("Disconnect"), 5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnConnect->text() == QStringLiteral("Disconnect"); }, 5000)) << "view.btnConnect->text()";
     EXPECT_TRUE(view.btnConnect->isEnabled());
     EXPECT_TRUE(view.txtUsername->isReadOnly());
     EXPECT_EQ(view.lblStatus->text(), QStringLiteral("Connected to Twitter..."));
@@ -234,7 +234,7 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
     view.btnConnect->click();
     ASSERT_FALSE(gateway.waitForLine("unregister", 10000).isEmpty());
     ASSERT_TRUE(waitForState(twitter, gateway_manager::GATEWAY_AVAILABLE));
-    QTRY_COMPARE_WITH_TIMEOUT(view.btnConnect->text(), QStringLiteral("Connect"), 5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnConnect->text() == QStringLiteral("Connect"); }, 5000)) << "view.btnConnect->text()";
     EXPECT_FALSE(view.txtUsername->isReadOnly());
     // Seen online once in this session: still offered, until the session ends.
     EXPECT_TRUE(controller->isActive());
