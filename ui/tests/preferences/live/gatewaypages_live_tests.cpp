@@ -193,7 +193,11 @@ TEST_F(GatewayPagesLive, CallsPageShowsARefusedLoginAndRemovesTheAccount)
     ASSERT_TRUE(test_support::waitUntil([&] { return view.lblError->isVisible(); }, 10000)) << "state " << sip->getState() << " login error " << sip->hasLoginError() << " code " << sip->getErrorCode() << " page " << view.sipStackedWidget->currentIndex() << " error " << view.lblError->text().toStdString();
     ASSERT_TRUE(!gateway.waitForLine("unregister", 10000).isEmpty());
     ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 10000)) << "view.sipStackedWidget->currentIndex()";
-    EXPECT_FALSE(view.lblError->text().contains(QStringLiteral("secret5")));
+    ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_AVAILABLE));
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnSipConnect->isVisible(); }, 5000));
+    EXPECT_TRUE(view.lblError->isVisible());
+    EXPECT_EQ(view.lblError->text(), QStringLiteral("Wrong username or password. Please try again."));
+    EXPECT_TRUE(view.cmbSipProvider->isEnabled());
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-calls-sip-refused.png"));
 }
 
