@@ -70,7 +70,7 @@ read -r c2s_port http_port https_port component_port < <(/usr/bin/python3 "$here
 # The service's own components (played by scripted XEP-0114 components in the
 # tests) share one throw-away secret.
 component_secret=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
-component_labels="avatar saf uprofile validate phonebook invite token update vout voutservice iplocation proxy icq msn live yahoo facebook fb relay rp jingle sip voicemail concheck announcements"
+component_labels="avatar saf uprofile validate phonebook invite token update vout voutservice iplocation proxy icq msn live yahoo facebook fb relay rp jingle sip twitter voicemail concheck announcements"
 
 # Modules of the project's own (what only the service's server answers) are
 # enabled by dropping mod_<name>.lua into prosody-modules/.

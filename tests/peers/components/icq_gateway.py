@@ -24,6 +24,8 @@ FACEBOOK_CONNECT = "velmora:facebook:connect"
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--refuse-unregister", action="store_true")
+# SIP-style login ids (user@domain/server): refuse by the user part alone.
+parser.add_argument("--refuse-node", action="store_true")
 parser.add_argument("--connect-url", default=None)
 parser.add_argument("--connect-error", action="store_true")
 parser.add_argument("--deprecated", action="store_true")
@@ -80,7 +82,8 @@ class IcqGateway(ComponentBase):
         username = query.findtext("{%s}username" % REGISTER) or ""
         self.record(event="register", username=username)
         iq.reply().send()
-        if username == "wrong":
+        refused = username.split("@", 1)[0] if args.refuse_node else username
+        if refused == "wrong":
             # To the session that registered: the server drops an error
             # presence to a bare address.
             presence = self.make_presence(pto=iq["from"], ptype="error")

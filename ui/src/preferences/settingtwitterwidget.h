@@ -1,8 +1,13 @@
-// The Twitter page of the preferences window. For now the page holds only
-// its place in the window; the sign-in form comes with the page's own work.
+// The Twitter page of the preferences window: the sign-in form of the
+// user's Twitter account with the service's Twitter gateway and the option
+// that posts personal message changes as tweets.
 #pragma once
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QWidget>
 
 namespace desktop_ui {
@@ -12,7 +17,23 @@ class SettingTwitterWidget : public QWidget
     Q_OBJECT
 public:
     explicit SettingTwitterWidget(QWidget* parent);
-    QLabel* lblNotice = nullptr;
+
+    QLabel* lblError = nullptr;
+    QLabel* lblUsername = nullptr;
+    QLineEdit* txtUsername = nullptr;
+    QLabel* lblPassword = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QPushButton* btnConnect = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* lblStatusCheck = nullptr;
+    QLabel* lblStatus = nullptr;
+    QCheckBox* chkPostTweets = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
 };
 
 } // namespace desktop_ui

@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageShot{"general", SETTINGS_GENERAL, "cmbFileLocation"},
                       PageShot{"contact-list", SETTINGS_CONTACT_LIST, "chkShowOffline"},
                       PageShot{"accounts", SETTINGS_ACCOUNTS, "scrollArea"},
-                      PageShot{"calls", SETTINGS_CALLS, "lblNotice"},
+                      PageShot{"calls", SETTINGS_CALLS, "radSIP"},
                       PageShot{"chats", SETTINGS_CHATS, "btnDeleteHistory"},
                       PageShot{"audio", SETTINGS_AUDIO, "btnTest"},
-                      PageShot{"twitter", SETTINGS_TWITTER, "lblNotice"}),
+                      PageShot{"twitter", SETTINGS_TWITTER, "btnConnect"}),
     [](const auto& info) { return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString(); });
 
 } // namespace
