@@ -8,6 +8,7 @@
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "settings/settingsmanager.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/preferences/settingcallwidget.h"
 #include "ui/toolkit/communityhelper.h"
 #include "ui/toolkit/validator.h"
@@ -236,6 +237,9 @@ void SettingCallWidgetController::onSipConnectButtonClicked()
         LOG_ENTRY(ERROR) << "onSipConnectButtonClicked" << " Sip gw is null ";
         return;
     }
+    // A call through the provider being replaced ends first.
+    if (CallWindowManager::getInstance()->isCurrentCallSipCall())
+        CallWindowManager::getInstance()->closeCallWindow();
     m_view->lblError->hide();
     const Validator validator;
     const QString username = m_view->txtSipUsername->text();
@@ -280,8 +284,11 @@ void SettingCallWidgetController::onSipConnectButtonClicked()
 
 void SettingCallWidgetController::onSipDisconnectButtonClicked()
 {
-    if (m_sipGateway)
-        m_sipGateway->unregisterGateway();
+    if (!m_sipGateway)
+        return;
+    if (CallWindowManager::getInstance()->isCurrentCallSipCall())
+        CallWindowManager::getInstance()->closeCallWindow();
+    m_sipGateway->unregisterGateway();
 }
 
 void SettingCallWidgetController::onSipGatewayUpdateState(gateway_manager::GatewayState oldState,
