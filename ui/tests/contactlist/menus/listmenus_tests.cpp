@@ -171,7 +171,7 @@ TEST_P(GroupMenuActions, ReachTheGroupsMembers)
 INSTANTIATE_TEST_SUITE_P(
     Table, GroupMenuActions,
     ::testing::Values(
-        GroupActionCase{"GroupChat", "Family", "Start Group Chat...", "group chat bob@velmora.test,dave@velmora.test"},
+        GroupActionCase{"GroupChat", "Family", "Start Group Chat...", "group chat bob@velmora.test,dave@velmora.test; window Group chat"},
         GroupActionCase{"ConferenceCall", "Family", "Start Conference Call...",
                         "conference bob@velmora.test,dave@velmora.test"},
         GroupActionCase{"SendFileToThoseWhoReceive", "Family", "Send File...",
@@ -367,11 +367,11 @@ TEST_P(SelectionGroupchat, InvitesThoseWhoCanJoin)
 INSTANTIATE_TEST_SUITE_P(
     Table, SelectionGroupchat,
     ::testing::Values(
-        GroupchatCase{"TwoAble", {"bob", "dave"}, {}, "group chat bob@velmora.test,dave@velmora.test"},
+        GroupchatCase{"TwoAble", {"bob", "dave"}, {}, "group chat bob@velmora.test,dave@velmora.test; window Group chat"},
         GroupchatCase{"ThreeOneExtendedAway",
                       {"bob", "carol", "dave"},
                       {"Only online, busy and away velmora contacts can be added to a groupchat."},
-                      "group chat bob@velmora.test,dave@velmora.test"},
+                      "group chat bob@velmora.test,dave@velmora.test; window Group chat"},
         GroupchatCase{"OnlyOneAble", {"bob", "carol"}, {"Only one of the selected contacts can be added to a groupchat."},
                       ""},
         GroupchatCase{"OtherNetwork", {"fred", "gina"}, {"None of the selected contacts can be added to a groupchat."},
