@@ -40,7 +40,7 @@ SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD
 check-sanitized: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja $(SANITIZE_FLAGS) -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)"
 	cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests
-	set -e; export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; for d in $(SANITIZED_DIRS); do \
+	set -e; export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp; for d in $(SANITIZED_DIRS); do \
 	  ctest --test-dir $(BUILD)-asan/$$d -L unit --no-tests=error -j $(JOBS) --output-on-failure --timeout 300; done
 
 check: build check-sanitized

@@ -19,7 +19,8 @@ namespace calling {
 class SoundController : public CVoiceEngineV3
 {
 public:
-    enum SoundDeviceType { MICROPHONE = 0, SPEAKER = 1 };
+    // Callers may pass other values (refused), so the type holds any int.
+    enum SoundDeviceType : int { MICROPHONE = 0, SPEAKER = 1 };
 
     static const QString DEFAULT_DEVICE_NAME;
     static const QString INVALID_DEVICE_NAME;

@@ -155,6 +155,11 @@ void Ui_ChatDialogMessageWidgetClass::setupUi(QWidget* panel)
 
 namespace desktop_ui {
 
+ChatDialogMessageWidget::~ChatDialogMessageWidget()
+{
+    Q_EMIT notifyDestroying();
+}
+
 ChatDialogMessageWidget::ChatDialogMessageWidget(QWidget* parent)
     : QWidget(parent)
 {

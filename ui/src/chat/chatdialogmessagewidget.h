@@ -61,6 +61,12 @@ class ChatDialogMessageWidget : public QWidget, public Ui::ChatDialogMessageWidg
     Q_OBJECT
 public:
     explicit ChatDialogMessageWidget(QWidget* parent = nullptr);
+    ~ChatDialogMessageWidget() override;
+
+Q_SIGNALS:
+    // Sent first thing in the destructor, while the children still exist:
+    // whoever filters their events lets go of them.
+    void notifyDestroying();
 };
 
 } // namespace desktop_ui

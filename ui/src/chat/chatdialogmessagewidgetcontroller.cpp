@@ -118,6 +118,19 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
     if (!panel)
         return;
 
+    // The panel's children report events to this filter while the panel is
+    // being destroyed; from then on it is no longer looked at.
+    connect(panel, &ChatDialogMessageWidget::notifyDestroying, this, [this] {
+        if (m_panel) {
+            m_panel->frame->removeEventFilter(this);
+            m_panel->txtSendMessage->removeEventFilter(this);
+            m_panel->webChatTranscript->removeEventFilter(this);
+        }
+        if (m_watchedProxy)
+            m_watchedProxy->removeEventFilter(this);
+        m_watchedProxy = nullptr;
+        m_panel = nullptr;
+    });
     m_avatarCache = new AvatarCacheNetworkAccessManager(this);
     // The wallpaper is painted on the frame behind the view, and by the page
     // itself as its background. The page stays opaque: a see-through web
