@@ -75,6 +75,12 @@ protected:
             ::kill(reporter, SIGKILL);
             ::waitpid(reporter, nullptr, 0);
         }
+        // A reporter whose window was never found is still our child and
+        // holds our output open: nothing of a failed run outlives it.
+        for (const qint64 pid : leftBehindPids()) {
+            ::kill(pid_t(pid), SIGKILL);
+            ::waitpid(pid_t(pid), nullptr, 0);
+        }
         stub.kill();
         stub.waitForFinished(3000);
     }
@@ -101,23 +107,29 @@ protected:
     QStringList dumps() const { return QDir(crashFolder()).entryList(QDir::Files); }
 
     // Runs a tool on the X screen; its standard output.
-    QByteArray tool(const QString& program, const QStringList& arguments, bool* ok = nullptr)
+    QByteArray tool(const QString& program, const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 30000)
     {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(program, arguments);
-        const bool finished = process.waitForFinished(30000) && process.exitCode() == 0;
+        const bool finished = process.waitForFinished(timeoutMs) && process.exitCode() == 0;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
         if (ok)
             *ok = finished;
         return process.readAllStandardOutput().trimmed();
     }
+    // A window's id once it shows; the program starts slowly on a loaded
+    // two-core machine, so this waits long.
     QString findWindow(const QString& title)
     {
         bool ok = false;
         const QByteArray id = tool(QStringLiteral("xdotool"),
                                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--name"), title},
-                                   &ok);
+                                   &ok, 120000);
         return ok ? QString::fromLatin1(id.split('\n').first()) : QString();
     }
     QImage shoot(const QString& window, const QString& name)
@@ -189,6 +201,15 @@ protected:
     QStringList leftBehind()
     {
         QStringList found;
+        for (const qint64 pid : leftBehindPids()) {
+            const QByteArray stat = test_support::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            found << QString::fromLatin1(stat.left(stat.lastIndexOf(')') + 1));
+        }
+        return found;
+    }
+    QList<qint64> leftBehindPids()
+    {
+        QList<qint64> found;
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             bool number = false;
             const qint64 pid = entry.toLongLong(&number);
@@ -197,7 +218,7 @@ protected:
             const QByteArray stat = test_support::readFile(QStringLiteral("/proc/%1/stat").arg(entry));
             const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
             if (fields.size() > 1 && fields.at(1).toLongLong() == ::getpid())
-                found << QString::fromLatin1(stat.left(stat.lastIndexOf(')') + 1));
+                found << pid;
         }
         return found;
     }
