@@ -71,9 +71,6 @@ fi
 printf '%s\n' "$srv" >"$dir/server.dir"
 mkdir -p "$srv/logs" "$srv/spool"
 
-read -r port dist_port < <(/usr/bin/python3 "$here/../free-ports.py" 2)
-printf '%s\n' "$port" >"$dir/c2s.port"
-
 # Test CA and server certificate.
 ec="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
 openssl req -x509 $ec -nodes -keyout "$dir/ca.key" -out "$dir/ca.pem" -days 2 \
@@ -88,7 +85,13 @@ cat "$srv/server.crt" "$srv/server.key" >"$srv/server.pem"
 password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 printf '%s' "$password" >"$dir/alice.password"
 
-cat >"$srv/ejabberd.yml" <<YAML
+# The ports are free when picked, but another server starting beside this
+# one may take one of them first: then the node ends at once, and the start
+# is tried again on new ports.
+launch() {
+    read -r port dist_port < <(/usr/bin/python3 "$here/../free-ports.py" 2)
+    printf '%s\n' "$port" >"$dir/c2s.port"
+    cat >"$srv/ejabberd.yml" <<YAML
 hosts:
   - ejabberd.test
 loglevel: warning
@@ -122,28 +125,38 @@ modules:
     host: "conference.ejabberd.test"
     access_create: all
 YAML
-cat >"$srv/ejabberdctl.cfg" <<CFG
+    cat >"$srv/ejabberdctl.cfg" <<CFG
 INET_DIST_INTERFACE=127.0.0.1
 ERLANG_NODE=$node
 # A fixed distribution port: no port mapper daemon is started or needed.
 ERL_DIST_PORT=$dist_port
 CFG
 
-# As root the server runs as its own system user.
-case "$srv" in
-/tmp/velmora-ejabberd.*)
-    chown -R ejabberd:ejabberd "$srv"
-    chmod 755 "$srv"
-    ;;
-esac
+    # As root the server runs as its own system user.
+    case "$srv" in
+    /tmp/velmora-ejabberd.*)
+        chown -R ejabberd:ejabberd "$srv"
+        chmod 755 "$srv"
+        ;;
+    esac
+    ctl start
+}
 
-ctl start
+attempt=1
+launch
 # Ready when the client port answers (up to 60 s: a loaded machine starts
 # Erlang slowly); then the account, through one control node.
 i=0
 while ! /usr/bin/python3 "$here/../free-ports.py" --check "$port"; do
     i=$((i + 1))
-    if [ $i -ge 600 ] || [ -z "$(pgrep -f -- "-sname $node" || true)" ]; then
+    if [ -z "$(pgrep -f -- "-sname $node" || true)" ] && [ $i -ge 20 ] && [ $attempt -lt 3 ]; then
+        echo "ejabberd ended at start on ports $port/$dist_port; trying again" >&2
+        attempt=$((attempt + 1))
+        i=0
+        launch
+        continue
+    fi
+    if [ $i -ge 600 ] || { [ $i -ge 20 ] && [ -z "$(pgrep -f -- "-sname $node" || true)" ]; }; then
         echo "ejabberd did not start on $port; see $srv/logs" >&2
         cat "$srv/logs/"*.log >&2 2>/dev/null || true
         stop

@@ -63,7 +63,7 @@ public:
         const QString word = line.section(QLatin1Char(' '), 0, 0);
         const int before = countOf("DONE " + word.toUtf8());
         m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
-        return test_support::waitUntil([&] { return countOf("DONE " + word.toUtf8()) > before; }, 10000);
+        return test_support::waitUntil([&] { return countOf("DONE " + word.toUtf8()) > before; }, 60000);
     }
     QList<QJsonObject> events(const QString& kind)
     {

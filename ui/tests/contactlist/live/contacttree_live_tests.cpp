@@ -102,7 +102,7 @@ public:
     bool command(const QString& line)
     {
         m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
-        return waitFor(("DONE " + line).toUtf8(), 20000);
+        return waitFor(("DONE " + line).toUtf8(), 60000);
     }
     bool waitFor(const QByteArray& text, int timeoutMs)
     {

@@ -111,6 +111,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, arguments);
         const bool finished = process.waitForFinished(timeoutMs) && process.exitCode() == 0;
         if (process.state() != QProcess::NotRunning) {
@@ -156,7 +157,7 @@ protected:
         EXPECT_EQ(velmora.exitCode(), SIGFPE);
         ASSERT_EQ(dumps().size(), 1) << dumps().join(QLatin1Char(' ')).toStdString();
         window = findWindow(QStringLiteral("^Velmora Crash Reporter$"));
-        ASSERT_FALSE(window.isEmpty());
+        ASSERT_FALSE(window.isEmpty()) << whatHappened().toStdString();
         reporter = tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).toInt();
         ASSERT_GT(reporter, 0);
         tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
@@ -221,6 +222,14 @@ protected:
                 found << pid;
         }
         return found;
+    }
+    // What a failed wait reports: the children still running and the
+    // program's own log.
+    QString whatHappened()
+    {
+        return QStringLiteral("running: %1\nlog:\n%2")
+            .arg(leftBehind().join(QLatin1Char(' ')),
+                 QString::fromUtf8(test_support::readFile(dataFolder() + QStringLiteral("/velmora.log")).right(4000)));
     }
     QStringList partNames(const QJsonObject& request)
     {
@@ -300,7 +309,7 @@ TEST_F(CrashRun, RestartSendsAndGoesOnToTheSignInScreen)
     crash();
     clickFromCorner(60, 22);  // Restart Velmora
     const QString main = findWindow(QStringLiteral("^Velmora$"));
-    ASSERT_FALSE(main.isEmpty());
+    ASSERT_FALSE(main.isEmpty()) << whatHappened().toStdString();
     EXPECT_EQ(tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), main}).toInt(), reporter);
     EXPECT_TRUE(test_support::waitUntil([&] { return requests().size() == 1; }, 20000));
     EXPECT_TRUE(test_support::waitUntil([&] { return dumps().isEmpty(); }, 20000));
