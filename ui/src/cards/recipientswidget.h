@@ -1,15 +1,16 @@
 // The recipients panel of the send wizard and the message preview: one
-// small card per recipient (name, network icon and, when asked, presence) in
-// a flowing layout, moved into a scrolling area when the cards need more
-// height than the plain area allows. Written early for the message preview:
-// only what the preview uses so far.
+// compact contact status per recipient, flowing left to right and wrapping,
+// moved into a scrolling area when the cards need more height than the
+// plain area allows.
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class QGridLayout;
 class QScrollArea;
 
 namespace object_library {
@@ -20,26 +21,48 @@ namespace desktop_ui {
 
 class FlowLayout;
 
-class RecipientsWidget : public QWidget
+class Ui_RecipientsWidgetClass
+{
+public:
+    QGridLayout* gridLayout_2 = nullptr;
+    QWidget* frmTo = nullptr;
+    QScrollArea* scrollAreaFrmTo = nullptr;
+    QWidget* scrollAreaWidgetFrmTo = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QWidget* frmToWithScroll = nullptr;
+
+    void setupUi(QWidget* widget);
+};
+
+class RecipientsWidget : public QWidget, public Ui_RecipientsWidgetClass
 {
     Q_OBJECT
 public:
     explicit RecipientsWidget(QWidget* parent);
+    ~RecipientsWidget() override;
 
-    void initToContacts(QList<std::shared_ptr<object_library::JabberId>> jids, bool const& showStatus);
+    void initToContacts(QList<std::shared_ptr<object_library::JabberId>> jids, bool const& showPictures);
     void checkContactsHeight();
     void setPreview();
 
-    // The names on the cards, in order.
+    // The names on the cards as shown, in order.
     QStringList cardNames() const;
-    bool isScrolling() const { return minimumHeight() > 0; }
+    bool isScrolling() const;
+
+Q_SIGNALS:
+    void notifyResize(int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* m_plainArea = nullptr;
-    QScrollArea* m_scrollArea = nullptr;
-    QWidget* m_cards = nullptr;
-    FlowLayout* m_flow = nullptr;
-    int m_plainMaximum = 60;
+    void placeFlow(QWidget* area);
+    void dropFlow();
+
+    bool m_resized = false;
+    QPointer<FlowLayout> m_flow;
+    // Holds the flow layout while the panel is rebuilt.
+    QWidget* m_parking = nullptr;
 };
 
 } // namespace desktop_ui

@@ -37,7 +37,7 @@ TEST_F(OnTheDesktop, TheComposeStepWithThreeRecipientsAndAFile)
 {
     auto* wizard = composeForThree();
     desktop_ui::SendMessageWidget* page = wizard->messagePage();
-    EXPECT_EQ(page->widgetTo->cardNames(), (QStringList{"Bob", "Carol", "Dave"}));
+    EXPECT_EQ(page->widgetTo->cardNames(), (QStringList{"Bob,", "Carol,", "Dave"}));
     EXPECT_EQ(page->lblFileSize->text(), QStringLiteral("2.9 MB"));
     EXPECT_FALSE(page->lblFileIcon->pixmap().isNull());
     EXPECT_EQ(page->lblEnterMessage->text(), QStringLiteral("Message:"));
