@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QProcess>
 #include <QPointer>
+#include <QPushButton>
 
 #include <QAction>
 #include <QApplication>
@@ -454,10 +455,14 @@ TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
     auto* opener = desktop_ui::OpenWindowsController::getInstance();
     const QString carol = peers::prosody().jid(QStringLiteral("carol"));
     ASSERT_TRUE(test_support::waitUntil([&] {
-        return opener->confirmFriendDialog() && opener->confirmFriendDialog()->requests().join(' ').contains(carol);
+        return opener->confirmFriendDialog() && opener->confirmFriendDialog()->currentJid()
+            && opener->confirmFriendDialog()->currentJid()->getBareJabberId() == carol;
     }, 15000));
     EXPECT_EQ(opener->confirmFriendDialog()->parentWidget(), static_cast<QWidget*>(window));
-    opener->confirmFriendDialog()->reject();
+    // Yes answers carol and closes the dialog, which the opener then lets go.
+    QPointer<desktop_ui::ConfirmFriendDialog> dialog(opener->confirmFriendDialog());
+    dialog->btnYes->click();
+    EXPECT_TRUE(test_support::waitUntil([&] { return !dialog && !opener->confirmFriendDialog(); }, 10000));
     bob.process().write("quit\n");
     bob.process().waitForFinished(10000);
     EXPECT_TRUE(resetRosters());

@@ -530,7 +530,9 @@ TEST_F(MainWindowShell, AContactRequestOpensTheConfirmationOverTheMainWindow)
     desktop_ui::ConfirmFriendDialog* dialog = desktop_ui::OpenWindowsController::getInstance()->confirmFriendDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->parentWidget(), window.data());
-    EXPECT_EQ(dialog->requests().size(), 1);
+    ASSERT_TRUE(dialog->currentJid());
+    EXPECT_EQ(dialog->currentJid()->getBareJabberId(), QStringLiteral("carol@example.org"));
+    EXPECT_EQ(dialog->waiting(), 0);
     dialog->reject();
 }
 

@@ -9,32 +9,6 @@
 
 namespace desktop_ui {
 
-ConfirmFriendDialog::ConfirmFriendDialog(std::shared_ptr<object_library::JabberId> jid, const QString& name,
-                                         QWidget* parent)
-    : StandInDialog(QStringLiteral("Contact request"), parent)
-{
-    // The opener deletes the dialog after closed().
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* layout = new QVBoxLayout(this);
-    m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("requests"));
-    m_label->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_label);
-    addFriend(std::move(jid), name);
-}
-
-void ConfirmFriendDialog::addFriend(std::shared_ptr<object_library::JabberId> jid, const QString& name)
-{
-    m_requests.append(DisplayToolKit::isolated(name) + QStringLiteral(" <") + (jid ? jid->getBareJabberId() : QString()) + QLatin1Char('>'));
-    m_label->setText(m_requests.join(QLatin1Char('\n')));
-}
-
-void ConfirmFriendDialog::done(int result)
-{
-    QDialog::done(result);
-    Q_EMIT closed();
-}
-
 ProfileWindowController* ProfileWindowController::getInstance()
 {
     static ProfileWindowController instance;

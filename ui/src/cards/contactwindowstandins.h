@@ -1,10 +1,11 @@
-// Stand-ins for the contact-request and profile windows until they are
-// built: plain windows with the operations the window opener uses. The
+// A stand-in for the profile windows until they are built: a plain window
+// with the operations the window opener uses. The
 // windows of the contact cards that are built are included from here for
 // the opener.
 #pragma once
 
 #include "ui/cards/addcontactwindow.h"
+#include "ui/cards/confirmfrienddialog.h"
 #include "ui/cards/getlocationdialog.h"
 #include "ui/cards/receivecontactsdialog.h"
 #include "ui/toolkit/standinwindow.h"
@@ -28,27 +29,6 @@ class ContactBase;
 }
 
 namespace desktop_ui {
-
-// One dialog for the pending contact requests: further requests join it.
-class ConfirmFriendDialog : public StandInDialog
-{
-    Q_OBJECT
-public:
-    ConfirmFriendDialog(std::shared_ptr<object_library::JabberId> jid, const QString& name, QWidget* parent);
-    void addFriend(std::shared_ptr<object_library::JabberId> jid, const QString& name);
-    // The requests shown, as "name <jid>" in plain text.
-    QStringList requests() const { return m_requests; }
-
-Q_SIGNALS:
-    void closed();
-
-protected:
-    void done(int result) override;
-
-private:
-    QStringList m_requests;
-    QLabel* m_label = nullptr;
-};
 
 // The registry of profile windows, one per contact or entry.
 class ProfileWindowController : public QObject

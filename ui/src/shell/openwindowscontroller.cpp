@@ -214,13 +214,13 @@ void OpenWindowsController::OpenConfirmFriendWindow(std::shared_ptr<object_libra
 {
     if (m_confirmFriend) {
         m_confirmFriend->addFriend(std::move(jid), name);
-        m_confirmFriend->show();
+        m_confirmFriend->setVisible(true);
         return;
     }
     m_confirmFriend = new ConfirmFriendDialog(std::move(jid), name, parent);
     connect(m_confirmFriend.data(), &ConfirmFriendDialog::closed, this,
             &OpenWindowsController::onConfirmFriendDialogClosed);
-    m_confirmFriend->show();
+    m_confirmFriend->setVisible(true);
 }
 
 void OpenWindowsController::OpenProfileWindow(std::shared_ptr<shared::ContactBase> contact)
@@ -522,8 +522,10 @@ void OpenWindowsController::onSessionEnded(error_codes::SessionEndedCause)
         m_facebookBrowser->close();
     if (m_welkinBrowser)
         m_welkinBrowser->close();
+    // Waiting requests are dropped with the session; the dialog closes and
+    // is deleted through its closed().
     if (m_confirmFriend)
-        m_confirmFriend->close();
+        m_confirmFriend->endSession();
     SettingTwitterWidgetController::setTwitterDisabled();
 }
 

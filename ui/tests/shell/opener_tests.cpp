@@ -138,11 +138,15 @@ TEST_F(Opener, ContactRequestsJoinOneDialogAndShowNamesLiterally)
     desktop_ui::ConfirmFriendDialog* dialog = opener()->confirmFriendDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(shell_test::windowsTitled("Contact request").size(), 1);
-    auto* label = dialog->findChild<QLabel*>(QStringLiteral("requests"));
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(label->text().startsWith(desktop_ui::DisplayToolKit::isolated(name) + QStringLiteral(" <eve@velmora.test>")));
+    EXPECT_EQ(dialog->lblJabber->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog->lblJabber->text(), name);
+    EXPECT_EQ(dialog->lblJabber->toolTip(), QStringLiteral("<qt>eve@velmora.test</qt>"));
+    EXPECT_EQ(dialog->waiting(), 1);
+    // Escape drops eve's request unanswered and shows bob's; again closes.
     QPointer<desktop_ui::ConfirmFriendDialog> guard(dialog);
+    dialog->reject();
+    EXPECT_EQ(dialog->lblJabber->text(), QStringLiteral("Bob"));
+    EXPECT_TRUE(dialog->isVisible());
     dialog->reject();
     EXPECT_TRUE(shell_test::waitForDeletion(guard));
     EXPECT_FALSE(opener()->confirmFriendDialog());

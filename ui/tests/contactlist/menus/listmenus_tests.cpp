@@ -489,10 +489,11 @@ TEST_F(ListMenus, NamesCannotTurnCallsNoticesAndRequestsAround)
     opener->OpenConfirmFriendWindow(std::make_shared<object_library::JabberId>(QStringLiteral("hank@velmora.test")),
                                     evil, nullptr);
     ASSERT_TRUE(opener->confirmFriendDialog());
-    auto* requests = opener->confirmFriendDialog()->findChild<QLabel*>(QStringLiteral("requests"));
-    ASSERT_TRUE(requests);
-    EXPECT_TRUE(ui_test::tailReadsLeftToRight(requests->text(), QStringLiteral(" <hank@velmora.test>")))
-        << requests->text().toStdString();
+    // The name stands alone on its line, as text; the address is in the tip.
+    const QLabel* name = opener->confirmFriendDialog()->lblJabber;
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(name->text(), evil);
+    EXPECT_EQ(name->toolTip(), QStringLiteral("<qt>hank@velmora.test</qt>"));
     opener->confirmFriendDialog()->reject();
 }
 
