@@ -9,6 +9,9 @@
 //   - the heap after 1,000 history refreshes and after 100 entries made and
 //     destroyed (target: flat).
 // Figures are the thread's CPU time: the machine is shared with other builds.
+#include "object_library/callhistoryentrydata.h"
+#include "persistence/callhistorycontainer.h"
+#include "persistence/persistencemanagerimplementation.h"
 #include "ui/calls/flagdetection.h"
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/toolkit/countrycodelist.h"
@@ -21,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -191,6 +195,24 @@ void detectionsBaseline(benchmark::State& state)
     figures().detectionBaseline = total / double(state.iterations());
 }
 
+// An account database with ten numbers called, so that every refresh
+// rebuilds the history rows.
+void openHistory(const QString& folder)
+{
+    auto* manager =
+        static_cast<persistence::PersistenceManagerImplementation*>(persistence::PersistenceManager::getInstance());
+    manager->setDataFolderProvider([folder] { return folder; });
+    manager->setAccountJidProvider([] { return QStringLiteral("alice@velmora.test"); });
+    manager->startup();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int index = 0; index < 10; ++index) {
+        manager->getCallHistoryContainer()->saveCall(object_library::CallHistoryEntryData(
+            now.addSecs(-60 * (index + 1)), 30, object_library::CallHistoryEntryData::OUTGOING_CALL,
+            object_library::CallHistoryEntryData::SIP_CONTACT_CALL, QStringLiteral("+3120123456%1").arg(index),
+            object_library::CallHistoryEntryData::CALL_ESTABLISHED));
+    }
+}
+
 void memory(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -237,6 +259,8 @@ int main(int argc, char** argv)
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     desktop_ui::CountryCodeList::getInstance();
+    QTemporaryDir folder;
+    openHistory(folder.path());
 
     // The baseline first, so that the entry does not find the flags decoded.
     {
