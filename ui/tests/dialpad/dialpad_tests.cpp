@@ -9,12 +9,15 @@
 #include "ui/calls/dialpadcontainerwidget.h"
 #include "ui/calls/linux/dialpadcontainerwidgetcontroller.h"
 #include "ui/calls/phonenumberentrywidget.h"
+#include "ui/shell/linux/maincontainercontroller.h"
+#include "ui/shell/maincontainer.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -254,6 +257,38 @@ TEST_F(DialPad, ClearTwiceEmptiesEverything)
     QTest::mouseClick(panel->btnClear, Qt::LeftButton);
     EXPECT_EQ(number(), QString());
     EXPECT_EQ(panel->pewPhone->cmbCountry->currentIndex(), 0);
+}
+
+// The bottom bar's "Keypad" shows the dial pad, whose Call starts the call of
+// the typed number.
+TEST(DialPadInTheContainer, KeypadShowsItAndCallStartsTheNumber)
+{
+    calls_testing::callWorld();
+    settings::SettingsManager::setBehaviorSetting(settings::UseVelmoraOut, false);
+    QList<QPair<QString, QString>> started;
+    DialPadContainerWidgetControllerBase::Outside outside;
+    outside.startSipCall = [&started](const QString& number, const QString& name) {
+        started.append(qMakePair(number, name));
+        return true;
+    };
+    DialPadContainerWidgetControllerBase::setOutside(outside);
+    auto* view = new desktop_ui::MainContainer(nullptr);
+    auto* controller = new desktop_ui::MainContainerController(view);
+    view->resize(284, 600);
+    view->show();
+    QTest::mouseClick(view->btnDialpad, Qt::LeftButton);
+    EXPECT_EQ(view->mainContainerStack->currentWidget(), view->pageDialpad);
+    EXPECT_EQ(controller->getCurrentView(), desktop_ui::MainContainerControllerBase::DIALPAD_VIEW);
+    DialPadContainerWidget* pad = view->dialpadContainer;
+    ASSERT_TRUE(pad->isVisible());
+    ASSERT_NE(pad->findChild<DialPadContainerWidgetController*>(), nullptr);
+    pad->pewPhone->setNumber(QStringLiteral("+31201234567"));
+    EXPECT_EQ(pad->pewPhone->getSelectedCountry().code, QStringLiteral("NL"));
+    QTest::mouseClick(pad->btnCall, Qt::LeftButton);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.at(0).first, QStringLiteral("+31201234567"));
+    delete view;
+    DialPadContainerWidgetControllerBase::resetOutside();
 }
 
 } // namespace
