@@ -38,9 +38,9 @@ namespace {
 
 double cpuNow()
 {
-    timespec spec{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-    return spec.tv_sec + spec.tv_nsec / 1e9;
+    timespec clock{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &clock);
+    return clock.tv_sec + clock.tv_nsec / 1e9;
 }
 
 size_t heapInUse()
