@@ -9,7 +9,7 @@
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
 #include "shared_holders/avatarbase.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/chat/chatwallpapercontroller.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/contactlist/contactactionmenu.h"

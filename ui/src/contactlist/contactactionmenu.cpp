@@ -8,7 +8,7 @@
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "ui/chat/chatwindowcontroller.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/shell/openwindowscontroller.h"
 
 #include <QAction>

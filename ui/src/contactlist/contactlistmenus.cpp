@@ -11,7 +11,7 @@
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "ui/chat/chatwindowcontroller.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/displaytoolkit.h"
 

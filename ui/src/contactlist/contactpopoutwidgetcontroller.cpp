@@ -5,7 +5,8 @@
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/contactlist/contactlistopeners.h"
 #include "ui/cards/contactstatusinformationwidgetcontroller.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
+#include "ui/calls/phonehelper.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/safemessagebox.h"
@@ -245,7 +246,7 @@ void ContactPopoutWidgetControllerBase::updatePhoneData(const std::shared_ptr<ob
         auto* line = new QHBoxLayout();
         line->setSpacing(6);
 
-        QLabel* type = plainLabel(m_widget->frmPhones, PhoneHelper::getDescription(number->getPhoneType()));
+        QLabel* type = plainLabel(m_widget->frmPhones, PhoneHelper::getInstance()->getDescription(number->getPhoneType()));
         type->setProperty("checked", checked);
         type->setProperty("numberLabel", true);
         line->addWidget(type);

@@ -13,7 +13,7 @@
 #include "roster/rostermanager.h"
 #include "service_domains/serviceenums.h"
 #include "shared_holders/avatarbase.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/cards/linkopener.h"
 #include "ui/cards/recipientswidget.h"
 #include "ui/chat/chatwindowcontroller.h"

@@ -15,7 +15,7 @@
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/notices/notificationclickhandler.h"
 #include "ui/toolkit/communityhelper.h"

@@ -1,6 +1,6 @@
 #include "ui/pickers/groupselectioncontrollers.h"
 
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/pickers/contactselectionwindow.h"
 

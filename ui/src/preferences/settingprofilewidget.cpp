@@ -1,7 +1,7 @@
 #include "ui/preferences/settingprofilewidget.h"
 
 #include "logging/logmanager.h"
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/linux/platform.h"
 #include "ui/toolkit/avatarwidget.h"
 

@@ -8,7 +8,7 @@
 #include "logging/logmanager.h"
 #include "object_library/avatardata.h"
 #include "shared_holders/avatarbase.h"
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/cards/bigavatarwindow.h"
 #include "ui/linux/platform.h"
 #include "ui/preferences/settingprofilewidget.h"

@@ -1,7 +1,7 @@
 #include "ui/preferences/settingvoicewidgetcontrollerbase.h"
 
 #include "logging/logmanager.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/preferences/settingvoicewidget.h"
 #include "ui/preferences/voicedevices.h"
 

@@ -3,7 +3,7 @@
 // the Welkin button.
 #pragma once
 
-#include "ui/calls/dialpadstandins.h"
+#include "ui/calls/dialpadcontainerwidget.h"
 #include "ui/messages/messagescontainerwidget.h"
 #include "ui/contactlist/contactlistcontainer.h"
 

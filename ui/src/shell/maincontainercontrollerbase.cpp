@@ -1,7 +1,7 @@
 #include "ui/shell/maincontainercontrollerbase.h"
 
 #include "logging/logmanager.h"
-#include "ui/calls/dialpadstandins.h"
+#include "ui/calls/dialpadcontainerwidgetcontrollerbase.h"
 #include "ui/messages/messagescontainerwidgetcontrollerbase.h"
 #include "ui/contactlist/contactlistcontainercontrollerbase.h"
 #include "ui/shell/maincontainer.h"

@@ -32,7 +32,7 @@
 #include "ui/shell/popoutcontroller.h"
 #include "ui/shell/signinstack.h"
 #include "ui/chat/chatwindowcontroller.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 
 #include <QAction>
 #include <QActionGroup>

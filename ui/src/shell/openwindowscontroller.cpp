@@ -12,6 +12,8 @@
 #include "roster/contactgroup.h"
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
+#include "ui/calls/invalidphonenumber.h"
+#include "ui/calls/phonehelper.h"
 #include "ui/linux/platform.h"
 #include "ui/preferences/settingwindow.h"
 #include "ui/messages/messagepreviewwidgetmanager.h"
@@ -468,7 +470,8 @@ void OpenWindowsController::startSipCall(std::shared_ptr<object_library::Phonebo
 {
     if (!number || !entry)
         return;
-    const QString cleaned = PhoneHelper::cleanNumber(number->getPhoneNumber());
+    QString cleaned = number->getPhoneNumber();
+    PhoneHelper::getInstance()->cleanNumber(cleaned);
     if (VelmoraOutHelper::getInstance()->isVelmoraOut() && !Validator().validateVelmoraOutPhoneNumber(cleaned)) {
         auto* dialog = new InvalidPhoneNumber(nullptr, entry, number);
         dialog->show();
@@ -476,7 +479,7 @@ void OpenWindowsController::startSipCall(std::shared_ptr<object_library::Phonebo
     }
     QString name = DisplayToolKit::isolated(entry->getName());
     if (entry->getPhonebookNumbers().size() > 1)
-        name += QStringLiteral(" (") + PhoneHelper::getDescription(number->getPhoneType()) + QLatin1Char(')');
+        name += QStringLiteral(" (") + PhoneHelper::getInstance()->getDescription(number->getPhoneType()) + QLatin1Char(')');
     CallWindowManager::getInstance()->startSipCall(cleaned, name);
 }
 

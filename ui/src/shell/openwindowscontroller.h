@@ -11,7 +11,7 @@
 #include "ui/cards/contactwindowstandins.h"
 #include "ui/accounts/deprecatedgatewaydialog.h"
 #include "ui/accounts/deprecatedgatewaydialogcontroller.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/notices/aboutvelmoradialog.h"
 #include "ui/notices/logdebugwindow.h"
 #include "ui/notices/velmoraoutdebugwindow.h"

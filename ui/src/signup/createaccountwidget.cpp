@@ -1,7 +1,7 @@
 #include "ui/signup/createaccountwidget.h"
 
 #include "logging/logmanager.h"
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/shell/openwindowscontroller.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "registration/registrationimplementation.h"
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/signup/createaccountwidget.h"
 #include "ui/toolkit/safemessagebox.h"
 #include "ui/toolkit/validator.h"

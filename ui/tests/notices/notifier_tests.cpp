@@ -8,7 +8,7 @@
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
 #include "uitestsupport.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/notices/freedesktopnotifier.h"
 #include "ui/notices/notificationmanager.h"
 #include "ui/notices/notificationservicehint.h"

@@ -5,7 +5,7 @@
 #include "uitestsupport.h"
 #include "testsupport.h"
 
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/preferences/linux/settingvoicewidgetcontroller.h"
 #include "ui/preferences/settingvoicewidget.h"
 #include "ui/preferences/voicedevices.h"

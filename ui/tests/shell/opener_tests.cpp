@@ -10,6 +10,7 @@
 #include "object_library/phonebooknumber.h"
 #include "phonebook/phonebookmanager.h"
 #include "session_manager/sessionmanager.h"
+#include "ui/calls/phonehelper.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/openwindowscontroller.h"
 
@@ -220,7 +221,7 @@ TEST_F(Opener, PhoneBookCallsNameTheNumberTypeOnlyWithSeveralNumbers)
     EXPECT_EQ(calls.at(0).at(1).toString(), desktop_ui::DisplayToolKit::isolated(entry->getName()));
     EXPECT_EQ(calls.at(1).at(0).toString(), "+34911222333");
     EXPECT_EQ(calls.at(1).at(1).toString(),
-              desktop_ui::DisplayToolKit::isolated(entry->getName()) + " (" + desktop_ui::PhoneHelper::getDescription(1) + ")");
+              desktop_ui::DisplayToolKit::isolated(entry->getName()) + " (" + desktop_ui::PhoneHelper::getInstance()->getDescription(1) + ")");
 }
 
 TEST_F(Opener, AGroupThatIsNullOpensNothing)

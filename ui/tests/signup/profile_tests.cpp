@@ -5,7 +5,7 @@
 #include "object_library/avatardata.h"
 #include "uitestsupport.h"
 
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/preferences/settingprofilewidget.h"
 #include "ui/preferences/settingprofilewidgetcontroller.h"
 #include "ui/shell/openwindowscontroller.h"

@@ -5,7 +5,7 @@
 #include "uitestsupport.h"
 
 #include "settings/settingsmanager.h"
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/preferences/linux/firstrunwizard.h"
 #include "ui/preferences/preferenceswidget.h"
 #include "ui/signup/createaccountwidget.h"

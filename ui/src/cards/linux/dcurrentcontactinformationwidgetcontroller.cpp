@@ -32,7 +32,7 @@ std::shared_ptr<account_manager::CurrentUser> currentUser()
     return account_manager::AccountManager::getInstance()->getCurrentUser();
 }
 
-void restyle(QWidget* widget)
+void restyleCurrentContactWidget(QWidget* widget)
 {
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
@@ -347,13 +347,13 @@ bool DCurrentContactInformationWidgetController::eventFilter(QObject* watched, Q
         if (widget && (widget == m_view->labelPersonalMessage || widget == m_view->btnStatus)
             && widget->rect().contains(widget->mapFromGlobal(QCursor::pos()))) {
             widget->setProperty("hovered", true);
-            restyle(widget);
+            restyleCurrentContactWidget(widget);
         }
         break;
     case QEvent::Leave:
         if (widget == m_view->labelPersonalMessage || widget == m_view->btnStatus) {
             widget->setProperty("hovered", false);
-            restyle(widget);
+            restyleCurrentContactWidget(widget);
             if (widget == m_view->btnStatus)
                 m_view->repaint();
         }

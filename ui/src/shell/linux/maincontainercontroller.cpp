@@ -2,6 +2,7 @@
 
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
+#include "ui/calls/linux/dialpadcontainerwidgetcontroller.h"
 #include "ui/contactlist/linux/contactlistcontainercontroller.h"
 #include "ui/messages/linux/messagescontainerwidgetcontroller.h"
 #include "ui/shell/maincontainer.h"

@@ -478,7 +478,7 @@ TEST(AttentionStack, TheTrayClickShowsTheWaitingChatFirst)
 #include "object_library/availabilitydata.h"
 #include "object_library/rosteritemdata.h"
 #include "roster/contact.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/chat/buttonchatwidget.h"
 #include "ui/contactlist/contactactionmenu.h"
 

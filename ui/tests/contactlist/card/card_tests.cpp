@@ -12,7 +12,7 @@
 #include "ui/contactlist/contactlistmenus.h"
 #include "ui/cards/contactstatusinformationwidget.h"
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/toolkit/safemessagebox.h"
 
 #include <QAction>

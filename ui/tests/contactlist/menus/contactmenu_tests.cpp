@@ -12,7 +12,7 @@
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/contactlist/contactactionmenu.h"
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "uitestsupport.h"
 
 #include <QDir>

@@ -21,7 +21,7 @@
 #include "ui/contactlist/contactlistactionmenu.h"
 #include "ui/contactlist/contactlistmenus.h"
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/toolkit/velmoraouthelper.h"
 
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/cards/contactwindowstandins.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 
 #include <QDomElement>
 #include <QObject>

@@ -17,7 +17,7 @@
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "testsupport.h"
-#include "ui/calls/callwindowstandins.h"
+#include "ui/calls/callwindowmanager.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/pickers/contactselectionwidget.h"
 #include "ui/pickers/contactselectionwindow.h"
