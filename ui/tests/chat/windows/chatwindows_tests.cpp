@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -655,4 +656,45 @@ TEST(ChatToolbar, TheButtonsCarryTheirPicturesAndTheLabelsTheirWords)
     EXPECT_FALSE(view.btnChatTools->icon().isNull());
     EXPECT_EQ(view.btnCall->size(), QSize(32, 32));
     EXPECT_EQ(view.btnAdd->size(), QSize(42, 32));
+}
+
+namespace {
+
+// How many pixels of the picture's middle differ clearly from the face
+// colour at its left edge: the symbol drawn on the face.
+int symbolPixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QColor face = image.pixelColor(3, image.height() / 2);
+    int marked = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.lightness() - face.lightness()) > 60)
+                ++marked;
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+// Each button of the strip shows what it does: its normal and pressed
+// pictures carry a symbol, and no two buttons look alike.
+TEST(ChatToolbar, EveryButtonPictureShowsItsOwnSymbol)
+{
+    const QStringList names = {QStringLiteral("toolbar-call"), QStringLiteral("toolbar-send-dropdown"),
+                               QStringLiteral("toolbar-add-dropdown"), QStringLiteral("toolbar-history-dropdown")};
+    QList<QImage> normal;
+    for (const QString& name : names) {
+        for (const QString& form : {name, name + QStringLiteral("-down")}) {
+            const QImage picture(QStringLiteral(":/buttons/") + form + QStringLiteral(".png"));
+            ASSERT_FALSE(picture.isNull()) << form.toStdString();
+            EXPECT_GT(symbolPixels(picture), 12) << form.toStdString() << " is a bare face";
+        }
+        normal << QImage(QStringLiteral(":/buttons/") + name + QStringLiteral(".png")).convertToFormat(QImage::Format_ARGB32);
+    }
+    for (int i = 0; i < normal.size(); ++i)
+        for (int j = i + 1; j < normal.size(); ++j)
+            EXPECT_NE(normal.at(i), normal.at(j)) << names.at(i).toStdString() << " looks like " << names.at(j).toStdString();
 }
