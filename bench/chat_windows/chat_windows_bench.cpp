@@ -182,7 +182,7 @@ bool openStorage(const QString& folder, int windows)
     for (int w = 0; w < windows; ++w) {
         for (const StoredMessage& m : pageOf())
             history->saveChatMessage(m.text, m.time.toUTC(), partner(w), m.outgoing, QString(),
-                                     object_library::NOTIFICATION_STATE_DELIVERED);
+                                     object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
     }
     return true;
 }

@@ -565,12 +565,12 @@
     document.addEventListener("error", function (event) {
         var target = event.target;
         if (target && target.tagName === "IMG" && target.hasAttribute("avatar"))
-            target.classList.add("missing");
+            target.setAttribute("missing", "");
     }, true);
     document.addEventListener("load", function (event) {
         var target = event.target;
         if (target && target.tagName === "IMG" && target.hasAttribute("avatar"))
-            target.classList.remove("missing");
+            target.removeAttribute("missing");
     }, true);
     document.addEventListener("click", onActivation, true);
     document.addEventListener("auxclick", onActivation, true);

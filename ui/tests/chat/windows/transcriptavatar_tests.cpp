@@ -67,7 +67,10 @@ protected:
     QVariantMap picture(const QString& side) { return element(view(), QStringLiteral(".avatar%1 img").arg(side)); }
     bool loaded(const QString& side) { return picture(side).value(QStringLiteral("complete")).toBool(); }
     int width(const QString& side) { return picture(side).value(QStringLiteral("naturalWidth")).toInt(); }
-    bool hidden(const QString& side) { return attributeOf(picture(side), QStringLiteral("class")).contains(QStringLiteral("missing")); }
+    bool hidden(const QString& side)
+    {
+        return picture(side).value(QStringLiteral("attributes")).toMap().contains(QStringLiteral("missing"));
+    }
 
     std::shared_ptr<FakeSession> session;
     std::shared_ptr<chatsessions::ChatRoomMember> other;
