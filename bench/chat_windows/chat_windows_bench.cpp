@@ -18,7 +18,11 @@
 #include "object_library/chathistorydata.h"
 #include "object_library/jabberid.h"
 #include "persistence/chathistorycontainer.h"
+#include "object_library/rosteritemdata.h"
 #include "persistence/persistencemanagerimplementation.h"
+#include "persistence/rostercontainer.h"
+#include "persistence/sqlitechathistorycontainer.h"
+#include "roster/roster.h"
 #include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
@@ -38,6 +42,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +66,7 @@ bool waitFor(const std::function<bool()>& condition)
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 120000)
+        if (timer.elapsed() > (smoke ? 30000 : 120000))
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -179,12 +184,28 @@ bool openStorage(const QString& folder, int windows)
     auto* history = persistence::PersistenceManager::getInstance()->getChatHistoryContainer();
     if (!history)
         return false;
+    // The partners are alice's contacts, as the roster a sign-in brings.
+    roster::Roster::getInstance()->initialize();
+    QList<std::shared_ptr<object_library::RosterItemData>> items;
     for (int w = 0; w < windows; ++w) {
+        auto item = std::make_shared<object_library::RosterItemData>(std::make_shared<object_library::JabberId>(partner(w)));
+        item->setSubscription(QStringLiteral("both"));
+        item->setNickname(QStringLiteral("friend%1").arg(w));
+        items << item;
+    }
+    persistence::PersistenceManager::getInstance()->getRosterContainer()->saveRoster(items);
+    if (!roster::Roster::getInstance()->loadFromPersistence())
+        return false;
+    for (int w = 0; w < windows; ++w) {
+        int n = 0;
         for (const StoredMessage& m : pageOf())
-            history->saveChatMessage(m.text, m.time.toUTC(), partner(w), m.outgoing, QString(),
+            history->saveChatMessage(m.text, m.time.toUTC(), partner(w), m.outgoing,
+                                     QStringLiteral("m%1-%2").arg(w).arg(++n),
                                      object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
     }
-    return true;
+    // Written now, as the history of earlier sessions would lie on disk.
+    auto* sqlite = dynamic_cast<persistence::SQLiteChatHistoryContainer*>(history);
+    return !sqlite || sqlite->insertQueuedMessages();
 }
 
 // Our windows: made as the registry makes them, shown, until every
@@ -196,8 +217,6 @@ Result openWindows(int windows)
     {
         desktop_ui::SimpleChatDialog* dialog = nullptr;
         desktop_ui::SimpleChatDialogController* controller = nullptr;
-        // What the window gave its transcript while it opened.
-        int operations = 0;
     };
     std::vector<Window> opened;
     const QMap<long, long> before = browserAndRenderersKib();
@@ -207,21 +226,38 @@ Result openWindows(int windows)
         window.dialog = new desktop_ui::SimpleChatDialog(nullptr);
         window.controller = new desktop_ui::SimpleChatDialogController(
             window.dialog, std::make_shared<object_library::JabberId>(partner(w)), false);
-        window.operations = window.dialog->chatDialogMessageWidget->webChatTranscript->lastOperation();
         window.dialog->show();
         opened.push_back(window);
     }
+    // A window's page is shown when its document holds every message of the
+    // page: the views are asked in turn, each once its last answer came.
+    std::vector<int> rows(opened.size(), -1);
+    std::vector<bool> asking(opened.size(), false);
     auto shown = [&] {
-        for (const Window& window : opened) {
-            ChatBrowserWebView* view = window.dialog->chatDialogMessageWidget->webChatTranscript;
-            if (!view->isPageReady() || view->lastAcknowledged() < window.operations)
-                return false;
+        bool all = true;
+        for (size_t i = 0; i < opened.size(); ++i) {
+            if (rows[i] >= kPage)
+                continue;
+            all = false;
+            ChatBrowserWebView* view = opened[i].dialog->chatDialogMessageWidget->webChatTranscript;
+            if (asking[i] || !view->isPageReady())
+                continue;
+            asking[i] = true;
+            view->page()->runJavaScript(QStringLiteral("document.querySelectorAll('.chatmessage .text').length"),
+                                        [&rows, &asking, i](const QVariant& count) {
+                                            rows[i] = count.toInt();
+                                            asking[i] = false;
+                                        });
         }
-        return true;
+        return all;
     };
     result.complete = waitFor(shown);
-    for (const Window& window : opened)
-        result.complete = result.complete && window.operations >= kPage / 6;
+    // The answers still on their way must not outlive what they write to.
+    waitFor([&] { return std::none_of(asking.begin(), asking.end(), [](bool a) { return a; }); });
+    for (size_t i = 0; i < opened.size(); ++i) {
+        if (rows[i] < kPage)
+            std::printf("  %s shows %d of %d messages\n", qPrintable(partner(int(i))), rows[i], kPage);
+    }
     result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // Let the render processes settle on what they hold.
     QElapsedTimer settle;
@@ -243,7 +279,7 @@ QString staticPage()
 {
     auto* styling = ChatStylingHelper::getInstance();
     auto bob = std::make_shared<chatsessions::ChatRoomMember>(
-        std::make_shared<object_library::JabberId>(partner(0)), QStringLiteral("friend0"), nullptr, nullptr,
+        std::make_shared<object_library::JabberId>(QStringLiteral("stranger@velmora.test")), QStringLiteral("stranger"), nullptr, nullptr,
         chatsessions::ChatRoomMember::ACTIVE, nullptr);
     auto me = std::make_shared<chatsessions::ChatRoomMember>(
         std::make_shared<object_library::JabberId>(kAccount + QStringLiteral("/desk")), QStringLiteral("alice"), nullptr,
