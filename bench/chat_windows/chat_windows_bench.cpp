@@ -343,13 +343,14 @@ double ratio(double own, double base)
     return base > 0 ? own / base : 0;
 }
 
-void printSummary()
+// False when a window or a baseline view did not show its page.
+bool printSummary()
 {
     const int windows = smoke ? 3 : 20;
     QTemporaryDir folder;
     if (!folder.isValid() || !openStorage(folder.path(), windows)) {
         std::printf("\nchat windows summary: the account's database did not open\n");
-        return;
+        return false;
     }
     // The baseline first, so that neither run profits from a page the other
     // warmed.
@@ -362,13 +363,14 @@ void printSummary()
     if (!own.complete || !base.complete) {
         std::printf("  a window did not show its page (windows %s, baseline %s)\n", own.complete ? "ok" : "failed",
                     base.complete ? "ok" : "failed");
-        return;
+        return false;
     }
     std::printf("  time to the last page shown: windows %.0f ms, baseline %.0f ms, ratio %.2f (target <= 2)\n", own.ms,
                 base.ms, ratio(own.ms, base.ms));
     std::printf("  memory: windows %.0f KiB a window, baseline %.0f KiB a window, ratio %.2f (target <= 1.5)\n",
                 double(own.memoryKib) / windows, double(base.memoryKib) / windows,
                 ratio(double(own.memoryKib), double(base.memoryKib)));
+    return true;
 }
 
 } // namespace
@@ -395,6 +397,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);
     benchmark::Initialize(&count, args.data());
-    printSummary();
-    return 0;
+    return printSummary() ? 0 : 1;
 }
