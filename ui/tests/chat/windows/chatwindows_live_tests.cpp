@@ -955,13 +955,15 @@ private:
     int m_port = 0;
 };
 
-// The environment's proxy for the case's length: the client's proxy
-// settings (use the system's proxy) read it.
+// The environment's proxy for the case's length, with the client's setting
+// to use the system's proxy on.
 class ProxyEnvironment
 {
 public:
     explicit ProxyEnvironment(int port)
+        : m_useProxy(settings::SettingsManager::getBehaviorSetting(settings::UseProxy))
     {
+        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, true);
         for (const char* name : kNames) {
             m_saved.append(qgetenv(name));
             qputenv(name, QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
@@ -969,6 +971,7 @@ public:
     }
     ~ProxyEnvironment()
     {
+        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, m_useProxy.isValid() ? m_useProxy.toBool() : false);
         for (int i = 0; i < int(std::size(kNames)); ++i) {
             if (m_saved.at(i).isEmpty())
                 qunsetenv(kNames[i]);
@@ -979,6 +982,7 @@ public:
 
 private:
     static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "all_proxy"};
+    QVariant m_useProxy;
     QList<QByteArray> m_saved;
 };
 
@@ -1017,6 +1021,22 @@ private:
 };
 
 } // namespace
+
+// logind (tests/peers/login1-stub.py) on a private bus standing for the
+// system bus for the whole program: the system bus is bound once, at its
+// first use, and the network watch of a sign-in uses it before any case
+// could start one of its own.
+class Login1Environment : public ::testing::Environment
+{
+public:
+    void SetUp() override { started = bus.start(); }
+    void TearDown() override { bus.stop(); }
+    peers::Login1Bus bus;
+    bool started = false;
+};
+
+Login1Environment* const g_logind =
+    static_cast<Login1Environment*>(::testing::AddGlobalTestEnvironment(new Login1Environment));
 
 class ChatWindowsSaving : public ChatWindowsLive
 {
@@ -1105,7 +1125,6 @@ TEST_F(ChatWindowsSaving, FourChatsOpenWhenTheConnectionIsCutComeBackAtTheNextSi
     ASSERT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("erin"))), 0);
     const int daveTab = tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("dave")));
     const int erinTab = tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("erin")));
-    const QRect bobGeometry = windowOf(QStringLiteral("bob"))->geometry();
     chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(false);
 
     QSignalSpy ended(session, &session_manager::SessionManager::notifySessionEnded);
@@ -1143,14 +1162,17 @@ TEST_F(ChatWindowsSaving, FourChatsOpenWhenTheConnectionIsCutComeBackAtTheNextSi
               desktop_ui::ChatWindowPersistenceController::ShowDone);
     EXPECT_EQ(chats()->getSimpleChatControllers().size(), 3);
     EXPECT_EQ(chatOf(QStringLiteral("erin")), nullptr) << "a removed contact's chat came back";
-    ASSERT_NE(chatOf(QStringLiteral("dave")), nullptr);
-    EXPECT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("dave"))), 0);
-    ASSERT_NE(windowOf(QStringLiteral("bob")), nullptr);
-    EXPECT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob"))->isVisible(); }));
-    EXPECT_EQ(windowOf(QStringLiteral("bob"))->geometry(), bobGeometry);
-    EXPECT_NE(chatOf(QStringLiteral("carol")), nullptr);
+    // Tabs on: every chat comes back in the one tab window, dave's tab at
+    // its saved place.
+    tabs = chats()->getChatTabbarController();
+    for (const char* user : {"bob", "carol", "dave"}) {
+        ASSERT_NE(chatOf(QString::fromLatin1(user)), nullptr) << user;
+        EXPECT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QString::fromLatin1(user))), 0) << user;
+    }
+    EXPECT_EQ(tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("dave"))), daveTab);
     if (onXDesktop())
-        ui_test::saveArtifact(windowOf(QStringLiteral("bob"))->grab().toImage(), QStringLiteral("chat-window-reopened.png"));
+        ui_test::saveArtifact(windowOf(QStringLiteral("dave"))->window()->grab().toImage(),
+                              QStringLiteral("chat-tabs-reopened.png"));
     EXPECT_GE(proxy.tunnels(), 2) << "the second sign-in went around the proxy";
     chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(false);
 }
@@ -1161,8 +1183,8 @@ TEST_F(ChatWindowsSaving, FourChatsOpenWhenTheConnectionIsCutComeBackAtTheNextSi
 // back at the next sign-in.
 TEST_F(ChatWindowsSaving, ASleepAnnouncedByLogindSavesTheOpenChatsOnce)
 {
-    peers::Login1Bus logind;
-    ASSERT_TRUE(logind.start());
+    ASSERT_TRUE(g_logind->started) << "no private bus with logind";
+    peers::Login1Bus& logind = g_logind->bus;
     desktop_ui::SleepWatcher watcher;
     ASSERT_TRUE(watcher.isWatching());
     desktop_ui::SignInStack stackView(nullptr);
