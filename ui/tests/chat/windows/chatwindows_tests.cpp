@@ -3,6 +3,7 @@
 // windows and its attention stack over recording controllers.
 #include "calltesting.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/needingattentiondialogcontroller.h"
 #include "chatsessions/chatroommember.h"
@@ -484,7 +485,9 @@ TEST(AttentionStack, TheTrayClickShowsTheWaitingChatFirst)
 #include "ui/contactlist/contactactionmenu.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace {
 
@@ -697,4 +700,22 @@ TEST(ChatToolbar, EveryButtonPictureShowsItsOwnSymbol)
     for (int i = 0; i < normal.size(); ++i)
         for (int j = i + 1; j < normal.size(); ++j)
             EXPECT_NE(normal.at(i), normal.at(j)) << names.at(i).toStdString() << " looks like " << names.at(j).toStdString();
+}
+
+// The picture of the history button carries its own menu arrow: the button
+// with its menu draws exactly as without one (no second arrow).
+TEST(ChatToolbar, TheHistoryButtonDrawsNoMenuArrowOfItsOwn)
+{
+    ui_test::ShippedLook look;
+    desktop_ui::ButtonChatWidget view;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage bare = view.btnChatTools->grab().toImage();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Keep Chat history"));
+    view.btnChatTools->setMenu(&menu);
+    view.btnChatTools->style()->unpolish(view.btnChatTools);
+    view.btnChatTools->style()->polish(view.btnChatTools);
+    EXPECT_EQ(view.btnChatTools->grab().toImage(), bare);
+    view.btnChatTools->setMenu(nullptr);
 }
