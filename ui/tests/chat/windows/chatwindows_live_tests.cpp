@@ -150,6 +150,10 @@ protected:
         VELMORA_REQUIRE_PEER(platform_test::onFixtureDisplay(), "the xdesktop fixture's X display");
 #endif
         MessagingLive::SetUp();
+        // On the X display the windows look as the running client's do: the
+        // screenshots show what the user sees.
+        if (onXDesktop())
+            look = std::make_unique<ui_test::ShippedLook>();
         account_manager::AccountManager::registerLoginSteps();
         account_manager::RequestTimeout::set(3000);
         chatsessions::ChatSessionManager::registerLoginStep();
@@ -169,7 +173,10 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         desktop_ui::NotificationManager::getInstance()->setChatSoundOutput({});
+        look.reset();
     }
+
+    std::unique_ptr<ui_test::ShippedLook> look;
 
     // Signs alice in and waits for her roster to hold the users.
     ::testing::AssertionResult signInWith(const QStringList& users)
