@@ -522,6 +522,34 @@ bool drawSymbol(QPainter& p, const QRectF& r, const QString& name, const QColor&
     return drawn;
 }
 
+// A tool-bar button: the button face with the symbol its name stands for,
+// and for a name with "dropdown" a small triangle to the symbol's right
+// that says a menu opens.
+void drawToolButton(QPainter& p, const QSize& s, const QString& name, const QColor& base)
+{
+    drawButton(p, s, name, QString(), base);
+    const QColor c = stateShift(base.isValid() ? base : QColor(226, 226, 226), stateOf(name));
+    const QColor fg = c.lightness() > 150 ? QColor(60, 60, 60) : Qt::white;
+    const bool dropdown = name.contains(QLatin1String("dropdown"));
+    const qreal side = s.height() * 0.78;
+    const qreal left = (s.width() - side) / 2.0 - (dropdown ? s.width() * 0.1 : 0.0);
+    const QRectF symbol(left, (s.height() - side) / 2.0, side, side);
+    // The state words are not part of what the button stands for.
+    QString word = name;
+    word.remove(QLatin1String("toolbar-")).remove(QLatin1String("-dropdown")).remove(QLatin1String("-down"));
+    drawSymbol(p, symbol, word, fg);
+    if (dropdown) {
+        const qreal t = s.height() * 0.14;
+        const QPointF at(symbol.right() + t * 1.6, s.height() / 2.0 + t * 0.4);
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(fg);
+        p.drawPolygon(QPolygonF() << QPointF(at.x() - t, at.y() - t * 0.6) << QPointF(at.x() + t, at.y() - t * 0.6)
+                                  << QPointF(at.x(), at.y() + t * 0.6));
+        p.restore();
+    }
+}
+
 // An icon without a face: a symbol for its name (or, without one, a letter
 // in a disc), coloured by the state the name ends in.
 void drawGlyph(QPainter& p, const QSize& s, const QString& name, const QString& text)
@@ -1170,6 +1198,8 @@ QImage draw(const Entry& e, const QSize& s)
         drawFlag(p, s, name);
     } else if (e.kind == QLatin1String("button")) {
         drawButton(p, s, name, e.text, e.colour);
+    } else if (e.kind == QLatin1String("toolbutton")) {
+        drawToolButton(p, s, name, e.colour);
     } else if (e.kind == QLatin1String("glyph")) {
         drawGlyph(p, s, name, e.text);
     } else if (e.kind == QLatin1String("bar")) {

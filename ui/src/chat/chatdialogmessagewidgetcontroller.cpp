@@ -189,6 +189,9 @@ void ChatDialogMessageWidgetController::connectAvatars()
                 &ChatDialogMessageWidgetController::onAvatarDataChanged);
         connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
                 &ChatDialogMessageWidgetController::onParticipantAvatarChanged);
+    } else if (const auto jid = user ? user->getJabberId() : nullptr) {
+        // Without a picture of one's own the bubbles show the default one.
+        setAvatarResource(jid->getBareJabberId(), QByteArray());
     }
     if (const auto participant = firstParticipant()) {
         connect(participant.get(), &chatsessions::ChatRoomMember::notifyMemberUpdated, this,
@@ -197,6 +200,8 @@ void ChatDialogMessageWidgetController::connectAvatars()
             setAvatarResource(avatar);
             connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, this,
                     &ChatDialogMessageWidgetController::onParticipantAvatarChanged);
+        } else if (m_session && m_session->isSimpleChatsession() && participant->getJabberId()) {
+            setAvatarResource(participant->getJabberId()->getBareJabberId(), QByteArray());
         }
     }
 }
@@ -601,7 +606,12 @@ void ChatDialogMessageWidgetController::setAvatarResource(const QString& bareJid
 {
     if (!m_avatarCache || bareJid.isEmpty())
         return;
-    const QPixmap rounded = AvatarWidget::getRoundedAvatar(32, 32, 2, data);
+    // Data that make no picture (none known yet) show the default picture:
+    // a transparent square in the frame would look like a missing one.
+    QPixmap picture;
+    if (!picture.loadFromData(data) && !picture.loadFromData(shared::AvatarBase::getDefaultAvatarData()))
+        picture.load(QStringLiteral(":/avatars/default-avatar-48.png"));
+    const QPixmap rounded = AvatarWidget::getRoundedAvatar(32, 32, 2, picture);
     const QByteArray png = DisplayToolKit::getInstance()->pixmapToByteArray(rounded, "PNG");
     const QString key = ChatStylingHelper::avatarKey(bareJid);
     if (m_avatarCache->hasAvatar(key) && m_avatarBytes.value(key) == png)

@@ -1,5 +1,7 @@
 #include "ui/chat/chatstylinghelper.h"
 
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuser.h"
 #include "chatsessions/chatroommember.h"
 #include "internationalization/internationalization.h"
 #include "object_library/jabberid.h"
@@ -512,6 +514,13 @@ QString ChatStylingHelper::avatarKeyOf(const std::shared_ptr<chatsessions::ChatR
     return avatarKey(oneToOne ? jid->getBareJabberId() : jid->toString());
 }
 
+QString ChatStylingHelper::ownAvatarKey()
+{
+    const auto user = account_manager::AccountManager::getInstance()->getCurrentUser();
+    const auto jid = user ? user->getJabberId() : nullptr;
+    return jid ? avatarKey(jid->getBareJabberId()) : QString();
+}
+
 QString ChatStylingHelper::avatarAddress(const QString& key)
 {
     return QStringLiteral("avatar:") + QString::fromLatin1(QUrl::toPercentEncoding(key));
@@ -533,8 +542,15 @@ void ChatStylingHelper::replaceUserData(TranscriptEntry& entry, std::shared_ptr<
     }
     entry.setValue(QStringLiteral("usersays"), saysParts);
 
-    if (getTemplate(entry.templateName()).contains(QLatin1String("{avatar}")))
-        entry.setValue(QStringLiteral("avatar"), avatarAddress(avatarKeyOf(sender, entry.isOneToOne())));
+    if (getTemplate(entry.templateName()).contains(QLatin1String("{avatar}"))) {
+        // One's own messages show one's own picture, kept under one's bare
+        // JID in every window: in a room the sender is one's occupant
+        // address, which no picture is stored under.
+        QString key = entry.isIncoming() ? QString() : ownAvatarKey();
+        if (key.isEmpty())
+            key = avatarKeyOf(sender, entry.isOneToOne());
+        entry.setValue(QStringLiteral("avatar"), avatarAddress(key));
+    }
 }
 
 void ChatStylingHelper::replaceSystemBubbleClass(TranscriptEntry& entry)

@@ -79,6 +79,9 @@ public:
     // room occupant's bare JID is the room's).
     static QString avatarKey(const QString& jid);
     static QString avatarKeyOf(const std::shared_ptr<chatsessions::ChatRoomMember>& sender, bool oneToOne);
+    // The key of the signed-in user's own picture (empty when nobody is
+    // signed in).
+    static QString ownAvatarKey();
     // The page's address of a key: "avatar:" + the key percent-encoded.
     static QString avatarAddress(const QString& key);
 

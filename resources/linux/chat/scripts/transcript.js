@@ -559,6 +559,19 @@
         if (bridge)
             bridge.linkActivated(link.getAttribute("href"));
     }
+    // A sender whose picture is not stored gets an empty answer: the picture
+    // stays out of sight rather than showing as broken, until a reload
+    // brings one.
+    document.addEventListener("error", function (event) {
+        var target = event.target;
+        if (target && target.tagName === "IMG" && target.hasAttribute("avatar"))
+            target.setAttribute("missing", "");
+    }, true);
+    document.addEventListener("load", function (event) {
+        var target = event.target;
+        if (target && target.tagName === "IMG" && target.hasAttribute("avatar"))
+            target.removeAttribute("missing");
+    }, true);
     document.addEventListener("click", onActivation, true);
     document.addEventListener("auxclick", onActivation, true);
     document.addEventListener("dragstart", function (event) {

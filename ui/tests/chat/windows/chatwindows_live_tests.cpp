@@ -42,8 +42,16 @@
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/contactlist/contactlisttreeview.h"
 #include "ui/notices/notificationmanager.h"
+#include "login1bus.h"
+#include "roster/rostermanager.h"
+#include "ui/linux/sleepwatcher.h"
+#include "ui/shell/linux/signinstackcontroller.h"
+#include "ui/shell/signinstack.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMap>
 #include <QDirIterator>
 #include <QFile>
 #include <QFrame>
@@ -142,6 +150,10 @@ protected:
         VELMORA_REQUIRE_PEER(platform_test::onFixtureDisplay(), "the xdesktop fixture's X display");
 #endif
         MessagingLive::SetUp();
+        // On the X display the windows look as the running client's do: the
+        // screenshots show what the user sees.
+        if (onXDesktop())
+            look = std::make_unique<ui_test::ShippedLook>();
         account_manager::AccountManager::registerLoginSteps();
         account_manager::RequestTimeout::set(3000);
         chatsessions::ChatSessionManager::registerLoginStep();
@@ -161,7 +173,10 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         desktop_ui::NotificationManager::getInstance()->setChatSoundOutput({});
+        look.reset();
     }
+
+    std::unique_ptr<ui_test::ShippedLook> look;
 
     // Signs alice in and waits for her roster to hold the users.
     ::testing::AssertionResult signInWith(const QStringList& users)
@@ -899,4 +914,318 @@ TEST_F(ChatWindowsLive, TheStatusBarTellsWhoIsTypingAndThreeTabsShowBlinkAndTypi
         test_support::processEventsFor(500);
         ui_test::saveArtifact(tabWindow->grab().toImage(), QStringLiteral("chat-tabs-three.png"));
     }
+}
+
+// ------------------------------------------ a cut connection and a sleep
+
+namespace {
+
+// tests/peers/cut-proxy.py: an HTTP CONNECT proxy on loopback whose tunnels
+// the test cuts at once, as a pulled cable or a dropping gateway would.
+class CutProxy
+{
+public:
+    bool start()
+    {
+        m_peer.start(QStringLiteral("/usr/bin/python3"), {peers::scriptsDir() + QStringLiteral("/cut-proxy.py")});
+        return test_support::waitUntil(
+                   [&] {
+                       read();
+                       return m_port > 0 || m_peer.process().state() == QProcess::NotRunning;
+                   },
+                   20000)
+               && m_port > 0;
+    }
+    int port() const { return m_port; }
+    int tunnels()
+    {
+        read();
+        return int(m_log.count("CONNECT "));
+    }
+    bool cut()
+    {
+        m_peer.process().write("cut\n");
+        return test_support::waitUntil([&] { read(); return m_log.contains("CUT "); }, 10000);
+    }
+    QByteArray log() { read(); return m_log; }
+
+private:
+    void read()
+    {
+        m_log += m_peer.output();
+        const int at = int(m_log.indexOf("READY "));
+        if (m_port == 0 && at >= 0 && m_log.indexOf('\n', at) > at)
+            m_port = m_log.mid(at + 6, m_log.indexOf('\n', at) - at - 6).trimmed().toInt();
+    }
+    peers::ScriptedPeer m_peer;
+    QByteArray m_log;
+    int m_port = 0;
+};
+
+// The environment's proxy for the case's length, with the client's setting
+// to use the system's proxy on.
+class ProxyEnvironment
+{
+public:
+    explicit ProxyEnvironment(int port)
+        : m_useProxy(settings::SettingsManager::getBehaviorSetting(settings::UseProxy))
+    {
+        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, true);
+        for (const char* name : kNames) {
+            m_saved.append(qgetenv(name));
+            qputenv(name, QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
+        }
+    }
+    ~ProxyEnvironment()
+    {
+        settings::SettingsManager::setBehaviorSetting(settings::UseProxy, m_useProxy.isValid() ? m_useProxy.toBool() : false);
+        for (int i = 0; i < int(std::size(kNames)); ++i) {
+            if (m_saved.at(i).isEmpty())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], m_saved.at(i));
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "all_proxy"};
+    QVariant m_useProxy;
+    QList<QByteArray> m_saved;
+};
+
+// Alice's roster edited from a second resource of hers (chat-peer.py's raw
+// stanzas); a message to herself comes back once the server has taken the
+// edits before it.
+class RosterEditor
+{
+public:
+    bool start() { return m_alice.start(QStringLiteral("alice"), QStringLiteral("roster")); }
+    void add(const QString& user)
+    {
+        m_alice.command(QStringLiteral("raw <iq type='set' id='add-%1'><query xmlns='jabber:iq:roster'>"
+                                       "<item jid='%2' name='%1'/></query></iq>")
+                            .arg(user, jid(user)));
+    }
+    void remove(const QString& user)
+    {
+        m_alice.command(QStringLiteral("raw <iq type='set' id='remove-%1'><query xmlns='jabber:iq:roster'>"
+                                       "<item jid='%2' subscription='remove'/></query></iq>")
+                            .arg(user, jid(user)));
+    }
+    bool done()
+    {
+        const QString mark = QStringLiteral("edited-%1").arg(++m_marks);
+        m_alice.command(QStringLiteral("send %1/roster %2 %2").arg(jid(QStringLiteral("alice")), mark));
+        return !m_alice.waitFor([&](const QJsonObject& m) { return m.value(QStringLiteral("body")).toString() == mark; },
+                                15000)
+                    .isEmpty();
+    }
+    void stop() { m_alice.stop(); }
+
+private:
+    ChatPeer m_alice;
+    int m_marks = 0;
+};
+
+} // namespace
+
+// logind (tests/peers/login1-stub.py) on a private bus standing for the
+// system bus for the whole program: the system bus is bound once, at its
+// first use, and the network watch of a sign-in uses it before any case
+// could start one of its own.
+class Login1Environment : public ::testing::Environment
+{
+public:
+    void SetUp() override { started = bus.start(); }
+    void TearDown() override { bus.stop(); }
+    peers::Login1Bus bus;
+    bool started = false;
+};
+
+Login1Environment* const g_logind =
+    static_cast<Login1Environment*>(::testing::AddGlobalTestEnvironment(new Login1Environment));
+
+class ChatWindowsSaving : public ChatWindowsLive
+{
+protected:
+    void TearDown() override
+    {
+        // The roster entries the case added go again, whatever happened.
+        if (!added.isEmpty()) {
+            RosterEditor editor;
+            if (editor.start()) {
+                for (const QString& user : added)
+                    editor.remove(user);
+                editor.done();
+                editor.stop();
+            }
+        }
+        ChatWindowsLive::TearDown();
+    }
+
+    // The rows of the account's chat-window table: contact, tab-window
+    // index and index in the tab window, by contact.
+    QMap<QString, QPair<int, int>> savedChats()
+    {
+        QMap<QString, QPair<int, int>> rows;
+        QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QProcess probe;
+            probe.start(QStringLiteral("sqlite3"),
+                        {QStringLiteral("-readonly"), path,
+                         QStringLiteral("SELECT contact, tabWidgetId, indexInTabWidget FROM chatWindowState;")});
+            if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+                continue;
+            for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.trimmed().split('|');
+                if (fields.size() == 3)
+                    rows.insert(QString::fromUtf8(fields.at(0)), {fields.at(1).toInt(), fields.at(2).toInt()});
+            }
+        }
+        return rows;
+    }
+
+    QStringList added;
+};
+
+// Four chats open (one in its own window, one minimized, two as tabs of one
+// tab window) when the connection through the proxy is cut: four rows, the
+// tabs with their indexes; at the next sign-in they come back, the tabs in
+// their tab window (the tabbed setting put back after establishment), but a
+// contact removed in the meantime stays away.
+TEST_F(ChatWindowsSaving, FourChatsOpenWhenTheConnectionIsCutComeBackAtTheNextSignIn)
+{
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(befriend(QStringLiteral("carol")));
+    CutProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.log().toStdString();
+    ProxyEnvironment environment(proxy.port());
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return proxy.tunnels() >= 1; }, 10000))
+        << "the stream did not go through the proxy: " << proxy.log().toStdString();
+
+    // Two more contacts of alice's, without accounts behind them.
+    {
+        RosterEditor editor;
+        ASSERT_TRUE(editor.start());
+        added = {QStringLiteral("dave"), QStringLiteral("erin")};
+        for (const QString& user : added)
+            editor.add(user);
+        ASSERT_TRUE(editor.done());
+        editor.stop();
+    }
+    auto* roster = roster::RosterManager::getInstance();
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster->isJidInRoster(jid(QStringLiteral("dave"))) && roster->isJidInRoster(jid(QStringLiteral("erin"))); },
+        15000));
+
+    open(QStringLiteral("bob"));
+    open(QStringLiteral("carol"));
+    windowOf(QStringLiteral("carol"))->showMinimized();
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("carol"))->isMinimized(); }));
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    open(QStringLiteral("dave"));
+    open(QStringLiteral("erin"));
+    auto tabs = chats()->getChatTabbarController();
+    ASSERT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("dave"))), 0);
+    ASSERT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("erin"))), 0);
+    const int daveTab = tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("dave")));
+    const int erinTab = tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("erin")));
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(false);
+
+    QSignalSpy ended(session, &session_manager::SessionManager::notifySessionEnded);
+    ASSERT_TRUE(proxy.cut());
+    ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() >= 1; }, 60000)) << "the cut went unnoticed";
+    EXPECT_NE(ended.first().first().value<error_codes::SessionEndedCause>(), error_codes::SIGNED_OUT);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->getSimpleChatControllers().isEmpty(); }, 10000));
+
+    const auto rows = savedChats();
+    EXPECT_EQ(rows.size(), 4) << QStringList(rows.keys()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(rows.value(jid(QStringLiteral("bob")), {9, 9}), qMakePair(-1, -1));
+    EXPECT_EQ(rows.value(jid(QStringLiteral("carol")), {9, 9}), qMakePair(-1, -1)) << "the minimized chat";
+    EXPECT_EQ(rows.value(jid(QStringLiteral("dave")), {9, 9}), qMakePair(0, daveTab));
+    EXPECT_EQ(rows.value(jid(QStringLiteral("erin")), {9, 9}), qMakePair(0, erinTab));
+
+    // Erin leaves alice's roster before she is back.
+    {
+        RosterEditor editor;
+        ASSERT_TRUE(editor.start());
+        editor.remove(QStringLiteral("erin"));
+        ASSERT_TRUE(editor.done());
+        editor.stop();
+    }
+    added.removeAll(QStringLiteral("erin"));
+
+    QSignalSpy shown(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::showPersistedChatWindowsEnded);
+    const auto tabbed = QObject::connect(session, &session_manager::SessionManager::notifySessionEstablished, [] {
+        chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(true);
+    });
+    ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
+    QObject::disconnect(tabbed);
+    ASSERT_TRUE(shown.wait(20000) || shown.count() > 0);
+    EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
+              desktop_ui::ChatWindowPersistenceController::ShowDone);
+    EXPECT_EQ(chats()->getSimpleChatControllers().size(), 3);
+    EXPECT_EQ(chatOf(QStringLiteral("erin")), nullptr) << "a removed contact's chat came back";
+    // Tabs on: every chat comes back in the one tab window, dave's tab at
+    // its saved place.
+    tabs = chats()->getChatTabbarController();
+    for (const char* user : {"bob", "carol", "dave"}) {
+        ASSERT_NE(chatOf(QString::fromLatin1(user)), nullptr) << user;
+        EXPECT_EQ(tabs->getTabWindowIdxForSimpleChat(chatOf(QString::fromLatin1(user))), 0) << user;
+    }
+    EXPECT_EQ(tabs->getSimpleChatIndexInTabWindow(0, chatOf(QStringLiteral("dave"))), daveTab);
+    if (onXDesktop())
+        ui_test::saveArtifact(windowOf(QStringLiteral("dave"))->window()->grab().toImage(),
+                              QStringLiteral("chat-tabs-reopened.png"));
+    EXPECT_GE(proxy.tunnels(), 2) << "the second sign-in went around the proxy";
+    chatsessions::ChatSessionManager::getInstance()->setOpenChatInTabbedWindow(false);
+}
+
+// The sleep logind announces (tests/peers/login1-stub.py on a private system
+// bus) reaches the sign-in stack as the shell wires it: the open chats are
+// saved once, the sign-out that follows saves nothing more, and they come
+// back at the next sign-in.
+TEST_F(ChatWindowsSaving, ASleepAnnouncedByLogindSavesTheOpenChatsOnce)
+{
+    ASSERT_TRUE(g_logind->started) << "no private bus with logind";
+    peers::Login1Bus& logind = g_logind->bus;
+    desktop_ui::SleepWatcher watcher;
+    ASSERT_TRUE(watcher.isWatching());
+    desktop_ui::SignInStack stackView(nullptr);
+    auto* stack = new desktop_ui::SignInStackController(&stackView, peers::prosody().domain);
+    QObject::connect(&watcher, &desktop_ui::SleepWatcher::aboutToSleep, stack,
+                     &desktop_ui::SignInStackControllerBase::prepareToSuspend);
+    QObject::connect(stack, &desktop_ui::SignInStackControllerBase::notifyStateChanged, chats(),
+                     &ChatWindowController::onSuspended);
+
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    open(QStringLiteral("bob"));
+    QSignalSpy saved(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::persistChatWindowsEnded);
+    QSignalSpy ended(session, &session_manager::SessionManager::notifySessionEnded);
+
+    QDBusConnection control = QDBusConnection::connectToBus(QString::fromUtf8(logind.address()), QStringLiteral("sleep"));
+    QDBusMessage sleep = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                        QStringLiteral("/org/freedesktop/login1"),
+                                                        QStringLiteral("org.velmora.test.Login1"), QStringLiteral("Sleep"));
+    sleep << true;
+    control.call(sleep, QDBus::Block, 5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() >= 1; }, 30000)) << "the sleep did not sign alice out";
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(stack->getState(), desktop_ui::SIGNIN_SUSPENDED);
+    test_support::processEventsFor(200);
+    EXPECT_EQ(saved.count(), 1) << "saved again";
+    EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+    EXPECT_EQ(savedChats().keys(), QStringList{jid(QStringLiteral("bob"))});
+    delete stack;
+    QDBusConnection::disconnectFromBus(QStringLiteral("sleep"));
+
+    QSignalSpy shown(desktop_ui::ChatWindowPersistenceController::getInstance(),
+                     &desktop_ui::ChatWindowPersistenceController::showPersistedChatWindowsEnded);
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) && windowOf("bob")->isVisible(); }, 20000));
 }

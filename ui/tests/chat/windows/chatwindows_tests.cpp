@@ -3,6 +3,7 @@
 // windows and its attention stack over recording controllers.
 #include "calltesting.h"
 #include "testsupport.h"
+#include "uitestsupport.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/needingattentiondialogcontroller.h"
 #include "chatsessions/chatroommember.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -483,7 +485,9 @@ TEST(AttentionStack, TheTrayClickShowsTheWaitingChatFirst)
 #include "ui/contactlist/contactactionmenu.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace {
 
@@ -655,4 +659,63 @@ TEST(ChatToolbar, TheButtonsCarryTheirPicturesAndTheLabelsTheirWords)
     EXPECT_FALSE(view.btnChatTools->icon().isNull());
     EXPECT_EQ(view.btnCall->size(), QSize(32, 32));
     EXPECT_EQ(view.btnAdd->size(), QSize(42, 32));
+}
+
+namespace {
+
+// How many pixels of the picture's middle differ clearly from the face
+// colour at its left edge: the symbol drawn on the face.
+int symbolPixels(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QColor face = image.pixelColor(3, image.height() / 2);
+    int marked = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.lightness() - face.lightness()) > 60)
+                ++marked;
+        }
+    }
+    return marked;
+}
+
+} // namespace
+
+// Each button of the strip shows what it does: its normal and pressed
+// pictures carry a symbol, and no two buttons look alike.
+TEST(ChatToolbar, EveryButtonPictureShowsItsOwnSymbol)
+{
+    const QStringList names = {QStringLiteral("toolbar-call"), QStringLiteral("toolbar-send-dropdown"),
+                               QStringLiteral("toolbar-add-dropdown"), QStringLiteral("toolbar-history-dropdown")};
+    QList<QImage> normal;
+    for (const QString& name : names) {
+        for (const QString& form : {name, name + QStringLiteral("-down")}) {
+            const QImage picture(QStringLiteral(":/buttons/") + form + QStringLiteral(".png"));
+            ASSERT_FALSE(picture.isNull()) << form.toStdString();
+            EXPECT_GT(symbolPixels(picture), 12) << form.toStdString() << " is a bare face";
+        }
+        normal << QImage(QStringLiteral(":/buttons/") + name + QStringLiteral(".png")).convertToFormat(QImage::Format_ARGB32);
+    }
+    for (int i = 0; i < normal.size(); ++i)
+        for (int j = i + 1; j < normal.size(); ++j)
+            EXPECT_NE(normal.at(i), normal.at(j)) << names.at(i).toStdString() << " looks like " << names.at(j).toStdString();
+}
+
+// The picture of the history button carries its own menu arrow: the button
+// with its menu draws exactly as without one (no second arrow).
+TEST(ChatToolbar, TheHistoryButtonDrawsNoMenuArrowOfItsOwn)
+{
+    ui_test::ShippedLook look;
+    desktop_ui::ButtonChatWidget view;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage bare = view.btnChatTools->grab().toImage();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Keep Chat history"));
+    view.btnChatTools->setMenu(&menu);
+    view.btnChatTools->style()->unpolish(view.btnChatTools);
+    view.btnChatTools->style()->polish(view.btnChatTools);
+    EXPECT_EQ(view.btnChatTools->grab().toImage(), bare);
+    view.btnChatTools->setMenu(nullptr);
 }
