@@ -1,17 +1,20 @@
 // The call window on a real call: this client signed in as bob at the
 // fixture's Prosody with the call manager (WAV file sound devices), and alice
-// as a velmora-callpeer process or carol as a slixmpp client. alice calls and
+// as a velmora-callpeer process or carol as a slixmpp client, and the
+// service's voicemail played by the scripted call component. alice calls and
 // bob answers in the window: its duration runs, the speaker slider reaches
 // the sound controller, alice hangs up and the window ends the call and
-// closes; bob's Decline reaches alice as a declined call; bob calls alice from
-// the window and she hangs up; carol turns bob's call down and the window
-// says so.
+// closes; bob's Decline ends the ringing and sends alice's call on to
+// voicemail; bob calls alice from the window and she hangs up; carol turns
+// bob's call down, voicemail does too, and the window says the call was
+// declined.
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
 #include "calling/soundcontroller.h"
 #include "jinglepeer.h"
 #include "liveclient.h"
+#include "peers.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -215,6 +218,7 @@ protected:
         test_support::waitUntil([] { auto c = implementation()->currentCall(); return !c || !c->isCallInProgress(); },
                                 20000);
         carol.stop();
+        voicemail.stop();
     }
 
     static calling::CallManagerImplementation* implementation()
@@ -268,6 +272,7 @@ protected:
     static const char* s_problem;
     static QStringList s_boxes;
     phone_harness::JinglePeer carol;
+    peers::Component voicemail;
 };
 
 QTemporaryDir* CallWindowLive::s_dir = nullptr;
@@ -327,22 +332,24 @@ TEST_F(CallWindowLive, BobAnswersAlicesCallSeesItsDurationAndItsEnd)
     EXPECT_TRUE(s_boxes.isEmpty()) << s_boxes.join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(CallWindowLive, BobsDeclineReachesAliceAsADeclinedCall)
+TEST_F(CallWindowLive, BobsDeclineEndsTheRingingAndAlicesCallGoesToVoicemail)
 {
+    ASSERT_TRUE(voicemail.start(QStringLiteral("call_service.py"), QStringLiteral("voicemail")));
     CallPeer alice;
-    startAlice(alice, {QStringLiteral("--call"), s_bob});
+    startAlice(alice, {QStringLiteral("--call"), s_bob, QStringLiteral("--hangup-after"), QStringLiteral("1000")});
     ASSERT_NO_FATAL_FAILURE(waitForIncomingWindow()) << alice.report();
     QPointer<SimpleCallDialog> window = view();
     QTest::mouseClick(view()->btnNo, Qt::LeftButton);
-    // alice's call is released with reason 2 (declined).
-    EXPECT_TRUE(alice.waitFor(QStringLiteral("state 4 2"), 30000)) << alice.report();
+    // bob's window leaves the ringing look at once.
+    EXPECT_TRUE(window.isNull() || window->stkCallDirection->currentWidget() != window->pagIncomming);
+    // alice's call, turned down while ringing, goes on to bob's voicemail,
+    // which answers; she hangs up a second later.
+    EXPECT_TRUE(alice.waitFor(QStringLiteral("state 1 "), 30000)) << alice.report();
+    EXPECT_FALSE(voicemail.waitForLine("\"initiate\"", 30000).isEmpty());
+    EXPECT_TRUE(alice.waitFor(QStringLiteral("state 3 "), 30000)) << alice.report();
     ASSERT_TRUE(alice.process.waitForFinished(60000)) << alice.report();
-    // bob's own window leaves the ringing look and ends.
-    ASSERT_TRUE(test_support::waitUntil(
-        [&] { return window.isNull() || !window->btnHang->isEnabled(); }, 15000));
-    if (window) {
-        EXPECT_NE(window->stkCallDirection->currentWidget(), window->pagIncomming);
-    }
+    // bob acted on the call: its window ends and closes by itself.
+    EXPECT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 15000));
 }
 
 TEST_F(CallWindowLive, BobCallsAliceFromTheWindowAndSheHangsUp)
@@ -373,14 +380,18 @@ TEST_F(CallWindowLive, BobCallsAliceFromTheWindowAndSheHangsUp)
         << alice.report();
     const QString ended = window->lblCallTime->text();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(00:0[3-9]\\)$")).match(ended).hasMatch()) << ended.toStdString();
-    EXPECT_FALSE(window->frmBuyCredit->isVisible());
+    // A normal end: no message and no Details.
+    EXPECT_TRUE(window->lblErrorMessage->text().isEmpty()) << window->lblErrorMessage->text().toStdString();
+    EXPECT_FALSE(window->btnDetails->isVisible());
     EXPECT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 15000));
     ASSERT_TRUE(alice.process.waitForFinished(60000)) << alice.report();
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
 }
 
-TEST_F(CallWindowLive, CarolTurnsBobsCallDownAndTheWindowSaysSo)
+TEST_F(CallWindowLive, CarolAndHerVoicemailTurnBobsCallDownAndTheWindowSaysSo)
 {
+    ASSERT_TRUE(voicemail.start(QStringLiteral("call_service.py"), QStringLiteral("voicemail"),
+                                {QStringLiteral("--decline")}));
     ASSERT_TRUE(carol.start(QStringLiteral("carol")));
     ASSERT_TRUE(windows()->startNewSingleCall(std::make_shared<PeerContact>(carol.fullJid(), QStringLiteral("Carol"))))
         << s_boxes.join(QLatin1Char(',')).toStdString();
@@ -389,13 +400,24 @@ TEST_F(CallWindowLive, CarolTurnsBobsCallDownAndTheWindowSaysSo)
     const QJsonObject offer = carol.waitForIq(
         [](const QJsonObject& iq) { return str(iq, "action") == QLatin1String("session-initiate"); }, 30000);
     ASSERT_FALSE(offer.isEmpty()) << carol.output().toStdString();
+    // Every status the window shows, as it relays each refresh.
+    QStringList statuses;
+    QObject context;
+    QObject::connect(windows(), &CallWindowManager::notifyCallStatusUpdated, &context, [&] {
+        if (window && (statuses.isEmpty() || statuses.last() != window->lblCallStatus->text()))
+            statuses << window->lblCallStatus->text();
+    });
     ASSERT_TRUE(carol.send(QStringLiteral("<iq to='%1' id='no-thanks' type='set'><jingle xmlns='urn:xmpp:tmp:jingle' "
                                           "action='session-terminate' initiator='%2' sid='%3'><reason><condition>"
                                           "<decline/></condition></reason></jingle></iq>")
                                .arg(str(offer, "from"), str(offer, "initiator"), str(offer, "sid"))));
+    // The call goes on to carol's voicemail, which turns it down too.
     ASSERT_TRUE(test_support::waitUntil(
-        [&] { return window && window->lblCallStatus->text() == QLatin1String("Call declined"); }, 30000))
-        << (window ? window->lblCallStatus->text().toStdString() : std::string("window gone"));
+        [&] { return window && window->lblCallStatus->text() == QLatin1String("Call declined"); },
+        30000))
+        << statuses.join(QLatin1String(" | ")).toStdString();
+    // The voicemail was asked, and turned the call down.
+    EXPECT_FALSE(voicemail.waitForLine("\"initiate\"", 10000).isEmpty());
     EXPECT_EQ(window->lblErrorMessage->text(), QStringLiteral("The operator declined the call"));
     EXPECT_TRUE(window->frmBuyCredit->isVisible());
     EXPECT_FALSE(window->stkCallDirection->isVisible());
