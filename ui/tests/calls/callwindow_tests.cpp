@@ -9,12 +9,14 @@
 #include "ui/calls/callwindowmanager.h"
 #include "ui/calls/linux/simplecalldialogcontroller.h"
 #include "ui/calls/simplecalldialog.h"
+#include "ui/toolkit/avatarwidget.h"
 #include "ui/toolkit/soundplayer.h"
 #include "testsupport.h"
 #include "voice/wavfile.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -705,6 +707,22 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"CreditRanOut", true, 5, true,
                  {QStringLiteral("lblCallStatus"), QStringLiteral("lblCallTime"), QStringLiteral("lblErrorMessage")}}),
     [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+
+// A party without a picture of its own is shown with the default picture, not
+// an empty frame.
+TEST_F(CallWindow, APartyWithoutAPictureShowsTheDefaultOne)
+{
+    ui_test::ShippedLook look;
+    ringIncoming(QStringLiteral("Alice Moss"));
+    ASSERT_NE(view(), nullptr);
+    ui_test::ShippedLook::settle();
+    const QImage picture = view()->avatarWidget->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+}
 
 // --- The busy and error tones beside the program ----------------------------
 

@@ -195,6 +195,9 @@ TEST_F(PaidCallWindowLive, RefusedForLackOfCreditOffersTheRefillPage)
     PageCatcher pages;
     auto call = dialNumber(CallBase::OutgoingSetup);
     ASSERT_NE(view(), nullptr);
+    // As the phone does: the call manager relays the release (the error
+    // tone starts), then the call reports it.
+    callWorld().manager.relay(CallBase::Released, 5);
     call->release(5, QStringLiteral("402 Payment Required"));
     EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("No VelmoraOut Credits"));
     EXPECT_EQ(view()->lblCallStatus->property("style").toString(), QStringLiteral("error"));
@@ -222,6 +225,9 @@ TEST_F(PaidCallWindowLive, CutForLackOfCreditKeepsTheDurationAndAsksTheBalanceAg
     callWorld().now = start.addSecs(65);
     call->answer();
     ASSERT_TRUE(test_support::waitUntil([&] { return view()->lblCallTime->text() == QLatin1String("01:05"); }, 5000));
+    // No refresh of an earlier case is still going on.
+    ASSERT_TRUE(test_support::waitUntil([] { return VelmoraOutManager::getInstance()->getRoundsLeft() == 0; }, 10000));
+    test_support::processEventsFor(500);
     const int balanceAsked = queries("accountbalance");
     call->release(5, QStringLiteral("402 Payment Required"));
     EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Call ended"));
@@ -230,11 +236,12 @@ TEST_F(PaidCallWindowLive, CutForLackOfCreditKeepsTheDurationAndAsksTheBalanceAg
     EXPECT_TRUE(view()->lblErrorMessage->text().contains(QStringLiteral("href=\"#buy\"")));
     EXPECT_TRUE(view()->lblCallTime->isVisible());
     EXPECT_EQ(view()->lblCallTime->text(), QStringLiteral("01:05"));
-    // Five balance requests, five (scaled) seconds apart.
-    EXPECT_TRUE(test_support::waitUntil([&] { return queries("accountbalance") >= balanceAsked + 5; }, 30000))
+    // The balance is asked at once and again five times, five (scaled)
+    // seconds apart, then no more.
+    EXPECT_TRUE(test_support::waitUntil([&] { return queries("accountbalance") >= balanceAsked + 6; }, 30000))
         << queries("accountbalance") - balanceAsked;
-    test_support::processEventsFor(600);
-    EXPECT_EQ(queries("accountbalance"), balanceAsked + 5);
+    test_support::processEventsFor(1000);
+    EXPECT_EQ(queries("accountbalance"), balanceAsked + 6);
 }
 
 } // namespace
