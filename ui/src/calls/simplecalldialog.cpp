@@ -278,4 +278,15 @@ void SimpleCallDialog::focusOutEvent(QFocusEvent* event)
     QDialog::focusOutEvent(event);
 }
 
+void SimpleCallDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Q_EMIT notifyFocused();
+        else
+            Q_EMIT notifyFocusedOut();
+    }
+    QDialog::changeEvent(event);
+}
+
 } // namespace desktop_ui
