@@ -82,13 +82,13 @@ public:
     {
         return test_support::waitUntil([&] { return output().contains(text); }, timeoutMs);
     }
-    // The rest of the first line that starts with the text.
-    QString lineAfter(const QString& text)
+    // The word after the first occurrence of the text (the peer's log
+    // entries may share its lines).
+    QString wordAfter(const QString& text)
     {
-        for (const QString& line : output().split(QLatin1Char('\n')))
-            if (line.startsWith(text))
-                return line.mid(text.size()).trimmed();
-        return QString();
+        const auto match =
+            QRegularExpression(QRegularExpression::escape(text) + QStringLiteral("(\\S+)")).match(output());
+        return match.hasMatch() ? match.captured(1) : QString();
     }
     std::string report()
     {
@@ -299,6 +299,17 @@ TEST_F(CallWindowLive, BobAnswersAlicesCallSeesItsDurationAndItsEnd)
         << alice.report();
     EXPECT_EQ(window->stkCallDirection->currentWidget(), window->pagOutgoing);
     EXPECT_TRUE(window->btnHang->isEnabled());
+    // A second call meanwhile is refused with the box, and this one goes on.
+    EXPECT_FALSE(windows()->startNewSingleCall(std::make_shared<PeerContact>(
+        peers::prosody().jid(QStringLiteral("carol")) + QStringLiteral("/phone"), QStringLiteral("Carol"))));
+    // (The device check is passed over while a call runs; the fixture's
+    // network check may ask first.)
+    ASSERT_FALSE(s_boxes.isEmpty());
+    EXPECT_EQ(s_boxes.last(), QStringLiteral("Calling Error."));
+    EXPECT_FALSE(s_boxes.contains(QStringLiteral("Audio Problem")));
+    EXPECT_EQ(view(), window.data());
+    EXPECT_EQ(window->lblCallStatus->text(), QStringLiteral("Calling"));
+    EXPECT_EQ(window->labelRecipientName->text(), QStringLiteral("alice"));
     // The duration runs: it shows and moves on.
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return window && window->lblCallTime->isVisible() && window->lblCallTime->text() != QLatin1String("00:00"); },
@@ -329,7 +340,7 @@ TEST_F(CallWindowLive, BobAnswersAlicesCallSeesItsDurationAndItsEnd)
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
     EXPECT_TRUE(test_support::waitUntil([&] { return history().size() == rowsBefore + 1; }, 10000))
         << history().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(s_boxes.isEmpty()) << s_boxes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(s_boxes.count(QStringLiteral("Calling Error.")), 1);
 }
 
 TEST_F(CallWindowLive, BobsDeclineEndsTheRingingAndAlicesCallGoesToVoicemail)
@@ -357,7 +368,7 @@ TEST_F(CallWindowLive, BobCallsAliceFromTheWindowAndSheHangsUp)
     CallPeer alice;
     startAlice(alice, {QStringLiteral("--accept"), QStringLiteral("--hangup-after"), QStringLiteral("4000")});
     ASSERT_TRUE(alice.waitFor(QStringLiteral("ready "), 60000)) << alice.report();
-    const QString aliceJid = alice.lineAfter(QStringLiteral("ready "));
+    const QString aliceJid = alice.wordAfter(QStringLiteral("ready "));
     ASSERT_FALSE(aliceJid.isEmpty()) << alice.report();
 
     ASSERT_TRUE(windows()->startNewSingleCall(std::make_shared<PeerContact>(aliceJid, QStringLiteral("Alice"))))
