@@ -150,7 +150,9 @@ void Ui_SimpleCallDialogClass::setupUi(QDialog* dialog)
     lblErrorMessage->setAlignment(Qt::AlignCenter);
     lblErrorMessage->setWordWrap(true);
     lblErrorMessage->setTextFormat(Qt::RichText);
-    hlayBuyCredit->addWidget(lblErrorMessage, 0, Qt::AlignHCenter);
+    // Across the frame's width (the text centred in it), so that the layout
+    // gives a wrapped message the height of all its lines.
+    hlayBuyCredit->addWidget(lblErrorMessage);
     auto* messageButtons = new QHBoxLayout;
     messageButtons->addStretch(1);
     btnDetails = callFormButton(frmBuyCredit, "btnDetails", false);
@@ -274,6 +276,17 @@ void SimpleCallDialog::focusOutEvent(QFocusEvent* event)
 {
     Q_EMIT notifyFocusedOut();
     QDialog::focusOutEvent(event);
+}
+
+void SimpleCallDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Q_EMIT notifyFocused();
+        else
+            Q_EMIT notifyFocusedOut();
+    }
+    QDialog::changeEvent(event);
 }
 
 } // namespace desktop_ui

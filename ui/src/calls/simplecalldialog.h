@@ -82,6 +82,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The window becoming (or ceasing to be) the active one counts as
+    // focusing it, also when the focus goes to one of its buttons.
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace desktop_ui

@@ -375,6 +375,12 @@ void SimpleCallDialogControllerBase::onAvatarChanged(QByteArray)
         if (auto avatar = contact->getAvatar()) {
             QPixmap picture;
             picture.loadFromData(avatar->getData());
+            // A party without a picture of its own (or with one that does not
+            // load) shows the default one rather than an empty frame.
+            if (picture.isNull())
+                picture = QPixmap(!m_call->isRosterCall() && m_call->isSipCall()
+                                      ? QStringLiteral(":/avatars/default-avatar-phone-96.png")
+                                      : QStringLiteral(":/avatars/default-avatar-96.png"));
             m_view->avatarWidget->setPixmap(picture, contact->getShowDescription());
         }
     }

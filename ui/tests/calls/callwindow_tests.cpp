@@ -9,9 +9,15 @@
 #include "ui/calls/callwindowmanager.h"
 #include "ui/calls/linux/simplecalldialogcontroller.h"
 #include "ui/calls/simplecalldialog.h"
+#include "ui/toolkit/avatarwidget.h"
 #include "ui/toolkit/soundplayer.h"
+#include "testsupport.h"
+#include "voice/wavfile.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +25,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -593,6 +602,157 @@ TEST_F(CallWindow, AReleaseDuringTheDetailsBoxLeavesNothingBehind)
     QTRY_VERIFY(window.isNull());
     EXPECT_EQ(controller(), nullptr);
 }
+
+// --- The shipped look: every text stands out from what is behind it -------
+
+// The relative luminance of a colour, as contrast ratios are reckoned.
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Within a label's area of the grabbed window: the commonest colour is what
+// lies behind the text, and the text's own colour is the one that differs most
+// from it. Their contrast ratio.
+double textContrast(const QImage& window, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[window.pixel(x, y) | 0xff000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(background, it.key()));
+    return best;
+}
+
+struct LookCase {
+    const char* name;
+    bool paid;
+    int reason;          // -1: the call goes on
+    bool established;
+    QStringList labels;  // object names of the labels read
+};
+
+class CallWindowLook : public CallWindow, public ::testing::WithParamInterface<LookCase>
+{
+};
+
+TEST_P(CallWindowLook, TextsStandOutFromTheirBackground)
+{
+    const LookCase c = GetParam();
+    ui_test::ShippedLook look;
+    auto call = prepare(c.established ? CallBase::Established : CallBase::OutgoingSetup, false,
+                        QStringLiteral("Alice Moss"));
+    if (c.paid) {
+        call->roster = false;
+        call->sip = true;
+    }
+    callWorld().manager.nextCall = call;
+    ASSERT_TRUE(windows()->startNewSingleCall(call->getContact()));
+    ASSERT_NE(view(), nullptr);
+    if (c.paid) {
+        view()->lblCallRate->setText(QStringLiteral("(EUR 0.05/min)"));
+        view()->lblCallRate->show();
+    }
+    if (c.reason >= 0)
+        call->release(c.reason, QStringLiteral("402 Payment Required"));
+    ui_test::ShippedLook::settle();
+    const QImage window = ui_test::saveScreenshot(view(), QStringLiteral("callwindow-look-%1.png").arg(QString::fromLatin1(c.name)));
+    ASSERT_FALSE(window.isNull());
+    for (const QString& name : c.labels) {
+        SCOPED_TRACE(name.toStdString());
+        auto* label = view()->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->isVisible());
+        ASSERT_FALSE(label->text().isEmpty());
+        const QRect area = QRect(label->mapTo(view(), QPoint(0, 0)), label->size()).intersected(window.rect());
+        ASSERT_FALSE(area.isEmpty());
+        // 3:1 is the least contrast for large or bold text to be read.
+        EXPECT_GE(textContrast(window, area), 3.0) << label->text().toStdString();
+        // A wrapped text gets the height its lines need: nothing is cut off.
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallWindowLook,
+    ::testing::Values(
+        LookCase{"Running", false, -1, true,
+                 {QStringLiteral("labelRecipientName"), QStringLiteral("lblCallStatus"), QStringLiteral("lblCallTime"),
+                  QStringLiteral("lblSpeakerLow"), QStringLiteral("lblSpeakerHigh"), QStringLiteral("lblMicLow"),
+                  QStringLiteral("lblMicHigh")}},
+        LookCase{"PaidRunning", true, -1, true,
+                 {QStringLiteral("lblVelmoraOut"), QStringLiteral("lblCallRate"), QStringLiteral("lblCallStatus")}},
+        LookCase{"Failed", false, 4, false,
+                 {QStringLiteral("labelRecipientName"), QStringLiteral("lblCallStatus"), QStringLiteral("lblErrorMessage")}},
+        LookCase{"CreditRanOut", true, 5, true,
+                 {QStringLiteral("lblCallStatus"), QStringLiteral("lblCallTime"), QStringLiteral("lblErrorMessage")}}),
+    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+
+// A party without a picture of its own is shown with the default picture, not
+// an empty frame.
+TEST_F(CallWindow, APartyWithoutAPictureShowsTheDefaultOne)
+{
+    ui_test::ShippedLook look;
+    ringIncoming(QStringLiteral("Alice Moss"));
+    ASSERT_NE(view(), nullptr);
+    ui_test::ShippedLook::settle();
+    const QImage picture = view()->avatarWidget->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+}
+
+// --- The busy and error tones beside the program ----------------------------
+
+class CallTones : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Each tone is built beside the client program, where the window plays it
+// from: a readable 8 kHz mono file that lasts at least half a second and is
+// loud enough to be heard.
+TEST_P(CallTones, AreBuiltBesideTheProgram)
+{
+    const QString path = QStringLiteral(VELMORA_APP_DIR "/") + QString::fromLatin1(GetParam());
+    const QByteArray bytes = test_support::readFile(path);
+    ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
+    const auto wav = voice::parseWav(bytes);
+    ASSERT_TRUE(wav.has_value());
+    EXPECT_EQ(wav->sampleRate, 8000);
+    EXPECT_EQ(wav->channels, 1);
+    EXPECT_GE(wav->samples.size(), 4000u);
+    int peak = 0;
+    for (int16_t sample : wav->samples)
+        peak = std::max(peak, std::abs(int(sample)));
+    EXPECT_GT(peak, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CallTones, ::testing::Values("busy.wav", "error.wav"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
 
 // --- Screenshots ------------------------------------------------------------
 

@@ -57,7 +57,11 @@ void SimpleCallDialogController::showIncomingEvent()
 {
     if (!m_view)
         return;
+    // Shown without being activated: the window manager would otherwise give
+    // a new window the focus, and the user typing elsewhere would answer.
+    m_view->setAttribute(Qt::WA_ShowWithoutActivating, true);
     m_view->show();
+    m_view->setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_attentionPending = false;
     if (!m_dockBouncing && m_view->windowState() == Qt::WindowActive)
         m_attentionPending = true;
