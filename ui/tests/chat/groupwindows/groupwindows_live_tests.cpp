@@ -106,6 +106,22 @@ bool setPublicJids(bool value)
     return process.waitForFinished(40000) && process.exitCode() == 0;
 }
 
+// Sets a user's roster to exactly these contacts (on the server, before the
+// user signs in): a contact made by an earlier case on the same server would
+// otherwise turn a stranger's row into a contact row under the roster name.
+::testing::AssertionResult setRoster(const QString& owner, const QStringList& contacts)
+{
+    peers::ScriptedPeer peer;
+    peer.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/room-peer.py"),
+                           peers::prosody().envFile, QStringLiteral("roster"), owner}
+                   + contacts);
+    QByteArray out;
+    if (!test_support::waitUntil([&] { return (out += peer.output()).contains("ROSTER\n"); }, 30000))
+        return ::testing::AssertionFailure() << owner.toStdString() << "'s roster was not set: " << out.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult befriend(const QString& user)
 {
     messaging_live::UserPeer peer;
@@ -227,10 +243,11 @@ INSTANTIATE_TEST_SUITE_P(Prosody, GroupWindowsLive, ::testing::Values(false, tru
                              return std::string(info.param ? "PublicJids" : "JidsForModerators");
                          });
 
-// Off until a fault is mended: in about one run of three alice, joining on
-// bob's invitation, never lists carol, who was in the room before her.
-TEST_F(GroupWindowsLive, DISABLED_BobsInvitationOpensAFlaggedWindowWithCarolsHostileNicknameAsText)
+TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNicknameAsText)
 {
+    // Carol is a stranger to alice here, whatever an earlier case on this
+    // server made of them.
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
     ASSERT_TRUE(befriend(QStringLiteral("bob")));
     ASSERT_TRUE(setPublicJids(true));
     RoomOccupant bob;
