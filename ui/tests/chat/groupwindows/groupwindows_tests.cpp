@@ -10,7 +10,10 @@
 #include "chatsessions/chatroom.h"
 #include "chatsessions/chatroomchatsession.h"
 #include "chatsessions/chatroommember.h"
+#include "object_library/avatardata.h"
 #include "object_library/jabberid.h"
+#include "shared_holders/avatarbase.h"
+#include "shared_holders/contactbase.h"
 #include "ui/chat/buttongroupchatwidgetcontroller.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
@@ -20,6 +23,7 @@
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "ui/toolkit/avatarwidget.h"
 #include "ui/linux/dock.h"
 
 #include <QApplication>
@@ -181,6 +185,97 @@ INSTANTIATE_TEST_SUITE_P(Rooms, AddToContacts,
                          ::testing::Values(AddButtonCase{"OccupantAddressOnly", kRoom + "/carol", false},
                                            AddButtonCase{"RealAddress", "carol@velmora.test/pc", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A member's avatar whose picture can be changed as a fetch would.
+class MemberAvatar : public shared::AvatarBase
+{
+public:
+    MemberAvatar(std::shared_ptr<object_library::JabberId> jid, const QByteArray& bytes)
+        : shared::AvatarBase(std::move(jid), record(bytes), 0)
+    {
+    }
+    void change(const QByteArray& bytes)
+    {
+        setAvatarData(record(bytes));
+        Q_EMIT notifyAvatarDataChanged(bytes);
+    }
+
+private:
+    static AvatarDataPtr record(const QByteArray& bytes)
+    {
+        return std::make_shared<object_library::AvatarData>(bytes, QStringLiteral("image/png"), 48, 48, QString());
+    }
+};
+
+enum class Source { None, Picture, NoPicture };
+
+struct RowPictureCase {
+    const char* name;
+    Source source;
+    bool defaultSet;
+    QColor expected; // invalid: the shipped default picture
+};
+
+class RowPicture : public MemberList, public ::testing::WithParamInterface<RowPictureCase>
+{
+protected:
+    void SetUp() override
+    {
+        MemberList::SetUp();
+        shared::AvatarBase::setDefaultData(GetParam().defaultSet ? transcript_test::picture(Qt::green) : QByteArray());
+        if (GetParam().source != Source::None)
+            shared::ContactBase::setAvatarSource([this](std::shared_ptr<object_library::JabberId> jid) {
+                if (!avatar)
+                    avatar = std::make_shared<MemberAvatar>(jid, GetParam().source == Source::Picture
+                                                                     ? transcript_test::picture(Qt::red)
+                                                                     : QByteArray("no picture"));
+                return std::static_pointer_cast<shared::AvatarBase>(avatar);
+            });
+    }
+    void TearDown() override
+    {
+        shared::ContactBase::setAvatarSource(nullptr);
+        shared::AvatarBase::setDefaultData(QByteArray());
+    }
+    static QColor centre(QLabel* label) { return label->pixmap().toImage().pixelColor(16, 16); }
+
+    std::shared_ptr<MemberAvatar> avatar;
+};
+
+TEST_P(RowPicture, IsTheMembersPictureOrTheDefaultOneNeverThePlaceholder)
+{
+    QImage shipped(QStringLiteral(":/avatars/default-avatar.png"));
+    ASSERT_FALSE(shipped.isNull());
+    controller->addMember(occupant("A"));
+    auto* row = qobject_cast<GroupChatUnknownMemberController*>(controller->row(kRoom + "/A"));
+    ASSERT_NE(row, nullptr);
+    QLabel* label = row->rowWidget()->groupChatAvatarWidget;
+    EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
+    ASSERT_FALSE(label->pixmap().isNull());
+    EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
+    const QColor expected = GetParam().expected.isValid()
+                                ? GetParam().expected
+                                : AvatarWidget::getRoundedAvatar(32, 32, 4, QPixmap::fromImage(shipped))
+                                      .toImage()
+                                      .pixelColor(16, 16);
+    EXPECT_EQ(centre(label).name(), expected.name());
+    EXPECT_EQ(centre(label).alpha(), 255);
+
+    // A picture fetched later takes the place of what the row showed.
+    if (avatar) {
+        avatar->change(transcript_test::picture(Qt::blue));
+        EXPECT_EQ(centre(label).name(), QColor(Qt::blue).name());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avatars, RowPicture,
+    ::testing::Values(RowPictureCase{"NoAvatarNoDefaultBytes", Source::None, false, QColor()},
+                      RowPictureCase{"NoAvatar", Source::None, true, QColor(Qt::green)},
+                      RowPictureCase{"OwnPicture", Source::Picture, true, QColor(Qt::red)},
+                      RowPictureCase{"BytesThatAreNoPicture", Source::NoPicture, true, QColor(Qt::green)},
+                      RowPictureCase{"BytesThatAreNoPictureNoDefaultBytes", Source::NoPicture, false, QColor()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddContactDialog, QuestionAndNoticeShowTheNicknameAsText)
 {
