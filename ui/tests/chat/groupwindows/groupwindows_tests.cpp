@@ -10,10 +10,13 @@
 #include "chatsessions/chatroom.h"
 #include "chatsessions/chatroomchatsession.h"
 #include "chatsessions/chatroommember.h"
+#include "command_library/chatcommands.h"
 #include "object_library/avatardata.h"
+#include "object_library/roomparticipantdata.h"
 #include "object_library/jabberid.h"
 #include "shared_holders/avatarbase.h"
 #include "shared_holders/contactbase.h"
+#include "ui/chat/buttonchatwidget.h"
 #include "ui/chat/buttongroupchatwidgetcontroller.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
@@ -24,12 +27,14 @@
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/sendmessagetextedit.h"
 #include "ui/toolkit/avatarwidget.h"
+#include "ui/toolkit/safemessagebox.h"
 #include "ui/linux/dock.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -276,6 +281,71 @@ INSTANTIATE_TEST_SUITE_P(
                       RowPictureCase{"BytesThatAreNoPicture", Source::NoPicture, true, QColor(Qt::green)},
                       RowPictureCase{"BytesThatAreNoPictureNoDefaultBytes", Source::NoPicture, false, QColor()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A room's toolbar over a room session that sends nothing; occupants join
+// as their presences would make them.
+class RoomToolbar : public ::testing::Test
+{
+protected:
+    void join(const QString& nick)
+    {
+        room->onParticipantInformation(std::make_shared<command_library::ParticipantInformation>(
+            std::make_shared<object_library::JabberId>(kRoom + '/' + nick),
+            std::make_shared<object_library::JabberId>(kRoom + '/' + nick),
+            std::make_shared<object_library::RoomParticipantData>(QStringLiteral("participant"),
+                                                                  QStringLiteral("none")),
+            std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk")), -1));
+    }
+    bool shown(QPushButton* button, QLabel* label) const { return !button->isHidden() && !label->isHidden(); }
+    bool hidden(QPushButton* button, QLabel* label) const { return button->isHidden() && label->isHidden(); }
+
+    std::shared_ptr<chatsessions::ChatroomChatSession> room = quietRoom();
+    ButtonChatWidget* view = new ButtonChatWidget(nullptr);
+    ButtonGroupChatWidgetController* toolbar = new ButtonGroupChatWidgetController(view, room);
+    std::unique_ptr<ButtonChatWidget> owner{view};
+};
+
+TEST_F(RoomToolbar, CallFollowsWhoIsPresentAndTheRoomsEndHidesCallAddAndSendForGood)
+{
+    // The member list's toggle stays; Send and the chat tools are not a
+    // room's; nobody is there to call, and no contact is left to invite.
+    EXPECT_TRUE(shown(view->btnShow, view->lblShow));
+    EXPECT_TRUE(hidden(view->btnSend, view->lblSend));
+    EXPECT_TRUE(hidden(view->btnChatTools, view->lblChatTools));
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    EXPECT_TRUE(hidden(view->btnAdd, view->lblAdd));
+    // The chat tools hold only the wallpaper items.
+    ASSERT_NE(toolbar->chatToolsMenu(), nullptr);
+    EXPECT_EQ(view->btnChatTools->menu(), toolbar->chatToolsMenu());
+    EXPECT_EQ(toolbar->chatToolsMenu()->actions().size(), 2);
+
+    join(QStringLiteral("bob"));
+    EXPECT_TRUE(shown(view->btnCall, view->lblCall));
+    room->onParticipantOffline(QStringLiteral("bob"));
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    join(QStringLiteral("bob"));
+    EXPECT_TRUE(shown(view->btnCall, view->lblCall));
+
+    Q_EMIT room->notifyEndChatSession();
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    EXPECT_TRUE(hidden(view->btnAdd, view->lblAdd));
+    EXPECT_TRUE(hidden(view->btnSend, view->lblSend));
+    join(QStringLiteral("carol"));
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    EXPECT_TRUE(shown(view->btnShow, view->lblShow));
+}
+
+TEST_F(RoomToolbar, TheLabelUnderTheToggleActsAsTheToggle)
+{
+    QSignalSpy shows(toolbar, &ButtonGroupChatWidgetController::notifyShow);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view->lblShow, &release);
+    ASSERT_EQ(shows.count(), 1);
+    EXPECT_EQ(shows.at(0).at(0).toBool(), view->btnShow->isChecked());
+    view->btnShow->toggle();
+    EXPECT_EQ(shows.count(), 2);
+}
 
 TEST(AddContactDialog, QuestionAndNoticeShowTheNicknameAsText)
 {
