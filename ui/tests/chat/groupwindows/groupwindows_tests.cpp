@@ -4,6 +4,7 @@
 // dock toggle, typing line, tray badge, restart and sign-out. The window's
 // screenshot (a contact row, a stranger's row, join and leave lines and a
 // hostile nickname) is left in the build folder's artifacts/.
+#include "groupwindowstesting.h"
 #include "transcripttesting.h"
 #include "uitestsupport.h"
 
@@ -49,14 +50,9 @@ using transcript_test::member;
 
 namespace {
 
-const QString kRoom = QStringLiteral("talk@conference.velmora.test");
-const QString kHostile = QStringLiteral("<b>x</b><img src=x onerror=alert(1)>");
-
-std::shared_ptr<chatsessions::ChatroomChatSession> quietRoom(const QString& roomJid = kRoom, bool named = false)
-{
-    return std::make_shared<chatsessions::ChatroomChatSession>(
-        std::make_shared<chatsessions::Chatroom>(std::make_shared<object_library::JabberId>(roomJid), named));
-}
+using group_windows_test::kHostile;
+using group_windows_test::kRoom;
+using group_windows_test::quietRoom;
 
 // The nicknames of the list's rows, top to bottom.
 QStringList rowNames(QListWidget& list)
@@ -534,39 +530,7 @@ TEST_F(GroupWindow, SignOutReleasesTheWindowAfterTheSlotReturns)
 
 TEST_F(GroupWindow, Screenshot)
 {
-    qApp->setStyleSheet(ui_test::shippedStyleSheet());
-    auto* controller = open(quietRoom());
-    GroupChatDialog* window = controller->window();
-    window->resize(760, 480);
-    window->show();
-    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
-    const auto bob = member(QStringLiteral("bob@velmora.test/pc"), QStringLiteral("bob"));
-    const auto dave = member(kRoom + QStringLiteral("/dave"), QStringLiteral("dave"));
-    const auto hostile = member(QStringLiteral("carol@velmora.test/pc"), kHostile);
-    controller->onContactAdded(bob);
-    controller->onContactAdded(dave);
-    controller->onContactAdded(hostile);
-    controller->onContactLeave(dave);
-    controller->transcript()->messageReceived(QStringLiteral("hello room"), QDateTime::currentDateTime(), hostile);
-    // A contact's row as the roster would make it.
-    auto* contactRow = new GroupChatMemberItemController(bob, controller->memberList());
-    controller->memberList()->removeMember(bob);
-    window->groupChatContactList->insertItem(0, contactRow->getWidgetItem());
-    contactRow->getWidgetItem()->setData(Qt::SizeHintRole, contactRow->getWidget()->sizeHint());
-    window->groupChatContactList->setItemWidget(contactRow->getWidgetItem(), contactRow->getWidget());
-    ASSERT_TRUE(test_support::waitUntil([&] { return window->participantDockWidget->isVisible(); }));
-    ASSERT_TRUE(transcript_test::settle(*window->chatDialogMessageWidget->webChatTranscript));
-    const QStringList lines = [&] {
-        QStringList texts;
-        for (const QVariant& e : transcript_test::elements(*window->chatDialogMessageWidget->webChatTranscript,
-                                                           QStringLiteral("body > div")))
-            texts << transcript_test::textOf(e).simplified();
-        return texts;
-    }();
-    EXPECT_TRUE(lines.join('\n').contains(GroupChatDialogControllerBase::elideNickname(kHostile) + " joined the group chat."))
-        << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("dave left the group chat.")));
-    test_support::processEventsFor(300);
-    ui_test::saveScreenshot(window, QStringLiteral("group-chat-window.png"));
-    qApp->setStyleSheet(QString());
+    ui_test::ShippedLook look;
+    auto* controller = open(group_windows_test::quietRoom());
+    group_windows_test::showRoomWithEveryKindOfLine(controller, QStringLiteral("group-chat-window.png"));
 }
