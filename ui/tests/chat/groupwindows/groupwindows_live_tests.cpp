@@ -305,3 +305,64 @@ TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNickn
     EXPECT_TRUE(transcriptHas(window, QStringLiteral("hi from carol")));
     EXPECT_TRUE(window->windowTitle().contains(hostile));
 }
+
+// Real addresses hidden (the server's default): alice joins bob's room by
+// name as a plain occupant; carol and bob write in turn. Each gets a row and
+// a bubble under the room nickname, and nobody's row can be asked to
+// connect: an occupant address alone would send the request to the room.
+TEST_F(GroupWindowsLive, HiddenAddressesTwoWritersGetARowAndABubbleEachAndNoRequest)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(false));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+
+    const QString roomJid = QStringLiteral("hiddenroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+    ASSERT_FALSE(carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}).isEmpty());
+
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 20000));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+
+    for (const QString& nick : {QStringLiteral("bob"), QStringLiteral("carol")}) {
+        auto* row = qobject_cast<desktop_ui::GroupChatUnknownMemberController*>(
+            controller->memberList()->row(roomJid + QLatin1Char('/') + nick));
+        ASSERT_NE(row, nullptr) << nick.toStdString();
+        EXPECT_EQ(row->rowWidget()->nickname(), nick);
+        EXPECT_FALSE(row->rowWidget()->groupChatAddToRosterButton->isEnabled()) << nick.toStdString();
+        EXPECT_FALSE(row->rowWidget()->groupChatAvatarWidget->pixmap().isNull());
+    }
+
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 first from carol").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("first from carol")));
+    ASSERT_TRUE(bob.command(QStringLiteral("say %1 then bob").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("then bob")));
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 carol again").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("carol again")));
+    // Each text sits in a bubble under its writer's name.
+    const QStringList lines = transcriptEntries(window);
+    const auto bubbleOf = [&](const QString& text) {
+        for (const QString& line : lines)
+            if (line.contains(text))
+                return line;
+        return QString();
+    };
+    EXPECT_TRUE(bubbleOf(QStringLiteral("first from carol")).contains(QStringLiteral("carol says")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(bubbleOf(QStringLiteral("then bob")).contains(QStringLiteral("bob says")))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(bubbleOf(QStringLiteral("then bob")).contains(QStringLiteral("first from carol")));
+    // A room opened by name keeps its name as the title until somebody
+    // comes or goes.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Hiddenroom"));
+}
