@@ -7,8 +7,9 @@ avatar "x" before the room's own "x").
       sets the owner's roster to exactly these contacts; prints "ROSTER"
   room-peer.py <prosody.env> serve <user> [autojoin]
       signs <user> in, prints "READY", then prints one JSON line per room
-      event ({"event": "invited"|"message"|"presence"|"error", ...}) and
-      reads commands from stdin, printing "DONE <command>" after each:
+      event ({"event": "invited"|"message"|"presence"|"error", ...}) and per
+      contact request ({"event": "subscribe", "sender": ...}), and reads
+      commands from stdin, printing "DONE <command>" after each:
         join <room> <nick> [password]
         say <room> <text...>
         leave <room> <nick>
@@ -112,6 +113,10 @@ async def serve(user, autojoin):
     client.add_event_handler("groupchat_message", room_message)
     client.add_event_handler("groupchat_presence", room_presence)
     client.add_event_handler("presence_error", presence_error)
+    # A contact request reaching this user (answered as slixmpp does by
+    # default, by consenting).
+    client.add_event_handler("presence_subscribe",
+                             lambda presence: emit(event="subscribe", sender=str(presence["from"].bare)))
     client.send_presence()
     print("READY", flush=True)
     reader = asyncio.StreamReader()

@@ -19,6 +19,7 @@
 #include "roster/rostermanager.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatwindowcontroller.h"
+#include "ui/chat/groupchataddcontactdialog.h"
 #include "ui/chat/groupchatdialog.h"
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
@@ -365,4 +366,72 @@ TEST_F(GroupWindowsLive, HiddenAddressesTwoWritersGetARowAndABubbleEachAndNoRequ
     // A room opened by name keeps its name as the title until somebody
     // comes or goes.
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Hiddenroom"));
+}
+
+// Real addresses shown: carol, a stranger to alice, has a row offering the
+// request. Cancel sends nothing; OK sends carol the request, the notice
+// follows, and the roster's new contact turns her row into a selected
+// contact row.
+TEST_F(GroupWindowsLive, AddToContactsAsksCarolAndHerRowBecomesAContactRow)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(setRoster(QStringLiteral("carol"), {}));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+
+    const QString roomJid = QStringLiteral("addroom@") + peers::prosody().mucDomain;
+    bool carolIn = false;
+    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
+        ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}, 8000).isEmpty();
+    }
+    ASSERT_TRUE(carolIn);
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    const QString key = jid(QStringLiteral("carol")) + QStringLiteral("/room");
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->row(key) != nullptr; }, 20000));
+    auto* row = qobject_cast<desktop_ui::GroupChatUnknownMemberController*>(controller->memberList()->row(key));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->rowWidget()->groupChatAddToRosterButton->isEnabled());
+
+    // The shown dialog of that name (a released one may wait for deletion).
+    const auto shown = [&](const QString& name) -> desktop_ui::GroupChatAddContactDialog* {
+        for (auto* dialog : window->findChildren<desktop_ui::GroupChatAddContactDialog*>(name))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    const auto question = [&] { return shown(QStringLiteral("groupChatConfirmationDialog")); };
+    // Cancel: the question goes, nothing is sent.
+    QTest::mouseClick(row->rowWidget()->groupChatAddToRosterButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return question() != nullptr; }, 5000));
+    QTest::mouseClick(question()->groupChatDialogCancelButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return question() == nullptr; }, 5000));
+    // A round trip of carol's: anything alice had sent has arrived by then.
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 still here").arg(roomJid)));
+    EXPECT_TRUE(carol.waitFor({{"event", "subscribe"}}, 1000).isEmpty()) << carol.read().toStdString();
+
+    // OK: carol is asked, the notice follows, her row becomes a contact row.
+    QTest::mouseClick(row->rowWidget()->groupChatAddToRosterButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return question() != nullptr; }, 5000));
+    QTest::mouseClick(question()->groupChatDialogOkButton, Qt::LeftButton);
+    EXPECT_FALSE(carol.waitFor({{"event", "subscribe"}, {"sender", jid(QStringLiteral("alice"))}}).isEmpty())
+        << carol.read().toStdString();
+    const auto notice = [&] { return shown(QStringLiteral("groupChatNotifyRequestSentDialog")); };
+    ASSERT_TRUE(test_support::waitUntil([&] { return notice() != nullptr; }, 5000));
+    EXPECT_EQ(notice()->windowTitle(), QStringLiteral("Contact added"));
+    QTest::mouseClick(notice()->groupChatDialogOkButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return notice() == nullptr; }, 5000));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return qobject_cast<desktop_ui::GroupChatMemberItemController*>(controller->memberList()->row(key))
+                   != nullptr;
+        },
+        15000));
+    EXPECT_EQ(controller->memberList()->selectedRow(), controller->memberList()->row(key));
+    EXPECT_EQ(controller->memberList()->rowCount(), 1);
 }
