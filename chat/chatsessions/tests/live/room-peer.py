@@ -14,6 +14,7 @@ avatar "x" before the room's own "x").
         say <room> <text...>
         leave <room> <nick>
         invite <room> <jid>
+        kick <room> <nick>           (as a moderator: the occupant is removed)
         configure <room> <name...>   (as the room's owner: a new name and
                                       archiving on, which the room announces
                                       with status codes 104 and 170)
@@ -135,6 +136,12 @@ async def serve(user, autojoin):
             muc.leave_muc(words[1], words[2])
         elif words[0] == "invite":
             muc.invite(words[1], words[2])
+        elif words[0] == "kick":
+            iq = client.make_iq_set(ito=words[1])
+            query = ET.Element("{http://jabber.org/protocol/muc#admin}query")
+            ET.SubElement(query, "{http://jabber.org/protocol/muc#admin}item", {"nick": words[2], "role": "none"})
+            iq.append(query)
+            await iq.send(timeout=10)
         elif words[0] == "configure":
             iq = client.make_iq_set(ito=words[1])
             query = ET.Element("{http://jabber.org/protocol/muc#owner}query")

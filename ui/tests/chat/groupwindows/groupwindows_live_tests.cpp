@@ -435,3 +435,47 @@ TEST_F(GroupWindowsLive, AddToContactsAsksCarolAndHerRowBecomesAContactRow)
     EXPECT_EQ(controller->memberList()->selectedRow(), controller->memberList()->row(key));
     EXPECT_EQ(controller->memberList()->rowCount(), 1);
 }
+
+// Bob removes alice from his room: her window stays with the idle notice and
+// a disabled input. Invited again, the same window says she was added, and a
+// line typed then reaches bob through the new room session.
+TEST_F(GroupWindowsLive, RemovedByBobThenInvitedAgainTheWindowFollows)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; }, 10000));
+
+    const QString roomJid = QStringLiteral("kickroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    QPointer<GroupChatDialogController> controller = chats()->groupChatController(roomJid);
+    QPointer<GroupChatDialog> window = controller->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 5000));
+
+    ASSERT_TRUE(bob.command(QStringLiteral("kick %1 alice").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("You have been automatically removed from this group chat")));
+    EXPECT_TRUE(test_support::waitUntil([&] { return !input->isEnabled(); }, 10000));
+    EXPECT_FALSE(window.isNull());
+
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("You have been added to this group chat.")));
+    ASSERT_FALSE(controller.isNull());
+    EXPECT_EQ(chats()->groupChatController(roomJid), controller.data()) << "the same window follows the room";
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 10000));
+    // The new session lists bob again before alice writes.
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    input->setPlainText(QStringLiteral("back again"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "back again"}}).isEmpty())
+        << bob.read().toStdString();
+}
