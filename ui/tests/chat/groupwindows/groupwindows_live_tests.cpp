@@ -4,6 +4,7 @@
 // (chat/chatsessions/tests/live/room-peer.py) that join the rooms they are
 // invited to. Rooms show real addresses to moderators only (Prosody's
 // default) or to everybody.
+#include "hostiletable.h"
 #include "messaginglive.h"
 #include "transcripttesting.h"
 #include "uitestsupport.h"
@@ -17,6 +18,7 @@
 #include "object_library/availabilitydata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
+#include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/chat/groupchataddcontactdialog.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 
 using desktop_ui::ChatWindowController;
 using desktop_ui::GroupChatDialog;
@@ -478,4 +481,66 @@ TEST_F(GroupWindowsLive, RemovedByBobThenInvitedAgainTheWindowFollows)
     QTest::keyClick(input, Qt::Key_Return);
     EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "back again"}}).isEmpty())
         << bob.read().toStdString();
+}
+
+// The hostile table as carol's lines in a room: text on the page, no
+// element, script, fetch or navigation. The room peer sends words joined by
+// one blank, so the rows travel that way, without characters XML cannot
+// carry.
+TEST_F(GroupWindowsLive, CarolsHostileRowsInARoomShowAsText)
+{
+    using transcript_test::HostileRow;
+    transcript_test::LoopbackStub stub;
+    ASSERT_TRUE(stub.isListening());
+    transcript_test::UrlSink sink;
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    const QString roomJid = QStringLiteral("tableroom@") + peers::prosody().mucDomain;
+    bool carolIn = false;
+    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
+        ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}, 8000).isEmpty();
+    }
+    ASSERT_TRUE(carolIn);
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    desktop_ui::ChatBrowserWebView& view = *controller->window()->chatDialogMessageWidget->webChatTranscript;
+    ASSERT_TRUE(transcript_test::waitReady(view));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 20000));
+
+    const auto wire = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("[\\x00-\\x08\\x0b\\x0c\\x0e-\\x1f]")));
+        return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    };
+    QStringList expected;
+    int n = 0;
+    for (const HostileRow& row : transcript_test::hostileRows()) {
+        const QString line = QStringLiteral("hostile-%1 ").arg(++n) + wire(row.text(stub.port()));
+        ASSERT_TRUE(carol.command(QStringLiteral("say %1 %2").arg(roomJid, line)));
+        expected << QStringLiteral("hostile-%1 ").arg(n) + wire(row.shown(stub.port()));
+    }
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QVariant& e : transcript_test::elements(view, QStringLiteral(".text")))
+            texts << transcript_test::textOf(e).simplified();
+        return texts;
+    };
+    ASSERT_TRUE(test_support::waitUntil([&] { return shown().size() == expected.size(); }, 30000))
+        << shown().size() << " of " << expected.size();
+    ASSERT_TRUE(transcript_test::settle(view));
+    QStringList simplified;
+    for (const QString& text : expected)
+        simplified << text.simplified();
+    EXPECT_EQ(shown(), simplified);
+    const QVariantMap page = transcript_test::inspect(
+        view, QStringLiteral("canary, script, svg, iframe, body img:not([src^='qrc:']):not([src^='avatar:'])"));
+    EXPECT_TRUE(page.value(QStringLiteral("elements")).toList().isEmpty());
+    EXPECT_EQ(page.value(QStringLiteral("url")).toUrl(), desktop_ui::ChatBrowserWebView::shellAddress());
+    EXPECT_NE(page.value(QStringLiteral("title")).toString(), QStringLiteral("owned"));
+    EXPECT_EQ(view.pageErrorCount(), 0);
+    EXPECT_EQ(stub.visits, 0);
+    EXPECT_TRUE(sink.opened.isEmpty());
 }
