@@ -1,10 +1,15 @@
 #include "ui/chat/buttongroupchatwidgetcontroller.h"
 
+#include "account_manager/accountmanager.h"
+#include "account_manager/currentuser.h"
+#include "chatsessions/chatroomchatsession.h"
+#include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionbase.h"
-#include "ui/chat/buttonchatwidget.h"
+#include "roster/contact.h"
+#include "roster/rostermanager.h"
+#include "ui/shell/openwindowscontroller.h"
+#include "ui/toolkit/safemessagebox.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -12,54 +17,97 @@ namespace desktop_ui {
 
 ButtonGroupChatWidgetController::ButtonGroupChatWidgetController(ButtonChatWidget* view,
                                                                  std::shared_ptr<chatsessions::ChatSessionBase> session)
-    : QObject(view), m_view(view), m_session(std::move(session))
+    : ButtonChatWidgetControllerBase(view), m_session(std::move(session))
 {
     if (!m_view)
         return;
-    // The one-to-one buttons and their labels stay hidden in a room; the
-    // member list's toggle is the view's own.
-    for (QPushButton* button : {m_view->btnCall, m_view->btnSend, m_view->btnAdd, m_view->btnChatTools}) {
-        if (button)
-            button->hide();
-    }
-    for (QLabel* label : {m_view->lblCall, m_view->lblSend, m_view->lblAdd, m_view->lblChatTools}) {
-        if (label)
-            label->hide();
-    }
-    m_btnShow = m_view->btnShow;
-    m_lblShow = m_view->lblShow;
-    if (!m_btnShow || !m_lblShow)
-        return;
-    m_btnShow->setCheckable(true);
-    m_btnShow->setProperty("hide", true);
-    m_btnShow->setToolTip(QCoreApplication::translate("ButtonChatWidgetClass", "Hide"));
-    m_lblShow->setText(QCoreApplication::translate("ButtonChatWidgetClass", "Hide"));
-    m_btnShow->show();
-    m_lblShow->show();
-    connect(m_btnShow, &QPushButton::toggled, this, &ButtonGroupChatWidgetController::onShow);
-    m_lblShow->installEventFilter(this);
-    if (m_session)
-        connect(m_session.get(), &chatsessions::ChatSessionBase::notifyEndChatSession, this,
+    setButtonSendState(true);
+    setButtonChatToolsState(true);
+    setButtonHideState(false);
+    buildChatToolsMenu();
+    if (m_session) {
+        auto* s = m_session.get();
+        connect(s, &chatsessions::ChatSessionBase::notifyContactLeave, this,
+                &ButtonGroupChatWidgetController::onRefreshMember);
+        connect(s, &chatsessions::ChatSessionBase::notifyContactAdded, this,
+                &ButtonGroupChatWidgetController::onRefreshMember);
+        connect(s, &chatsessions::ChatSessionBase::notifyEndChatSession, this,
                 &ButtonGroupChatWidgetController::onEndChatSession);
+    }
+    onRefreshMember(nullptr);
 }
 
 ButtonGroupChatWidgetController::~ButtonGroupChatWidgetController() = default;
 
-void ButtonGroupChatWidgetController::onShow(bool hide)
+QPushButton* ButtonGroupChatWidgetController::showButton() const
 {
-    Q_EMIT notifyShow(hide);
+    return m_view ? m_view->btnShow : nullptr;
 }
 
-void ButtonGroupChatWidgetController::onEndChatSession() {}
-
-bool ButtonGroupChatWidgetController::eventFilter(QObject* watched, QEvent* event)
+QLabel* ButtonGroupChatWidgetController::showLabel() const
 {
-    if (watched == m_lblShow && event->type() == QEvent::MouseButtonRelease) {
-        // Toggling emits toggled(), which runs onShow.
-        m_btnShow->setChecked(!m_btnShow->isChecked());
-        return true;
+    return m_view ? m_view->lblShow : nullptr;
+}
+
+void ButtonGroupChatWidgetController::buildChatToolsMenu()
+{
+    // Only the wallpaper items; the chat-tools button stays hidden in a room.
+    delete m_chatTools;
+    m_chatTools = new SafeMenu(m_view);
+    addWallpaperMenuItems(m_chatTools);
+    m_view->btnChatTools->setMenu(m_chatTools);
+}
+
+void ButtonGroupChatWidgetController::onRefreshMember(std::shared_ptr<chatsessions::ChatRoomMember>)
+{
+    if (m_ended)
+        return;
+    refreshAddButton();
+    const bool present = m_session && !m_session->getParticipants().isEmpty();
+    const auto user = account_manager::AccountManager::getInstance()->getCurrentUser();
+    const bool mayCall = !user || user->hasCapability(ConferenceCallCapability);
+    setButtonCallState(!(present && mayCall));
+}
+
+void ButtonGroupChatWidgetController::onEndChatSession()
+{
+    if (m_session)
+        disconnect(m_session.get(), nullptr, this, nullptr);
+    m_ended = true;
+    setButtonCallState(true);
+    setButtonAddState(true);
+    setButtonSendState(true);
+}
+
+void ButtonGroupChatWidgetController::onSendClicked() {}
+
+void ButtonGroupChatWidgetController::callParticipant()
+{
+    if (!m_session)
+        return;
+    QList<std::shared_ptr<shared::ContactBase>> contacts;
+    for (const auto& member : m_session->getParticipants()) {
+        if (!member || !member->getJabberId())
+            continue;
+        if (auto contact = roster::RosterManager::getInstance()->getContact(member->getJabberId()))
+            contacts << contact;
     }
-    return QObject::eventFilter(watched, event);
+    if (!contacts.isEmpty())
+        OpenWindowsController::getInstance()->OpenStartConferenceCallWindow(contacts);
+}
+
+void ButtonGroupChatWidgetController::addContact(QString jid)
+{
+    auto room = std::dynamic_pointer_cast<chatsessions::ChatroomChatSession>(m_session);
+    if (!room || m_ended)
+        return;
+    if (auto contact = roster::RosterManager::getInstance()->getContact(jid))
+        room->addContact(contact);
+}
+
+QList<QString> ButtonGroupChatWidgetController::getParticipantListJid()
+{
+    return m_session ? m_session->getParticipantListJid() : QList<QString>();
 }
 
 } // namespace desktop_ui

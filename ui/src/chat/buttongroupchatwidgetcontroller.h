@@ -1,10 +1,13 @@
-// The toolbar of a group chat window: the member list's show/hide toggle
-// ("btnShow" with its label "lblShow" under it) on the chat toolbar. A
-// click on the label acts as the button. The one-to-one buttons (call,
-// send, add, history) stay hidden in a room.
+// The toolbar of a group chat window: on the chat toolbar's shared logic,
+// the member list's show/hide toggle ("btnShow" with "lblShow" under it),
+// Add (invites a roster contact able to chat in groups into the room) and
+// Call (a conference call with the members who are contacts, shown while
+// somebody is present and the user may make such calls). Send and the chat
+// tools stay hidden in a room. When the room session ends, Call, Add and
+// Send are hidden for good.
 #pragma once
 
-#include <QObject>
+#include "ui/chat/buttonchatwidget.h"
 
 #include <memory>
 
@@ -12,40 +15,37 @@ class QLabel;
 class QPushButton;
 
 namespace chatsessions {
+class ChatRoomMember;
 class ChatSessionBase;
 }
 
 namespace desktop_ui {
 
-class ButtonChatWidget;
-
-class ButtonGroupChatWidgetController : public QObject
+class ButtonGroupChatWidgetController : public ButtonChatWidgetControllerBase
 {
     Q_OBJECT
 public:
     ButtonGroupChatWidgetController(ButtonChatWidget* view, std::shared_ptr<chatsessions::ChatSessionBase> session);
     ~ButtonGroupChatWidgetController() override;
 
-    ButtonChatWidget* view() const { return m_view; }
-    QPushButton* showButton() const { return m_btnShow; }
-    QLabel* showLabel() const { return m_lblShow; }
-
-Q_SIGNALS:
-    // The toggle's new state: true hides the member list.
-    void notifyShow(bool hide);
+    QPushButton* showButton() const;
+    QLabel* showLabel() const;
 
 public Q_SLOTS:
-    void onShow(bool hide);
+    void onRefreshMember(std::shared_ptr<chatsessions::ChatRoomMember> member);
     void onEndChatSession();
+    void onSendClicked() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void callParticipant() override;
+    void addContact(QString jid) override;
+    QList<QString> getParticipantListJid() override;
 
 private:
-    ButtonChatWidget* m_view;
+    void buildChatToolsMenu();
+
     std::shared_ptr<chatsessions::ChatSessionBase> m_session;
-    QPushButton* m_btnShow = nullptr;
-    QLabel* m_lblShow = nullptr;
+    bool m_ended = false;
 };
 
 } // namespace desktop_ui

@@ -48,10 +48,16 @@ namespace {
 const QString kSystemKey = QStringLiteral("::System::");
 const QString kOffTheRecordClass = QStringLiteral("offTheRecord");
 
+// The key a sender's lines are merged under: the bare address, except for
+// an occupant known only by its room address, whose bare part is the room's
+// and so everybody's there.
 QString bareJidOf(const std::shared_ptr<chatsessions::ChatRoomMember>& member)
 {
     const auto jid = member ? member->getJabberId() : nullptr;
-    return jid ? jid->getBareJabberId() : QString();
+    if (!jid)
+        return QString();
+    return jid->getType() == object_library::JabberId::JID_ROOM_PARTICIPANT ? jid->toString()
+                                                                             : jid->getBareJabberId();
 }
 
 // The entries of stored history carry this class.

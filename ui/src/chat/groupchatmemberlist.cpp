@@ -79,14 +79,21 @@ void restyle(QWidget* widget)
     widget->update();
 }
 
+// The member's picture rounded to the label's size; the default picture
+// when the member has none (no avatar object, no bytes, or bytes that are
+// no picture), so the row never shows the label's placeholder text.
 QPixmap memberAvatar(const std::shared_ptr<chatsessions::ChatRoomMember>& member, QLabel* label)
 {
     if (!member || !label)
         return QPixmap();
-    auto avatar = member->getAvatar();
-    if (!avatar)
-        return QPixmap();
-    return AvatarWidget::getRoundedAvatar(label->width(), label->height(), 4, avatar->getData());
+    QPixmap picture;
+    if (const auto avatar = member->getAvatar())
+        picture.loadFromData(avatar->getData());
+    if (picture.isNull())
+        picture.loadFromData(shared::AvatarBase::getDefaultAvatarData());
+    if (picture.isNull())
+        picture.load(QStringLiteral(":/avatars/default-avatar.png"));
+    return AvatarWidget::getRoundedAvatar(label->width(), label->height(), 4, picture);
 }
 
 } // namespace
@@ -326,7 +333,7 @@ QWidget* GroupChatMemberItemController::getWidget() const
 
 void GroupChatMemberItemController::setAvatar()
 {
-    if (!m_member || !m_member->getAvatar())
+    if (!m_member)
         return;
     m_widget->setAvatarPixmap(memberAvatar(m_member, m_widget->groupChatAvatarWidget));
 }
@@ -461,7 +468,7 @@ QWidget* GroupChatUnknownMemberController::getWidget() const
 
 void GroupChatUnknownMemberController::setAvatar()
 {
-    if (!m_member || !m_member->getAvatar())
+    if (!m_member)
         return;
     m_widget->setAvatarPixmap(memberAvatar(m_member, m_widget->groupChatAvatarWidget));
 }

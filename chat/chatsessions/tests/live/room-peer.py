@@ -7,12 +7,14 @@ avatar "x" before the room's own "x").
       sets the owner's roster to exactly these contacts; prints "ROSTER"
   room-peer.py <prosody.env> serve <user> [autojoin]
       signs <user> in, prints "READY", then prints one JSON line per room
-      event ({"event": "invited"|"message"|"presence"|"error", ...}) and
-      reads commands from stdin, printing "DONE <command>" after each:
+      event ({"event": "invited"|"message"|"presence"|"error", ...}) and per
+      contact request ({"event": "subscribe", "sender": ...}), and reads
+      commands from stdin, printing "DONE <command>" after each:
         join <room> <nick> [password]
         say <room> <text...>
         leave <room> <nick>
         invite <room> <jid>
+        kick <room> <nick>           (as a moderator: the occupant is removed)
         configure <room> <name...>   (as the room's owner: a new name and
                                       archiving on, which the room announces
                                       with status codes 104 and 170)
@@ -112,6 +114,10 @@ async def serve(user, autojoin):
     client.add_event_handler("groupchat_message", room_message)
     client.add_event_handler("groupchat_presence", room_presence)
     client.add_event_handler("presence_error", presence_error)
+    # A contact request reaching this user (answered as slixmpp does by
+    # default, by consenting).
+    client.add_event_handler("presence_subscribe",
+                             lambda presence: emit(event="subscribe", sender=str(presence["from"].bare)))
     client.send_presence()
     print("READY", flush=True)
     reader = asyncio.StreamReader()
@@ -130,6 +136,12 @@ async def serve(user, autojoin):
             muc.leave_muc(words[1], words[2])
         elif words[0] == "invite":
             muc.invite(words[1], words[2])
+        elif words[0] == "kick":
+            iq = client.make_iq_set(ito=words[1])
+            query = ET.Element("{http://jabber.org/protocol/muc#admin}query")
+            ET.SubElement(query, "{http://jabber.org/protocol/muc#admin}item", {"nick": words[2], "role": "none"})
+            iq.append(query)
+            await iq.send(timeout=10)
         elif words[0] == "configure":
             iq = client.make_iq_set(ito=words[1])
             query = ET.Element("{http://jabber.org/protocol/muc#owner}query")

@@ -4,6 +4,7 @@
 // (chat/chatsessions/tests/live/room-peer.py) that join the rooms they are
 // invited to. Rooms show real addresses to moderators only (Prosody's
 // default) or to everybody.
+#include "hostiletable.h"
 #include "messaginglive.h"
 #include "transcripttesting.h"
 #include "uitestsupport.h"
@@ -17,8 +18,10 @@
 #include "object_library/availabilitydata.h"
 #include "roster/contact.h"
 #include "roster/rostermanager.h"
+#include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatwindowcontroller.h"
+#include "ui/chat/groupchataddcontactdialog.h"
 #include "ui/chat/groupchatdialog.h"
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
@@ -35,6 +38,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 
 using desktop_ui::ChatWindowController;
 using desktop_ui::GroupChatDialog;
@@ -104,6 +108,22 @@ bool setPublicJids(bool value)
                                            QFileInfo(peers::prosody().envFile).absolutePath(),
                                            value ? QStringLiteral("true") : QStringLiteral("false")});
     return process.waitForFinished(40000) && process.exitCode() == 0;
+}
+
+// Sets a user's roster to exactly these contacts (on the server, before the
+// user signs in): a contact made by an earlier case on the same server would
+// otherwise turn a stranger's row into a contact row under the roster name.
+::testing::AssertionResult setRoster(const QString& owner, const QStringList& contacts)
+{
+    peers::ScriptedPeer peer;
+    peer.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/room-peer.py"),
+                           peers::prosody().envFile, QStringLiteral("roster"), owner}
+                   + contacts);
+    QByteArray out;
+    if (!test_support::waitUntil([&] { return (out += peer.output()).contains("ROSTER\n"); }, 30000))
+        return ::testing::AssertionFailure() << owner.toStdString() << "'s roster was not set: " << out.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult befriend(const QString& user)
@@ -227,10 +247,11 @@ INSTANTIATE_TEST_SUITE_P(Prosody, GroupWindowsLive, ::testing::Values(false, tru
                              return std::string(info.param ? "PublicJids" : "JidsForModerators");
                          });
 
-// Off until a fault is mended: in about one run of three alice, joining on
-// bob's invitation, never lists carol, who was in the room before her.
-TEST_F(GroupWindowsLive, DISABLED_BobsInvitationOpensAFlaggedWindowWithCarolsHostileNicknameAsText)
+TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNicknameAsText)
 {
+    // Carol is a stranger to alice here, whatever an earlier case on this
+    // server made of them.
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
     ASSERT_TRUE(befriend(QStringLiteral("bob")));
     ASSERT_TRUE(setPublicJids(true));
     RoomOccupant bob;
@@ -287,4 +308,239 @@ TEST_F(GroupWindowsLive, DISABLED_BobsInvitationOpensAFlaggedWindowWithCarolsHos
     ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
     EXPECT_TRUE(transcriptHas(window, QStringLiteral("hi from carol")));
     EXPECT_TRUE(window->windowTitle().contains(hostile));
+}
+
+// Real addresses hidden (the server's default): alice joins bob's room by
+// name as a plain occupant; carol and bob write in turn. Each gets a row and
+// a bubble under the room nickname, and nobody's row can be asked to
+// connect: an occupant address alone would send the request to the room.
+TEST_F(GroupWindowsLive, HiddenAddressesTwoWritersGetARowAndABubbleEachAndNoRequest)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(false));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+
+    const QString roomJid = QStringLiteral("hiddenroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+    ASSERT_FALSE(carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}).isEmpty());
+
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 20000));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+
+    for (const QString& nick : {QStringLiteral("bob"), QStringLiteral("carol")}) {
+        auto* row = qobject_cast<desktop_ui::GroupChatUnknownMemberController*>(
+            controller->memberList()->row(roomJid + QLatin1Char('/') + nick));
+        ASSERT_NE(row, nullptr) << nick.toStdString();
+        EXPECT_EQ(row->rowWidget()->nickname(), nick);
+        EXPECT_FALSE(row->rowWidget()->groupChatAddToRosterButton->isEnabled()) << nick.toStdString();
+        EXPECT_FALSE(row->rowWidget()->groupChatAvatarWidget->pixmap().isNull());
+    }
+
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 first from carol").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("first from carol")));
+    ASSERT_TRUE(bob.command(QStringLiteral("say %1 then bob").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("then bob")));
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 carol again").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("carol again")));
+    // Each text sits in a bubble under its writer's name.
+    const QStringList lines = transcriptEntries(window);
+    const auto bubbleOf = [&](const QString& text) {
+        for (const QString& line : lines)
+            if (line.contains(text))
+                return line;
+        return QString();
+    };
+    EXPECT_TRUE(bubbleOf(QStringLiteral("first from carol")).contains(QStringLiteral("carol says")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(bubbleOf(QStringLiteral("then bob")).contains(QStringLiteral("bob says")))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(bubbleOf(QStringLiteral("then bob")).contains(QStringLiteral("first from carol")));
+    // A room opened by name keeps its name as the title until somebody
+    // comes or goes.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Hiddenroom"));
+}
+
+// Real addresses shown: carol, a stranger to alice, has a row offering the
+// request. Cancel sends nothing; OK sends carol the request, the notice
+// follows, and the roster's new contact turns her row into a selected
+// contact row.
+TEST_F(GroupWindowsLive, AddToContactsAsksCarolAndHerRowBecomesAContactRow)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(setRoster(QStringLiteral("carol"), {}));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+
+    const QString roomJid = QStringLiteral("addroom@") + peers::prosody().mucDomain;
+    bool carolIn = false;
+    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
+        ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}, 8000).isEmpty();
+    }
+    ASSERT_TRUE(carolIn);
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    const QString key = jid(QStringLiteral("carol")) + QStringLiteral("/room");
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->row(key) != nullptr; }, 20000));
+    auto* row = qobject_cast<desktop_ui::GroupChatUnknownMemberController*>(controller->memberList()->row(key));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->rowWidget()->groupChatAddToRosterButton->isEnabled());
+
+    // The shown dialog of that name (a released one may wait for deletion).
+    const auto shown = [&](const QString& name) -> desktop_ui::GroupChatAddContactDialog* {
+        for (auto* dialog : window->findChildren<desktop_ui::GroupChatAddContactDialog*>(name))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    const auto question = [&] { return shown(QStringLiteral("groupChatConfirmationDialog")); };
+    // Cancel: the question goes, nothing is sent.
+    QTest::mouseClick(row->rowWidget()->groupChatAddToRosterButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return question() != nullptr; }, 5000));
+    QTest::mouseClick(question()->groupChatDialogCancelButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return question() == nullptr; }, 5000));
+    // A round trip of carol's: anything alice had sent has arrived by then.
+    ASSERT_TRUE(carol.command(QStringLiteral("say %1 still here").arg(roomJid)));
+    EXPECT_TRUE(carol.waitFor({{"event", "subscribe"}}, 1000).isEmpty()) << carol.read().toStdString();
+
+    // OK: carol is asked, the notice follows, her row becomes a contact row.
+    QTest::mouseClick(row->rowWidget()->groupChatAddToRosterButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return question() != nullptr; }, 5000));
+    QTest::mouseClick(question()->groupChatDialogOkButton, Qt::LeftButton);
+    EXPECT_FALSE(carol.waitFor({{"event", "subscribe"}, {"sender", jid(QStringLiteral("alice"))}}).isEmpty())
+        << carol.read().toStdString();
+    const auto notice = [&] { return shown(QStringLiteral("groupChatNotifyRequestSentDialog")); };
+    ASSERT_TRUE(test_support::waitUntil([&] { return notice() != nullptr; }, 5000));
+    EXPECT_EQ(notice()->windowTitle(), QStringLiteral("Contact added"));
+    QTest::mouseClick(notice()->groupChatDialogOkButton, Qt::LeftButton);
+    ASSERT_TRUE(test_support::waitUntil([&] { return notice() == nullptr; }, 5000));
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return qobject_cast<desktop_ui::GroupChatMemberItemController*>(controller->memberList()->row(key))
+                   != nullptr;
+        },
+        15000));
+    EXPECT_EQ(controller->memberList()->selectedRow(), controller->memberList()->row(key));
+    EXPECT_EQ(controller->memberList()->rowCount(), 1);
+}
+
+// Bob removes alice from his room: her window stays with the idle notice and
+// a disabled input. Invited again, the same window says she was added, and a
+// line typed then reaches bob through the new room session.
+TEST_F(GroupWindowsLive, RemovedByBobThenInvitedAgainTheWindowFollows)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; }, 10000));
+
+    const QString roomJid = QStringLiteral("kickroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
+    ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    QPointer<GroupChatDialogController> controller = chats()->groupChatController(roomJid);
+    QPointer<GroupChatDialog> window = controller->window();
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 5000));
+
+    ASSERT_TRUE(bob.command(QStringLiteral("kick %1 alice").arg(roomJid)));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("You have been automatically removed from this group chat")));
+    EXPECT_TRUE(test_support::waitUntil([&] { return !input->isEnabled(); }, 10000));
+    EXPECT_FALSE(window.isNull());
+
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    EXPECT_TRUE(transcriptHas(window, QStringLiteral("You have been added to this group chat.")));
+    ASSERT_FALSE(controller.isNull());
+    EXPECT_EQ(chats()->groupChatController(roomJid), controller.data()) << "the same window follows the room";
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 10000));
+    // The new session lists bob again before alice writes.
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    input->setPlainText(QStringLiteral("back again"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "back again"}}).isEmpty())
+        << bob.read().toStdString();
+}
+
+// The hostile table as carol's lines in a room: text on the page, no
+// element, script, fetch or navigation. The room peer sends words joined by
+// one blank, so the rows travel that way, without characters XML cannot
+// carry.
+TEST_F(GroupWindowsLive, CarolsHostileRowsInARoomShowAsText)
+{
+    using transcript_test::HostileRow;
+    transcript_test::LoopbackStub stub;
+    ASSERT_TRUE(stub.isListening());
+    transcript_test::UrlSink sink;
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant carol;
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    const QString roomJid = QStringLiteral("tableroom@") + peers::prosody().mucDomain;
+    bool carolIn = false;
+    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
+        ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
+        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}, 8000).isEmpty();
+    }
+    ASSERT_TRUE(carolIn);
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    desktop_ui::ChatBrowserWebView& view = *controller->window()->chatDialogMessageWidget->webChatTranscript;
+    ASSERT_TRUE(transcript_test::waitReady(view));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 20000));
+
+    const auto wire = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("[\\x00-\\x08\\x0b\\x0c\\x0e-\\x1f]")));
+        return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    };
+    QStringList expected;
+    int n = 0;
+    for (const HostileRow& row : transcript_test::hostileRows()) {
+        const QString line = QStringLiteral("hostile-%1 ").arg(++n) + wire(row.text(stub.port()));
+        ASSERT_TRUE(carol.command(QStringLiteral("say %1 %2").arg(roomJid, line)));
+        expected << QStringLiteral("hostile-%1 ").arg(n) + wire(row.shown(stub.port()));
+    }
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QVariant& e : transcript_test::elements(view, QStringLiteral(".text")))
+            texts << transcript_test::textOf(e).simplified();
+        return texts;
+    };
+    ASSERT_TRUE(test_support::waitUntil([&] { return shown().size() == expected.size(); }, 30000))
+        << shown().size() << " of " << expected.size();
+    ASSERT_TRUE(transcript_test::settle(view));
+    QStringList simplified;
+    for (const QString& text : expected)
+        simplified << text.simplified();
+    EXPECT_EQ(shown(), simplified);
+    const QVariantMap page = transcript_test::inspect(
+        view, QStringLiteral("canary, script, svg, iframe, body img:not([src^='qrc:']):not([src^='avatar:'])"));
+    EXPECT_TRUE(page.value(QStringLiteral("elements")).toList().isEmpty());
+    EXPECT_EQ(page.value(QStringLiteral("url")).toUrl(), desktop_ui::ChatBrowserWebView::shellAddress());
+    EXPECT_NE(page.value(QStringLiteral("title")).toString(), QStringLiteral("owned"));
+    EXPECT_EQ(view.pageErrorCount(), 0);
+    EXPECT_EQ(stub.visits, 0);
+    EXPECT_TRUE(sink.opened.isEmpty());
 }

@@ -4,13 +4,20 @@
 // dock toggle, typing line, tray badge, restart and sign-out. The window's
 // screenshot (a contact row, a stranger's row, join and leave lines and a
 // hostile nickname) is left in the build folder's artifacts/.
+#include "groupwindowstesting.h"
 #include "transcripttesting.h"
 #include "uitestsupport.h"
 
 #include "chatsessions/chatroom.h"
 #include "chatsessions/chatroomchatsession.h"
 #include "chatsessions/chatroommember.h"
+#include "command_library/chatcommands.h"
+#include "object_library/avatardata.h"
+#include "object_library/roomparticipantdata.h"
 #include "object_library/jabberid.h"
+#include "shared_holders/avatarbase.h"
+#include "shared_holders/contactbase.h"
+#include "ui/chat/buttonchatwidget.h"
 #include "ui/chat/buttongroupchatwidgetcontroller.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
@@ -20,12 +27,15 @@
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "ui/toolkit/avatarwidget.h"
+#include "ui/toolkit/safemessagebox.h"
 #include "ui/linux/dock.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,14 +50,9 @@ using transcript_test::member;
 
 namespace {
 
-const QString kRoom = QStringLiteral("talk@conference.velmora.test");
-const QString kHostile = QStringLiteral("<b>x</b><img src=x onerror=alert(1)>");
-
-std::shared_ptr<chatsessions::ChatroomChatSession> quietRoom(const QString& roomJid = kRoom, bool named = false)
-{
-    return std::make_shared<chatsessions::ChatroomChatSession>(
-        std::make_shared<chatsessions::Chatroom>(std::make_shared<object_library::JabberId>(roomJid), named));
-}
+using group_windows_test::kHostile;
+using group_windows_test::kRoom;
+using group_windows_test::quietRoom;
 
 // The nicknames of the list's rows, top to bottom.
 QStringList rowNames(QListWidget& list)
@@ -181,6 +186,162 @@ INSTANTIATE_TEST_SUITE_P(Rooms, AddToContacts,
                          ::testing::Values(AddButtonCase{"OccupantAddressOnly", kRoom + "/carol", false},
                                            AddButtonCase{"RealAddress", "carol@velmora.test/pc", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A member's avatar whose picture can be changed as a fetch would.
+class MemberAvatar : public shared::AvatarBase
+{
+public:
+    MemberAvatar(std::shared_ptr<object_library::JabberId> jid, const QByteArray& bytes)
+        : shared::AvatarBase(std::move(jid), record(bytes), 0)
+    {
+    }
+    void change(const QByteArray& bytes)
+    {
+        setAvatarData(record(bytes));
+        Q_EMIT notifyAvatarDataChanged(bytes);
+    }
+
+private:
+    static AvatarDataPtr record(const QByteArray& bytes)
+    {
+        return std::make_shared<object_library::AvatarData>(bytes, QStringLiteral("image/png"), 48, 48, QString());
+    }
+};
+
+enum class Source { None, Picture, NoPicture };
+
+struct RowPictureCase {
+    const char* name;
+    Source source;
+    bool defaultSet;
+    QColor expected; // invalid: the shipped default picture
+};
+
+class RowPicture : public MemberList, public ::testing::WithParamInterface<RowPictureCase>
+{
+protected:
+    void SetUp() override
+    {
+        MemberList::SetUp();
+        shared::AvatarBase::setDefaultData(GetParam().defaultSet ? transcript_test::picture(Qt::green) : QByteArray());
+        if (GetParam().source != Source::None)
+            shared::ContactBase::setAvatarSource([this](std::shared_ptr<object_library::JabberId> jid) {
+                if (!avatar)
+                    avatar = std::make_shared<MemberAvatar>(jid, GetParam().source == Source::Picture
+                                                                     ? transcript_test::picture(Qt::red)
+                                                                     : QByteArray("no picture"));
+                return std::static_pointer_cast<shared::AvatarBase>(avatar);
+            });
+    }
+    void TearDown() override
+    {
+        shared::ContactBase::setAvatarSource(nullptr);
+        shared::AvatarBase::setDefaultData(QByteArray());
+    }
+    static QColor centre(QLabel* label) { return label->pixmap().toImage().pixelColor(16, 16); }
+
+    std::shared_ptr<MemberAvatar> avatar;
+};
+
+TEST_P(RowPicture, IsTheMembersPictureOrTheDefaultOneNeverThePlaceholder)
+{
+    QImage shipped(QStringLiteral(":/avatars/default-avatar.png"));
+    ASSERT_FALSE(shipped.isNull());
+    controller->addMember(occupant("A"));
+    auto* row = qobject_cast<GroupChatUnknownMemberController*>(controller->row(kRoom + "/A"));
+    ASSERT_NE(row, nullptr);
+    QLabel* label = row->rowWidget()->groupChatAvatarWidget;
+    EXPECT_TRUE(label->text().isEmpty()) << label->text().toStdString();
+    ASSERT_FALSE(label->pixmap().isNull());
+    EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
+    const QColor expected = GetParam().expected.isValid()
+                                ? GetParam().expected
+                                : AvatarWidget::getRoundedAvatar(32, 32, 4, QPixmap::fromImage(shipped))
+                                      .toImage()
+                                      .pixelColor(16, 16);
+    EXPECT_EQ(centre(label).name(), expected.name());
+    EXPECT_EQ(centre(label).alpha(), 255);
+
+    // A picture fetched later takes the place of what the row showed.
+    if (avatar) {
+        avatar->change(transcript_test::picture(Qt::blue));
+        EXPECT_EQ(centre(label).name(), QColor(Qt::blue).name());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avatars, RowPicture,
+    ::testing::Values(RowPictureCase{"NoAvatarNoDefaultBytes", Source::None, false, QColor()},
+                      RowPictureCase{"NoAvatar", Source::None, true, QColor(Qt::green)},
+                      RowPictureCase{"OwnPicture", Source::Picture, true, QColor(Qt::red)},
+                      RowPictureCase{"BytesThatAreNoPicture", Source::NoPicture, true, QColor(Qt::green)},
+                      RowPictureCase{"BytesThatAreNoPictureNoDefaultBytes", Source::NoPicture, false, QColor()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A room's toolbar over a room session that sends nothing; occupants join
+// as their presences would make them.
+class RoomToolbar : public ::testing::Test
+{
+protected:
+    void join(const QString& nick)
+    {
+        room->onParticipantInformation(std::make_shared<command_library::ParticipantInformation>(
+            std::make_shared<object_library::JabberId>(kRoom + '/' + nick),
+            std::make_shared<object_library::JabberId>(kRoom + '/' + nick),
+            std::make_shared<object_library::RoomParticipantData>(QStringLiteral("participant"),
+                                                                  QStringLiteral("none")),
+            std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk")), -1));
+    }
+    bool shown(QPushButton* button, QLabel* label) const { return !button->isHidden() && !label->isHidden(); }
+    bool hidden(QPushButton* button, QLabel* label) const { return button->isHidden() && label->isHidden(); }
+
+    std::shared_ptr<chatsessions::ChatroomChatSession> room = quietRoom();
+    ButtonChatWidget* view = new ButtonChatWidget(nullptr);
+    ButtonGroupChatWidgetController* toolbar = new ButtonGroupChatWidgetController(view, room);
+    std::unique_ptr<ButtonChatWidget> owner{view};
+};
+
+TEST_F(RoomToolbar, CallFollowsWhoIsPresentAndTheRoomsEndHidesCallAddAndSendForGood)
+{
+    // The member list's toggle stays; Send and the chat tools are not a
+    // room's; nobody is there to call, and no contact is left to invite.
+    EXPECT_TRUE(shown(view->btnShow, view->lblShow));
+    EXPECT_TRUE(hidden(view->btnSend, view->lblSend));
+    EXPECT_TRUE(hidden(view->btnChatTools, view->lblChatTools));
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    EXPECT_TRUE(hidden(view->btnAdd, view->lblAdd));
+    // The chat tools hold only the wallpaper items.
+    ASSERT_NE(toolbar->chatToolsMenu(), nullptr);
+    EXPECT_EQ(view->btnChatTools->menu(), toolbar->chatToolsMenu());
+    EXPECT_EQ(toolbar->chatToolsMenu()->actions().size(), 2);
+
+    join(QStringLiteral("bob"));
+    EXPECT_TRUE(shown(view->btnCall, view->lblCall));
+    room->onParticipantOffline(QStringLiteral("bob"));
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    join(QStringLiteral("bob"));
+    EXPECT_TRUE(shown(view->btnCall, view->lblCall));
+
+    Q_EMIT room->notifyEndChatSession();
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    EXPECT_TRUE(hidden(view->btnAdd, view->lblAdd));
+    EXPECT_TRUE(hidden(view->btnSend, view->lblSend));
+    join(QStringLiteral("carol"));
+    EXPECT_TRUE(hidden(view->btnCall, view->lblCall));
+    EXPECT_TRUE(shown(view->btnShow, view->lblShow));
+}
+
+TEST_F(RoomToolbar, TheLabelUnderTheToggleActsAsTheToggle)
+{
+    QSignalSpy shows(toolbar, &ButtonGroupChatWidgetController::notifyShow);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view->lblShow, &release);
+    ASSERT_EQ(shows.count(), 1);
+    EXPECT_EQ(shows.at(0).at(0).toBool(), view->btnShow->isChecked());
+    view->btnShow->toggle();
+    EXPECT_EQ(shows.count(), 2);
+}
 
 TEST(AddContactDialog, QuestionAndNoticeShowTheNicknameAsText)
 {
@@ -369,39 +530,7 @@ TEST_F(GroupWindow, SignOutReleasesTheWindowAfterTheSlotReturns)
 
 TEST_F(GroupWindow, Screenshot)
 {
-    qApp->setStyleSheet(ui_test::shippedStyleSheet());
-    auto* controller = open(quietRoom());
-    GroupChatDialog* window = controller->window();
-    window->resize(760, 480);
-    window->show();
-    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
-    const auto bob = member(QStringLiteral("bob@velmora.test/pc"), QStringLiteral("bob"));
-    const auto dave = member(kRoom + QStringLiteral("/dave"), QStringLiteral("dave"));
-    const auto hostile = member(QStringLiteral("carol@velmora.test/pc"), kHostile);
-    controller->onContactAdded(bob);
-    controller->onContactAdded(dave);
-    controller->onContactAdded(hostile);
-    controller->onContactLeave(dave);
-    controller->transcript()->messageReceived(QStringLiteral("hello room"), QDateTime::currentDateTime(), hostile);
-    // A contact's row as the roster would make it.
-    auto* contactRow = new GroupChatMemberItemController(bob, controller->memberList());
-    controller->memberList()->removeMember(bob);
-    window->groupChatContactList->insertItem(0, contactRow->getWidgetItem());
-    contactRow->getWidgetItem()->setData(Qt::SizeHintRole, contactRow->getWidget()->sizeHint());
-    window->groupChatContactList->setItemWidget(contactRow->getWidgetItem(), contactRow->getWidget());
-    ASSERT_TRUE(test_support::waitUntil([&] { return window->participantDockWidget->isVisible(); }));
-    ASSERT_TRUE(transcript_test::settle(*window->chatDialogMessageWidget->webChatTranscript));
-    const QStringList lines = [&] {
-        QStringList texts;
-        for (const QVariant& e : transcript_test::elements(*window->chatDialogMessageWidget->webChatTranscript,
-                                                           QStringLiteral("body > div")))
-            texts << transcript_test::textOf(e).simplified();
-        return texts;
-    }();
-    EXPECT_TRUE(lines.join('\n').contains(GroupChatDialogControllerBase::elideNickname(kHostile) + " joined the group chat."))
-        << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("dave left the group chat.")));
-    test_support::processEventsFor(300);
-    ui_test::saveScreenshot(window, QStringLiteral("group-chat-window.png"));
-    qApp->setStyleSheet(QString());
+    ui_test::ShippedLook look;
+    auto* controller = open(group_windows_test::quietRoom());
+    group_windows_test::showRoomWithEveryKindOfLine(controller, QStringLiteral("group-chat-window.png"));
 }

@@ -1,0 +1,354 @@
+// How the room window keeps up with a busy room: alice (this process,
+// signed in) has her room window open with its member list and transcript
+// while N slixmpp occupants join one by one and then send M messages each
+// (room-flood.py), so the window ends with N+1 rows and N*M bubbles. In the
+// same run, the slixmpp observer in the room receives the same traffic.
+// Reported: time to the last join and to the last message shown (the page
+// has applied every insertion) against the observer's, their ratios, the
+// window's own cost of the first and the last quarter of the joins (no
+// quadratic step in rows, selection look or title), and memory per row and
+// per message. N is 100, or GROUP_CHAT_WINDOW_OCCUPANTS; M is 20, or
+// GROUP_CHAT_WINDOW_MESSAGES.
+//
+// Prosody is the live tests' fixture: under ctest it is already running;
+// run alone, the program starts it and stops it again.
+#include "account_manager/accountmanager.h"
+#include "account_manager/requesttimeout.h"
+#include "chatsessions/chatroom.h"
+#include "chatsessions/chatroomchatsession.h"
+#include "chatsessions/chatroommanager.h"
+#include "chatsessions/chatroommember.h"
+#include "chatsessions/chatsessionmanager.h"
+#include "object_library/jabberid.h"
+#include "peers.h"
+#include "persistence/persistencemanagerimplementation.h"
+#include "privacylist/privacylisttranslators.h"
+#include "roster/rostermanager.h"
+#include "roster_presence/translatorgroups.h"
+#include "session_manager/loginsequencecontroller.h"
+#include "session_manager/sessionmanager.h"
+#include "session_translators/sessiontranslators.h"
+#include "settings/settingsmanager.h"
+#include "socket_manager/socketmanager.h"
+#include "stream_manager/streammanager.h"
+#include "testsupport.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <iostream>
+#include "logging/logmanager.h"
+#include "ui/chat/chatbrowserwebview.h"
+#include "ui/chat/chatdialogmessagewidget.h"
+#include "ui/chat/groupchatdialog.h"
+#include "ui/chat/groupchatmemberlist.h"
+#include "ui/chat/linux/groupchatdialogcontroller.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+namespace {
+
+const int RUN_TIMEOUT_MS = 600000;
+
+int setting(const char* name, int fallback)
+{
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+qint64 rssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+QString peersDir()
+{
+    return peers::prosodyDir();
+}
+
+bool ensureProsody(bool& started)
+{
+    QFile env(peersDir() + QStringLiteral("/prosody.env"));
+    if (env.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
+                continue;
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
+            if (probe.waitForConnected(2000))
+                return true;
+        }
+    }
+    started = QProcess::execute(QStringLiteral("bash"),
+                                {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()})
+              == 0;
+    return started;
+}
+
+class Bench
+{
+public:
+    static Bench& instance()
+    {
+        static Bench bench;
+        return bench;
+    }
+
+    bool prepare()
+    {
+        test_support::useThrowAwayHome();
+        if (!ensureProsody(m_startedProsody))
+            return fail("the test Prosody could not be started");
+        if (!signIn())
+            return fail("our client could not sign in");
+        session = chatsessions::ChatSessionManager::getInstance()->createChatroomChatSession(
+            chatsessions::ChatroomManager::getInstance()->createInstantChatroom(), {}, QString());
+        if (!test_support::waitUntil(
+                [&] { return session->getChatroom()->getState() == chatsessions::Chatroom::READY; }, 30000))
+            return fail("the room did not get ready");
+        QObject::connect(session.get(), &chatsessions::ChatSessionBase::notifyMessageReceived,
+                         [this](QString, QDateTime, std::shared_ptr<chatsessions::ChatRoomMember>) { ++received; });
+        // The window's own share of a join: between a receiver connected
+        // before its controller and one connected after it.
+        QObject::connect(session.get(), &chatsessions::ChatSessionBase::notifyContactAdded,
+                         [this](std::shared_ptr<chatsessions::ChatRoomMember>) { m_joinClock.start(); });
+        desktop_ui::GroupChatDialogController::setSetUpDelays(0, 0);
+        window = new desktop_ui::GroupChatDialog(nullptr);
+        controller = new desktop_ui::GroupChatDialogController(window, session);
+        QObject::connect(session.get(), &chatsessions::ChatSessionBase::notifyContactAdded,
+                         [this](std::shared_ptr<chatsessions::ChatRoomMember>) {
+                             joinCostNs << m_joinClock.nsecsElapsed();
+                             lastJoinMs = m_clock.elapsed();
+                         });
+        window->resize(760, 600);
+        window->show();
+        if (!test_support::waitUntil([&] { return view()->isPageReady(); }, 30000))
+            return fail("the room window's page did not load");
+        occupants = setting("GROUP_CHAT_WINDOW_OCCUPANTS", 100);
+        test_support::processEventsFor(300);
+        rssBeforeRows = rssKiB();
+        m_clock.start();
+        m_flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_flood.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
+                       QString::number(occupants)});
+        if (!waitFor("READY", 600000))
+            return fail("the slixmpp occupants did not join");
+        observerJoinsMs = m_clock.elapsed();
+        if (!test_support::waitUntil([&] { return controller->memberList()->rowCount() >= occupants + 1; }, 60000))
+            return fail("the window did not list every occupant");
+        test_support::processEventsFor(200);
+        rssAfterRows = rssKiB();
+        return true;
+    }
+
+    // Every occupant sends m; ours (the last bubble applied by the page)
+    // and the observer's seconds.
+    bool run(int m, double& ours, double& theirs)
+    {
+        received = 0;
+        const int total = m * occupants;
+        m_seen.clear();
+        QElapsedTimer clock;
+        clock.start();
+        m_flood.write(QStringLiteral("flood %1\n").arg(m).toUtf8());
+        qint64 ownDone = -1;
+        QJsonObject count;
+        test_support::waitUntil(
+            [&] {
+                if (ownDone < 0 && received >= total && view()->lastAcknowledged() == view()->lastOperation())
+                    ownDone = clock.elapsed();
+                m_seen += m_flood.readAllStandardOutput();
+                for (const QByteArray& line : m_seen.split('\n'))
+                    if (line.startsWith("{\""))
+                        count = QJsonDocument::fromJson(line).object();
+                return ownDone >= 0 && !count.isEmpty();
+            },
+            RUN_TIMEOUT_MS);
+        ours = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
+        theirs = count.value(QStringLiteral("seconds")).toDouble();
+        return ownDone >= 0 && count.value(QStringLiteral("received")).toInt() == total;
+    }
+
+    void finish()
+    {
+        if (m_flood.state() == QProcess::Running) {
+            m_flood.write("quit\n");
+            if (!m_flood.waitForFinished(20000)) {
+                m_flood.kill();
+                m_flood.waitForFinished(5000);
+            }
+        }
+        delete window;
+        window = nullptr;
+        test_support::processEventsFor(300);
+        session.reset();
+        session_manager::SessionManager::getInstance()->signOut();
+        test_support::processEventsFor(300);
+        if (m_startedProsody)
+            QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+    }
+
+    desktop_ui::ChatBrowserWebView* view() const { return window->chatDialogMessageWidget->webChatTranscript; }
+
+    std::shared_ptr<chatsessions::ChatroomChatSession> session;
+    desktop_ui::GroupChatDialog* window = nullptr;
+    desktop_ui::GroupChatDialogController* controller = nullptr;
+    QString failure;
+    int occupants = 0;
+    int received = 0;
+    QList<qint64> joinCostNs;
+    qint64 lastJoinMs = 0;
+    qint64 observerJoinsMs = 0;
+    qint64 rssBeforeRows = 0;
+    qint64 rssAfterRows = 0;
+
+private:
+    bool fail(const char* why)
+    {
+        failure = QString::fromLatin1(why);
+        return false;
+    }
+
+    bool waitFor(const QByteArray& text, int timeoutMs)
+    {
+        return test_support::waitUntil(
+                   [&] {
+                       m_seen += m_flood.readAllStandardOutput();
+                       return m_seen.contains(text) || m_flood.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs)
+               && m_seen.contains(text);
+    }
+
+    bool signIn()
+    {
+        const peers::ProsodyEnvironment& env = peers::prosody();
+        settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        socket_manager::SocketManager::getInstance()->setBosh(false);
+        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
+        translator::registerSessionTranslators();
+        translator::registerRosterPresenceTranslators();
+        translator::registerPrivacyListTranslators();
+        session_manager::LoginSequenceController::clearStepManagers();
+        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
+            persistence::PersistenceManager::getInstance());
+        const QString own = env.jid(QStringLiteral("alice"));
+        storage->setDataFolderProvider([this] { return m_data.path(); });
+        storage->setAccountJidProvider([own] { return own; });
+        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
+        account_manager::AccountManager::registerLoginSteps();
+        account_manager::RequestTimeout::set(3000);
+        chatsessions::ChatSessionManager::registerLoginStep();
+        chatsessions::ChatroomManager::registerLoginStep();
+        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
+        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+        auto* sessionManager = session_manager::SessionManager::getInstance();
+        bool established = false;
+        bool refused = false;
+        QObject::connect(sessionManager, &session_manager::SessionManager::notifySessionEstablished,
+                         [&] { established = true; });
+        QObject::connect(sessionManager, &session_manager::SessionManager::notifySignInError, [&] { refused = true; });
+        if (!sessionManager->signIn(std::make_shared<object_library::JabberId>(own + QStringLiteral("/benchroom")),
+                                    env.passwords.value(QStringLiteral("alice"))))
+            return false;
+        test_support::waitUntil([&] { return established || refused; }, 30000);
+        return established;
+    }
+
+    QTemporaryDir m_data;
+    QProcess m_flood;
+    QByteArray m_seen;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_joinClock;
+    bool m_startedProsody = false;
+};
+
+// The window's own cost of a quarter of the joins (at least one join).
+double quarterCostMs(const QList<qint64>& costs, bool last)
+{
+    const int n = std::max<int>(1, int(costs.size()) / 4);
+    qint64 sum = 0;
+    for (int i = 0; i < n && i < costs.size(); ++i)
+        sum += costs.at(last ? int(costs.size()) - 1 - i : i);
+    return sum / 1e6;
+}
+
+void BM_RoomWindowUnderFlood(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    if (!bench.failure.isEmpty()) {
+        state.SkipWithError(bench.failure.toStdString().c_str());
+        return;
+    }
+    const int m = setting("GROUP_CHAT_WINDOW_MESSAGES", 20);
+    double oursTotal = 0, theirsTotal = 0;
+    const qint64 rssBefore = rssKiB();
+    for (auto _ : state) {
+        double ours = 0, theirs = 0;
+        if (!bench.run(m, ours, theirs)) {
+            state.SkipWithError("a run did not complete");
+            return;
+        }
+        state.SetIterationTime(ours);
+        oursTotal += ours;
+        theirsTotal += theirs;
+    }
+    const double messages = double(m) * bench.occupants * state.iterations();
+    const double firstQuarter = quarterCostMs(bench.joinCostNs, false);
+    const double lastQuarter = quarterCostMs(bench.joinCostNs, true);
+    const double joinRatio = double(bench.lastJoinMs) / std::max<qint64>(1, bench.observerJoinsMs);
+    const double messageRatio = oursTotal / std::max(1e-6, theirsTotal);
+    state.counters["rows"] = bench.controller->memberList()->rowCount();
+    state.counters["last_join_ms"] = double(bench.lastJoinMs);
+    state.counters["observer_joins_ms"] = double(bench.observerJoinsMs);
+    state.counters["join_ratio"] = joinRatio;
+    state.counters["first_quarter_joins_ms"] = firstQuarter;
+    state.counters["last_quarter_joins_ms"] = lastQuarter;
+    state.counters["last_vs_first_quarter"] = lastQuarter / std::max(1e-6, firstQuarter);
+    state.counters["messages_s"] = oursTotal;
+    state.counters["observer_messages_s"] = theirsTotal;
+    state.counters["message_ratio"] = messageRatio;
+    state.counters["KiB_per_row"] = double(bench.rssAfterRows - bench.rssBeforeRows) / std::max(1, bench.occupants);
+    state.counters["KiB_per_message"] = double(rssKiB() - rssBefore) / std::max(1.0, messages);
+    std::cout << "group_chat_window: " << bench.occupants << " joins, last at " << bench.lastJoinMs
+              << " ms (observer " << bench.observerJoinsMs << " ms, ratio " << joinRatio << "); last quarter of joins "
+              << lastQuarter << " ms vs first " << firstQuarter << " ms (ratio "
+              << lastQuarter / std::max(1e-6, firstQuarter) << ", target <= 1.5); " << messages
+              << " messages shown in " << oursTotal << " s (observer " << theirsTotal << " s, ratio " << messageRatio
+              << ", target <= 2)" << std::endl;
+}
+BENCHMARK(BM_RoomWindowUnderFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    desktop_ui::ChatBrowserWebView::registerAvatarScheme();
+    QApplication app(argc, argv);
+    logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);
+    benchmark::Initialize(&argc, argv);
+    Bench& bench = Bench::instance();
+    if (!bench.prepare())
+        std::cerr << "group_chat_window: " << bench.failure.toStdString() << std::endl;
+    benchmark::RunSpecifiedBenchmarks();
+    bench.finish();
+    benchmark::Shutdown();
+    return bench.failure.isEmpty() ? 0 : 1;
+}
