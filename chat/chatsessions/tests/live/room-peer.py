@@ -67,13 +67,15 @@ async def set_roster(owner, contacts):
             attributes["subscription"] = "remove"
         ET.SubElement(query, "{jabber:iq:roster}item", attributes)
         iq.append(query)
-        await iq.send(timeout=10)
+        await iq.send(timeout=60)
     client.disconnect()
     print("ROSTER", flush=True)
 
 
 async def serve(user, autojoin):
     client = await connect(user, "room", ["xep_0030", "xep_0004", "xep_0045", "xep_0115", "xep_0153", "xep_0199"])
+    # The unlocking of rooms this occupant made, not yet answered.
+    unlocking = []
 
     def invited(message):
         x = message.xml.find(f"{{{MUC_USER}}}x")
@@ -98,11 +100,13 @@ async def serve(user, autojoin):
              type=presence["type"], codes=codes, jid=item.get("jid", "") if item is not None else "")
         if 201 in codes:
             # A room we made: accepted as it is (an instant room), unlocked.
+            # Until the server has taken that, others are refused the room
+            # ("item-not-found"), so a command ends only once it is answered.
             iq = client.make_iq_set(ito=presence["from"].bare)
             query = ET.Element("{http://jabber.org/protocol/muc#owner}query")
             ET.SubElement(query, "{jabber:x:data}x", {"type": "submit"})
             iq.append(query)
-            iq.send()
+            unlocking.append(asyncio.ensure_future(iq.send(timeout=60)))
 
     def presence_error(presence):
         if presence["from"].domain.startswith("conference."):
@@ -140,9 +144,16 @@ async def serve(user, autojoin):
                 field = ET.SubElement(form, "{jabber:x:data}field", {"var": var})
                 ET.SubElement(field, "{jabber:x:data}value").text = value
             iq.append(query)
-            await iq.send(timeout=10)
-        # A ping round trip: what was sent has reached the server.
-        await client.plugin["xep_0199"].ping(client.boundjid.domain, timeout=10)
+            await iq.send(timeout=60)
+        # A ping round trip: what was sent has reached the server, and the
+        # room's answers sent before it (a new room's 201) have arrived.
+        await client.plugin["xep_0199"].ping(client.boundjid.domain, timeout=60)
+        # A room made by this command is open to others once DONE is said.
+        while unlocking:
+            try:
+                await unlocking.pop(0)
+            except Exception as error:  # the test sees the room stay locked
+                print(f"unlocking failed: {error!r}", file=sys.stderr, flush=True)
         print("DONE " + line, flush=True)
     client.disconnect()
 
