@@ -170,6 +170,11 @@ FirstRunWizardWindow::FirstRunWizardWindow()
 FirstRunWizardWindow::~FirstRunWizardWindow()
 {
     m_dying = true;
+    // The wizard living as this window's child goes first, while this is
+    // still a whole window for it to look at (once QWidget's destructor
+    // deletes the children, it no longer is one).
+    const QList<FirstRunWizardBase*> wizards = findChildren<FirstRunWizardBase*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(wizards);
 }
 
 FirstRunWizardBase::FirstRunWizardBase(std::shared_ptr<object_library::JabberId> domain)
