@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWizard>
@@ -49,8 +50,8 @@ constexpr int TOOL_WAIT_MS = 60000;
 constexpr int WINDOW_WAIT_MS = 30000;
 
 // The window as the X server shows it (import -window, without the window
-// manager's frame), saved as artifacts/<name>; a null picture when import
-// failed.
+// manager's frame), also saved as artifacts/<name>; a null picture when
+// import failed.
 QImage shootFromScreen(QWidget* window, const QString& name)
 {
     window->raise();
@@ -58,8 +59,9 @@ QImage shootFromScreen(QWidget* window, const QString& name)
     ui_test::ShippedLook::settle();
     window->repaint();
     QGuiApplication::sync();
-    const QString path = ui_test::artifactsFolder() + QLatin1Char('/') + name;
-    QFile::remove(path);
+    // Taken into a folder of the test's own, then kept under artifacts/.
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(name);
     QProcess import;
     import.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window->winId()), path});
@@ -70,7 +72,10 @@ QImage shootFromScreen(QWidget* window, const QString& name)
     }
     EXPECT_TRUE(finished && import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0)
         << "import of " << name.toStdString();
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QImage shot = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (!shot.isNull())
+        ui_test::saveArtifact(shot, name);
+    return shot;
 }
 
 // Where the part of a widget that its parents let show lies in the window's
