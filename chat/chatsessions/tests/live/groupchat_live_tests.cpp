@@ -189,6 +189,19 @@ protected:
     void signIn()
     {
         ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("desk"), START_WAIT_MS));
+        // Signed in is not yet available: what goes to alice's bare address
+        // (an invitation) is refused until the server has her presence, which
+        // it sends back to her.
+        const QByteArray from = "from=\"" + aliceAtDesk().toUtf8() + "\"";
+        ASSERT_TRUE(test_support::waitUntil(
+            [&] {
+                for (const QByteArray& line : test_support::readFile(logPath).split('\n'))
+                    if (line.contains("eventIncoming XMPP:<presence ") && line.contains(from))
+                        return true;
+                return false;
+            },
+            EVENT_WAIT_MS))
+            << "the server never had alice's presence";
     }
     static QString aliceAtDesk() { return jid(QStringLiteral("alice")) + QStringLiteral("/desk"); }
 
