@@ -87,7 +87,7 @@ void signOutAndWait(session_manager::SessionManager* session)
         session->signOut();
     test_support::waitUntil(
         [] { return xmpp_connection::XMPPConnection::getInstance()->getState() == xmpp_connection::XMPP_DISCONNECTED; },
-        10000);
+        30000);
 }
 
 }  // namespace peers

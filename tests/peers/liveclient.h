@@ -40,7 +40,7 @@ void useScratchStorage(const QString& folder, const QString& user);
 // manager does once the client is signed in.
 void becomeAvailable();
 
-// Signs the session out unless it has ended, and waits up to 10 s until the
+// Signs the session out unless it has ended, and waits up to 30 s until the
 // XMPP connection is down.
 void signOutAndWait(session_manager::SessionManager* session);
 

@@ -26,27 +26,51 @@ action=${1:?start or stop}
 dir=$(realpath -m "${2:?fixture directory}")
 here=$(cd "$(dirname "$0")" && pwd)
 
+# The server's pid as this script started it (server.pid, which the server
+# never touches); prosody.pid, which the server rewrites while it starts and
+# may be empty at any moment then, only for a server started before it.
+server_pid() {
+  local pid=""
+  if [ -s "$dir/server.pid" ]; then pid=$(cat "$dir/server.pid"); fi
+  if [ -z "$pid" ] && [ -f "$dir/prosody.pid" ]; then pid=$(cat "$dir/prosody.pid" 2>/dev/null || true); fi
+  echo "$pid"
+}
+
+# Whether the process catches SIGHUP. Prosody sets its signal handlers in the
+# first turn of its main loop, after its ports are open: a SIGHUP before then
+# ends it.
+hup_caught() {  # pid
+  local mask
+  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || true)
+  [ -n "$mask" ] && (( (16#$mask & 1) != 0 ))
+}
+
 stop_server() {
-  if [ -f "$dir/prosody.pid" ]; then
-    pid=$(cat "$dir/prosody.pid")
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-    rm -f "$dir/prosody.pid"
+  pid=$(server_pid)
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
   fi
+  rm -f "$dir/prosody.pid" "$dir/server.pid"
 }
 
 if [ "$action" = muc-public-jids ]; then
   value=${3:?true or false}
   case "$value" in true|false) ;; *) echo "true or false" >&2; exit 2;; esac
   sed -i "s/^  muc_room_default_public_jids = .*/  muc_room_default_public_jids = $value/" "$dir/prosody.cfg.lua"
+  pid=$(server_pid)
+  if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then echo "prosody is not running" >&2; exit 1; fi
+  # A server started just now may not catch the signal yet (up to 60 s).
+  for _ in $(seq 600); do hup_caught "$pid" && break; sleep 0.1; done
+  hup_caught "$pid" || { echo "prosody does not take SIGHUP" >&2; exit 1; }
   before=$(grep -c "Reloading configuration file" "$dir/prosody.log" || true)
-  kill -HUP "$(cat "$dir/prosody.pid")"
-  for _ in $(seq 100); do
+  kill -HUP "$pid"
+  # Up to 60 s: a loaded machine runs Lua slowly.
+  for _ in $(seq 600); do
     now=$(grep -c "Reloading configuration file" "$dir/prosody.log" || true)
     [ "$now" -gt "$before" ] && exit 0
+    kill -0 "$pid" 2>/dev/null || { echo "prosody ended instead of reloading" >&2; exit 1; }
     sleep 0.1
   done
   echo "prosody did not reload its configuration" >&2; exit 1
@@ -191,6 +215,7 @@ if [ -z "$template" ]; then register_accounts "$dir/prosody.cfg.lua"; fi
 
 setsid prosody --config "$dir/prosody.cfg.lua" -F >"$dir/prosody.out" 2>&1 < /dev/null &
 server_pid=$!
+echo "$server_pid" > "$dir/server.pid"
 echo "$server_pid" > "$dir/prosody.pid"
 
 # Ready when the client port and the HTTPS port answer (up to 60 s: a
@@ -204,6 +229,13 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; exit 1; }
+# Ready for a test's SIGHUP (muc-public-jids) only once its main loop runs.
+for _ in $(seq 600); do
+  hup_caught "$server_pid" && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "prosody ended while starting:" >&2; cat "$dir/prosody.err" >&2 || true; exit 1; }
+  sleep 0.1
+done
+hup_caught "$server_pid" || { echo "prosody does not take signals" >&2; exit 1; }
 
 cat > prosody.env <<ENV
 VELMORA_TEST_DOMAIN=$domain

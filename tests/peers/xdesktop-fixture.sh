@@ -34,7 +34,10 @@ stop_all
 # -displayfd: the server picks a free display and prints its number.
 setsid Xvfb -displayfd 1 -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
 echo $! >"$dir/xvfb.pid"
-for _ in $(seq 100); do [ -s "$dir/xvfb.number" ] && break; sleep 0.1; done
+# Up to 25 s each for the server and the tray (ctest gives the start 60 s):
+# a loaded two-core machine starts them slowly.
+deadline=$((SECONDS + 25))
+while [ $SECONDS -lt $deadline ]; do [ -s "$dir/xvfb.number" ] && break; sleep 0.1; done
 number=$(tr -d '[:space:]' <"$dir/xvfb.number")
 if [ -z "$number" ]; then echo "Xvfb did not start:" >&2; cat "$dir/xvfb.err" >&2; exit 1; fi
 export DISPLAY=":$number"
@@ -46,7 +49,8 @@ setsid trayer --edge top --align right --widthtype request --height 40 --SetDock
 echo $! >"$dir/trayer.pid"
 
 # Ready once the tray owns the system-tray selection of screen 0.
-for _ in $(seq 100); do
+deadline=$((SECONDS + 25))
+while [ $SECONDS -lt $deadline ]; do
   if /usr/bin/python3 - <<'PY' 2>/dev/null
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")

@@ -20,7 +20,9 @@
 #include "upload.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -33,6 +35,33 @@ using object_library::FilestoreFileData;
 using FileList = QList<std::shared_ptr<FilestoreFileData>>;
 
 namespace {
+
+bool isWritableFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isAbsolute() && info.isDir() && info.isWritable();
+}
+
+// The folder for the text of a message while it is uploaded: the system's
+// temporary folder, or, when TMPDIR names no usable folder (Qt's temporary
+// path is then empty), a folder in the user's cache. Empty when neither can
+// be had; the text is then never written into the root or working folder.
+QString messageTextFolder()
+{
+    const QString temporary = QDir::tempPath();
+    if (isWritableFolder(temporary))
+        return temporary;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty() && QFileInfo(cache).isAbsolute()) {
+        const QString folder = cache + QStringLiteral("/outgoing");
+        if (QDir().mkpath(folder) && isWritableFolder(folder))
+            return folder;
+    }
+    LOG_ENTRY(ERROR) << "FilestoreManager: no folder for temporary files (TMPDIR " << temporary << ")";
+    return QString();
+}
 
 const QMap<QString, QString>& fileTypes()
 {
@@ -320,13 +349,19 @@ std::shared_ptr<Upload> FilestoreManager::uploadFileTo(const QString& path, cons
         connect(upload.get(), &Upload::notifyUploadEnded, this, &FilestoreManager::onFileSent);
         return upload;
     }
-    auto message = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmora-message-XXXXXX.txt"));
+    const QString folder = messageTextFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    auto message = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/velmora-message-XXXXXX.txt"));
     if (!message->open()) {
         LOG_ENTRY(ERROR) << "FilestoreManager: Unable to create temporary file";
         return nullptr;
     }
-    if (message->write(text.toUtf8()) <= 0)
+    const QByteArray bytes = text.toUtf8();
+    if (message->write(bytes) != bytes.size() || !message->flush()) {
         LOG_ENTRY(ERROR) << "FilestoreManager: Unable to write temporary file";
+        return nullptr;
+    }
     message->close();
     auto upload = std::make_shared<Upload>(message->fileName(), recipients, QStringLiteral("message.txt"), text, true);
     // The text's file goes with the upload.

@@ -8,6 +8,8 @@
 #include "fakechannel.h"
 #include "filestore_manager/filestorefile.h"
 #include "filestore_manager/filestoremanager.h"
+#include "filestore_manager/upload.h"
+#include "filestore_manager/uploadfile.h"
 #include "media_translators/filestoretranslators.h"
 #include "object_library/filestorefiledata.h"
 #include "object_library/jabberid.h"
@@ -16,6 +18,9 @@
 #include "testsupport.h"
 #include "translator/sessionidentity.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -252,5 +257,104 @@ TEST(LoggableUrl, LosesUserInfoAndQuery)
                   QStringLiteral("https://u:secret@h.test:8443/f/a.bin?token=t0k#frag")),
               QStringLiteral("https://h.test:8443/f/a.bin"));
 }
+
+// Where the text of a message sent as a file is written while it goes out:
+// the temporary folder TMPDIR names, /tmp without it, and the user's cache
+// folder when TMPDIR names something that is no folder (Qt's temporary path
+// is then empty, and the file once went into the root folder).
+enum class TempSetting { Unset, Empty, ExistingFolder, MissingFolder, RegularFile };
+
+struct TempCase {
+    const char* name;
+    TempSetting setting;
+};
+
+class MessageTextFile : public ::testing::TestWithParam<TempCase>
+{
+protected:
+    void SetUp() override
+    {
+        hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+        savedTmpdir = qgetenv("TMPDIR");
+        ASSERT_TRUE(scratch.isValid());
+        QFile plain(scratch.filePath(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        switch (GetParam().setting) {
+        case TempSetting::Unset:
+            qunsetenv("TMPDIR");
+            break;
+        case TempSetting::Empty:
+            qputenv("TMPDIR", QByteArray());
+            break;
+        case TempSetting::ExistingFolder:
+            qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+            break;
+        case TempSetting::MissingFolder:
+            qputenv("TMPDIR", QFile::encodeName(scratch.filePath(QStringLiteral("gone/away"))));
+            break;
+        case TempSetting::RegularFile:
+            qputenv("TMPDIR", QFile::encodeName(plain.fileName()));
+            break;
+        }
+    }
+    void TearDown() override
+    {
+        if (hadTmpdir)
+            qputenv("TMPDIR", savedTmpdir);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    static QStringList inRoot()
+    {
+        return QDir(QStringLiteral("/")).entryList({QStringLiteral("velmora-message-*")},
+                                                 QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    bool hadTmpdir = false;
+    QByteArray savedTmpdir;
+    QTemporaryDir scratch;
+};
+
+TEST_P(MessageTextFile, IsWrittenInAFolderOfItsOwnAndGoesWithTheUpload)
+{
+    const QStringList before = inRoot();
+    const auto bob = std::make_shared<object_library::JabberId>(QStringLiteral("bob@velmora.test"));
+    auto upload = FilestoreManager::getInstance()->uploadFileTo(QString(), FilestoreManager::JabberIdList{bob},
+                                                                QString(), QStringLiteral("hello, bob"));
+    ASSERT_TRUE(upload);
+    const QString written = upload->getUploadFile()->getFileName();
+    const QFileInfo info(written);
+    EXPECT_TRUE(info.isAbsolute()) << written.toStdString();
+    EXPECT_NE(info.absolutePath(), QStringLiteral("/")) << written.toStdString();
+    EXPECT_EQ(inRoot(), before);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+    EXPECT_EQ(file.readAll(), QByteArray("hello, bob"));
+    file.close();
+    EXPECT_EQ(upload->getFileName(), QStringLiteral("message.txt"));
+    switch (GetParam().setting) {
+    case TempSetting::ExistingFolder:
+        EXPECT_EQ(QFileInfo(info.absolutePath()).canonicalFilePath(), QFileInfo(scratch.path()).canonicalFilePath());
+        break;
+    case TempSetting::Unset:
+    case TempSetting::Empty:
+        EXPECT_EQ(info.absolutePath(), QDir::tempPath());
+        break;
+    case TempSetting::MissingFolder:
+    case TempSetting::RegularFile:
+        EXPECT_FALSE(info.absolutePath().startsWith(scratch.path())) << written.toStdString();
+        break;
+    }
+    upload.reset();
+    EXPECT_FALSE(QFileInfo::exists(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmpdir, MessageTextFile,
+                         ::testing::Values(TempCase{"Unset", TempSetting::Unset}, TempCase{"Empty", TempSetting::Empty},
+                                           TempCase{"ExistingFolder", TempSetting::ExistingFolder},
+                                           TempCase{"MissingFolder", TempSetting::MissingFolder},
+                                           TempCase{"RegularFile", TempSetting::RegularFile}),
+                         [](const ::testing::TestParamInfo<TempCase>& info) { return std::string(info.param.name); });
 
 } // namespace

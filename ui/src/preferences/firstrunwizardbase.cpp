@@ -170,6 +170,11 @@ FirstRunWizardWindow::FirstRunWizardWindow()
 FirstRunWizardWindow::~FirstRunWizardWindow()
 {
     m_dying = true;
+    // The wizard living as this window's child goes first, while this is
+    // still a whole window for it to look at (once QWidget's destructor
+    // deletes the children, it no longer is one).
+    const QList<FirstRunWizardBase*> wizards = findChildren<FirstRunWizardBase*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(wizards);
 }
 
 FirstRunWizardBase::FirstRunWizardBase(std::shared_ptr<object_library::JabberId> domain)
@@ -221,6 +226,17 @@ void FirstRunWizardBase::show()
 {
     if (!m_window)
         return;
+    // Laid out and sized as showing it would (its first page, then the size
+    // its pages ask for) and mapped once: hiding and showing again a window
+    // the window manager is still mapping has left it unexposed on X.
+    if (m_window->currentId() == -1)
+        m_window->restart();
+    m_window->ensurePolished();
+    if (!m_window->testAttribute(Qt::WA_Resized))
+        m_window->adjustSize();
+    m_window->setSizeGripEnabled(false);
+    m_window->setMinimumSize(m_window->size());
+    m_window->setMaximumSize(m_window->size());
     m_window->show();
     MainWindowController* main = MainWindowController::getInstance();
     QWidget* mainWindow = main ? main->getMainWindow() : nullptr;
@@ -235,11 +251,6 @@ void FirstRunWizardBase::show()
         else if (width <= screenWidth - mainWidth - x)
             m_window->move(x + mainWidth, m_window->y());
     }
-    m_window->hide();
-    m_window->setSizeGripEnabled(false);
-    m_window->setMinimumSize(m_window->size());
-    m_window->setMaximumSize(m_window->size());
-    m_window->show();
 }
 
 bool FirstRunWizardBase::isVisible() const

@@ -3,6 +3,7 @@
 #include "logging/logmanager.h"
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/linux/platform.h"
+#include "ui/preferences/settingprofilewidgetcontroller.h"
 #include "ui/toolkit/avatarwidget.h"
 
 #include <QComboBox>
@@ -279,7 +280,15 @@ SettingProfileWidget::SettingProfileWidget(QWidget* parent)
     Platform::getInstance()->setWindowIcon(this, ImageGenerator::WindowIconType(0));
 }
 
-SettingProfileWidget::~SettingProfileWidget() = default;
+SettingProfileWidget::~SettingProfileWidget()
+{
+    // The controller living as this window's child watches its fields'
+    // events: it goes first, while the fields and this window are whole (the
+    // fields send events while QWidget's destructor deletes them).
+    const QList<SettingProfileWidgetController*> controllers =
+        findChildren<SettingProfileWidgetController*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(controllers);
+}
 
 void SettingProfileWidget::changeEvent(QEvent* event)
 {

@@ -135,7 +135,7 @@ TEST_F(DunstLive, BobsMessageShowsLiterallyAndItsActionOpensHisChat)
     QSignalSpy chat(desktop_ui::ChatWindowController::getInstance(),
                     &desktop_ui::ChatWindowController::notifyChatRequested);
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    ASSERT_TRUE(chat.wait(5000));
+    ASSERT_TRUE(chat.wait(30000));
     EXPECT_EQ(chat.first().at(0).toString(), jid(QStringLiteral("bob")));
 }
 

@@ -139,7 +139,7 @@ TEST_F(NoticesLive, BobsMessageAndHeadlineRaiseOneNotificationEachAndAClickOpens
     auto* chats = desktop_ui::ChatWindowController::getInstance();
     QSignalSpy chat(chats, &desktop_ui::ChatWindowController::notifyChatRequested);
     DesktopBus::invokeNotificationAction(static_cast<uint>(message.value("id").toInt()), QStringLiteral("default"));
-    ASSERT_TRUE(chat.wait(5000));
+    ASSERT_TRUE(chat.wait(30000));
     EXPECT_EQ(chat.first().at(0).toString(), jid(QStringLiteral("bob")));
     // A click on the headline changes nothing; nor does the same click again.
     DesktopBus::invokeNotificationAction(

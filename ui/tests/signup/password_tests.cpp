@@ -81,7 +81,7 @@ int runWith(ChangePasswordWindowController& controller, std::function<void(deskt
 {
     QTimer::singleShot(0, [&controller, act] {
         auto* dialog = controller.dialog();
-        test_support::waitUntil([&] { return dialog && dialog->isVisible(); }, 3000);
+        test_support::waitUntil([&] { return dialog && dialog->isVisible(); }, 30000);
         act(dialog);
     });
     return controller.exec();
@@ -182,12 +182,12 @@ TEST(PasswordDialog, ASessionEndWhileItRunsEndsItCleanly)
         test_support::waitUntil([&] {
             return opener->changePasswordWindowController() && opener->changePasswordWindowController()->dialog()
                    && opener->changePasswordWindowController()->dialog()->isVisible();
-        }, 3000);
+        }, 30000);
         seen = opener->changePasswordWindowController();
         Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(1));
     });
     opener->OpenChangePassword();
-    EXPECT_TRUE(test_support::waitUntil([&] { return seen.isNull(); }, 2000)) << "the controller is released";
+    EXPECT_TRUE(test_support::waitUntil([&] { return seen.isNull(); }, 30000)) << "the controller is released";
     EXPECT_FALSE(opener->changePasswordWindowController());
     signup_testing::AccountAccess::setCurrentUser(nullptr);
 }

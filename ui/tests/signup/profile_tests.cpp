@@ -44,7 +44,7 @@ protected:
     {
         if (view)
             view->close();
-        test_support::waitUntil([&] { return view.isNull(); }, 2000);
+        test_support::waitUntil([&] { return view.isNull(); }, 30000);
         signup_testing::AccountAccess::setCurrentUser(nullptr);
     }
 
@@ -132,7 +132,7 @@ TEST_P(ProfileEnds, CommitOnOkAndDiscardOtherwise)
     view->cmbGender->setCurrentIndex(1);
     ASSERT_EQ(user->staged(QStringLiteral("gender")), QStringLiteral("male"));
     GetParam().end(view);
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.isNull(); }, 2000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.isNull(); }, 30000));
     EXPECT_TRUE(controller.isNull());
     EXPECT_EQ(user->saves, GetParam().saves);
     EXPECT_EQ(user->discards, GetParam().discards);
@@ -265,12 +265,12 @@ TEST_F(Profile, ASessionEndWithTheFileDialogOpenIsClean)
                 if (qobject_cast<QFileDialog*>(widget) && widget->isVisible())
                     return true;
             return false;
-        }, 3000);
+        }, 30000);
         Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(1));
     });
     held->onChangeAvatar();
     EXPECT_TRUE(dialogSeen);
-    EXPECT_TRUE(test_support::waitUntil([&] { return held.isNull() && view.isNull(); }, 2000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return held.isNull() && view.isNull(); }, 30000));
     EXPECT_FALSE(opener->profileController());
     // A close at the session's end drops nothing.
     EXPECT_EQ(user->discards, 0);

@@ -372,7 +372,7 @@ protected:
         signup_testing::setSessionState(session_manager::SessionManager::ENDED);
         if (window)
             window->close();
-        test_support::waitUntil([&] { return window.isNull(); }, 2000);
+        test_support::waitUntil([&] { return window.isNull(); }, 30000);
     }
 
     CreateAccountWidget* form() const { return wizard->createAccountPage()->view(); }
@@ -459,7 +459,7 @@ TEST_F(Wizard, APasswordTheKeyringRefusesIsNotClaimedAsRemembered)
     signup_testing::setSessionState(session_manager::SessionManager::ESTABLISHED);
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEstablished();
     ASSERT_EQ(window->currentId(), 1);
-    test_support::waitUntil([&] { return !boxes.titles.isEmpty(); }, 3000);
+    test_support::waitUntil([&] { return !boxes.titles.isEmpty(); }, 30000);
     test_support::processEventsFor(50);
     signup_testing::setSessionPassword(QString());
     EXPECT_FALSE(wizard->preferencesPage()->view()->checkAutomaticSignin->isChecked());
@@ -494,7 +494,7 @@ TEST_P(WizardEnds, TheSessionsEndOrFailureClosesTheWizard)
         Q_EMIT session_manager::SessionManager::getInstance()->notifySignInError(error_codes::SignInError(1));
     else
         Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(1));
-    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 2000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 30000));
     EXPECT_TRUE(wizard.isNull());
     EXPECT_EQ(deleted->count(), 1);
 }
@@ -509,7 +509,7 @@ TEST_F(Wizard, AServiceFailureClosesTheWizardAfterItsBox)
     fillValid();
     QTest::mouseClick(commit(), Qt::LeftButton);
     signUp.last->moveTo(Registration::REGISTRATION_FAILED, registration::SERVICE_UNAVAILABLE);
-    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 3000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 30000));
     EXPECT_EQ(boxes.titles, QStringList{QStringLiteral("Service unavailable")});
 }
 

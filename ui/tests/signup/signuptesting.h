@@ -10,6 +10,7 @@
 #include "account_manager/writableprofile.h"
 #include "object_library/jabberid.h"
 #include "object_library/profiledata.h"
+#include "object_library/velmoralogindata.h"
 #include "registration/registration.h"
 #include "session_manager/sessionmanager.h"
 
@@ -46,6 +47,11 @@ struct StagedProfileTag {
     using type = std::shared_ptr<object_library::ProfileData> account_manager::WritableProfile::*;
     friend type reach(StagedProfileTag);
 };
+struct AccountDataTag {
+    using type = std::shared_ptr<object_library::VelmoraLoginData> account_manager::VelmoraAccount::*;
+    friend type reach(AccountDataTag);
+};
+template struct Reach<AccountDataTag, &account_manager::VelmoraAccount::m_loginData>;
 template struct Reach<SessionStateTag, &session_manager::SessionManager::m_state>;
 template struct Reach<SessionPasswordTag, &session_manager::SessionManager::m_password>;
 template struct Reach<StagedProfileTag, &account_manager::WritableProfile::m_modifiedData>;
@@ -138,6 +144,14 @@ public:
         m_velmoraAccount = std::make_shared<account_manager::VelmoraAccount>();
         m_phoneNumber = std::make_shared<account_manager::PhoneNumber>();
         m_profile->load(profileFields);
+    }
+
+    // The service account's data as the account manager would have fetched
+    // it: the user id and the e-mail the windows show.
+    void setAccount(const QString& username, const QString& email)
+    {
+        (*m_velmoraAccount).*reach(AccountDataTag()) =
+            std::make_shared<object_library::VelmoraLoginData>(username, QString(), email, QString());
     }
 
     bool save() override

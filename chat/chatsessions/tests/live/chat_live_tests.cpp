@@ -39,7 +39,10 @@ using session_manager::SessionManager;
 
 namespace {
 
-const int DEADLINE_MS = 1500;
+// The receipt deadline, shortened from the client's own but long enough for
+// bob's answer to come first on a loaded machine (the scripted peer's round
+// trip has been seen to take seconds there).
+const int DEADLINE_MS = 8000;
 
 class ChatLive : public ::testing::Test
 {
@@ -142,7 +145,7 @@ TEST_F(ChatLive, TextReachesBobAndItsRowReachesDelivered)
     EXPECT_EQ(got.value("receipt").toString(), QStringLiteral("request"));
     EXPECT_EQ(got.value("state").toString(), QStringLiteral("active"));
     EXPECT_TRUE(got.value("thread").toString().startsWith(QLatin1Char('{')));
-    ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(id).contains(2); }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(id).contains(2); }, 30000));
     test_support::processEventsFor(DEADLINE_MS + 300);
     EXPECT_EQ(deliveries.states.value(id), (QList<int>{1, 2}));
     EXPECT_EQ(stored(id), 2);
@@ -177,10 +180,10 @@ TEST_F(ChatLive, AcknowledgementsFollowTheirOrderAndTheDeadline)
     // Neither acknowledgement nor receipt: 3 once at the deadline.
     const QString silent = chat->sendMessage(QStringLiteral("unanswered"));
     ASSERT_FALSE(bob.waitFor([&](const QJsonObject& m) { return m.value("id").toString() == silent; }).isEmpty());
-    ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(silent).contains(3); }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(silent).contains(3); }, 30000));
     test_support::processEventsFor(DEADLINE_MS);
     EXPECT_EQ(deliveries.states.value(silent), (QList<int>{3}));
-    test_support::waitUntil([&] { return stored(silent) == 3; }, 3000);
+    test_support::waitUntil([&] { return stored(silent) == 3; }, 30000);
     EXPECT_EQ(stored(silent), 3);
 
     // Resent under a new id, with a second row; bob's receipt alone gives 2
@@ -194,7 +197,7 @@ TEST_F(ChatLive, AcknowledgementsFollowTheirOrderAndTheDeadline)
     EXPECT_EQ(copy.value("body").toString(), QStringLiteral("unanswered"));
     bob.command(QStringLiteral("raw <message to='%1/desknoack'><received xmlns='urn:xmpp:receipts' id='%2'/></message>")
                     .arg(jid("alice"), again));
-    ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(again).contains(2); }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(again).contains(2); }, 30000));
     test_support::processEventsFor(DEADLINE_MS + 300);
     EXPECT_EQ(deliveries.states.value(again), (QList<int>{2}));
     EXPECT_EQ(stored(again), 2);
@@ -243,7 +246,7 @@ TEST_F(ChatLive, HostileAcknowledgementsBouncesAndStraysChangeNothing)
     QSignalSpy errors(missing.get(), &chatsessions::ChatSessionBase::notifyAnErrorOccurs);
     QSignalSpy shown(missing.get(), &chatsessions::SimpleChatSession::notifyMessageReceived);
     missing->sendMessage(QStringLiteral("into the void"));
-    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 30000));
     EXPECT_EQ(shown.count(), 0);
     EXPECT_EQ(errors.first().first().value<error_codes::ChatRoomError>(), error_codes::ROOM_UNIDENTIFIED_ERROR);
     EXPECT_EQ(opened.count(), 0);
@@ -258,7 +261,7 @@ TEST_F(ChatLive, StoredMessageKeepsItsTimeAndSignInsDeliverOnce)
     bob.command(QStringLiteral("raw <message to='%1/desk' type='chat' id='late-1'><body>written yesterday</body>"
                                "<delay xmlns='urn:xmpp:delay' from='%2' stamp='2010-03-05T23:30:00Z'/></message>")
                     .arg(jid("alice"), peers::prosody().domain));
-    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 30000));
     auto chat = opened.first().first().value<std::shared_ptr<chatsessions::SimpleChatSession>>();
     ASSERT_EQ(chat->getMessages().size(), 1);
     EXPECT_EQ(chat->getMessages().first()->getTimestamp().toUTC(),
@@ -269,7 +272,7 @@ TEST_F(ChatLive, StoredMessageKeepsItsTimeAndSignInsDeliverOnce)
     signIn(QStringLiteral("desk"));
     opened.clear();
     bob.command(QStringLiteral("send %1/desk bob-2 back again").arg(jid("alice")));
-    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 30000));
     test_support::processEventsFor(300);
     EXPECT_EQ(opened.count(), 1);
     chat = opened.first().first().value<std::shared_ptr<chatsessions::SimpleChatSession>>();

@@ -23,7 +23,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      QStringList{script, peers::prosody().envFile, user, resource} + options);
         return test_support::waitUntil([&] { read(); return m_ready || m_peer.process().state() == QProcess::NotRunning; },
-                                       20000)
+                                       60000)
                && m_ready;
     }
     void command(const QString& line) { m_peer.process().write((line + QLatin1Char('\n')).toUtf8()); }
@@ -33,7 +33,7 @@ public:
         return m_messages;
     }
     // The first message that matches, waiting for it; empty when none came.
-    QJsonObject waitFor(const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = 10000)
+    QJsonObject waitFor(const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = 30000)
     {
         QJsonObject found;
         test_support::waitUntil(

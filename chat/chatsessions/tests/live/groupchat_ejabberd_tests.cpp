@@ -51,7 +51,8 @@ TEST(GroupChatEjabberd, NewInstantRoomIsConfiguredAndReady)
     settings.remove(QStringLiteral("Behavior/BoshServer"));
     socket_manager::SocketManager::getInstance()->setBosh(false);
     socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-    socket_manager::timeouts().connectMs = 5000;
+    // Generous: a loaded test machine may answer slowly even on loopback.
+    socket_manager::timeouts().connectMs = 30000;
     translator::registerSessionTranslators();
     translator::registerRosterPresenceTranslators();
     translator::registerPrivacyListTranslators();
@@ -84,7 +85,7 @@ TEST(GroupChatEjabberd, NewInstantRoomIsConfiguredAndReady)
     EXPECT_TRUE(chat->getId().endsWith(QStringLiteral("@conference.ejabberd.test"))) << chat->getId().toStdString();
     QSignalSpy ready(chat->getChatroom().get(), &Chatroom::notifyChatroomReady);
     QSignalSpy errors(chat->getChatroom().get(), &Chatroom::notifyChatroomError);
-    ASSERT_TRUE(test_support::waitUntil([&] { return ready.count() + errors.count() > 0; }, 20000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return ready.count() + errors.count() > 0; }, 30000));
     EXPECT_EQ(ready.count(), 1) << "error " << (errors.isEmpty() ? -1 : errors.at(0).at(1).toInt());
     EXPECT_EQ(chat->getChatroom()->getState(), Chatroom::READY);
 
@@ -96,12 +97,12 @@ TEST(GroupChatEjabberd, NewInstantRoomIsConfiguredAndReady)
 
     QSignalSpy ended(chat.get(), &chatsessions::ChatSessionBase::notifyEndChatSession);
     chat->sendGone();
-    EXPECT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }, 10000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }, 30000));
 
     session->signOut();
     test_support::waitUntil(
         [] { return xmpp_connection::XMPPConnection::getInstance()->getState() == xmpp_connection::XMPP_DISCONNECTED; },
-        10000);
+        30000);
     session_manager::LoginSequenceController::clearStepManagers();
     account_manager::RequestTimeout::set(0);
     logs->removeDestination(logging::FILE_DESTINATION, logPath);

@@ -43,6 +43,12 @@ using session_manager::SessionManager;
 
 namespace {
 
+// A loaded test machine (every test at once on two cores) may take many
+// seconds for a start, a sign-in or a room's round trip: the waits below
+// are upper bounds, reached only when what is awaited never comes.
+constexpr int START_WAIT_MS = 60000;
+constexpr int EVENT_WAIT_MS = 30000;
+
 QString peerScript()
 {
     return test_support::sourceDir() + QStringLiteral("/chat/chatsessions/tests/live/room-peer.py");
@@ -82,15 +88,15 @@ public:
     bool startScript(const QStringList& arguments)
     {
         m_peer.start(QStringLiteral("/usr/bin/python3"), arguments);
-        return test_support::waitUntil([&] { return read().contains("READY\n"); }, 20000);
+        return test_support::waitUntil([&] { return read().contains("READY\n"); }, START_WAIT_MS);
     }
     bool command(const QString& line)
     {
         m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
-        return test_support::waitUntil([&] { return read().contains(("DONE " + line).toUtf8()); }, 20000);
+        return test_support::waitUntil([&] { return read().contains(("DONE " + line).toUtf8()); }, EVENT_WAIT_MS);
     }
     // Waits for an event with these fields; empty when none came.
-    QJsonObject waitFor(const QJsonObject& fields, int timeoutMs = 15000)
+    QJsonObject waitFor(const QJsonObject& fields, int timeoutMs = EVENT_WAIT_MS)
     {
         QJsonObject found;
         test_support::waitUntil(
@@ -126,7 +132,7 @@ bool runScript(const QStringList& arguments, const QByteArray& expected)
 {
     QProcess process;
     process.start(arguments.first(), arguments.mid(1));
-    return process.waitForFinished(40000) && process.readAllStandardOutput().contains(expected);
+    return process.waitForFinished(START_WAIT_MS) && process.readAllStandardOutput().contains(expected);
 }
 
 // Whether new rooms show occupants' real addresses to everybody.
@@ -182,7 +188,20 @@ protected:
 
     void signIn()
     {
-        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("desk")));
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("desk"), START_WAIT_MS));
+        // Signed in is not yet available: what goes to alice's bare address
+        // (an invitation) is refused until the server has her presence, which
+        // it sends back to her.
+        const QByteArray from = "from=\"" + aliceAtDesk().toUtf8() + "\"";
+        ASSERT_TRUE(test_support::waitUntil(
+            [&] {
+                for (const QByteArray& line : test_support::readFile(logPath).split('\n'))
+                    if (line.contains("eventIncoming XMPP:<presence ") && line.contains(from))
+                        return true;
+                return false;
+            },
+            EVENT_WAIT_MS))
+            << "the server never had alice's presence";
     }
     static QString aliceAtDesk() { return jid(QStringLiteral("alice")) + QStringLiteral("/desk"); }
 
@@ -228,7 +247,7 @@ TEST_P(InstantGroupChat, BobAndCarolAreInvitedJoinAndChat)
     QSignalSpy received(chat.get(), &ChatSessionBase::notifyMessageReceived);
     QSignalSpy ended(chat.get(), &ChatSessionBase::notifyEndChatSession);
 
-    ASSERT_TRUE(test_support::waitUntil([&] { return ready.count() > 0; }, 20000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return ready.count() > 0; }, EVENT_WAIT_MS));
     const QJsonObject bobInvited = bob.waitFor({{"event", "invited"}, {"room", roomJid}});
     ASSERT_FALSE(bobInvited.isEmpty()) << bob.read().toStdString();
     // A room that shows real addresses to moderators only names the inviter
@@ -240,21 +259,21 @@ TEST_P(InstantGroupChat, BobAndCarolAreInvitedJoinAndChat)
     ASSERT_FALSE(carol.waitFor({{"event", "invited"}, {"room", roomJid}}).isEmpty()) << carol.read().toStdString();
 
     // Both join and become the members chosen for the chat.
-    ASSERT_TRUE(test_support::waitUntil([&] { return added.count() >= 2; }, 20000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return added.count() >= 2; }, EVENT_WAIT_MS));
     EXPECT_EQ(bobMember->getMemberStatus(), ChatRoomMember::ACTIVE);
     EXPECT_EQ(carolMember->getMemberStatus(), ChatRoomMember::ACTIVE);
     EXPECT_EQ(chat->getParticipants().size(), 2);
 
     // Messages both ways, attributed; alice's own echo is not shown twice.
     ASSERT_TRUE(bob.command(QStringLiteral("say %1 hello from bob").arg(roomJid)));
-    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() >= 1; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() >= 1; }, EVENT_WAIT_MS));
     EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("hello from bob"));
     EXPECT_EQ(received.at(0).at(2).value<std::shared_ptr<ChatRoomMember>>(), bobMember);
     chat->sendMessage(QStringLiteral("hi <all> & co"));
     EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"nick", "alice"}, {"body", "hi <all> & co"}}).isEmpty());
     EXPECT_FALSE(carol.waitFor({{"event", "message"}, {"nick", "alice"}, {"body", "hi <all> & co"}}).isEmpty());
     ASSERT_TRUE(carol.command(QStringLiteral("say %1 and carol").arg(roomJid)));
-    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() >= 2; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() >= 2; }, EVENT_WAIT_MS));
     EXPECT_EQ(received.at(1).at(2).value<std::shared_ptr<ChatRoomMember>>(), carolMember);
     EXPECT_EQ(received.count(), 2);
     EXPECT_EQ(chat->getMessages().size(), 3);
@@ -262,10 +281,10 @@ TEST_P(InstantGroupChat, BobAndCarolAreInvitedJoinAndChat)
     // Carol leaves; then alice, which ends the session.
     QSignalSpy left(chat.get(), &ChatSessionBase::notifyContactLeave);
     ASSERT_TRUE(carol.command(QStringLiteral("leave %1 carol").arg(roomJid)));
-    ASSERT_TRUE(test_support::waitUntil([&] { return left.count() == 1; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return left.count() == 1; }, EVENT_WAIT_MS));
     EXPECT_EQ(left.at(0).at(0).value<std::shared_ptr<ChatRoomMember>>(), carolMember);
     chat->sendGone();
-    ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }, EVENT_WAIT_MS));
     EXPECT_FALSE(sessions()->getChatroomChatSession(std::make_shared<object_library::JabberId>(roomJid)));
 }
 
@@ -287,14 +306,14 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
     QSignalSpy created(rooms(), &ChatroomManager::notifyChatroomCreated);
     QSignalSpy failed(rooms(), &ChatroomManager::notifyChatroomUnsuccess);
     ASSERT_TRUE(rooms()->createNewChatroom(QStringLiteral("vault"), true, QStringLiteral("Vault-Pw-77")));
-    ASSERT_TRUE(test_support::waitUntil([&] { return created.count() + failed.count() > 0; }, 20000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return created.count() + failed.count() > 0; }, EVENT_WAIT_MS));
     ASSERT_EQ(created.count(), 1) << "failed with " << (failed.isEmpty() ? -1 : failed.at(0).at(0).toInt());
 
     // Without the password: code 1.
     const auto denied = sessions()->startChatroomChatSession(
         rooms()->createInstantChatroom(std::make_shared<object_library::JabberId>(secretRoom)), QString());
     QSignalSpy errors(denied->getChatroom().get(), &Chatroom::notifyChatroomError);
-    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, EVENT_WAIT_MS));
     EXPECT_EQ(errors.at(0).at(1).value<error_codes::ChatRoomError>(), error_codes::ROOM_PASSWORD_REQUIRED_ERROR);
     sessions()->removeChatroomChatSession(secretRoom);
 
@@ -311,7 +330,7 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
     ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", secretRoom}, {"nick", "bob"}}).isEmpty())
         << bob.read().toStdString();
     ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(secretRoom, jid(QStringLiteral("alice")))));
-    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, EVENT_WAIT_MS));
     test_support::processEventsFor(500);
     ASSERT_EQ(opened.count(), 1);
     const auto joined = opened.at(0).at(0).value<std::shared_ptr<ChatroomChatSession>>();
@@ -319,7 +338,7 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
     QSignalSpy ready(joined->getChatroom().get(), &Chatroom::notifyChatroomReady);
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return joined->getChatroom()->getState() == Chatroom::READY && joined->getParticipants().size() == 1; },
-        10000));
+        EVENT_WAIT_MS));
     EXPECT_EQ(joined->getParticipants().first()->getName(), QStringLiteral("bob"));
     EXPECT_FALSE(sessions()->getChatroomChatSession(std::make_shared<object_library::JabberId>(carolsRoom)));
 
@@ -358,11 +377,11 @@ TEST_P(InvitedByAContact, IsJoinedAndTheRoomsConfigurationNoticeIsNoMessage)
 
     std::shared_ptr<ChatroomChatSession> chat;
     if (publicJids) {
-        ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 10000));
+        ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, EVENT_WAIT_MS));
         EXPECT_EQ(offered.count(), 0);
         chat = opened.at(0).at(0).value<std::shared_ptr<ChatroomChatSession>>();
     } else {
-        ASSERT_TRUE(test_support::waitUntil([&] { return offered.count() > 0; }, 10000));
+        ASSERT_TRUE(test_support::waitUntil([&] { return offered.count() > 0; }, EVENT_WAIT_MS));
         EXPECT_EQ(offered.at(0).at(0).value<std::shared_ptr<object_library::JabberId>>()->toString(), plans);
         EXPECT_EQ(offered.at(0).at(1).value<std::shared_ptr<object_library::JabberId>>()->toString(),
                   plans + QStringLiteral("/bob"));
@@ -378,13 +397,13 @@ TEST_P(InvitedByAContact, IsJoinedAndTheRoomsConfigurationNoticeIsNoMessage)
     QSignalSpy roomErrors(chat->getChatroom().get(), &Chatroom::notifyChatroomError);
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return chat->getChatroom()->getState() == Chatroom::READY && chat->getParticipants().size() == 1; },
-        10000));
+        EVENT_WAIT_MS));
     EXPECT_EQ(chat->getParticipants().first()->getName(), QStringLiteral("bob"));
     ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", plans}, {"nick", "alice"}}).isEmpty());
 
     ASSERT_TRUE(bob.command(QStringLiteral("configure %1 Plans for May").arg(plans)));
     ASSERT_TRUE(bob.command(QStringLiteral("say %1 hello alice").arg(plans)));
-    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, EVENT_WAIT_MS));
     EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("hello alice"));
     EXPECT_EQ(received.count(), 1);
     EXPECT_EQ(chat->getMessages().size(), 1);
@@ -442,7 +461,7 @@ TEST_F(GroupChatLive, AnotherServersRoomServiceIsAStranger)
     ASSERT_TRUE(service.command(QStringLiteral("occupant lounge bob %1 %2").arg(alice, bobAtHome)));
     ASSERT_TRUE(service.command(QStringLiteral("self lounge alice %1 %2").arg(alice, alice)));
     ASSERT_TRUE(service.command(QStringLiteral("say lounge bob %1 it is me").arg(alice)));
-    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 0; }, EVENT_WAIT_MS));
     EXPECT_EQ(chat->getChatroom()->getState(), Chatroom::READY);
     const auto speaker = received.at(0).at(2).value<std::shared_ptr<ChatRoomMember>>();
     ASSERT_TRUE(speaker);
@@ -465,7 +484,7 @@ TEST_F(GroupChatLive, NicknameConflictIsReported)
         rooms()->createInstantChatroom(std::make_shared<object_library::JabberId>(busy)), QString());
     QSignalSpy errors(chat->getChatroom().get(), &Chatroom::notifyChatroomError);
     QSignalSpy added(chat.get(), &ChatSessionBase::notifyContactAdded);
-    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, 10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return errors.count() > 0; }, EVENT_WAIT_MS));
     EXPECT_EQ(errors.at(0).at(1).value<error_codes::ChatRoomError>(), error_codes::ROOM_UNIDENTIFIED_ERROR);
     EXPECT_EQ(chat->getChatroom()->getState(), Chatroom::FAILED);
     // Carol, nicknamed "alice", is never taken for alice herself.

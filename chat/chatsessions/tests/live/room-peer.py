@@ -69,13 +69,17 @@ async def set_roster(owner, contacts):
             attributes["subscription"] = "remove"
         ET.SubElement(query, "{jabber:iq:roster}item", attributes)
         iq.append(query)
-        await iq.send(timeout=10)
+        await iq.send(timeout=60)
     client.disconnect()
     print("ROSTER", flush=True)
 
 
 async def serve(user, autojoin):
     client = await connect(user, "room", ["xep_0030", "xep_0004", "xep_0045", "xep_0115", "xep_0153", "xep_0199"])
+    # The unlocking of rooms this occupant made, not yet answered.
+    unlocking = []
+    # The joins under way: room -> (nick, future set once the room answers).
+    entering = {}
 
     def invited(message):
         x = message.xml.find(f"{{{MUC_USER}}}x")
@@ -98,17 +102,25 @@ async def serve(user, autojoin):
         item = x.find(f"{{{MUC_USER}}}item") if x is not None else None
         emit(event="presence", room=str(presence["from"].bare), nick=presence["from"].resource,
              type=presence["type"], codes=codes, jid=item.get("jid", "") if item is not None else "")
+        pending = entering.get(str(presence["from"].bare))
+        if pending and (110 in codes or presence["from"].resource == pending[0]) and not pending[1].done():
+            pending[1].set_result(True)
         if 201 in codes:
             # A room we made: accepted as it is (an instant room), unlocked.
+            # Until the server has taken that, others are refused the room
+            # ("item-not-found"), so a command ends only once it is answered.
             iq = client.make_iq_set(ito=presence["from"].bare)
             query = ET.Element("{http://jabber.org/protocol/muc#owner}query")
             ET.SubElement(query, "{jabber:x:data}x", {"type": "submit"})
             iq.append(query)
-            iq.send()
+            unlocking.append(asyncio.ensure_future(iq.send(timeout=60)))
 
     def presence_error(presence):
         if presence["from"].domain.startswith("conference."):
             emit(event="error", room=str(presence["from"].bare), condition=presence["error"]["condition"])
+            pending = entering.get(str(presence["from"].bare))
+            if pending and not pending[1].done():
+                pending[1].set_result(False)
 
     client.add_event_handler("groupchat_invite", invited)
     client.add_event_handler("groupchat_message", room_message)
@@ -129,7 +141,16 @@ async def serve(user, autojoin):
             break
         words = line.split()
         if words[0] == "join":
+            # Done once the room has answered: this occupant is in (a room it
+            # made also unlocked, below) or was refused.
+            entered = asyncio.get_event_loop().create_future()
+            entering[words[1]] = (words[2], entered)
             muc.join_muc(words[1], words[2], password=words[3] if len(words) > 3 else "")
+            try:
+                await asyncio.wait_for(entered, 60)
+            except asyncio.TimeoutError:
+                print(f"no answer from {words[1]}", file=sys.stderr, flush=True)
+            entering.pop(words[1], None)
         elif words[0] == "say":
             client.send_message(mto=words[1], mbody=" ".join(words[2:]), mtype="groupchat")
         elif words[0] == "leave":
@@ -152,9 +173,16 @@ async def serve(user, autojoin):
                 field = ET.SubElement(form, "{jabber:x:data}field", {"var": var})
                 ET.SubElement(field, "{jabber:x:data}value").text = value
             iq.append(query)
-            await iq.send(timeout=10)
-        # A ping round trip: what was sent has reached the server.
-        await client.plugin["xep_0199"].ping(client.boundjid.domain, timeout=10)
+            await iq.send(timeout=60)
+        # A ping round trip: what was sent has reached the server, and the
+        # room's answers sent before it (a new room's 201) have arrived.
+        await client.plugin["xep_0199"].ping(client.boundjid.domain, timeout=60)
+        # A room made by this command is open to others once DONE is said.
+        while unlocking:
+            try:
+                await unlocking.pop(0)
+            except Exception as error:  # the test sees the room stay locked
+                print(f"unlocking failed: {error!r}", file=sys.stderr, flush=True)
         print("DONE " + line, flush=True)
     client.disconnect()
 

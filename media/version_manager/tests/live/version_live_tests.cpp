@@ -231,7 +231,7 @@ TEST_F(VersionLive, ShutdownDuringAQueryThenStartupQueriesAgain)
     QSignalSpy received(&manager, &VersionManager::notifyVersionReceived);
     manager.checkVersion(peers::prosody().domain, QString());
     ASSERT_TRUE(manager.isQueryInFlight());
-    ASSERT_TRUE(test_support::waitUntil([&] { return silent.hasPendingConnections(); }, 5000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return silent.hasPendingConnections(); }, 30000));
     manager.shutdown();
     test_support::processEventsFor(100);
     EXPECT_EQ(received.count(), 0);

@@ -167,7 +167,7 @@ protected:
         delete window.data();
         if (icq && icq->getState() != gateway_manager::GATEWAY_AVAILABLE) {
             icq->unregisterGateway();
-            test_support::waitUntil([this] { return icq->getState() == gateway_manager::GATEWAY_AVAILABLE; }, 5000);
+            test_support::waitUntil([this] { return icq->getState() == gateway_manager::GATEWAY_AVAILABLE; }, 30000);
         }
         icq.reset();
         peers::signOutAndWait(session);
@@ -219,7 +219,7 @@ TEST_F(AccountsLive, ConnectGoesOnlineAndRemoveUnregistersAtTheGateway)
     // Escape and Cancel keep the account; Remove removes it.
     for (const char* answer : {"escape", "cancel", "remove"}) {
         QTimer::singleShot(0, [answer] {
-            test_support::waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            test_support::waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 30000);
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;

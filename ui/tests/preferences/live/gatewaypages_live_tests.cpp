@@ -64,7 +64,7 @@ protected:
                 return gateway_manager::GatewayManager::getInstance()->getGatewayByType(
                            label == QLatin1String("sip") ? shared::SIP_GATEWAY : shared::TWITTER_GATEWAY) != nullptr;
             },
-            10000))
+            30000))
             << "the server lists no " << label.toStdString() << " gateway";
     }
 
@@ -75,7 +75,7 @@ protected:
 
     bool waitForState(const std::shared_ptr<gateway_manager::Gateway>& gw, gateway_manager::GatewayState state)
     {
-        return test_support::waitUntil([&] { return gw->getState() == state; }, 10000);
+        return test_support::waitUntil([&] { return gw->getState() == state; }, 30000);
     }
 
     SessionManager* session = nullptr;
@@ -143,18 +143,18 @@ TEST_F(GatewayPagesLive, CallsPageSendsOtherProvidersIdOnlyForHostNamesAndFollow
     view.txtSipUsername->setText(QStringLiteral("carol"));
     view.txtSipPassword->setText(QStringLiteral("secret5"));
     view.btnSipConnect->click();
-    const QByteArray line = gateway.waitForLine("register", 10000);
+    const QByteArray line = gateway.waitForLine("register", 30000);
     EXPECT_TRUE(line.contains("carol@sip.example.net/proxy.example.net:5060")) << line.constData();
     ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_CONNECTED));
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 1; }, 5000)) << "view.sipStackedWidget->currentIndex()";
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 1; }, 30000)) << "view.sipStackedWidget->currentIndex()";
     EXPECT_EQ(view.lblConnectedStatusDescription->text(), QStringLiteral("Connected"));
     EXPECT_EQ(view.lblConnectedUsername->text(), QStringLiteral("carol"));
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-calls-sip-connected.png"));
 
     view.btnSipDisconnect->click();
-    ASSERT_TRUE(!gateway.waitForLine("unregister", 10000).isEmpty());
+    ASSERT_TRUE(!gateway.waitForLine("unregister", 30000).isEmpty());
     ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_AVAILABLE));
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 5000)) << "view.sipStackedWidget->currentIndex()";
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 30000)) << "view.sipStackedWidget->currentIndex()";
     EXPECT_TRUE(view.btnSipConnect->isVisible());
 
     // A listed provider sends its own domain and server; the rows go and
@@ -168,7 +168,7 @@ TEST_F(GatewayPagesLive, CallsPageSendsOtherProvidersIdOnlyForHostNamesAndFollow
     view.txtSipUsername->setText(QStringLiteral("dave"));
     view.txtSipPassword->setText(QStringLiteral("secret6"));
     view.btnSipConnect->click();
-    const QByteArray listed = gateway.waitForLine("register", 10000);
+    const QByteArray listed = gateway.waitForLine("register", 30000);
     EXPECT_TRUE(listed.contains(QStringLiteral("dave@%1/%2").arg(data->domain, data->server).toUtf8()))
         << listed.constData();
     ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_CONNECTED));
@@ -189,12 +189,12 @@ TEST_F(GatewayPagesLive, CallsPageShowsARefusedLoginAndRemovesTheAccount)
     view.txtSipPassword->setText(QStringLiteral("secret5"));
     view.txtSipDomain->setText(QStringLiteral("sip.example.net"));
     view.btnSipConnect->click();
-    ASSERT_FALSE(gateway.waitForLine("register", 10000).isEmpty());
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.lblError->isVisible(); }, 10000)) << "state " << sip->getState() << " login error " << sip->hasLoginError() << " code " << sip->getErrorCode() << " page " << view.sipStackedWidget->currentIndex() << " error " << view.lblError->text().toStdString();
-    ASSERT_TRUE(!gateway.waitForLine("unregister", 10000).isEmpty());
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 10000)) << "view.sipStackedWidget->currentIndex()";
+    ASSERT_FALSE(gateway.waitForLine("register", 30000).isEmpty());
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.lblError->isVisible(); }, 30000)) << "state " << sip->getState() << " login error " << sip->hasLoginError() << " code " << sip->getErrorCode() << " page " << view.sipStackedWidget->currentIndex() << " error " << view.lblError->text().toStdString();
+    ASSERT_TRUE(!gateway.waitForLine("unregister", 30000).isEmpty());
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.sipStackedWidget->currentIndex() == 0; }, 30000)) << "view.sipStackedWidget->currentIndex()";
     ASSERT_TRUE(waitForState(sip, gateway_manager::GATEWAY_AVAILABLE));
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnSipConnect->isVisible(); }, 5000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnSipConnect->isVisible(); }, 30000));
     EXPECT_TRUE(view.lblError->isVisible());
     EXPECT_EQ(view.lblError->text(), QStringLiteral("Wrong username or password. Please try again."));
     EXPECT_TRUE(view.cmbSipProvider->isEnabled());
@@ -226,9 +226,9 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
 
     view.txtPassword->setText(QStringLiteral("secret5"));
     QTest::keyClick(view.txtPassword, Qt::Key_Return);
-    EXPECT_TRUE(gateway.waitForLine("register", 10000).contains("carol"));
+    EXPECT_TRUE(gateway.waitForLine("register", 30000).contains("carol"));
     ASSERT_TRUE(waitForState(twitter, gateway_manager::GATEWAY_CONNECTED));
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnConnect->text() == QStringLiteral("Disconnect"); }, 5000)) << "view.btnConnect->text()";
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnConnect->text() == QStringLiteral("Disconnect"); }, 30000)) << "view.btnConnect->text()";
     EXPECT_TRUE(view.btnConnect->isEnabled());
     EXPECT_TRUE(view.txtUsername->isReadOnly());
     EXPECT_EQ(view.lblStatus->text(), QStringLiteral("Connected to Twitter..."));
@@ -236,9 +236,9 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-twitter-connected.png"));
 
     view.btnConnect->click();
-    ASSERT_FALSE(gateway.waitForLine("unregister", 10000).isEmpty());
+    ASSERT_FALSE(gateway.waitForLine("unregister", 30000).isEmpty());
     ASSERT_TRUE(waitForState(twitter, gateway_manager::GATEWAY_AVAILABLE));
-    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnConnect->text() == QStringLiteral("Connect"); }, 5000)) << "view.btnConnect->text()";
+    ASSERT_TRUE(test_support::waitUntil([&] { return view.btnConnect->text() == QStringLiteral("Connect"); }, 30000)) << "view.btnConnect->text()";
     EXPECT_FALSE(view.txtUsername->isReadOnly());
     // Seen online once in this session: still offered, until the session ends.
     EXPECT_TRUE(controller->isActive());

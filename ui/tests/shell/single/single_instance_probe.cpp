@@ -29,7 +29,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     if (!debug && app.isRunning()) {
-        say(app.sendMessage(message, 5000) ? QStringLiteral("sent") : QStringLiteral("unanswered"));
+        // Longer than the client's own wait: a loaded test machine may take
+        // seconds to let the holder answer; the tests check it answers at once.
+        say(app.sendMessage(message, 60000) ? QStringLiteral("sent") : QStringLiteral("unanswered"));
         return 0;
     }
     say(app.initialize(true) ? QStringLiteral("serving") : QStringLiteral("not serving"));

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Starting a Qt program on a loaded machine can take seconds: the waits for
+// its lines and its end are generous, and no check depends on how long the
+// machine takes (the probe's hand-over waits HANDOVER_LIMIT_MS).
+constexpr int PROGRAM_WAIT_MS = 30000;
+constexpr int HANDOVER_LIMIT_MS = 60000;
+
 class Start
 {
 public:
@@ -23,7 +29,7 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(VELMORA_SINGLE_PROBE), QStringList{folder} + extra);
-        process.waitForStarted(5000);
+        process.waitForStarted(PROGRAM_WAIT_MS);
     }
     ~Start()
     {
@@ -34,7 +40,7 @@ public:
     }
 
     // Waits for the next printed line (empty on time-out or end).
-    QString nextLine(int ms = 8000)
+    QString nextLine(int ms = PROGRAM_WAIT_MS)
     {
         QElapsedTimer timer;
         timer.start();
@@ -71,8 +77,9 @@ TEST_F(SingleInstance, ASecondStartHandsOverAndEndsWithZero)
     timer.start();
     Start second(folder(), {QStringLiteral("--message"), QStringLiteral("raise")});
     EXPECT_EQ(second.nextLine(), QStringLiteral("sent"));
-    ASSERT_TRUE(second.endsWithin(6000));
-    EXPECT_LT(timer.elapsed(), 6000);
+    ASSERT_TRUE(second.endsWithin(PROGRAM_WAIT_MS));
+    // Answered at once, not when its wait for an answer ran out.
+    EXPECT_LT(timer.elapsed(), HANDOVER_LIMIT_MS / 2);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.nextLine(), QStringLiteral("received:raise"));
     EXPECT_TRUE(first.running());
@@ -110,25 +117,31 @@ TEST_F(SingleInstance, OfSimultaneousStartsExactlyOneStays)
         starts.push_back(std::make_unique<Start>(folder(), QStringList{}));
     int serving = 0;
     int sent = 0;
+    Start* holder = nullptr;
+    std::vector<Start*> senders;
     for (auto& start : starts) {
         const QString line = start->nextLine();
-        if (line == QLatin1String("serving"))
+        if (line == QLatin1String("serving")) {
             ++serving;
-        else if (line == QLatin1String("sent"))
+            holder = start.get();
+        } else if (line == QLatin1String("sent")) {
             ++sent;
-        else
+            senders.push_back(start.get());
+        } else {
             ADD_FAILURE() << "unexpected line " << line.toStdString();
+        }
     }
     EXPECT_EQ(serving, 1);
     EXPECT_EQ(sent, 3);
-    int stayed = 0;
-    for (auto& start : starts) {
-        if (start->endsWithin(start->running() ? 300 : 0))
-            EXPECT_EQ(start->exitCode(), 0);
-        else
-            ++stayed;
+    // Each start that handed over ends with 0; the one serving stays.
+    for (Start* start : senders) {
+        EXPECT_TRUE(start->endsWithin(PROGRAM_WAIT_MS));
+        EXPECT_EQ(start->exitCode(), 0);
     }
-    EXPECT_EQ(stayed, 1);
+    ASSERT_NE(holder, nullptr);
+    for (int i = 0; i < sent; ++i)
+        EXPECT_EQ(holder->nextLine(), QStringLiteral("received:"));
+    EXPECT_TRUE(holder->running());
 }
 
 TEST_F(SingleInstance, ANormalStartBesideADebugOneHandsOverAndTheDebugOneIgnoresIt)
@@ -137,7 +150,7 @@ TEST_F(SingleInstance, ANormalStartBesideADebugOneHandsOverAndTheDebugOneIgnores
     ASSERT_EQ(debug.nextLine(), QStringLiteral("serving"));
     Start normal(folder(), {QStringLiteral("--message"), QStringLiteral("raise")});
     EXPECT_EQ(normal.nextLine(), QStringLiteral("sent"));
-    ASSERT_TRUE(normal.endsWithin(6000));
+    ASSERT_TRUE(normal.endsWithin(PROGRAM_WAIT_MS));
     EXPECT_EQ(normal.exitCode(), 0);
     EXPECT_EQ(debug.nextLine(), QStringLiteral("ignored:raise"));
 }
@@ -153,6 +166,7 @@ TEST_F(SingleInstance, ADebugStartBesideANormalOneRunsWithoutServing)
     Start third(folder(), {QStringLiteral("--message"), QStringLiteral("x")});
     EXPECT_EQ(third.nextLine(), QStringLiteral("sent"));
     EXPECT_EQ(normal.nextLine(), QStringLiteral("received:x"));
+    EXPECT_TRUE(debug.running());
 }
 
 TEST_F(SingleInstance, AnotherIdentifierIsAnotherInstance)

@@ -177,7 +177,7 @@ TEST_F(SignUpLive, TheLinkEndsSignedInOnTheCommunitiesPage)
     // The password is in the keyring and in no settings file.
     EXPECT_TRUE(test_support::waitUntil(
         [&] { return settings::SettingsManager::getApplicationSetting(settings::Password).toString() == password; },
-        5000));
+        30000));
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::RememberPassword), QVariant(true));
     settings::SettingsManager::userSettings().sync();
     QDirIterator files(test_support::testHome(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
