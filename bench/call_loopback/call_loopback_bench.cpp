@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -244,7 +245,8 @@ bool ensureProsody(bool& started)
     return started;
 }
 
-// One callpeer process; its output read a frame at a time, never blocking.
+// One callpeer process; its output goes to a file that is read a frame at a
+// time, never blocking (no event loop runs inside the click loop).
 class CallPeer
 {
 public:
@@ -255,12 +257,24 @@ public:
         environment.insert(QStringLiteral("VELMORA_PEERS_ENV"), peersDir() + QStringLiteral("/prosody.env"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_log.open();
+        m_out.open();
+        m_process.setStandardErrorFile(m_log.fileName());
+        m_process.setStandardOutputFile(m_out.fileName());
+        m_reader.setFileName(m_out.fileName());
+        m_reader.open(QIODevice::ReadOnly);
         m_process.start(QStringLiteral(VELMORA_CALLPEER), arguments);
     }
     const QString& output()
     {
-        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        const QByteArray more = m_reader.readAll();
+        // Lines are taken whole only.
+        m_pending += more;
+        const int end = m_pending.lastIndexOf('\n');
+        if (end >= 0) {
+            m_output += QString::fromUtf8(m_pending.left(end + 1));
+            m_pending.remove(0, end + 1);
+        }
         return m_output;
     }
     bool waitFor(const QString& text, int timeoutMs)
@@ -286,7 +300,18 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // The end of its log (standard error), for a failed run's message.
+    QString logTail()
+    {
+        QFile file(m_log.fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll().right(600)) : QString();
+    }
+
 private:
+    QTemporaryFile m_log;
+    QTemporaryFile m_out;
+    QFile m_reader;
+    QByteArray m_pending;
     QProcess m_process;
     QString m_output;
 };
@@ -385,7 +410,8 @@ Result runOurCall(int seconds)
         return FrameDecision{click, call.alice.running() && call.bob.running()};
     });
     if (!loop.ok || calledAt < 0 || measureFrom < 0 || long(loop.recorded.size()) < measureUntil) {
-        result.error = QStringLiteral("the call did not run: alice said %1").arg(call.alice.output().right(300));
+        result.error = QStringLiteral("the call did not run: alice said %1 / %2")
+                           .arg(call.alice.output().right(300), call.alice.logTail());
         return result;
     }
     const long heard = firstSound(loop.recorded, calledAt);
@@ -601,5 +627,9 @@ int main(int argc, char** argv)
     if (startedProsody)
         QProcess::execute(QStringLiteral("bash"),
                           {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
-    return 0;
+    // The short run under ctest fails when a call did not carry the clicks.
+    bool allOk = true;
+    for (const Result& r : results())
+        allOk = allOk && r.ok;
+    return smoke() && !allOk ? 1 : 0;
 }
