@@ -1,9 +1,10 @@
 // Two velmora-callpeer processes inside the network namespace of
 // tests/peers/ice-netns.sh (Prosody, coturn, the scripted relay component),
 // with an nftables rule that drops UDP between the two host addresses: the
-// only working media path is the relay. alice calls bob, bob accepts; the
-// call reports quality 4, both ends chose the relay pair, and each far end
-// hears the other's tone through it.
+// only working media path is the relay (the relay component's channel of
+// two coturn allocations). alice calls bob, bob accepts; the call reports
+// quality 4, both ends chose the relay pair, and each far end hears the
+// other's tone through it.
 #include "callpeertools.h"
 #include "peers.h"
 #include "testsupport.h"
@@ -115,6 +116,13 @@ TEST(CallPeerRelay, WithDirectUdpDroppedTheCallRunsThroughTheRelayAtQualityFour)
     const QByteArray aliceText = test_support::readFile(aliceLog);
     EXPECT_TRUE(aliceText.contains("Candidate to be used: relay")) << aliceText.right(3000).constData();
     EXPECT_FALSE(aliceText.contains("Candidate to be used: host"));
+    // The media went to coturn's relayed address (its ports 49152-49999).
+    const auto chosen = QRegularExpression(QStringLiteral("socket info for calling: from ([0-9.]+):(\\d+) to ([0-9.]+):(\\d+)"))
+                            .match(QString::fromUtf8(aliceText));
+    ASSERT_TRUE(chosen.hasMatch()) << aliceText.right(3000).constData();
+    EXPECT_EQ(chosen.captured(3), QStringLiteral("127.0.0.1"));
+    EXPECT_GE(chosen.captured(4).toInt(), 49152);
+    EXPECT_LE(chosen.captured(4).toInt(), 49999);
     // The rule was needed: the two ends tried their host pairs directly.
     EXPECT_GT(rule.dropped(), 0);
     // The relay component saw both ends send through it.
