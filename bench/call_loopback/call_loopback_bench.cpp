@@ -12,8 +12,8 @@
 // One loop plays 20 ms and records 20 ms on one stream clock; the same loop
 // straight from "ear" to its monitor gives the measurement's own floor,
 // subtracted from every latency. Reported:
-// - OursCall: one call; the set-up time from call() (alice prints "calling"
-//   right after it returns) to the first click heard at bob's end, with a
+// - OursCall: one call; the set-up time from call() (alice prints "placing"
+//   right before it) to the first click heard at bob's end, with a
 //   click each 100 ms until 3 s after the answer; after a quiet second, a
 //   click each 500 ms for the measured seconds: mouth-to-ear latency (median, 95th
 //   percentile) and CPU seconds per call-minute of each process;
@@ -391,9 +391,9 @@ Result runOurCall(int seconds)
     double cpuStartA = 0, cpuStartB = 0;
     const ClickLoop loop = playAndRecord("mouth", "ear.monitor", seconds + 60, [&](int f) {
         const QString& said = call.alice.output();
-        if (calledAt < 0 && said.contains(QStringLiteral("calling\n")))
+        if (calledAt < 0 && said.contains(QStringLiteral("placing\n")))
             calledAt = long(f + 1) * kFrame;
-        if (measureFrom < 0 && said.contains(QStringLiteral("sid "))) {
+        if (measureFrom < 0 && said.contains(QStringLiteral(" lastiq "))) {
             result.answeredMs = calledAt < 0 ? 0 : double(long(f + 1) * kFrame - calledAt) / 8.0;
             // 3 s more of the set-up clicks (the media starts after the
             // answer), a quiet second, then the measured part.
@@ -450,12 +450,16 @@ Result runSuccessiveCalls(int calls, int callMs)
         return result;
     }
     std::vector<long> calledAt;
-    int released = 0;
+    int released = 0; // established calls released
     const ClickLoop loop = playAndRecord("mouth", "ear.monitor", calls * (callMs / 1000 + 20) + 60, [&](int f) {
         const QString& said = call.alice.output();
-        if (said.count(QStringLiteral("calling\n")) > int(calledAt.size()))
+        if (said.count(QStringLiteral("placing\n")) > int(calledAt.size()))
             calledAt.push_back(long(f + 1) * kFrame);
-        const int nowReleased = said.count(QStringLiteral("state 4 "));
+        // Every call placed has ended, and `calls` of them were answered (a
+        // call the callee could not take yet is placed again).
+        const int answered = said.count(QStringLiteral(" lastiq "));
+        const int nowReleased =
+            said.count(QStringLiteral("state 4 ")) >= said.count(QStringLiteral("placing\n")) ? answered : released;
         if (nowReleased != released) {
             released = nowReleased;
             if (released == 1)

@@ -15,9 +15,11 @@
 //                                the machine's devices (by id or name) in place
 //                                of the WAV files
 //   --calls N                    place (with --call) or take N calls in a row,
-//                                each after the previous one was released
+//                                each after the previous one was released (a
+//                                call not answered is placed again)
 //
-// It prints "ready" once the phone runs, "state N" for each state change,
+// It prints "ready" once the phone runs, "placing" and "calling" around each
+// call it places, "state N" for each state change,
 // "sid S lastiq I" when a call is established, "quality Q" for each quality
 // the call reports,
 // the rows of the account's call history ("history result|direction") and
@@ -162,7 +164,8 @@ int main(int argc, char** argv)
     auto* manager = static_cast<calling::CallManagerImplementation*>(calling::CallManager::getInstance());
 
     int establishedCalls = 0;
-    int releasedCalls = 0;
+    int releasedCalls = 0; // of the established ones
+    int unansweredCalls = 0;
     bool established = false; // the current call
     // Once the media path is chosen: this end's ICE credentials, for the
     // tests that look for them where they must not be.
@@ -182,8 +185,10 @@ int main(int argc, char** argv)
                              say(QStringLiteral("peer %1 %2 ice ufrag %3 pwd %4").arg(type, codec, local.ufrag, local.pwd));
                          });
     };
-    // "calling" is printed right after call() returns, for the set-up time.
+    // "placing" is printed right before call(), for the set-up time (the
+    // answer may already be taken while call() runs), "calling" after it.
     std::function<bool()> placeCall = [&] {
+        say(QStringLiteral("placing"));
         const auto call = manager->call(std::make_shared<PeerContact>(parser.value(QStringLiteral("call"))));
         watchPeerConnection(call);
         say(call ? QStringLiteral("calling") : QStringLiteral("call refused"));
@@ -225,11 +230,19 @@ int main(int argc, char** argv)
                                                     });
                          }
                          if (state == calling::CallBase::Released) {
+                             // A call that ended before it was answered (the
+                             // callee still busy with the last one) is placed
+                             // again, a few times at most.
+                             const bool answered = established;
                              established = false;
-                             if (++releasedCalls >= calls) {
+                             if (answered)
+                                 ++releasedCalls;
+                             else
+                                 ++unansweredCalls;
+                             if (releasedCalls >= calls || unansweredCalls > calls) {
                                  QTimer::singleShot(500, &app, &QCoreApplication::quit);
                              } else if (parser.isSet(QStringLiteral("call"))) {
-                                 QTimer::singleShot(500, &app, [&] { placeCall(); });
+                                 QTimer::singleShot(answered ? 500 : 1000, &app, [&] { placeCall(); });
                              }
                          }
                      });
