@@ -286,7 +286,8 @@ public:
     }
     int count(const QString& text) { return output().count(text); }
     qint64 pid() const { return m_process.processId(); }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Asks the process itself: no event loop updates the state meanwhile.
+    bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(0); }
     bool finish(int timeoutMs)
     {
         const bool ended = m_process.waitForFinished(timeoutMs);
@@ -382,8 +383,9 @@ Result runOurCall(int seconds)
     }
     const double floor = floorMs();
     Call call;
-    // Hung up well after the measured seconds; the loop stops first.
-    if (!call.start(1, (seconds + 5) * 1000)) {
+    // Hung up well after the measured seconds (which start 4 s after the
+    // answer); the loop stops first.
+    if (!call.start(1, (seconds + 30) * 1000)) {
         result.error = call.error;
         return result;
     }
