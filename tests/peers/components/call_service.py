@@ -2,7 +2,9 @@
 """A call component of the service ("jingle.<domain>" or "voicemail.<domain>"):
 answers a raw-UDP session-initiate with a session-accept that names a UDP
 port of its own on 127.0.0.1, and sends every datagram that reaches the port
-back to where it came from, as the echo test does. With --decline it turns
+back to where it came from, as the echo test does (--echo-delay SECONDS
+holds each datagram that long first, as a service that plays the caller's
+words back after a pause). With --decline it turns
 every offer down with a session-terminate (reason decline) instead, as a
 callee who does not take the call. As the conference component ("rp.")
 it leaves a conference request unanswered, as the service does, and calls
@@ -49,7 +51,15 @@ class Echo(asyncio.DatagramProtocol):
         if addr not in self.seen:
             self.seen.add(addr)
             self.service.record(event="media", peer="%s:%d" % addr)
-        self.transport.sendto(data, addr)
+        delay = self.service.args.echo_delay
+        if delay > 0:
+            asyncio.get_running_loop().call_later(delay, self.send_back, data, addr)
+        else:
+            self.transport.sendto(data, addr)
+
+    def send_back(self, data, addr):
+        if not self.transport.is_closing():
+            self.transport.sendto(data, addr)
 
 
 class CallService(ComponentBase):
@@ -134,4 +144,5 @@ class CallService(ComponentBase):
 if __name__ == "__main__":
     options = argparse.ArgumentParser()
     options.add_argument("--decline", action="store_true", help="turn every offer down")
+    options.add_argument("--echo-delay", type=float, default=0.0, help="seconds each datagram is held before it goes back")
     run(CallService(parse_args(options)))

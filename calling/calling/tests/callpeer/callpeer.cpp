@@ -10,16 +10,26 @@
 //   --hangup-after MS            hang up this long after the call is answered
 //   --wait MS                    give up after this long (default 60000)
 //   --callstats FILE             the call-statistics report file
+//   --stun HOST:PORT             the STUN server of the phone's test and gathering
+//   --mic-device ID --speaker-device ID
+//                                the machine's devices (by id or name) in place
+//                                of the WAV files
+//   --calls N                    place (with --call) or take N calls in a row,
+//                                each after the previous one was released (a
+//                                call not answered is placed again)
 //
-// It prints "ready" once the phone runs, "state N" for each state change,
-// "sid S lastiq I" when a call is established,
+// It prints "ready" once the phone runs, "placing" and "calling" around each
+// call it places, "state N" for each state change,
+// "sid S lastiq I" when a call is established, "quality Q" for each quality
+// the call reports,
 // the rows of the account's call history ("history result|direction") and
-// "done" before it signs out; the exit code is 0 when a call was established
-// and released.
+// "done" before it signs out; the exit code is 0 when every call was
+// established and released.
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
 #include "calling/jingleice.h"
+#include "calling/soundcontroller.h"
 #include "jingle/JingleSession.h"
 #include "liveclient.h"
 #include "logging/logmanager.h"
@@ -27,6 +37,7 @@
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanagerimplementation.h"
 #include "roster_presence/translatorgroups.h"
+#include "settings/settingsmanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
 #include "session_translators/sessiontranslators.h"
@@ -41,7 +52,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -67,6 +80,34 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+calling::SoundDevice findDevice(const std::vector<calling::SoundDevice>& devices, const QString& wanted, bool& found)
+{
+    for (const calling::SoundDevice& device : devices)
+        if (device.getId() == wanted || device.getName() == wanted) {
+            found = true;
+            return device;
+        }
+    found = wanted.isEmpty();
+    return calling::SoundDevice::DefaultDevice;
+}
+
+// The phone's sound controller on the named devices, kept as the preferred
+// ones for every call.
+bool useDevices(calling::CallManagerImplementation& manager, const QString& microphone, const QString& speaker)
+{
+    const auto controller = manager.getSoundController();
+    if (!controller)
+        return false;
+    bool micFound = false;
+    bool speakerFound = false;
+    const calling::SoundDevice mic = findDevice(controller->ListMicrophones(), microphone, micFound);
+    const calling::SoundDevice out = findDevice(controller->ListSpeakers(), speaker, speakerFound);
+    if (!micFound || !speakerFound)
+        return false;
+    controller->SavePreferedSoundDevices(mic, out);
+    return controller->SetSoundDevices(mic, out);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +116,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char* option : {"user", "resource", "mic", "speaker", "call", "dtmf", "dtmf-after", "hangup-after",
-                               "wait", "callstats", "log"})
+                               "wait", "callstats", "log", "stun", "mic-device", "speaker-device", "calls"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("accept")));
     parser.process(app);
@@ -88,13 +129,21 @@ int main(int argc, char** argv)
         logs->setCurrentLevel(logging::XMPP);
     }
 
-    voice::DeviceOptions devices;
-    devices.wavFiles = true;
-    devices.wavInput = parser.value(QStringLiteral("mic"));
-    devices.wavOutput = parser.value(QStringLiteral("speaker"));
-    voice::DeviceOptions::setProcessDefault(devices);
+    const bool machineDevices =
+        parser.isSet(QStringLiteral("mic-device")) || parser.isSet(QStringLiteral("speaker-device"));
+    if (!machineDevices) {
+        voice::DeviceOptions devices;
+        devices.wavFiles = true;
+        devices.wavInput = parser.value(QStringLiteral("mic"));
+        devices.wavOutput = parser.value(QStringLiteral("speaker"));
+        voice::DeviceOptions::setProcessDefault(devices);
+    }
+    const int calls = std::max(1, parser.value(QStringLiteral("calls")).toInt());
     // As the program's "--callstats" does: each call's report goes there.
     calling::CallManager::CallStatisticsFilename = parser.value(QStringLiteral("callstats"));
+
+    if (parser.isSet(QStringLiteral("stun")))
+        settings::SettingsManager::setBehaviorSetting(settings::StunServer, parser.value(QStringLiteral("stun")));
 
     if (!peers::prepareClientForProsody()) {
         say(QStringLiteral("no prosody"));
@@ -114,8 +163,10 @@ int main(int argc, char** argv)
     calling::CallManagerImplementation::registerLoginStep();
     auto* manager = static_cast<calling::CallManagerImplementation*>(calling::CallManager::getInstance());
 
-    bool established = false;
-    bool released = false;
+    int establishedCalls = 0;
+    int releasedCalls = 0; // of the established ones
+    int unansweredCalls = 0;
+    bool established = false; // the current call
     // Once the media path is chosen: this end's ICE credentials, for the
     // tests that look for them where they must not be.
     const calling::CallBase* watched = nullptr;
@@ -123,12 +174,25 @@ int main(int argc, char** argv)
         if (!call || call.get() == watched)
             return;
         watched = call.get();
+        QObject::connect(call.get(), &calling::CallBase::notifyCallQualityChanged, &app,
+                         [](calling::CallBase::CallQuality quality) {
+                             say(QStringLiteral("quality %1").arg(int(quality)));
+                         });
         QObject::connect(call.get(), &calling::CallBase::notifyPeerConnectionEstablished, &app,
                          [manager](const QString& type, const QString& codec, int) {
                              const auto& local =
                                  static_cast<calling::JingleICE&>(manager->iceInterface()).localInformation();
                              say(QStringLiteral("peer %1 %2 ice ufrag %3 pwd %4").arg(type, codec, local.ufrag, local.pwd));
                          });
+    };
+    // "placing" is printed right before call(), for the set-up time (the
+    // answer may already be taken while call() runs), "calling" after it.
+    std::function<bool()> placeCall = [&] {
+        say(QStringLiteral("placing"));
+        const auto call = manager->call(std::make_shared<PeerContact>(parser.value(QStringLiteral("call"))));
+        watchPeerConnection(call);
+        say(call ? QStringLiteral("calling") : QStringLiteral("call refused"));
+        return bool(call);
     };
     QObject::connect(manager, &calling::CallManager::notifyIncomingCall, &app,
                      [&](std::shared_ptr<calling::CallBase> call) {
@@ -143,6 +207,7 @@ int main(int argc, char** argv)
                          watchPeerConnection(manager->currentCall());
                          if (state == calling::CallBase::Established && !established) {
                              established = true;
+                             ++establishedCalls;
                              const auto call = manager->currentCall();
                              // The session's id and the last request sent in it, for
                              // the tests that forge requests of the call.
@@ -165,8 +230,20 @@ int main(int argc, char** argv)
                                                     });
                          }
                          if (state == calling::CallBase::Released) {
-                             released = true;
-                             QTimer::singleShot(500, &app, &QCoreApplication::quit);
+                             // A call that ended before it was answered (the
+                             // callee still busy with the last one) is placed
+                             // again, a few times at most.
+                             const bool answered = established;
+                             established = false;
+                             if (answered)
+                                 ++releasedCalls;
+                             else
+                                 ++unansweredCalls;
+                             if (releasedCalls >= calls || unansweredCalls > calls) {
+                                 QTimer::singleShot(500, &app, &QCoreApplication::quit);
+                             } else if (parser.isSet(QStringLiteral("call"))) {
+                                 QTimer::singleShot(answered ? 500 : 1000, &app, [&] { placeCall(); });
+                             }
                          }
                      });
 
@@ -184,12 +261,13 @@ int main(int argc, char** argv)
         return 2;
     }
     say(QStringLiteral("ready %1").arg(session->getJabberId()->toString()));
-    if (parser.isSet(QStringLiteral("call"))) {
-        const auto call = manager->call(std::make_shared<PeerContact>(parser.value(QStringLiteral("call"))));
-        say(call ? QStringLiteral("calling") : QStringLiteral("call refused"));
-        if (!call)
-            return 3;
+    if (machineDevices && !useDevices(*manager, parser.value(QStringLiteral("mic-device")),
+                                      parser.value(QStringLiteral("speaker-device")))) {
+        say(QStringLiteral("no such device"));
+        return 2;
     }
+    if (parser.isSet(QStringLiteral("call")) && !placeCall())
+        return 3;
     const int wait = parser.isSet(QStringLiteral("wait")) ? parser.value(QStringLiteral("wait")).toInt() : 60000;
     QTimer::singleShot(wait, &app, [] {
         say(QStringLiteral("gave up"));
@@ -208,5 +286,5 @@ int main(int argc, char** argv)
         say(QStringLiteral("history ") + row);
     say(QStringLiteral("done"));
     peers::signOutAndWait(session);
-    return established && released ? 0 : 1;
+    return establishedCalls == calls && releasedCalls == calls ? 0 : 1;
 }

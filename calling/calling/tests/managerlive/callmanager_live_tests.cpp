@@ -19,7 +19,9 @@
 #include "testsupport.h"
 #include "translator/sessionidentity.h"
 #include "voice/voiceengine.h"
+#include "voice/wavfile.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,6 +29,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,35 @@ QString offer(const QString& to, const QString& initiator, const QString& id, co
                "<candidate component='1' foundation='1' generation='0' id='c1' ip='127.0.0.1' network='0' "
                "port='9000' priority='2130706431' protocol='udp' type='host'/></transport></content></jingle></iq>")
         .arg(to, initiator, id, sid);
+}
+
+// Relative power of one frequency in `count` samples from `from` of an 8 kHz
+// recording: a sine of amplitude A (full scale 1) gives A*A/4.
+double goertzel(const std::vector<int16_t>& s, size_t from, size_t count, double frequency)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / 8000.0);
+    double q1 = 0, q2 = 0;
+    for (size_t i = from; i < from + count && i < s.size(); ++i) {
+        const double q0 = coefficient * q1 - q2 + s[i] / 32768.0;
+        q2 = q1;
+        q1 = q0;
+    }
+    return (q1 * q1 + q2 * q2 - q1 * q2 * coefficient) / double(count * count);
+}
+
+// A speaker's turn for the echo test, 8 kHz mono: 1 s of a sine at half
+// scale, then 3 s of silence (the microphone plays it in a loop).
+bool writeToneTurn(const QString& path, double frequency)
+{
+    voice::WavWriter writer;
+    if (!writer.open(path))
+        return false;
+    std::vector<int16_t> samples(4 * 8000, 0);
+    for (size_t i = 0; i < 8000; ++i)
+        samples[i] = int16_t(16384 * std::sin(2 * M_PI * frequency * double(i) / 8000.0));
+    writer.write(samples.data(), int(samples.size()));
+    writer.close();
+    return true;
 }
 
 class ManagerLive : public ::testing::Test
@@ -167,13 +201,26 @@ TEST_F(ManagerLive, ACallerRingsASecondFindsTheLineBusyAndSignOutStopsThePhone)
 // The echo test: the call to the voicemail's help bot goes through the
 // Jingle component, which answers with a media port of its own and sends the
 // voice back; the call is established, the component hears the client's
-// media, and hanging up ends the session there.
+// media, the client's speaker plays its own tone back, and hanging up ends
+// the session there.
 TEST_F(ManagerLive, TheEchoTestGoesThroughTheJingleComponentAndIsEstablished)
 {
+    // The microphone says 1 s of a 1000 Hz tone every 4 s; the component
+    // sends it back 2 s later, while the microphone is quiet (as a user of
+    // the echo test speaks, then listens); the speaker's file records it.
+    const QString microphone = folder.filePath(QStringLiteral("microphone.wav"));
+    const QString speaker = folder.filePath(QStringLiteral("speaker.wav"));
+    ASSERT_TRUE(writeToneTurn(microphone, 1000));
+    voice::DeviceOptions options;
+    options.wavFiles = true;
+    options.wavInput = microphone;
+    options.wavOutput = speaker;
+    voice::DeviceOptions::setProcessDefault(options);
     signIn();
     ASSERT_FALSE(HasFatalFailure());
     peers::Component jingle;
-    ASSERT_TRUE(jingle.start(QStringLiteral("call_service.py"), QStringLiteral("jingle")));
+    ASSERT_TRUE(jingle.start(QStringLiteral("call_service.py"), QStringLiteral("jingle"),
+                             {QStringLiteral("--echo-delay"), QStringLiteral("2")}));
     const auto call = manager->testCall();
     ASSERT_TRUE(call);
     const QByteArray initiate = jingle.waitForLine(QByteArrayLiteral("\"initiate\""), 15000);
@@ -187,11 +234,38 @@ TEST_F(ManagerLive, TheEchoTestGoesThroughTheJingleComponentAndIsEstablished)
         << int(call->getCallState());
     EXPECT_FALSE(jingle.waitForLine(QByteArrayLiteral("\"media\""), 15000).isEmpty())
         << "the client's voice reaches the component";
+    // The call stays up until the speaker's file holds 4.5 s of playout:
+    // the first turn has come back whole.
+    EXPECT_TRUE(test_support::waitUntil([&] { return QFileInfo(speaker).size() > 44 + 9 * 4000 * 2; }, 30000))
+        << QFileInfo(speaker).size();
     call->hangup();
     const QByteArray ended = jingle.waitForLine(QByteArrayLiteral("\"terminate\""), 15000);
     ASSERT_FALSE(ended.isEmpty());
     EXPECT_EQ(str(QJsonDocument::fromJson(ended).object(), "sid"), str(offered, "sid"));
     EXPECT_TRUE(test_support::waitUntil([&] { return call->getCallState() == CallBase::Released; }, 15000));
+
+    // The tone came back: at the speaker, the loudest half second is the
+    // 1000 Hz tone, well above its neighbours, at about the level sent (half
+    // scale, PCMU both ways, the voice processing on).
+    signOut();
+    const auto heard = voice::readWavMono8k(speaker);
+    ASSERT_TRUE(heard.has_value()) << "the speaker's recording is complete";
+    ASSERT_GT(heard->size(), 4u * 8000u) << "more than 4 s played out";
+    size_t loudest = 0;
+    double loudestPower = 0;
+    for (size_t from = 0; from + 4000 <= heard->size(); from += 400) {
+        const double power = goertzel(*heard, from, 4000, 1000);
+        if (power > loudestPower) {
+            loudestPower = power;
+            loudest = from;
+        }
+    }
+    const double amplitude = 2 * std::sqrt(loudestPower);
+    EXPECT_GT(amplitude, 0.3) << "the echoed tone's level, at " << loudest / 8000.0 << " s";
+    EXPECT_LT(amplitude, 0.7);
+    EXPECT_GT(loudest, 8000u * 3 / 2) << "heard after the component's pause, not before";
+    for (double other : {600.0, 800.0, 1200.0, 1500.0, 2000.0, 3000.0})
+        EXPECT_GT(loudestPower, 100 * goertzel(*heard, loudest, 4000, other)) << other << " Hz";
 }
 
 // A call to a user of the service that the callee turns down goes on to
