@@ -15,7 +15,6 @@
 #include "socket_manager/socketmanager.h"
 #include "socket_manager/transportsettings.h"
 #include "stream_manager/streammanager.h"
-#include "ui/chat/chatbrowserwebview.h"
 #include "ui/linux/bundlelocationhelper.h"
 #include "ui/linux/platform.h"
 #include "ui/linux/qbreakpad.h"
@@ -101,9 +100,6 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     // The identifier of the single instance is the application's title.
     // The application object keeps a reference to the count for its life.
     m_argc = argc;
-    // The transcripts' picture scheme is known to the browser only when it
-    // is registered before the application object exists.
-    ChatBrowserWebView::registerAvatarScheme();
     m_application = new QtSingleApplication(Platform::getInstance()->getApplicationTitle(), m_argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));

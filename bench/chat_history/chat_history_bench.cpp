@@ -13,7 +13,11 @@
 // and LateReceipt marks as delivered a message written long ago (the
 // receipt of a text sent before a long offline spell), each in a history of
 // 1,000 rows (the baseline) and of 200,000 rows; the summary prints the
-// ratios (target: at most 1.5).
+// ratios (target: at most 1.5). A receipt's time includes its write to the
+// file: the store writes delivery states together once a burst of receipts
+// is handled, so LateReceipt (one receipt, then its write) is the worst
+// case, and LateReceiptBurst (100 receipts, then their write) the time per
+// receipt of a burst.
 //
 // FlushDuringExport flushes one message at a time, alone and while an export
 // of the whole history reads it on the thread pool; the summary prints both
@@ -315,6 +319,7 @@ Account& accountWithRareContact(int rows)
 std::map<int, double> rarePageMicros;  // by history size, a page of 1
 std::map<int, double> rarePage25Micros;
 std::map<int, double> lateReceiptMicros;
+std::map<int, double> lateReceiptBurstMicros;  // per receipt of a burst of 100
 
 void BM_RarePage(benchmark::State& state)
 {
@@ -340,18 +345,25 @@ void BM_RarePage(benchmark::State& state)
 void BM_LateReceipt(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
+    const int burst = static_cast<int>(state.range(1));
     Account& account = accountWithRareContact(rows);
     double micros = 0;
     int i = 0;
     for (auto _ : state) {
-        // An old row each time, spread over the first half of the history.
-        const QString id = receiptId((i++ * 7919) % (rows / 2));
         const auto start = std::chrono::steady_clock::now();
-        account.store().updateChatMessageNotificationState(id, object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+        for (int k = 0; k < burst; ++k) {
+            // An old row each time, spread over the first half of the history.
+            const QString id = receiptId((i++ * 7919) % (rows / 2));
+            account.store().updateChatMessageNotificationState(
+                id, object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+        }
+        if (!account.store().writePendingStates())
+            state.SkipWithError("the delivery states were not written");
         micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     }
-    lateReceiptMicros[rows] = micros / static_cast<double>(state.iterations());
-    state.counters["receipt_us"] = lateReceiptMicros[rows];
+    auto& figures = burst == 1 ? lateReceiptMicros : lateReceiptBurstMicros;
+    figures[rows] = micros / static_cast<double>(state.iterations()) / burst;
+    state.counters["receipt_us"] = figures[rows];
 }
 
 void BM_PageThrough(benchmark::State& state)
@@ -454,7 +466,14 @@ void registerBenchmarks()
             ->Args({rows, 1})
             ->Args({rows, 25})
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("LateReceipt", BM_LateReceipt)->Arg(rows)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("LateReceipt", BM_LateReceipt)
+            ->ArgNames({"rows", "burst"})
+            ->Args({rows, 1})
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("LateReceiptBurst", BM_LateReceipt)
+            ->ArgNames({"rows", "burst"})
+            ->Args({rows, 100})
+            ->Unit(benchmark::kMicrosecond);
     }
 }
 
@@ -479,7 +498,8 @@ void printSummary()
     for (const auto& [rows, micros] : rarePage25Micros)
         std::printf("  newest page of 25 of the rare contact at %d rows: %.1f us (holds %d rows)\n", rows, micros,
                     std::min(25, rows / kRareEvery));
-    ratioLine("late receipt", lateReceiptMicros);
+    ratioLine("late receipt (one, then its write)", lateReceiptMicros);
+    ratioLine("late receipt in a burst of 100 (per receipt)", lateReceiptBurstMicros);
     for (const auto& [rows, growth] : pageThroughGrowthKib)
         std::printf("  paging through %d rows: resident memory grew %ld KiB\n", rows, growth);
     if (flushLatency.count(true) && flushLatency.count(false)) {

@@ -10,7 +10,11 @@
 // client), started the same way under the same display; and slixmpp signing
 // in as the same account and receiving the same roster. The summary prints
 // the client against the bare program: first window, list filled (both from
-// the process start) and peak resident memory.
+// the process start) and peak resident memory, and whether the web engine's
+// libraries were in the process by then. The client loads them only with
+// the first page (the browser module); a third run of the client has them
+// preloaded (LD_PRELOAD) at its start, as a program linking them does, for
+// their cost in the same run.
 #include "mainhelper.h"
 #include "peers.h"
 #include "session_manager/sessionmanager.h"
@@ -64,6 +68,13 @@ double peakMb()
     return 0;
 }
 
+// Whether the web engine's libraries are mapped into this process.
+bool webEngineLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
 // Child: the client's start-up; signs in as the named account through the
 // sign-in screen and ends once the contact page with `rows` contacts is
 // painted.
@@ -92,7 +103,8 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
             return;
         poll.stop();
         window->repaint();
-        printf("LIST %.3f %.3f %.3f\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb());
+        printf("LIST %.3f %.3f %.3f %d\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb(),
+               webEngineLoaded() ? 1 : 0);
         fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -230,9 +242,10 @@ struct ChildRun {
     double listRss = 0;
     double listFromStartMs = 0;  // process start to the painted list (as the parent sees it)
     double peakRss = 0;
+    bool webEngine = false;  // the web engine's libraries mapped by the painted list
 };
 
-ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList)
+ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList, const QString& preload = {})
 {
     Server& s = server();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -245,6 +258,8 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     // The test support linked in would otherwise move the child to a home of its own.
     environment.insert(QStringLiteral("VELMORA_KEEP_TEST_HOME"), QStringLiteral("1"));
+    if (!preload.isEmpty())
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
     QProcess child;
     child.setProcessEnvironment(environment);
     ChildRun run;
@@ -268,6 +283,7 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
             run.listMs = fields.value(0).toDouble();
             run.listRss = fields.value(1).toDouble();
             run.peakRss = fields.value(2).toDouble();
+            run.webEngine = fields.value(3).toInt() == 1;
             break;
         }
         if (child.state() == QProcess::NotRunning)
@@ -287,8 +303,21 @@ struct Figures {
     double windowMs = 0;
     double listFromStartMs = 0;
     double peakMb = 0;
+    bool webEngine = false;
 };
 std::map<int, Figures> clientFigures;
+std::map<int, Figures> preloadedFigures;
+
+// The web engine's widgets library, which brings the rest of the engine.
+QString webEngineLibrary()
+{
+    for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/usr/lib64", "/usr/lib"}) {
+        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libQt6WebEngineWidgets.so.6");
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
 std::map<int, Figures> bareFigures;
 
 void BM_BareQtTree(benchmark::State& state)
@@ -320,6 +349,12 @@ void BM_BareQtTree(benchmark::State& state)
 void BM_ClientStartup(benchmark::State& state)
 {
     const int contacts = static_cast<int>(state.range(0));
+    const bool preloaded = state.range(1) != 0;
+    const QString preload = preloaded ? webEngineLibrary() : QString();
+    if (preloaded && preload.isEmpty()) {
+        state.SkipWithError("the web engine's library was not found");
+        return;
+    }
     if (!prepare()) {
         state.SkipWithError(server().failure.toStdString().c_str());
         return;
@@ -330,13 +365,14 @@ void BM_ClientStartup(benchmark::State& state)
     double listTotal = 0;
     double listFromStartTotal = 0;
     double peak = 0;
+    bool webEngine = false;
     int runs = 0;
     for (auto _ : state) {
         const ChildRun run = runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), accountFor(contacts), passwordFor(contacts),
                                        QString::number(contacts), QStringLiteral("--domain"), env.domain,
                                        QStringLiteral("--customXmppServer"), env.hostAndPort(),
                                        QStringLiteral("--debug")},
-                                      true);
+                                      true, preload);
         if (!run.ok) {
             state.SkipWithError("the client did not show the contact page");
             return;
@@ -346,6 +382,7 @@ void BM_ClientStartup(benchmark::State& state)
         listTotal += run.listMs;
         listFromStartTotal += run.listFromStartMs;
         peak = std::max(peak, run.peakRss);
+        webEngine = webEngine || run.webEngine;
         ++runs;
         last = run;
     }
@@ -355,7 +392,9 @@ void BM_ClientStartup(benchmark::State& state)
     state.counters["rss_list_mb"] = last.listRss;
     state.counters["rss_per_1000_contacts_mb"] = (last.listRss - last.windowRss) * 1000.0 / contacts;
     state.counters["peak_rss_mb"] = peak;
-    clientFigures[contacts] = {windowTotal / runs, listFromStartTotal / runs, peak};
+    state.counters["web_engine_loaded"] = webEngine ? 1 : 0;
+    (preloaded ? preloadedFigures : clientFigures)[contacts] = {windowTotal / runs, listFromStartTotal / runs, peak,
+                                                                webEngine};
 }
 
 void BM_SlixmppRoster(benchmark::State& state)
@@ -393,7 +432,9 @@ void registerBenchmarks()
         benchmark::RegisterBenchmark("BM_BareQtTree", BM_BareQtTree)
             ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
         benchmark::RegisterBenchmark("BM_ClientStartup", BM_ClientStartup)
-            ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
+            ->Args({contacts, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
+        benchmark::RegisterBenchmark("BM_ClientStartupEngineAtStart", BM_ClientStartup)
+            ->Args({contacts, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
         benchmark::RegisterBenchmark("BM_SlixmppRoster", BM_SlixmppRoster)
             ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
     }
@@ -413,6 +454,15 @@ void printSummary()
                     contacts, ours.windowMs, bare.windowMs, ratio(ours.windowMs, bare.windowMs),
                     ours.listFromStartMs, bare.listFromStartMs, ratio(ours.listFromStartMs, bare.listFromStartMs),
                     ours.peakMb, bare.peakMb, ratio(ours.peakMb, bare.peakMb));
+        std::printf("    web engine loaded by the painted list: %s\n", ours.webEngine ? "yes" : "no");
+        if (preloadedFigures.count(contacts)) {
+            const Figures& early = preloadedFigures[contacts];
+            std::printf("    with the web engine loaded at start: first window %.0f ms, ratio %.2f; list filled %.0f "
+                        "ms, ratio %.2f; peak RSS %.0f MiB, ratio %.2f\n",
+                        early.windowMs, ratio(early.windowMs, bare.windowMs), early.listFromStartMs,
+                        ratio(early.listFromStartMs, bare.listFromStartMs), early.peakMb,
+                        ratio(early.peakMb, bare.peakMb));
+        }
     }
 }
 

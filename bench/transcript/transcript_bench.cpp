@@ -24,6 +24,7 @@
 #include "object_library/jabberid.h"
 #include "ui/chat/avatarcachenetworkaccessmanager.h"
 #include "ui/chat/chatbrowserwebview.h"
+#include "ui/chat/webtranscriptview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 #include "ui/chat/chatstylinghelper.h"
@@ -299,7 +300,7 @@ PanelResult fillPanel(int count, int pages, int pageSize)
     controller->setTodayProvider([&] { return received < count / 2 ? first : first.addDays(1); });
     panel.resize(560, 640);
     panel.show();
-    ChatBrowserWebView& view = *panel.webChatTranscript;
+    ChatBrowserWebView& view = *qobject_cast<desktop_ui::WebTranscriptView*>(panel.webChatTranscript)->webView();
     if (!waitFor([&] { return view.isPageReady(); }))
         return result;
     result.live = fill(count, [&](int from, int to) {

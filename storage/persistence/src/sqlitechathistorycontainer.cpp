@@ -149,6 +149,11 @@ void SQLiteChatHistoryContainer::prepareQuery()
             m_queue.clear();
             m_queuedById.clear();
         }
+        if (!m_pendingStates.isEmpty()) {
+            LOG(WARNING) << "prepareQuery" << ": dropping " << m_pendingStates.size()
+                         << " delivery states of an earlier session";
+            m_pendingStates.clear();
+        }
     }
     lastInsertId = getLastChatHistoryId();
     if (m_timerId != 0)
@@ -171,13 +176,16 @@ int SQLiteChatHistoryContainer::getLastChatHistoryId()
 
 void SQLiteChatHistoryContainer::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timerId)
+    if (event->timerId() == m_timerId) {
         insertQueuedMessages();
+        writePendingStates();
+    }
 }
 
 void SQLiteChatHistoryContainer::shutdown()
 {
     insertQueuedMessages();
+    writePendingStates();
     if (m_timerId != 0) {
         killTimer(m_timerId);
         m_timerId = 0;
@@ -189,6 +197,10 @@ void SQLiteChatHistoryContainer::shutdown()
         LOG(ERROR) << "shutdown" << ": " << m_queue.size() << " chat history records could not be written";
         m_queue.clear();
         m_queuedById.clear();
+    }
+    if (!m_pendingStates.isEmpty()) {
+        LOG(ERROR) << "shutdown" << ": " << m_pendingStates.size() << " delivery states could not be written";
+        m_pendingStates.clear();
     }
 }
 
@@ -504,6 +516,9 @@ ChatHistoryList SQLiteChatHistoryContainer::getListFromQuery(QSqlQuery& query, c
             static_cast<ChatHistoryData::MessageType>(query.value(3).toInt()), boolFromStored(query.value(2)), id,
             query.value(5).toString(), storedNotificationState(query.value(6)));
         record->setNotificationType(object_library::NOTIFICATION_TYPE_REQUEST);
+        NotificationState waiting;
+        if (!record->getNotificationId().isEmpty() && pendingState(record->getNotificationId(), waiting))
+            record->setNotificationState(waiting);
         if (any && newer.isValid() && timestamp.isValid() && newer.date() != timestamp.date()) {
             list.append(std::make_shared<ChatHistoryData>(contact, QString(""), newer,
                                                           ChatHistoryData::DAY_SEPARATOR_ENTRY, false,
@@ -541,13 +556,72 @@ void SQLiteChatHistoryContainer::updateChatMessageNotificationState(const QStrin
         queued->setNotificationState(state);
         return;
     }
-    if (!m_database.isOpen())
+    if (!m_database.isOpen() || notificationId.isEmpty())
         return;
-    m_updateNotificationQuery.bindValue(QStringLiteral(":notificationState"), static_cast<int>(state));
-    m_updateNotificationQuery.bindValue(QStringLiteral(":notificationId"), notificationId);
-    if (!m_updateNotificationQuery.exec())
-        LOG(ERROR) << "updateChatMessageNotificationState" << " Error updating message delivery state. Error: "
-                   << errorTail(m_updateNotificationQuery.lastError());
+    QMutexLocker locker(&m_mutex);
+    m_pendingStates.insert(notificationId, state);
+    if (m_statesWriteQueued)
+        return;
+    m_statesWriteQueued = true;
+    QMetaObject::invokeMethod(
+        static_cast<QObject*>(this),
+        [this] {
+            m_statesWriteQueued = false;
+            writePendingStates();
+        },
+        Qt::QueuedConnection);
+}
+
+bool SQLiteChatHistoryContainer::writePendingStates()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_pendingStates.isEmpty())
+        return true;
+    if (!m_database.isOpen())
+        return false;
+    if (!m_database.transaction()) {
+        LOG(ERROR) << "writePendingStates" << ": Unable to start a transaction";
+        return false;
+    }
+    for (auto it = m_pendingStates.cbegin(); it != m_pendingStates.cend(); ++it) {
+        m_updateNotificationQuery.bindValue(QStringLiteral(":notificationState"), static_cast<int>(it.value()));
+        m_updateNotificationQuery.bindValue(QStringLiteral(":notificationId"), it.key());
+        if (!m_updateNotificationQuery.exec()) {
+            LOG(ERROR) << "updateChatMessageNotificationState" << " Error updating message delivery state. Error: "
+                       << errorTail(m_updateNotificationQuery.lastError());
+            m_updateNotificationQuery.finish();
+            // Kept for the next flush.
+            if (!m_database.rollback())
+                LOG(ERROR) << "writePendingStates" << ": Could not do rollback. Error: "
+                           << m_database.lastError().text();
+            return false;
+        }
+    }
+    m_updateNotificationQuery.finish();
+    if (!m_database.commit()) {
+        LOG(ERROR) << "writePendingStates" << ": Unable to commit data";
+        if (!m_database.rollback())
+            LOG(ERROR) << "writePendingStates" << ": Could not do rollback. Error: " << m_database.lastError().text();
+        return false;
+    }
+    m_pendingStates.clear();
+    return true;
+}
+
+int SQLiteChatHistoryContainer::pendingStateCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pendingStates.size();
+}
+
+bool SQLiteChatHistoryContainer::pendingState(const QString& notificationId, NotificationState& state) const
+{
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_pendingStates.constFind(notificationId);
+    if (it == m_pendingStates.constEnd())
+        return false;
+    state = it.value();
+    return true;
 }
 
 std::shared_ptr<ChatHistoryData> SQLiteChatHistoryContainer::getChatMessage(const QString& notificationId)
@@ -568,6 +642,9 @@ std::shared_ptr<ChatHistoryData> SQLiteChatHistoryContainer::getChatMessage(cons
             static_cast<ChatHistoryData::MessageType>(query.value(3).toInt()), boolFromStored(query.value(2)),
             query.value(0).toInt(), query.value(6).toString(), storedNotificationState(query.value(7)));
     }
+    NotificationState waiting;
+    if (result && pendingState(notificationId, waiting))
+        result->setNotificationState(waiting);
     return result;
 }
 
@@ -694,6 +771,8 @@ void SQLiteChatHistoryContainer::setTemplates(const QString& title, const QStrin
 void SQLiteChatHistoryContainer::exportChatHistory(const QString& contact, const QString& filePath,
                                                    const QString& ownName, const QString& contactName)
 {
+    // The export reads the file on a connection of its own.
+    writePendingStates();
     auto* task = new SQLiteChatHistoryExporter(contact, filePath, ownName, contactName, m_database.databaseName());
     QThreadPool::globalInstance()->start(task, 0);
 }

@@ -59,6 +59,10 @@ public:
     // Tests and benchmarks run the timer in milliseconds.
     void setFlushInterval(int milliseconds) { m_flushIntervalMs = milliseconds; }
     int queuedCount() const;
+    // Writes the delivery states still waiting, in one transaction; whether
+    // they are all in the file.
+    bool writePendingStates();
+    int pendingStateCount() const;
 
     // The exclusive upper bound of row ids that first pages and counts use.
     static int lastInsertId;
@@ -94,6 +98,8 @@ private:
     void indexQueued(const std::shared_ptr<object_library::ChatHistoryData>& record);
     void reindexQueue();
     QueuedById queuedById(const QString& notificationId) const;
+    // The delivery state waiting to be written for a stored row, if any.
+    bool pendingState(const QString& notificationId, object_library::NotificationState& state) const;
 
     QSqlDatabase m_database;
     QSqlQuery m_insertQuery;
@@ -110,6 +116,13 @@ private:
     int m_timerId = 0;
     ChatHistoryList m_queue;
     QHash<QString, QueuedById> m_queuedById;
+    // Delivery states of stored rows, by notification id: receipts come in
+    // bursts (a busy chat, texts sent in bulk), and one commit each would
+    // wait on the disk for every one of them. They are written together, in
+    // one transaction, once the burst has been handled (the next turn of the
+    // event loop), at the next flush if that write failed, and at shutdown.
+    QHash<QString, object_library::NotificationState> m_pendingStates;
+    bool m_statesWriteQueued = false;
     int m_flushIntervalMs = DefaultFlushIntervalMs;
 };
 

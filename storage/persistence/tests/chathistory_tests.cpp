@@ -166,6 +166,48 @@ TEST_F(ChatHistoryStore, NotificationStatesOfQueuedAndStoredMessages)
     EXPECT_EQ(store().getLastNotificationId(), 1);
 }
 
+// Receipts come in bursts (texts sent in bulk, a busy chat): the states of
+// stored texts are written together, in one transaction, once the burst is
+// handled, not with one commit each. Until then the file holds the old
+// states, and the store already answers with the new ones.
+TEST_F(ChatHistoryStore, ReceiptsForStoredTextsAreWrittenTogetherAfterTheBurst)
+{
+    const auto id = [](int i) { return QStringLiteral("desktop-0000000001%1").arg(i, 2, 10, QLatin1Char('0')); };
+    const int delivered = static_cast<int>(object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    const QString countDelivered =
+        QStringLiteral("SELECT count(*) FROM chathistory WHERE notificationstate = %1").arg(delivered);
+    for (int i = 1; i <= 3; ++i)
+        save(QStringLiteral("text %1").arg(i), t0.addSecs(i), kAnn, true, id(i));
+    ASSERT_TRUE(store().insertQueuedMessages());
+    for (int i = 1; i <= 3; ++i)
+        store().updateChatMessageNotificationState(id(i), object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+
+    EXPECT_EQ(readValue(account.databasePath(), countDelivered).toInt(), 0);
+    EXPECT_EQ(store().pendingStateCount(), 3);
+    const auto stored = store().getChatMessage(id(2));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->getNotificationState(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    const auto page = firstPage(kAnn);
+    ASSERT_EQ(page.size(), 3);
+    for (const auto& record : page)
+        EXPECT_EQ(record->getNotificationState(), object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] { return readValue(account.databasePath(), countDelivered).toInt() == 3; }, 10000));
+    EXPECT_EQ(store().pendingStateCount(), 0);
+}
+
+TEST_F(ChatHistoryStore, ShutdownWritesTheWaitingDeliveryStates)
+{
+    save("delivered at the end", t0, kAnn, true, "desktop-000000000201");
+    ASSERT_TRUE(store().insertQueuedMessages());
+    store().updateChatMessageNotificationState("desktop-000000000201",
+                                               object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+    account.stop();
+    EXPECT_EQ(readValue(account.databasePath(), "SELECT notificationstate FROM chathistory").toInt(),
+              static_cast<int>(object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT));
+}
+
 TEST_F(ChatHistoryStore, ReadBackStatesFollowTheStoredForm)
 {
     save("received", t0, kAnn, false);

@@ -3,10 +3,7 @@
 #include "logging/logmanager.h"
 #include "ui/toolkit/imagegenerator.h"
 
-#include <QBuffer>
 #include <QList>
-#include <QUrl>
-#include <QWebEngineUrlRequestJob>
 
 namespace desktop_ui {
 
@@ -71,43 +68,9 @@ QByteArray AvatarCacheNetworkAccessManager::getAvatar(QString key)
     return it->bytes;
 }
 
-AvatarSchemeHandler::AvatarSchemeHandler(QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent)
+const QList<AvatarCacheNetworkAccessManager*>& AvatarCacheNetworkAccessManager::live()
 {
-}
-
-QString AvatarSchemeHandler::keyOf(const QUrl& address)
-{
-    return address.path(QUrl::FullyDecoded);
-}
-
-void AvatarSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
-{
-    if (job->requestMethod() != QByteArrayLiteral("GET")) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    const QString key = keyOf(job->requestUrl());
-    AvatarCacheNetworkAccessManager* newest = nullptr;
-    for (AvatarCacheNetworkAccessManager* cache : liveCaches()) {
-        if (cache->hasAvatar(key) && (!newest || cache->storedAt(key) > newest->storedAt(key)))
-            newest = cache;
-    }
-    QByteArray bytes;
-    if (newest)
-        bytes = newest->getAvatar(key);
-    else
-        warnNotFound();
-
-    auto* body = new QBuffer(job);
-    body->setData(bytes);
-    body->open(QIODevice::ReadOnly);
-    job->reply(QByteArrayLiteral("image/png"), body);
-    if (newest)
-        Q_EMIT newest->avatarServed(key, int(bytes.size()));
-    else
-        for (AvatarCacheNetworkAccessManager* cache : liveCaches())
-            Q_EMIT cache->avatarServed(key, 0);
+    return liveCaches();
 }
 
 } // namespace desktop_ui

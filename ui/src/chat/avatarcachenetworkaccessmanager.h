@@ -2,16 +2,17 @@
 // through the address "avatar:" + key ("avatar_" + JID + ".png", the key
 // percent-encoded); such addresses are not files and never reach the
 // network: the transcripts' browser profile answers them with
-// AvatarSchemeHandler from the pictures the live caches hold. A transcript's
-// controller keeps one cache and stores each participant's picture in it,
-// put into the chat photo frame.
+// AvatarSchemeHandler (avatarschemehandler.h, in the browser module) from
+// the pictures the live caches hold. A transcript's controller keeps one
+// cache and stores each participant's picture in it, put into the chat
+// photo frame.
 #pragma once
 
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QWebEngineUrlSchemeHandler>
+#include <QList>
 
 namespace desktop_ui {
 
@@ -35,6 +36,9 @@ public:
     // it is not stored): the newest picture of a key wins.
     quint64 storedAt(const QString& key) const { return m_pictures.value(key).stamp; }
 
+    // The caches alive now, oldest first.
+    static const QList<AvatarCacheNetworkAccessManager*>& live();
+
 Q_SIGNALS:
     // A page was given the key's picture (size 0: none was stored).
     void avatarServed(const QString& key, int size);
@@ -46,23 +50,6 @@ private:
         quint64 stamp = 0;
     };
     QMap<QString, Picture> m_pictures;
-};
-
-// Answers the "avatar:" requests of every transcript page: a GET for a
-// key gets the newest picture any live cache holds ("image/png"), or an
-// empty answer and a WARNING; any other method is refused.
-class AvatarSchemeHandler : public QWebEngineUrlSchemeHandler
-{
-    Q_OBJECT
-public:
-    // Usable from static initializers, before any other static is made.
-    static constexpr char SCHEME[] = "avatar";
-
-    explicit AvatarSchemeHandler(QObject* parent = nullptr);
-    void requestStarted(QWebEngineUrlRequestJob* job) override;
-
-    // The key an address asks for: its path, percent-decoded.
-    static QString keyOf(const QUrl& address);
 };
 
 } // namespace desktop_ui

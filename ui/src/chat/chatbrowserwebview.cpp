@@ -2,6 +2,7 @@
 
 #include "logging/logmanager.h"
 #include "ui/chat/avatarcachenetworkaccessmanager.h"
+#include "ui/chat/avatarschemehandler.h"
 #include "ui/chat/chatstylinghelper.h"
 #include "ui/chat/transcriptpage.h"
 

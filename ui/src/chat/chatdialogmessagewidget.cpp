@@ -1,7 +1,7 @@
 #include "ui/chat/chatdialogmessagewidget.h"
 
-#include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "ui/chat/transcriptview.h"
 #include "ui/toolkit/avatarwidget.h"
 
 #include <QFrame>
@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 using desktop_ui::AvatarWidget;
-using desktop_ui::ChatBrowserWebView;
 using desktop_ui::SendMessageTextEdit;
+using desktop_ui::TranscriptView;
 
 void Ui_ChatDialogMessageWidgetClass::setupUi(QWidget* panel)
 {
@@ -43,7 +43,7 @@ void Ui_ChatDialogMessageWidgetClass::setupUi(QWidget* panel)
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
-    webChatTranscript = new ChatBrowserWebView(frame);
+    webChatTranscript = TranscriptView::create(frame);
     webChatTranscript->setObjectName(QStringLiteral("webChatTranscript"));
     webChatTranscript->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     verticalLayout->addWidget(webChatTranscript);

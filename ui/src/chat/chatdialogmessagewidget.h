@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace desktop_ui {
 class AvatarWidget;
-class ChatBrowserWebView;
+class TranscriptView;
 class SendMessageTextEdit;
 } // namespace desktop_ui
 
@@ -26,7 +26,7 @@ public:
     QVBoxLayout* verticalLayout_2 = nullptr;
     QFrame* frame = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
-    desktop_ui::ChatBrowserWebView* webChatTranscript = nullptr;
+    desktop_ui::TranscriptView* webChatTranscript = nullptr;
     QFrame* inputMessageWidget = nullptr;
     QHBoxLayout* horizontalLayout_2 = nullptr;
     QLabel* lblBubbleLeft = nullptr;

@@ -15,7 +15,7 @@
 #include "logging/logmanager.h"
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
-#include "ui/chat/chatbrowserwebview.h"
+#include "ui/chat/transcriptview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatstylinghelper.h"
 #include "ui/chat/chatwallpapercontroller.h"
@@ -130,7 +130,7 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
         if (m_panel) {
             m_panel->frame->removeEventFilter(this);
             m_panel->txtSendMessage->removeEventFilter(this);
-            m_panel->webChatTranscript->removeEventFilter(this);
+            m_panel->webChatTranscript->content()->removeEventFilter(this);
         }
         if (m_watchedProxy)
             m_watchedProxy->removeEventFilter(this);
@@ -166,12 +166,12 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
     connect(panel->txtSendMessage, &SendMessageTextEdit::notifyDropFile, this,
             &ChatDialogMessageWidgetController::onDropFile);
 
-    panel->webChatTranscript->installEventFilter(this);
+    panel->webChatTranscript->content()->installEventFilter(this);
     watchTranscriptFocusProxy();
-    connect(panel->webChatTranscript, &ChatBrowserWebView::linkClicked, this,
+    connect(panel->webChatTranscript, &TranscriptView::linkClicked, this,
             &ChatDialogMessageWidgetController::onWebChatTranscriptLinkClicked);
     connect(this, &ChatDialogMessageWidgetController::notifyWallpaperUpdated, panel->webChatTranscript,
-            &ChatBrowserWebView::onWallpaperUpdated);
+            &TranscriptView::onWallpaperUpdated);
 
     m_noTypingTimer = new QTimer();
     m_noTypingTimer->setSingleShot(true);
@@ -273,7 +273,7 @@ void ChatDialogMessageWidgetController::insertChatMessageIntoDOM(const QString& 
     if (!m_panel)
         return;
     updateLastMessageDate();
-    ChatBrowserWebView* view = m_panel->webChatTranscript;
+    TranscriptView* view = m_panel->webChatTranscript;
     const QString key = (incoming ? QStringLiteral("I") : QStringLiteral("O")) + bareJid;
     ChatStylingHelper* styling = ChatStylingHelper::getInstance();
     if (key == m_mergeKey) {
@@ -543,7 +543,7 @@ QString ChatDialogMessageWidgetController::insertChatHistory(
     using object_library::ChatHistoryData;
     if (!m_panel)
         return QString();
-    ChatBrowserWebView* view = m_panel->webChatTranscript;
+    TranscriptView* view = m_panel->webChatTranscript;
     ChatStylingHelper* styling = ChatStylingHelper::getInstance();
     view->removeShowMoreButton();
 
@@ -869,7 +869,7 @@ void ChatDialogMessageWidgetController::watchTranscriptFocusProxy()
 {
     if (!m_panel)
         return;
-    QWidget* proxy = m_panel->webChatTranscript->focusProxy();
+    QWidget* proxy = m_panel->webChatTranscript->content()->focusProxy();
     if (proxy == m_watchedProxy)
         return;
     if (m_watchedProxy)
@@ -926,7 +926,7 @@ bool ChatDialogMessageWidgetController::eventFilter(QObject* watched, QEvent* ev
 {
     if (m_panel && watched == m_panel->frame)
         return paintWallpaper(event);
-    if (m_panel && watched == m_panel->webChatTranscript && event->type() == QEvent::ChildAdded)
+    if (m_panel && watched == m_panel->webChatTranscript->content() && event->type() == QEvent::ChildAdded)
         QTimer::singleShot(0, this, &ChatDialogMessageWidgetController::watchTranscriptFocusProxy);
     if (m_panel && watched == m_watchedProxy && watched)
         return filterTranscriptEvent(event);

@@ -14,7 +14,7 @@
 #include "roster/rostermanager.h"
 #include "shared_holders/avatarbase.h"
 #include "ui/chat/buttonchatwidget.h"
-#include "ui/chat/chatbrowserwebview.h"
+#include "ui/chat/transcriptview.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 #include "ui/chat/chatwallpapercontroller.h"

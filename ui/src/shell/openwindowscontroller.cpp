@@ -21,7 +21,7 @@
 #include "ui/toolkit/safemessagebox.h"
 #include "ui/toolkit/validator.h"
 #include "ui/toolkit/velmoraouthelper.h"
-#include "ui/toolkit/webbrowserwidget.h"
+#include "ui/toolkit/browsermodule.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -361,8 +361,10 @@ void OpenWindowsController::OpenFacebookWebBrowser(const QString& url)
         LOG_ENTRY(WARNING) << "OpenFacebookWebBrowser" << ": not an https address, not opened";
         return;
     }
-    auto* browser = new FacebookWebBrowserWidget();
-    browser->setUrl(url);
+    BrowserModule* module = BrowserModule::instance();
+    if (!module)
+        return;
+    QWidget* browser = module->createFacebookWindow(url);
     m_facebookBrowser = browser;
     connect(browser, &QObject::destroyed, this, &OpenWindowsController::onFacebookWebBrowserDestroyed);
     browser->show();
@@ -378,8 +380,10 @@ void OpenWindowsController::OpenWelkinWebBrowser(const QString& url)
         LOG_ENTRY(WARNING) << "OpenWelkinWebBrowser" << ": not an https address, not opened";
         return;
     }
-    auto* browser = new WelkinWebBrowserWidget(nullptr);
-    browser->setUrl(url);
+    BrowserModule* module = BrowserModule::instance();
+    if (!module)
+        return;
+    QWidget* browser = module->createWelkinWindow(url);
     m_welkinBrowser = browser;
     connect(browser, &QObject::destroyed, this, &OpenWindowsController::onWelkinWebBrowserDestroyed);
     browser->show();

@@ -3,6 +3,7 @@
 #include "transcripttesting.h"
 
 #include "ui/chat/avatarcachenetworkaccessmanager.h"
+#include "ui/chat/avatarschemehandler.h"
 #include "uitestsupport.h"
 
 #include <QImage>

@@ -95,7 +95,7 @@ protected:
     }
 
     static QString jid(const char* user) { return peers::prosody().jid(QString::fromLatin1(user)); }
-    ChatBrowserWebView& view() { return *panel->webChatTranscript; }
+    ChatBrowserWebView& view() { return transcript_test::webViewOf(*panel->webChatTranscript); }
 
     // The texts of the transcript's message rows.
     QStringList rows()

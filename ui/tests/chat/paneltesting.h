@@ -71,7 +71,7 @@ protected:
         panel->txtSendMessage->setFocus();
     }
 
-    ChatBrowserWebView& view() { return *panel->webChatTranscript; }
+    ChatBrowserWebView& view() { return transcript_test::webViewOf(*panel->webChatTranscript); }
     SendMessageTextEdit* box() { return panel->txtSendMessage; }
 
     // The top-level entries and, for bubbles, their rows' texts.

@@ -14,6 +14,7 @@
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 #include "ui/chat/chatstylinghelper.h"
 #include "ui/chat/transcriptentry.h"
+#include "ui/chat/webtranscriptview.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -124,6 +125,40 @@ inline bool waitReady(ChatBrowserWebView& view, int timeoutMs = 20000)
 inline bool settle(ChatBrowserWebView& view, int timeoutMs = 10000)
 {
     return test_support::waitUntil([&] { return view.lastAcknowledged() == view.lastOperation(); }, timeoutMs);
+}
+
+// The web view behind a panel's transcript (the programs of these tests link
+// the browser module's classes, so the panel's view is the module's).
+inline ChatBrowserWebView& webViewOf(desktop_ui::TranscriptView& transcript)
+{
+    auto* web = qobject_cast<desktop_ui::WebTranscriptView*>(&transcript);
+    EXPECT_NE(web, nullptr) << "the transcript is not a web view";
+    return *web->webView();
+}
+
+inline QVariantMap inspect(desktop_ui::TranscriptView& transcript, const QString& selector, int timeoutMs = 10000)
+{
+    return inspect(webViewOf(transcript), selector, timeoutMs);
+}
+
+inline QVariantList elements(desktop_ui::TranscriptView& transcript, const QString& selector)
+{
+    return elements(webViewOf(transcript), selector);
+}
+
+inline QVariantMap element(desktop_ui::TranscriptView& transcript, const QString& selector)
+{
+    return element(webViewOf(transcript), selector);
+}
+
+inline bool waitReady(desktop_ui::TranscriptView& transcript, int timeoutMs = 20000)
+{
+    return waitReady(webViewOf(transcript), timeoutMs);
+}
+
+inline bool settle(desktop_ui::TranscriptView& transcript, int timeoutMs = 10000)
+{
+    return settle(webViewOf(transcript), timeoutMs);
 }
 
 } // namespace transcript_test

@@ -777,7 +777,7 @@ TEST_F(ChatWindowsLive, EarlierMessagesComeAPageAtATimeThroughTheShowMoreLink)
     open(QStringLiteral("bob"));
     SimpleChatDialog* window = windowOf(QStringLiteral("bob"));
     ASSERT_TRUE(pageReady(window));
-    desktop_ui::ChatBrowserWebView& view = *window->chatDialogMessageWidget->webChatTranscript;
+    desktop_ui::ChatBrowserWebView& view = transcript_test::webViewOf(*window->chatDialogMessageWidget->webChatTranscript);
     const auto shows = [&](int row) {
         return transcriptTexts(window).contains(QStringLiteral("row %1").arg(row, 3, 10, QLatin1Char('0')));
     };
