@@ -29,6 +29,7 @@
 #include "ui/chat/chatstylinghelper.h"
 #include "ui/chat/linux/simplechatdialog.h"
 #include "ui/chat/linux/simplechatdialogcontroller.h"
+#include "ui/chat/webtranscriptview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -239,7 +240,10 @@ Result openWindows(int windows)
             if (rows[i] >= kPage)
                 continue;
             all = false;
-            ChatBrowserWebView* view = opened[i].dialog->chatDialogMessageWidget->webChatTranscript;
+            auto* web = qobject_cast<desktop_ui::WebTranscriptView*>(opened[i].dialog->chatDialogMessageWidget->webChatTranscript);
+            ChatBrowserWebView* view = web ? web->webView() : nullptr;
+            if (!view)
+                continue;
             if (asking[i] || !view->isPageReady())
                 continue;
             asking[i] = true;

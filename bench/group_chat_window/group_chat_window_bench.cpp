@@ -47,6 +47,7 @@
 #include "ui/chat/groupchatdialog.h"
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
+#include "ui/chat/webtranscriptview.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -201,7 +202,11 @@ public:
                               {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
     }
 
-    desktop_ui::ChatBrowserWebView* view() const { return window->chatDialogMessageWidget->webChatTranscript; }
+    desktop_ui::ChatBrowserWebView* view() const
+    {
+        auto* web = qobject_cast<desktop_ui::WebTranscriptView*>(window->chatDialogMessageWidget->webChatTranscript);
+        return web ? web->webView() : nullptr;
+    }
 
     std::shared_ptr<chatsessions::ChatroomChatSession> session;
     desktop_ui::GroupChatDialog* window = nullptr;

@@ -507,7 +507,7 @@ TEST_F(GroupWindowsLive, CarolsHostileRowsInARoomShowAsText)
     chats()->showChatRoomDialog(roomJid);
     ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
     GroupChatDialogController* controller = chats()->groupChatController(roomJid);
-    desktop_ui::ChatBrowserWebView& view = *controller->window()->chatDialogMessageWidget->webChatTranscript;
+    desktop_ui::ChatBrowserWebView& view = transcript_test::webViewOf(*controller->window()->chatDialogMessageWidget->webChatTranscript);
     ASSERT_TRUE(transcript_test::waitReady(view));
     ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 20000));
 

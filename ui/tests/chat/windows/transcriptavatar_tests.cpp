@@ -63,7 +63,7 @@ protected:
         SignedInUser::set(nullptr);
     }
 
-    ChatBrowserWebView& view() { return *panel->webChatTranscript; }
+    ChatBrowserWebView& view() { return transcript_test::webViewOf(*panel->webChatTranscript); }
     QVariantMap picture(const QString& side) { return element(view(), QStringLiteral(".avatar%1 img").arg(side)); }
     bool loaded(const QString& side) { return picture(side).value(QStringLiteral("complete")).toBool(); }
     int width(const QString& side) { return picture(side).value(QStringLiteral("naturalWidth")).toInt(); }

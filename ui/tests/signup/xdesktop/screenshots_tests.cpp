@@ -10,7 +10,7 @@
 #include "../../linux/xdesktop.h"
 
 #include "ui/accounts/communitieswidget.h"
-#include "ui/calls/phonenumberentrystandin.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/preferences/changepasswordwindow.h"
 #include "ui/preferences/linux/firstrunwizard.h"
 #include "ui/preferences/preferenceswidget.h"
