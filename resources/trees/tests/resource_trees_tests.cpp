@@ -529,7 +529,7 @@ TEST_F(CountryList, NamesAreTheEnglishNamesOfTheStandard)
     EXPECT_EQ(country(QStringLiteral("AG")).attribute(QStringLiteral("prefix")), QStringLiteral("1268"));
 }
 
-TEST_F(CountryList, TenCountriesListAreas)
+TEST_F(CountryList, ElevenCountriesListAreas)
 {
     int withAreas = 0;
     for (const QDomElement& c : children(m_doc.documentElement(), QStringLiteral("Country"))) {
@@ -545,7 +545,7 @@ TEST_F(CountryList, TenCountriesListAreas)
                 << c.attribute(QStringLiteral("code")).toStdString();
         }
     }
-    EXPECT_EQ(withAreas, 10);
+    EXPECT_EQ(withAreas, 11);
 }
 
 TEST_F(CountryList, CanadaListsItsProvincesWithTheirAreaCodes)

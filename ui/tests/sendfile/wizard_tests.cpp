@@ -464,10 +464,12 @@ TEST_F(SendFileWizard, AStoreRefusalIsShownAndOkGoesBack)
 TEST_F(SendFileWizard, WithoutAnUploadTheDialogSaysSoAndOkGoesBack)
 {
     const QByteArray before = qgetenv("TMPDIR");
-    // A temporary folder that cannot hold files: a plain file stands in its
-    // place (a missing folder is no test as root: the path then falls back
-    // to the root folder).
-    qputenv("TMPDIR", makeFile(dir, QStringLiteral("not-a-folder"), 1).toUtf8());
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    // Neither a temporary folder nor the cache can hold files: a plain file
+    // stands in the place of both.
+    const QByteArray notAFolder = makeFile(dir, QStringLiteral("not-a-folder"), 1).toUtf8();
+    qputenv("TMPDIR", notAFolder);
+    qputenv("XDG_CACHE_HOME", notAFolder);
     auto* wizard = openFor(QStringLiteral("bob"));
     type(wizard, QStringLiteral("hello"));
     QString shown;
@@ -480,6 +482,10 @@ TEST_F(SendFileWizard, WithoutAnUploadTheDialogSaysSoAndOkGoesBack)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", before);
+    if (cacheBefore.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", cacheBefore);
     EXPECT_EQ(shown, QStringLiteral("We cannot send this message at the moment. Please try again later."));
     EXPECT_TRUE(onComposeStep(wizard));
     EXPECT_EQ(offersSent(), 0);

@@ -462,8 +462,13 @@ TEST_P(FailureLive, IsShownAndOkGoesBack)
         wizard->messageController()->setFilePath(file(QString::fromLatin1(c.fileName), "some bytes"));
     QTest::keyClicks(wizard->messagePage()->txtMessageData, QStringLiteral("see this"));
     const QByteArray before = qgetenv("TMPDIR");
-    if (c.brokenTemporaryFolder)
-        qputenv("TMPDIR", file(QStringLiteral("not-a-folder"), "x").toUtf8());
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    if (c.brokenTemporaryFolder) {
+        // Neither the temporary folder nor the cache can hold the text.
+        const QByteArray notAFolder = file(QStringLiteral("not-a-folder"), "x").toUtf8();
+        qputenv("TMPDIR", notAFolder);
+        qputenv("XDG_CACHE_HOME", notAFolder);
+    }
     QString shown;
     QList<bool> finished;
     whenDialogShown(wizard, [&](SendMessageProgressWidget* dialog) {
@@ -479,6 +484,10 @@ TEST_P(FailureLive, IsShownAndOkGoesBack)
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", before);
+        if (cacheBefore.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", cacheBefore);
     }
     EXPECT_EQ(shown, QString::fromUtf8(c.shown));
     EXPECT_EQ(finished, QList<bool>{true});
