@@ -253,7 +253,7 @@ set(VELMORA_UNITY_TEST_SKIP
     account_manager_password_live_tests avatar_live_tests avatar_tests calling_tests
     chat_translators_tests command_processor_tests jingle_tests media_translators_tests
     nath_tests persistence_tests roster_presence_tests ui_menus_tests ui_shell_live_tests
-    ui_signup_tests)
+    ui_pickers_tests ui_signup_tests)
 
 # What AUTOMOC reads of a target: its sources and headers, and the header
 # beside each source file.
