@@ -236,10 +236,24 @@ endfunction()
 #     name and parameters stop the build with "redefinition of
 #     '...::{anonymous}::name'". The libraries in VELMORA_UNITY_SKIP stay file
 #     by file.
+#   - With VELMORA_UNITY_TESTS, so do the test programs: the files of a
+#     program compile in batches of eight, and the headers that every test
+#     file includes (Qt, GoogleTest, the layers under test) are parsed once
+#     per batch (account_manager_tests: 65 s of CPU file by file, 33 s as one
+#     batch). The same rule holds for a program's files: the anonymous-
+#     namespace helpers, constants and table-row structs of two files of one
+#     program need different names. The programs in VELMORA_UNITY_TEST_SKIP
+#     (whose files still share such names) stay file by file; a new program
+#     whose files clash goes there, or its helpers get names of their own.
 #   - A target none of whose files declares a Qt meta-object (Q_OBJECT,
 #     Q_GADGET, Q_NAMESPACE) or includes a moc file, as most test programs,
 #     gets no moc step: AUTOMOC would find the same, after a step of its own.
-set(VELMORA_UNITY_SKIP "" CACHE STRING "Libraries built file by file even in a unity build")
+set(VELMORA_UNITY_SKIP "" CACHE STRING "Libraries and test programs built file by file even in a unity build")
+set(VELMORA_UNITY_TEST_SKIP
+    account_manager_password_live_tests avatar_live_tests avatar_tests calling_tests
+    chat_translators_tests command_processor_tests jingle_tests media_translators_tests
+    nath_tests persistence_tests roster_presence_tests ui_menus_tests ui_shell_live_tests
+    ui_pickers_tests ui_signup_tests)
 
 # What AUTOMOC reads of a target: its sources and headers, and the header
 # beside each source file.
@@ -280,6 +294,40 @@ function(_velmora_needs_moc target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# Turns on the unity build of <target>. Generated sources (resource data)
+# define the same names in every file. The X11 headers define macros (None,
+# Bool, Status, Type...) that would break the Qt headers of every later file
+# of a batch.
+function(_velmora_unity_sources target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_source_dir ${target} SOURCE_DIR)
+  set(batched 0)
+  foreach(source IN LISTS sources)
+    get_source_file_property(generated "${source}" TARGET_DIRECTORY ${target} GENERATED)
+    string(FIND "${source}" "${CMAKE_BINARY_DIR}/" position)
+    set(x11 "")
+    set(path "${source}")
+    if(NOT IS_ABSOLUTE "${path}")
+      set(path "${target_source_dir}/${path}")
+    endif()
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    if(NOT generated AND EXISTS "${path}")
+      file(STRINGS "${path}" x11 REGEX "^#[ \t]*include[ \t]*<X11/")
+    endif()
+    if(generated OR position EQUAL 0 OR x11)
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      math(EXPR batched "${batched} + 1")
+    endif()
+  endforeach()
+  # A program of one file gains nothing from a batch of its own.
+  if(batched GREATER 1)
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
+  endif()
+endfunction()
+
 function(velmora_tune_build)
   _velmora_directory_targets("${CMAKE_SOURCE_DIR}" targets)
   set(test_libraries velmora_testsupport velmora_testmain velmora_testmain_gui GTest::gtest GTest::gmock
@@ -308,28 +356,12 @@ function(velmora_tune_build)
     endforeach()
     if(is_test)
       target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:-O1>")
+      if(VELMORA_UNITY_TESTS AND type STREQUAL "EXECUTABLE" AND NOT target IN_LIST VELMORA_UNITY_SKIP
+         AND NOT target IN_LIST VELMORA_UNITY_TEST_SKIP)
+        _velmora_unity_sources(${target})
+      endif()
     elseif(VELMORA_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY" AND NOT target IN_LIST VELMORA_UNITY_SKIP)
-      set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
-      # Generated sources (resource data) define the same names in every file.
-      # The X11 headers define macros (None, Bool, Status, Type...) that would
-      # break the Qt headers of every later file of a batch.
-      get_target_property(sources ${target} SOURCES)
-      get_target_property(target_source_dir ${target} SOURCE_DIR)
-      foreach(source IN LISTS sources)
-        get_source_file_property(generated "${source}" TARGET_DIRECTORY ${target} GENERATED)
-        string(FIND "${source}" "${CMAKE_BINARY_DIR}/" position)
-        set(x11 "")
-        set(path "${source}")
-        if(NOT IS_ABSOLUTE "${path}")
-          set(path "${target_source_dir}/${path}")
-        endif()
-        if(NOT generated AND path MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS "${path}")
-          file(STRINGS "${path}" x11 REGEX "^#[ \t]*include[ \t]*<X11/")
-        endif()
-        if(generated OR position EQUAL 0 OR x11)
-          set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-      endforeach()
+      _velmora_unity_sources(${target})
     endif()
   endforeach()
 endfunction()
