@@ -12,8 +12,8 @@ class ProfileBodyWidgetController : public ProfileBodyWidgetControllerBase
 public:
     using ProfileBodyWidgetControllerBase::ProfileBodyWidgetControllerBase;
 
-    bool saveContactData() override { return true; }
-    void editContactBody() override {}
+    bool saveContactData() override;
+    void editContactBody() override;
 };
 
 } // namespace desktop_ui
