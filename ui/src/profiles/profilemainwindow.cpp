@@ -66,7 +66,8 @@ void Ui_ProfileMainWindowClass::setupUi(QDialog* dialog)
     bodyWidget->setMaximumHeight(164);
     verticalLayout_2->addWidget(bodyWidget);
     stackedWidget->addWidget(wdgProfileView);
-    wdgPhoneEdit = new EditPhoneContactWidget(stackedWidget);
+    // Made without parent: the stack takes it as a page, not a window.
+    wdgPhoneEdit = new EditPhoneContactWidget(nullptr);
     wdgPhoneEdit->setObjectName(QStringLiteral("wdgPhoneEdit"));
     stackedWidget->addWidget(wdgPhoneEdit);
     verticalLayout->addWidget(stackedWidget);

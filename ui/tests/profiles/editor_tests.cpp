@@ -196,6 +196,8 @@ TEST(EditorWindow, AWindowClosedWhileAWarningShowsIsLeftAlone)
     auto* window = new desktop_ui::ProfileMainWindow(nullptr);
     new desktop_ui::ProfileMainWindowController(window, QString());
     window->show();
+    EXPECT_FALSE(window->wdgPhoneEdit->isWindow());
+    EXPECT_TRUE(window->wdgPhoneEdit->isVisible());
     QPointer<desktop_ui::ProfileMainWindow> alive(window);
     Boxes boxes([window](QMessageBox*) { delete window; });
     window->btnSave->click();
