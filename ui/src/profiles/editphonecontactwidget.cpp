@@ -189,7 +189,8 @@ void EditPhoneContactWidgetControllerBase::editPhoneEntry(std::shared_ptr<object
     m_entry = std::move(entry);
     m_hasCopy = false;
     showEntryData();
-    if (m_view)
+    // As a page of the profile window the stack decides what shows.
+    if (m_view && m_view->isWindow())
         m_view->show();
 }
 
@@ -198,7 +199,8 @@ void EditPhoneContactWidgetControllerBase::addPhoneEntry(QString number)
     m_entry.reset();
     m_hasCopy = false;
     showNewEntry(number);
-    if (m_view)
+    // As a page of the profile window the stack decides what shows.
+    if (m_view && m_view->isWindow())
         m_view->show();
 }
 
