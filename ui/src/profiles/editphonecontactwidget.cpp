@@ -174,10 +174,6 @@ EditPhoneContactWidgetControllerBase::EditPhoneContactWidgetControllerBase(EditP
     m_view->lblGivenNameError->hide();
     if (!m_view->frmNumbers->layout())
         new QVBoxLayout(m_view->frmNumbers);
-    // A refused update must not leave the entry with what the phone book
-    // does not hold.
-    connect(phonebook::PhonebookManager::getInstance(), &phonebook::PhonebookManager::notifyPhonebookEntryUpdateFailed,
-            this, &EditPhoneContactWidgetControllerBase::onUpdateFailed);
 }
 
 EditPhoneContactWidgetControllerBase::~EditPhoneContactWidgetControllerBase() = default;
@@ -187,7 +183,6 @@ void EditPhoneContactWidgetControllerBase::setPhoneNumberDetailProperty(PhoneNum
 void EditPhoneContactWidgetControllerBase::editPhoneEntry(std::shared_ptr<object_library::PhonebookEntry> entry)
 {
     m_entry = std::move(entry);
-    m_hasCopy = false;
     showEntryData();
     // As a page of the profile window the stack decides what shows.
     if (m_view && m_view->isWindow())
@@ -197,7 +192,6 @@ void EditPhoneContactWidgetControllerBase::editPhoneEntry(std::shared_ptr<object
 void EditPhoneContactWidgetControllerBase::addPhoneEntry(QString number)
 {
     m_entry.reset();
-    m_hasCopy = false;
     showNewEntry(number);
     // As a page of the profile window the stack decides what shows.
     if (m_view && m_view->isWindow())
@@ -433,10 +427,7 @@ bool EditPhoneContactWidgetControllerBase::saveData()
     }
     std::shared_ptr<object_library::PhonebookEntry> target = m_entry;
     if (target) {
-        m_savedFirstName = target->getFirstName();
-        m_savedLastName = target->getLastName();
-        m_savedNumbers = target->getPhonebookNumbers();
-        m_hasCopy = true;
+        keepUntilAnswered(target);
         for (const auto& number : target->getPhonebookNumbers())
             target->removePhonebookNumber(number);
     } else {
@@ -465,19 +456,39 @@ bool EditPhoneContactWidgetControllerBase::saveData()
     return true;
 }
 
-void EditPhoneContactWidgetControllerBase::onUpdateFailed(std::shared_ptr<object_library::PhonebookEntry> entry)
+// The entry's names and numbers as they were are put back when the phone
+// book refuses the update; the window (and this controller) may be gone by
+// then, so the copy is held by the connections themselves.
+void EditPhoneContactWidgetControllerBase::keepUntilAnswered(const std::shared_ptr<object_library::PhonebookEntry>& entry)
 {
-    if (!entry || entry != m_entry || !m_hasCopy)
-        return;
-    m_hasCopy = false;
-    for (const auto& number : entry->getPhonebookNumbers())
-        entry->removePhonebookNumber(number);
-    entry->setFirstName(m_savedFirstName);
-    entry->setLastName(m_savedLastName);
-    for (const auto& number : m_savedNumbers)
-        entry->addPhonebookNumber(number);
-    m_savedNumbers.clear();
-    entry->emitUpdated();
+    auto* book = phonebook::PhonebookManager::getInstance();
+    auto refused = std::make_shared<QMetaObject::Connection>();
+    auto stored = std::make_shared<QMetaObject::Connection>();
+    const QString firstName = entry->getFirstName();
+    const QString lastName = entry->getLastName();
+    const auto numbers = entry->getPhonebookNumbers();
+    *refused = connect(book, &phonebook::PhonebookManager::notifyPhonebookEntryUpdateFailed, book,
+                       [entry, refused, stored, firstName, lastName, numbers](
+                           std::shared_ptr<object_library::PhonebookEntry> answered) {
+                           if (answered != entry)
+                               return;
+                           QObject::disconnect(*refused);
+                           QObject::disconnect(*stored);
+                           for (const auto& number : entry->getPhonebookNumbers())
+                               entry->removePhonebookNumber(number);
+                           entry->setFirstName(firstName);
+                           entry->setLastName(lastName);
+                           for (const auto& number : numbers)
+                               entry->addPhonebookNumber(number);
+                           entry->emitUpdated();
+                       });
+    *stored = connect(book, &phonebook::PhonebookManager::notifyPhonebookEntryUpdated, book,
+                      [entry, refused, stored](std::shared_ptr<object_library::PhonebookEntry> answered) {
+                          if (answered != entry)
+                              return;
+                          QObject::disconnect(*refused);
+                          QObject::disconnect(*stored);
+                      });
 }
 
 } // namespace desktop_ui

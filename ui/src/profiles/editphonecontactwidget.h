@@ -107,17 +107,11 @@ public Q_SLOTS:
     void on_numberPrefered();
 
 private:
-    void onUpdateFailed(std::shared_ptr<object_library::PhonebookEntry> entry);
+    static void keepUntilAnswered(const std::shared_ptr<object_library::PhonebookEntry>& entry);
 
     EditPhoneContactWidget* m_view;
     QList<PhoneNumberDetailWidget*> m_rows;
     std::shared_ptr<object_library::PhonebookEntry> m_entry;
-    // What the kept entry held before the last update was sent, put back
-    // when the phone book refuses that update.
-    bool m_hasCopy = false;
-    QString m_savedFirstName;
-    QString m_savedLastName;
-    QList<std::shared_ptr<object_library::PhonebookNumber>> m_savedNumbers;
 };
 
 } // namespace desktop_ui

@@ -1,8 +1,17 @@
 // The profile windows against the fixture's Prosody, with slixmpp as alice's
 // setup session: "View Profile" on bob opens his window, and "  Robert  "
 // saved from the header with Return reaches alice's second session as a
-// roster push named "Robert".
+// roster push named "Robert". With the phone-book component: a new contact
+// from the dial pad's number is stored with its names and one starred
+// number, and an update the component refuses puts the entry back although
+// its window closed on saving.
 #include "liveclient.h"
+#include "media_translators/transfertranslators.h"
+#include "object_library/phonebookentry.h"
+#include "object_library/phonebooknumber.h"
+#include "phonebook/phonebookmanager.h"
+#include "ui/calls/phonenumberdetailwidget.h"
+#include "ui/profiles/editphonecontactwidget.h"
 #include "liveroster.h"
 #include "peers.h"
 #include "roster/contact.h"
@@ -16,6 +25,7 @@
 
 #include "../profiletesting.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +126,109 @@ TEST_F(ProfilesLive, ARenameFromTheHeaderReachesTheServer)
             return open.isNull();
         },
         20000));
+}
+
+class PhonebookLive : public ProfilesLive
+{
+protected:
+    void SetUp() override
+    {
+        ProfilesLive::SetUp();
+        // The phone book's requests travel with the transfer translators.
+        translator::registerTransferTranslators();
+        phonebook::PhonebookManager::registerLoginStep();
+    }
+    void TearDown() override
+    {
+        ProfilesLive::TearDown();
+        book.stop();
+    }
+    void startBook(const QStringList& extra = {})
+    {
+        const QString stored = folder.filePath(QStringLiteral("stored.json"));
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"guid": "g100", "firstname": "Ann", "lastname": "Doe", "numbers": [["16", "0201234567"]]}])");
+        file.close();
+        ASSERT_TRUE(book.start(QStringLiteral("phonebook_service.py"), QStringLiteral("phonebook"),
+                               QStringList{QStringLiteral("--stored"), stored} + extra));
+        ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("phonebook"), 30000));
+    }
+    std::shared_ptr<object_library::PhonebookEntry> storedEntry()
+    {
+        std::shared_ptr<object_library::PhonebookEntry> found;
+        test_support::waitUntil(
+            [&] {
+                const auto phonebook = phonebook::PhonebookManager::getInstance()->getPhonebook();
+                if (phonebook && !phonebook->getEntries().isEmpty())
+                    found = phonebook->getEntries().first();
+                return found != nullptr;
+            },
+            20000);
+        return found;
+    }
+    // The lines the component printed that hold the text.
+    QList<QByteArray> printedWith(const QByteArray& text)
+    {
+        m_lines += book.lines();
+        QList<QByteArray> found;
+        for (const QByteArray& line : m_lines)
+            if (line.contains(text))
+                found << line;
+        return found;
+    }
+    peers::Component book;
+    QList<QByteArray> m_lines;
+};
+
+TEST_F(PhonebookLive, ANewContactFromTheDialPadNumberIsStored)
+{
+    startBook();
+    ASSERT_TRUE(storedEntry());
+    // The dial pad's save button asks the opener for a new entry with its number.
+    desktop_ui::OpenWindowsController::getInstance()->OpenAddPhonebookEntry(QStringLiteral("+4930111111"));
+    auto* controller = desktop_ui::ProfileWindowController::getInstance()->newContactController();
+    ASSERT_TRUE(controller);
+    QPointer<desktop_ui::ProfileMainWindow> window = controller->window();
+    window->wdgPhoneEdit->txtFirstName->setCurrentText(QStringLiteral("Erin"));
+    window->wdgPhoneEdit->txtLastName->setCurrentText(QStringLiteral("Stone"));
+    window->btnSave->click();
+    EXPECT_TRUE(test_support::waitUntil([&] { return !printedWith("\"firstname\": \"Erin\"").isEmpty(); }, 20000));
+    const auto merges = printedWith("\"event\": \"merge\"");
+    ASSERT_EQ(merges.size(), 1);
+    EXPECT_TRUE(merges.first().contains("+4930111111")) << merges.first().toStdString();
+    EXPECT_TRUE(merges.first().contains("136")) << merges.first().toStdString();
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        },
+        10000));
+}
+
+TEST_F(PhonebookLive, ARefusedUpdateIsPutBackAfterTheWindowClosed)
+{
+    startBook({QStringLiteral("--error"), QStringLiteral("merge")});
+    const auto entry = storedEntry();
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->getFirstName(), QStringLiteral("Ann"));
+    desktop_ui::OpenWindowsController::getInstance()->OpenEditPhonebookEntry(entry);
+    QPointer<desktop_ui::ProfileMainWindow> window =
+        desktop_ui::ProfileWindowController::getInstance()->window(QStringLiteral("g100"));
+    ASSERT_TRUE(window);
+    window->wdgPhoneEdit->txtFirstName->setCurrentText(QStringLiteral("Anna"));
+    window->btnSave->click();
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        },
+        10000));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !printedWith("\"event\": \"merge\"").isEmpty(); }, 20000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return entry->getFirstName() == QLatin1String("Ann"); }, 20000))
+        << entry->getFirstName().toStdString();
+    ASSERT_EQ(entry->getPhonebookNumbers().size(), 1);
+    EXPECT_EQ(entry->getPhonebookNumbers().first()->getPhoneNumber(), QStringLiteral("0201234567"));
 }
 
 } // namespace
