@@ -5,7 +5,10 @@
 // Return saving like Save.
 #include "profilesonthebus.h"
 
+#include "../cards/cardstesting.h"
+#include "ui/cards/bigavatarwindow.h"
 #include "ui/profiles/profileheaderwidget.h"
+#include "ui/toolkit/avatarwidget.h"
 #include "ui/toolkit/extendedlineedit.h"
 
 #include <QFontMetrics>
@@ -148,5 +151,40 @@ TEST_F(Header, ARequesterOutsideTheRosterOffersNoEditAndShowsItsNameAsGiven)
     EXPECT_EQ(view()->lblName->text(), QStringLiteral("<b>Eve</b>"));
     EXPECT_EQ(view()->lblName->textFormat(), Qt::PlainText);
 }
+
+} // namespace
+
+namespace {
+
+struct AvatarCase {
+    const char* name;
+    bool ownPicture;
+};
+
+void PrintTo(const AvatarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Avatars : public Header, public ::testing::WithParamInterface<AvatarCase>
+{
+protected:
+    cards_testing::AvatarStore avatars;
+};
+
+// Only a picture of the contact's own opens the display picture.
+TEST_P(Avatars, OnlyAnOwnPictureReactsToClicks)
+{
+    avatars.small(QStringLiteral("bob@velmora.test"))
+        ->setLoaded(GetParam().ownPicture ? cards_testing::picture(64, Qt::red) : cards_testing::defaultPicture());
+    open(QStringLiteral("Bob"));
+    EXPECT_EQ(view()->wdgAvatar->getHoverEffect(), GetParam().ownPicture);
+    QTest::mouseClick(view()->wdgAvatar, Qt::LeftButton);
+    EXPECT_EQ(desktop_ui::BigAvatarOpenWindowsController::getInstance()->count(), GetParam().ownPicture ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Avatars,
+                         ::testing::Values(AvatarCase{"Own", true}, AvatarCase{"Default", false}),
+                         [](const ::testing::TestParamInfo<AvatarCase>& info) { return std::string(info.param.name); });
 
 } // namespace
