@@ -25,11 +25,11 @@ using desktop_ui::ProfileMainWindowController;
 class Header : public ProfilesOnTheBus
 {
 protected:
-    void open(const QString& name)
+    void open(const QString& name, const QString& address = QStringLiteral("bob@velmora.test"))
     {
-        loadRoster(QStringLiteral("<item jid='bob@velmora.test' name='%1' subscription='both'/>").arg(name.toHtmlEscaped()));
+        loadRoster(QStringLiteral("<item jid='%1' name='%2' subscription='both'/>").arg(address, name.toHtmlEscaped()));
         window = new ProfileMainWindow(nullptr);
-        controller = new ProfileMainWindowController(window, jid(QStringLiteral("bob@velmora.test")), QString(), true);
+        controller = new ProfileMainWindowController(window, jid(address), QString(), true);
         window->show();
     }
     desktop_ui::ProfileHeaderWidget* view() const { return window->headerWidget; }
@@ -158,6 +158,7 @@ namespace {
 
 struct AvatarCase {
     const char* name;
+    const char* jid;  // a contact no other test made, so that it takes its picture from this store
     bool ownPicture;
 };
 
@@ -175,16 +176,19 @@ protected:
 // Only a picture of the contact's own opens the display picture.
 TEST_P(Avatars, OnlyAnOwnPictureReactsToClicks)
 {
-    avatars.small(QStringLiteral("bob@velmora.test"))
-        ->setLoaded(GetParam().ownPicture ? cards_testing::picture(64, Qt::red) : cards_testing::defaultPicture());
-    open(QStringLiteral("Bob"));
+    const QString address = QString::fromUtf8(GetParam().jid);
+    const auto holder = avatars.small(address);
+    // The process's default picture is fixed at its first use.
+    holder->setLoaded(GetParam().ownPicture ? cards_testing::picture(64, Qt::red) : holder->getDefaultData());
+    open(QStringLiteral("Bob"), address);
     EXPECT_EQ(view()->wdgAvatar->getHoverEffect(), GetParam().ownPicture);
     QTest::mouseClick(view()->wdgAvatar, Qt::LeftButton);
     EXPECT_EQ(desktop_ui::BigAvatarOpenWindowsController::getInstance()->count(), GetParam().ownPicture ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Avatars,
-                         ::testing::Values(AvatarCase{"Own", true}, AvatarCase{"Default", false}),
+                         ::testing::Values(AvatarCase{"Own", "own@velmora.test", true},
+                                           AvatarCase{"Default", "plain@velmora.test", false}),
                          [](const ::testing::TestParamInfo<AvatarCase>& info) { return std::string(info.param.name); });
 
 } // namespace
