@@ -41,6 +41,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include "../../../ui/tests/profiles/profiletesting.h"
 
 namespace {
 
@@ -273,9 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         WindowCase{"actionViewProfile", "Profile", nullptr},
         WindowCase{"actionAddContact", "Add/Invite Contact", nullptr},
-        WindowCase{"actionAddPhoneNumber", "Profile",
+        WindowCase{"actionAddPhoneNumber", "New profile",
                    [](MainWindowMenus&) {
-                       EXPECT_EQ(desktop_ui::ProfileWindowController::getInstance()->lastShown(), "new:");
+                       EXPECT_EQ(profile_testing::shownProfiles(), QStringList{QStringLiteral("new:")});
+                       desktop_ui::ProfileWindowController::getInstance()->onSessionEnded(error_codes::SessionEndedCause(0));
                    }},
         WindowCase{"actionCreateGroup", "Add Group", nullptr},
         WindowCase{"actionStartGroupChat", "Start Group Chat", nullptr},

@@ -8,6 +8,7 @@
 #include "shared_holders/avatarbase.h"
 #include "ui/cards/bigavatarwindow.h"
 #include "ui/linux/platform.h"
+#include "ui/profiles/linux/profilemainwindowcontroller.h"
 #include "ui/profiles/profilemainwindow.h"
 #include "ui/toolkit/avatarwidget.h"
 #include "ui/toolkit/displaytoolkit.h"

@@ -1,9 +1,10 @@
 #include "ui/profiles/profilemainwindow.h"
 
-#include "object_library/jabberid.h"
-#include "roster/contact.h"
-#include "roster/rostermanager.h"
+#include "logging/logmanager.h"
 #include "ui/linux/platform.h"
+#include "ui/profiles/editphonecontactwidget.h"
+#include "ui/profiles/profilebodywidget.h"
+#include "ui/profiles/profileheaderwidget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -52,19 +54,20 @@ void Ui_ProfileMainWindowClass::setupUi(QDialog* dialog)
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout_2->setSpacing(0);
     verticalLayout_2->setContentsMargins(0, 0, 0, 0);
-    headerWidget = new QWidget(wdgProfileView);
+    headerWidget = new ProfileHeaderWidget(wdgProfileView);
     headerWidget->setObjectName(QStringLiteral("headerWidget"));
     headerWidget->setMinimumHeight(66);
     headerWidget->setMaximumHeight(66);
     verticalLayout_2->addWidget(headerWidget);
-    bodyWidget = new QWidget(wdgProfileView);
+    bodyWidget = new ProfileBodyWidget(wdgProfileView);
     bodyWidget->setObjectName(QStringLiteral("bodyWidget"));
     bodyWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bodyWidget->setMinimumHeight(164);
     bodyWidget->setMaximumHeight(164);
     verticalLayout_2->addWidget(bodyWidget);
     stackedWidget->addWidget(wdgProfileView);
-    wdgPhoneEdit = new QWidget();
+    // Made without parent: the stack takes it as a page, not a window.
+    wdgPhoneEdit = new EditPhoneContactWidget(nullptr);
     wdgPhoneEdit->setObjectName(QStringLiteral("wdgPhoneEdit"));
     stackedWidget->addWidget(wdgPhoneEdit);
     verticalLayout->addWidget(stackedWidget);
@@ -106,8 +109,23 @@ void Ui_ProfileMainWindowClass::retranslateUi(QDialog* dialog)
 ProfileMainWindow::ProfileMainWindow(QWidget* parent)
     : QDialog(parent)
 {
-    setupUi(this);
+    LOG_ENTRY(MEMORY) << "ProfileMainWindow";
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint
+                   | Qt::WindowCloseButtonHint);
+    setupUi(this);
+    Platform::getInstance()->setWindowIcon(this, ImageGenerator::WindowIconType(0));
+    Platform::getInstance()->setWindowShortcuts(this);
+    Platform::getInstance()->setDisableInTaskBar(this);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+ProfileMainWindow::~ProfileMainWindow()
+{
+    Platform::getInstance()->cleanUpDisableInTaskBar(this);
+    LOG_ENTRY(MEMORY) << "~ProfileMainWindow";
 }
 
 void ProfileMainWindow::setWindowSizeGripEnabled(const bool& enabled)
@@ -118,43 +136,8 @@ void ProfileMainWindow::setWindowSizeGripEnabled(const bool& enabled)
 void ProfileMainWindow::closeEvent(QCloseEvent* event)
 {
     Q_EMIT notifyClose();
-    QDialog::closeEvent(event);
-}
-
-ProfileMainWindowController::ProfileMainWindowController(ProfileMainWindow* window,
-                                                         std::shared_ptr<object_library::JabberId> jid,
-                                                         const QString& name, bool roster)
-    : QObject(window)
-    , m_window(window)
-    , m_jid(std::move(jid))
-    , m_roster(roster)
-{
-    auto* header = new QVBoxLayout(window->headerWidget);
-    header->setContentsMargins(12, 8, 12, 8);
-    m_name = new QLabel(window->headerWidget);
-    m_name->setObjectName(QStringLiteral("lblName"));
-    m_name->setTextFormat(Qt::PlainText);
-    m_address = new QLabel(window->headerWidget);
-    m_address->setObjectName(QStringLiteral("lblAddress"));
-    m_address->setTextFormat(Qt::PlainText);
-    header->addWidget(m_name);
-    header->addWidget(m_address);
-    QString shown = name;
-    if (m_roster && m_jid)
-        if (const auto contact = roster::RosterManager::getInstance()->getContact(m_jid))
-            shown = contact->getName();
-    if (shown.isEmpty() && m_jid)
-        shown = m_jid->getFriendlyJid();
-    m_name->setText(shown);
-    m_address->setText(m_jid ? m_jid->getFriendlyJid() : QString());
-    window->btnSave->hide();
-    connect(window->btnCancel, &QPushButton::clicked, window, &QDialog::close);
-    Platform::getInstance()->setWindowShortcuts(window);
-}
-
-QString ProfileMainWindowController::shownName() const
-{
-    return m_name->text();
+    // The plain widget handling: the dialog's reject is not run.
+    QWidget::closeEvent(event);
 }
 
 } // namespace desktop_ui

@@ -1,14 +1,12 @@
 // The profile window: a small fixed-width dialog showing a contact (header
-// and profile fields), a phone-book entry or a new phone contact. Written
-// early for the contact-request dialog: the view with its form, and a
-// desktop controller that shows who the profile is of; the header, body
-// and phone-contact editor come with the profile windows.
+// and profile fields), a phone-book entry or a new phone contact. The view
+// only; its controllers are in profilemainwindowcontrollerbase.h and
+// linux/profilemainwindowcontroller.h (included here for the windows'
+// makers).
 #pragma once
 
 #include <QDialog>
 #include <QObject>
-
-#include <memory>
 
 class QFrame;
 class QGridLayout;
@@ -19,11 +17,11 @@ class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
-namespace object_library {
-class JabberId;
-}
-
 namespace desktop_ui {
+
+class EditPhoneContactWidget;
+class ProfileBodyWidget;
+class ProfileHeaderWidget;
 
 class Ui_ProfileMainWindowClass
 {
@@ -34,9 +32,9 @@ public:
     QStackedWidget* stackedWidget = nullptr;
     QWidget* wdgProfileView = nullptr;
     QVBoxLayout* verticalLayout_2 = nullptr;
-    QWidget* headerWidget = nullptr;
-    QWidget* bodyWidget = nullptr;
-    QWidget* wdgPhoneEdit = nullptr;
+    ProfileHeaderWidget* headerWidget = nullptr;
+    ProfileBodyWidget* bodyWidget = nullptr;
+    EditPhoneContactWidget* wdgPhoneEdit = nullptr;
     QFrame* frmButtons = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     QSpacerItem* horizontalSpacer = nullptr;
@@ -52,6 +50,7 @@ class ProfileMainWindow : public QDialog, public Ui_ProfileMainWindowClass
     Q_OBJECT
 public:
     explicit ProfileMainWindow(QWidget* parent);
+    ~ProfileMainWindow() override;
     void setWindowSizeGripEnabled(const bool& enabled);
 
 Q_SIGNALS:
@@ -59,25 +58,6 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-};
-
-// Shows whose profile the window holds; a requester outside the roster is
-// named by the name of the request and the address.
-class ProfileMainWindowController : public QObject
-{
-    Q_OBJECT
-public:
-    ProfileMainWindowController(ProfileMainWindow* window, std::shared_ptr<object_library::JabberId> jid,
-                                const QString& name, bool roster);
-
-    QString shownName() const;
-
-private:
-    ProfileMainWindow* m_window;
-    std::shared_ptr<object_library::JabberId> m_jid;
-    QLabel* m_name = nullptr;
-    QLabel* m_address = nullptr;
-    bool m_roster;
 };
 
 } // namespace desktop_ui

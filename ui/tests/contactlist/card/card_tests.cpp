@@ -5,6 +5,7 @@
 #include "cardtesting.h"
 
 #include "uitestsupport.h"
+#include "../../profiles/profiletesting.h"
 
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/toolkit/clickablelabel.h"
@@ -556,8 +557,8 @@ TEST_F(CardTest, ThePhonePictureOpensTheEntrysReadOnlyProfile)
     controller->showItem(phoneRow(makeEntry("Erin", "Stone", {{HOME, "+4930111111"}})));
     EXPECT_EQ(card->lblPhoneAvatar->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(card->lblPhoneAvatar, Qt::LeftButton);
-    const QString shown = desktop_ui::ProfileWindowController::getInstance()->lastShown();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("entry:"))) << shown.toStdString();
+    EXPECT_EQ(profile_testing::shownProfiles(), QStringList{QStringLiteral("entry:read-only")});
+    desktop_ui::ProfileWindowController::getInstance()->onSessionEnded(error_codes::SessionEndedCause(0));
 }
 
 // ---------------------------------------------------------------------------

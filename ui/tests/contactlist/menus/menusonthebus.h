@@ -11,6 +11,7 @@
 
 #include "ui/chat/chatwindowcontroller.h"
 #include "ui/cards/contactwindowstandins.h"
+#include "../../profiles/profiletesting.h"
 #include "ui/calls/callwindowmanager.h"
 
 #include <QDomElement>
@@ -98,8 +99,6 @@ public:
         QStringList parts = m_parts;
         for (const QString& window : menu_testing::openWindows()) {
             parts << QStringLiteral("window ") + window;
-            if (window == QLatin1String("Profile"))
-                parts << desktop_ui::ProfileWindowController::getInstance()->lastShown();
         }
         for (const QString& change : rosterChanges)
             parts << QStringLiteral("roster ") + change;

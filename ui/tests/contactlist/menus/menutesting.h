@@ -13,6 +13,7 @@
 #include "ui/pickers/groupwindow.h"
 #include "ui/pickers/groupwindowcontroller.h"
 #include "ui/pickers/sendcontactsselectioncontroller.h"
+#include "../../profiles/profiletesting.h"
 #include "ui/pickers/sendmessageselectioncontroller.h"
 
 #include <QAbstractButton>
@@ -120,6 +121,11 @@ inline QStringList openWindows()
         if (!widget->isVisible() || qobject_cast<QMenu*>(widget) || qobject_cast<QMessageBox*>(widget))
             continue;
         QString line = widget->windowTitle();
+        // A profile window by what it shows (its title is the name).
+        if (auto* profile = qobject_cast<desktop_ui::ProfileMainWindow*>(widget)) {
+            windows << QStringLiteral("Profile; ") + profile_testing::describe(profile);
+            continue;
+        }
         if (auto* selection = widget->findChild<desktop_ui::ContactSelectionWindowController*>()) {
             // The contacts the wizard was opened with; the send-contacts
             // wizard's recipient.

@@ -4,6 +4,7 @@
 // header's paid-call menu as a screenshot.
 #include "shelltestsupport.h"
 #include "uitestsupport.h"
+#include "../../profiles/profiletesting.h"
 
 #include "object_library/avatardata.h"
 #include "object_library/jabberid.h"
@@ -187,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaidCallActionCase{"AddPhoneContactOpensAnEmptyNewEntry", kAdd,
                            [](const QList<QUrl>& opened) {
                                EXPECT_TRUE(opened.isEmpty());
-                               EXPECT_EQ(desktop_ui::ProfileWindowController::getInstance()->lastShown(),
-                                         QStringLiteral("new:"));
+                               EXPECT_EQ(profile_testing::shownProfiles(), QStringList{QStringLiteral("new:")});
+                       desktop_ui::ProfileWindowController::getInstance()->onSessionEnded(error_codes::SessionEndedCause(0));
                            }},
         PaidCallActionCase{"ProviderSettingsOpenTheCallsPage", kProvider,
                            [](const QList<QUrl>& opened) {
