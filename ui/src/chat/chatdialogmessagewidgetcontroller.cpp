@@ -130,7 +130,8 @@ ChatDialogMessageWidgetController::ChatDialogMessageWidgetController(
         if (m_panel) {
             m_panel->frame->removeEventFilter(this);
             m_panel->txtSendMessage->removeEventFilter(this);
-            m_panel->webChatTranscript->content()->removeEventFilter(this);
+            if (QWidget* content = m_panel->webChatTranscript->content())
+                content->removeEventFilter(this);
         }
         if (m_watchedProxy)
             m_watchedProxy->removeEventFilter(this);
@@ -867,7 +868,7 @@ void ChatDialogMessageWidgetController::onDropFile(const QMimeData* source)
 
 void ChatDialogMessageWidgetController::watchTranscriptFocusProxy()
 {
-    if (!m_panel)
+    if (!m_panel || !m_panel->webChatTranscript->content())
         return;
     QWidget* proxy = m_panel->webChatTranscript->content()->focusProxy();
     if (proxy == m_watchedProxy)

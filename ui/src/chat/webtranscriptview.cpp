@@ -21,7 +21,18 @@ WebTranscriptView::WebTranscriptView(QWidget* parent)
     connect(m_view, &ChatBrowserWebView::acknowledged, this, &TranscriptView::acknowledged);
 }
 
-WebTranscriptView::~WebTranscriptView() = default;
+// The web view goes first, while this object is still whole: whatever its
+// end sets off (focus, events to filters, the last acknowledgements) meets
+// a complete transcript, never one half destroyed.
+WebTranscriptView::~WebTranscriptView()
+{
+    if (m_view) {
+        disconnect(m_view, nullptr, this, nullptr);
+        setFocusProxy(nullptr);
+        delete m_view;
+        m_view = nullptr;
+    }
+}
 
 QWidget* WebTranscriptView::content()
 {
