@@ -34,7 +34,7 @@ run: build
 SANITIZED_LAYERS ?= commands contacts transport storage session chat media jingle calling
 SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*/CMakeLists.txt,$(SANITIZED_LAYERS))))) \
                   ui/tests/contactlist ui/tests/pickers ui/tests/cards ui/tests/sendfile ui/tests/sendfile/uploadhelper \
-                  ui/tests/messages ui/tests/calls ui/tests/signup ui/tests/profiles
+                  ui/tests/messages ui/tests/calls ui/tests/signup ui/tests/profiles ui/tests/dialpad
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
 check-sanitized: deps

@@ -9,6 +9,7 @@
 #include "ui/toolkit/hideablepopupcombobox.h"
 #include "ui/toolkit/safemessagebox.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
