@@ -124,6 +124,7 @@ ProfileMainWindow::ProfileMainWindow(QWidget* parent)
 
 ProfileMainWindow::~ProfileMainWindow()
 {
+    Q_EMIT notifyDestroying();
     Platform::getInstance()->cleanUpDisableInTaskBar(this);
     LOG_ENTRY(MEMORY) << "~ProfileMainWindow";
 }

@@ -55,6 +55,9 @@ public:
 
 Q_SIGNALS:
     void notifyClose();
+    // From the destructor, while the window is still whole: the registry
+    // forgets it then.
+    void notifyDestroying();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

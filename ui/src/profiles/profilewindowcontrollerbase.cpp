@@ -70,7 +70,7 @@ ProfileMainWindow* ProfileWindowControllerBase::showWindow(
         connect(window.data(), &ProfileMainWindow::notifyClose, this, &ProfileWindowControllerBase::onClose);
         // A window may go without a close event (deleted by its owner):
         // it is forgotten then too.
-        connect(window.data(), &QObject::destroyed, this, &ProfileWindowControllerBase::onWindowDestroyed);
+        connect(window.data(), &ProfileMainWindow::notifyDestroying, this, &ProfileWindowControllerBase::onWindowDestroyed);
         m_windows.insert(key, window);
         setInitialWinPosition(window);
     }
