@@ -215,13 +215,22 @@ void GroupChatDialogControllerBase::onContactAdded(std::shared_ptr<chatsessions:
         return;
     memberListController->addMember(member);
     if (messageController) {
-        messageController->setAvatarResource(member->getAvatar());
+        // A room's bubbles ask for a member's picture under the member's
+        // address in the room (its bare address is the room's own).
+        const auto avatar = member->getAvatar();
+        const QString occupant = member->getJabberId() ? member->getJabberId()->toString() : QString();
+        messageController->setAvatarResource(occupant, avatar ? avatar->getData() : QByteArray());
         messageController->insertSystemMessages(
             groupText("%1 joined the group chat.").arg(elideNickname(member->getNickName())),
             QDateTime::currentDateTime(), true);
-        if (member->getAvatar())
-            connect(member->getAvatar().get(), &shared::AvatarBase::notifyAvatarDataChanged, messageController,
-                    &ChatDialogMessageWidgetController::onParticipantAvatarChanged, Qt::UniqueConnection);
+        if (avatar && !occupant.isEmpty()) {
+            QPointer<ChatDialogMessageWidgetController> target = messageController.data();
+            connect(avatar.get(), &shared::AvatarBase::notifyAvatarDataChanged, messageController,
+                    [target, occupant](const QByteArray& data) {
+                        if (target)
+                            target->setAvatarResource(occupant, data);
+                    });
+        }
     }
     checkSendCapability();
     setWindowsTitle();

@@ -534,3 +534,25 @@ TEST_F(GroupWindow, Screenshot)
     auto* controller = open(group_windows_test::quietRoom());
     group_windows_test::showRoomWithEveryKindOfLine(controller, QStringLiteral("group-chat-window.png"));
 }
+
+// A member's bubble asks for the picture under the member's address in the
+// room; the window stores one there (the default one when the member has
+// none), so the picture shows instead of being kept out of sight.
+TEST_F(GroupWindow, AMembersBubbleShowsTheMembersPicture)
+{
+    auto* controller = open(group_windows_test::quietRoom());
+    GroupChatDialog* window = controller->window();
+    window->resize(760, 480);
+    window->show();
+    auto& transcript = *window->chatDialogMessageWidget->webChatTranscript;
+    ASSERT_TRUE(transcript_test::waitReady(transcript));
+    const auto dave = transcript_test::member(group_windows_test::kRoom + QStringLiteral("/dave"), QStringLiteral("dave"));
+    controller->onContactAdded(dave);
+    controller->transcript()->messageReceived(QStringLiteral("hello room"), QDateTime::currentDateTime(), dave);
+    ASSERT_TRUE(transcript_test::settle(transcript));
+    const auto picture = [&] { return transcript_test::element(transcript, QStringLiteral(".avatarl img")); };
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] { return picture().value(QStringLiteral("naturalWidth")).toInt() == 36; }, 20000))
+        << transcript_test::attributeOf(picture(), QStringLiteral("src")).toStdString();
+    EXPECT_FALSE(picture().value(QStringLiteral("attributes")).toMap().contains(QStringLiteral("missing")));
+}
