@@ -1,17 +1,26 @@
 // The profile windows a person checks by eye, on the xdesktop fixture's X
 // server (Xvfb, openbox) with the shipped look: a roster contact's profile
 // with its seven rows filled from the profile service's answer, a phone
-// entry with its starred number, and the new-contact editor with five rows.
+// entry with its starred number, the new-contact editor with five rows, the
+// contact-request dialog and the recipient cards in their scrolling form.
 #include "profilesonthebus.h"
 
 #include "../../linux/xdesktop.h"
 #include "uitestsupport.h"
 
+#include "account_manager/accountmanager.h"
 #include "object_library/phonebookentry.h"
 #include "object_library/phonebooknumber.h"
+#include "ui/cards/confirmfrienddialog.h"
+#include "ui/cards/contacttinystatus.h"
+#include "ui/cards/recipientswidget.h"
 #include "ui/profiles/profilebodywidget.h"
+#include "ui/shell/openwindowscontroller.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -94,6 +103,55 @@ TEST_F(OnTheDesktop, TheNewContactEditorWithFiveRows)
     EXPECT_EQ(controller->window()->wdgPhoneEdit->height(), 278);
     EXPECT_EQ(controller->window()->height(), 278 + 32);
     ui_test::saveScreenshot(controller->window(), QStringLiteral("profiles-xvfb-new-contact-five-rows.png"));
+}
+
+TEST_F(OnTheDesktop, TheContactRequestDialogWithARequestWaiting)
+{
+    auto* opener = desktop_ui::OpenWindowsController::getInstance();
+    opener->OpenConfirmFriendWindow(jid(QStringLiteral("eve@velmora.test")), QStringLiteral("<b>Eve</b> Evans"), nullptr);
+    opener->OpenConfirmFriendWindow(jid(QStringLiteral("carol@velmora.test")), QStringLiteral("Carol"), nullptr);
+    desktop_ui::ConfirmFriendDialog* dialog = opener->confirmFriendDialog();
+    ASSERT_TRUE(dialog);
+    ui_test::ShippedLook::settle();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Contact request"));
+    EXPECT_EQ(dialog->lblJabber->text(), QStringLiteral("<b>Eve</b> Evans"));
+    EXPECT_TRUE(dialog->btnYes->isVisible() && dialog->btnNo->isVisible() && dialog->btnProfile->isVisible());
+    EXPECT_EQ(dialog->size(), QSize(381, 181));
+    ui_test::saveScreenshot(dialog, QStringLiteral("contact-request-xvfb.png"));
+    dialog->close();
+    dialog->close();
+}
+
+TEST_F(OnTheDesktop, RecipientCardsInTheirScrollingForm)
+{
+    // The cards resolve their addresses for a signed-in user.
+    account_manager::AccountManager::getInstance()->startup();
+    for (int i = 1; i <= 14; ++i)
+        push(QStringLiteral("<item jid='member%1@velmora.test' name='Member number %1' subscription='both'/>").arg(i),
+             QString(), QStringLiteral("m%1").arg(i));
+    // In a window of its own until the send window shows it.
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Recipients"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("To:"), &window);
+    layout->addWidget(label);
+    auto* cards = new desktop_ui::RecipientsWidget(&window);
+    layout->addWidget(cards);
+    window.resize(420, 120);
+    window.show();
+    QList<std::shared_ptr<object_library::JabberId>> jids;
+    for (int i = 1; i <= 14; ++i)
+        jids << jid(QStringLiteral("member%1@velmora.test").arg(i));
+    cards->initToContacts(jids, true);
+    cards->checkContactsHeight();
+    ui_test::ShippedLook::settle();
+    EXPECT_TRUE(cards->isScrolling());
+    EXPECT_EQ(cards->minimumHeight(), 79);
+    EXPECT_EQ(cards->cardNames().size(), 14);
+    EXPECT_TRUE(cards->cardNames().first().endsWith(QLatin1Char(',')));
+    EXPECT_FALSE(cards->cardNames().last().endsWith(QLatin1Char(',')));
+    ui_test::saveScreenshot(&window, QStringLiteral("recipient-cards-xvfb.png"));
+    account_manager::AccountManager::getInstance()->shutdown();
 }
 
 } // namespace
