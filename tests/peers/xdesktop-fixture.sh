@@ -29,29 +29,36 @@ if [ "$action" = stop ]; then
 fi
 
 mkdir -p "$dir"
-stop_all
-: >"$dir/xvfb.number"
-# -displayfd: the server picks a free display and prints its number.
-setsid Xvfb -displayfd 1 -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
-echo $! >"$dir/xvfb.pid"
-# Up to 25 s each for the server and the tray (ctest gives the start 60 s):
-# a loaded two-core machine starts them slowly.
-deadline=$((SECONDS + 25))
-while [ $SECONDS -lt $deadline ]; do [ -s "$dir/xvfb.number" ] && break; sleep 0.1; done
-number=$(tr -d '[:space:]' <"$dir/xvfb.number")
-if [ -z "$number" ]; then echo "Xvfb did not start:" >&2; cat "$dir/xvfb.err" >&2; exit 1; fi
-export DISPLAY=":$number"
 
-setsid openbox --sm-disable >"$dir/openbox.out" 2>&1 </dev/null &
-echo $! >"$dir/openbox.pid"
-setsid trayer --edge top --align right --widthtype request --height 40 --SetDockType true \
-  --transparent false --tint 0x404040 --expand true >"$dir/trayer.out" 2>&1 </dev/null &
-echo $! >"$dir/trayer.pid"
+# One attempt: Xvfb, openbox and trayer; 0 once the tray owns its selection.
+# -noreset: without it the server resets whenever its last client leaves
+# (a probe below, openbox before it is settled), and a client that connects
+# during the reset is refused.
+start_once() {
+  stop_all
+  : >"$dir/xvfb.number"
+  # -displayfd: the server picks a free display and prints its number.
+  setsid Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
+  echo $! >"$dir/xvfb.pid"
+  # Up to 25 s each for the server and the tray: a loaded two-core machine
+  # starts them slowly.
+  local deadline=$((SECONDS + 25))
+  while [ $SECONDS -lt $deadline ]; do [ -s "$dir/xvfb.number" ] && break; sleep 0.1; done
+  local number
+  number=$(tr -d '[:space:]' <"$dir/xvfb.number")
+  if [ -z "$number" ]; then echo "Xvfb did not start:" >&2; cat "$dir/xvfb.err" >&2; return 1; fi
+  export DISPLAY=":$number"
 
-# Ready once the tray owns the system-tray selection of screen 0.
-deadline=$((SECONDS + 25))
-while [ $SECONDS -lt $deadline ]; do
-  if /usr/bin/python3 - <<'PY' 2>/dev/null
+  setsid openbox --sm-disable >"$dir/openbox.out" 2>&1 </dev/null &
+  echo $! >"$dir/openbox.pid"
+  setsid trayer --edge top --align right --widthtype request --height 40 --SetDockType true \
+    --transparent false --tint 0x404040 --expand true >"$dir/trayer.out" 2>&1 </dev/null &
+  echo $! >"$dir/trayer.pid"
+
+  # Ready once the tray owns the system-tray selection of screen 0.
+  deadline=$((SECONDS + 25))
+  while [ $SECONDS -lt $deadline ]; do
+    if /usr/bin/python3 - <<'PY' 2>/dev/null
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -62,13 +69,23 @@ x.XGetSelectionOwner.restype = ctypes.c_ulong
 d = x.XOpenDisplay(None)
 sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
 PY
-  then
-    echo "$DISPLAY" >"$dir/display"
-    exit 0
-  fi
-  sleep 0.1
+    then
+      echo "$DISPLAY" >"$dir/display"
+      return 0
+    fi
+    # The tray gave up (it cannot open the display, say): try afresh.
+    alive "$(cat "$dir/trayer.pid")" || break
+    sleep 0.1
+  done
+  echo "trayer did not take the system tray:" >&2
+  cat "$dir/trayer.out" "$dir/openbox.out" >&2 || true
+  return 1
+}
+
+# ctest gives the start 120 s; two attempts fit in it.
+for attempt in 1 2; do
+  if start_once; then exit 0; fi
+  echo "X desktop attempt $attempt failed" >&2
 done
-echo "trayer did not take the system tray:" >&2
-cat "$dir/trayer.out" "$dir/openbox.out" >&2 || true
 stop_all
 exit 1
