@@ -89,7 +89,6 @@ mkdir -p "$dir/data" "$dir/certs"
 cd "$dir"
 
 domain=velmora.test
-read -r c2s_port http_port https_port component_port < <(/usr/bin/python3 "$here/free-ports.py" 4)
 
 # The service's own components (played by scripted XEP-0114 components in the
 # tests) share one throw-away secret.
@@ -111,6 +110,7 @@ if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
 
 # Registers the accounts in the data folder that the configuration names.
 register_accounts() {  # config
+  local attempt
   for account in $accounts; do
     user=${account%%:*}; password=${account#*:}
     # Retried: on a loaded machine a single attempt has been seen to fail.
@@ -163,6 +163,14 @@ fi
 muc_public_jids=false
 if [ "${VELMORA_MUC_PUBLIC_JIDS:-}" = true ]; then muc_public_jids=true; fi
 
+# Writes the configuration on free ports and starts the server; 0 once it
+# listens on them and takes signals. A port picked free can be taken by
+# another server starting beside this one before this one opens it: the
+# client port then answers, but for someone else. Such a start fails, and the
+# caller tries again on new ports.
+launch() {
+read -r c2s_port http_port https_port component_port < <(/usr/bin/python3 "$here/free-ports.py" 4)
+
 cat > prosody.cfg.lua <<CFG
 $root_line
 pidfile = "$dir/prosody.pid"
@@ -211,7 +219,8 @@ done
 # A group-chat service of another server, which this server does not list.
 printf '\nComponent "conference.elsewhere.test"\n  component_secret = "%s"\n' "$component_secret" >> prosody.cfg.lua
 
-if [ -z "$template" ]; then register_accounts "$dir/prosody.cfg.lua"; fi
+if [ -z "$template" ] && [ "$attempt" = 1 ]; then register_accounts "$dir/prosody.cfg.lua"; fi
+: >"$dir/prosody.err"
 
 setsid prosody --config "$dir/prosody.cfg.lua" -F >"$dir/prosody.out" 2>&1 < /dev/null &
 server_pid=$!
@@ -224,18 +233,30 @@ echo "$server_pid" > "$dir/prosody.pid"
 for _ in $(seq 600); do
   if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port"; then break; fi
   if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; exit 1
+    echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; return 1
   fi
   sleep 0.1
 done
-/usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; exit 1; }
+/usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; return 1; }
 # Ready for a test's SIGHUP (muc-public-jids) only once its main loop runs.
 for _ in $(seq 600); do
   hup_caught "$server_pid" && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "prosody ended while starting:" >&2; cat "$dir/prosody.err" >&2 || true; exit 1; }
+  kill -0 "$server_pid" 2>/dev/null || { echo "prosody ended while starting:" >&2; cat "$dir/prosody.err" >&2 || true; return 1; }
   sleep 0.1
 done
-hup_caught "$server_pid" || { echo "prosody does not take signals" >&2; exit 1; }
+hup_caught "$server_pid" || { echo "prosody does not take signals" >&2; return 1; }
+if grep -q "Failed to open server port" "$dir/prosody.err"; then
+  echo "prosody could not open its ports:" >&2; cat "$dir/prosody.err" >&2
+  return 1
+fi
+}
+
+for attempt in 1 2 3; do
+  if launch; then break; fi
+  stop_server
+  if [ "$attempt" = 3 ]; then exit 1; fi
+  echo "prosody: starting again on other ports" >&2
+done
 
 cat > prosody.env <<ENV
 VELMORA_TEST_DOMAIN=$domain

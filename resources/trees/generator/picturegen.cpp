@@ -790,11 +790,13 @@ void drawKey(QPainter& p, const QSize& s, const QString& name, const QString& te
     drawText(p, r, text, st == State::Down ? Qt::white : QColor(36, 36, 36), r.height() * 0.5);
 }
 
-void drawBubble(QPainter& p, const QSize& s, const QString& name)
+void drawBubble(QPainter& p, const QSize& s, const QString& name, const QColor& colour)
 {
     const QRectF r(QPointF(0, 0), QSizeF(s));
     const bool focused = name.contains(QLatin1String("focused")) || name.endsWith(QLatin1Char('o'));
-    const QColor c = focused ? QColor(206, 226, 250) : QColor(236, 236, 236);
+    // A given colour is the plain piece's; its focused piece is lighter.
+    const QColor c = colour.isValid() ? (focused ? colour.lighter(135) : colour)
+                                      : focused ? QColor(206, 226, 250) : QColor(236, 236, 236);
     p.setPen(QPen(c.darker(130), 1));
     p.setBrush(c);
     // A piece of a speech bubble: the left and right ends are rounded, the
@@ -1194,6 +1196,19 @@ QImage draw(const Entry& e, const QSize& s)
         roundedTile(p, QRectF(QPointF(0, 0), QSizeF(s)), e.colour.isValid() ? e.colour : colourOf(name),
                     qMin(s.width(), s.height()) / 5.0);
         drawText(p, QRectF(QPointF(0, 0), QSizeF(s)), label, Qt::white);
+    } else if (e.kind == QLatin1String("symboltile")) {
+        // A tile with a white symbol for what the name stands for; the
+        // first letter where no symbol does.
+        const QRectF r(QPointF(0, 0), QSizeF(s));
+        roundedTile(p, r, e.colour.isValid() ? e.colour : colourOf(name), qMin(s.width(), s.height()) / 5.0);
+        QString symbol = name;
+        symbol.replace(QLatin1String("general"), QLatin1String("settings"))
+            .replace(QLatin1String("advanced"), QLatin1String("settings"))
+            .replace(QLatin1String("audio"), QLatin1String("volume"))
+            .replace(QLatin1String("contact"), QLatin1String("list"));
+        if (!drawSymbol(p, r.adjusted(s.width() * 0.18, s.height() * 0.18, -s.width() * 0.18, -s.height() * 0.18),
+                        symbol.section(QLatin1Char('_'), -1), Qt::white))
+            drawText(p, r, label, Qt::white);
     } else if (e.kind == QLatin1String("flag")) {
         drawFlag(p, s, name);
     } else if (e.kind == QLatin1String("button")) {
@@ -1225,7 +1240,7 @@ QImage draw(const Entry& e, const QSize& s)
     } else if (e.kind == QLatin1String("key")) {
         drawKey(p, s, name, e.text);
     } else if (e.kind == QLatin1String("bubble")) {
-        drawBubble(p, s, name);
+        drawBubble(p, s, name, e.colour);
     } else if (e.kind == QLatin1String("document")) {
         drawDocument(p, s, word.section(QLatin1Char('-'), -1), QFileInfo(e.path).dir().dirName());
     } else if (e.kind == QLatin1String("window")) {

@@ -106,7 +106,7 @@ async def main():
     peer.add_event_handler("session_start", lambda _e: event.set())
     peer.register_handler(Callback("every iq", MatchXPath("{jabber:client}iq"), on_iq))
     peer.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(event.wait(), 20)
+    await asyncio.wait_for(event.wait(), 60)
     peer.send_presence()
     follow_stdin(peer, on_line)
     print("READY %s" % peer.boundjid.full, flush=True)

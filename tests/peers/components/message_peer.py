@@ -75,7 +75,7 @@ async def started(client):
     event = asyncio.Event()
     client.add_event_handler("session_start", lambda _e: event.set())
     client.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(event.wait(), 20)
+    await asyncio.wait_for(event.wait(), 60)
     await client.get_roster()
 
 

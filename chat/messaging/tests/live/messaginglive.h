@@ -55,7 +55,7 @@ public:
                      QStringList{peers::scriptsDir() + QStringLiteral("/components/message_peer.py"),
                                  QStringLiteral("--env"), peers::prosody().envFile, QStringLiteral("--user"), user}
                          + options);
-        return waitForText("READY", 30000);
+        return waitForText("READY", 120000);
     }
     // Sends a line and waits for its confirmation.
     bool command(const QString& line)

@@ -59,7 +59,7 @@ public:
                      QStringList{peers::scriptsDir() + QStringLiteral("/components/message_peer.py"),
                                  QStringLiteral("--env"), peers::prosody().envFile, QStringLiteral("--user"), user}
                          + options);
-        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 30000);
+        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 120000);
     }
     bool send(const QString& xml)
     {

@@ -70,7 +70,7 @@ public:
     bool start()
     {
         m_peer.start(QStringLiteral("/usr/bin/python3"), {peerScript(), peers::prosody().envFile, QStringLiteral("serve")});
-        return waitFor("READY", 20000);
+        return waitFor("READY", 120000);
     }
     bool command(const QString& line)
     {

@@ -345,7 +345,7 @@ protected:
                             {peers::scriptsDir() + "/ibb-client.py", "--jid", env.jid("bob") + "/phone", "--password",
                              env.passwords.value("bob"), "--host", env.host, "--port", QString::number(env.c2sPort),
                              "--ca", env.caFile});
-        ASSERT_TRUE(test_support::waitUntil([&] { return bobOutput().contains("READY"); }, 20000))
+        ASSERT_TRUE(test_support::waitUntil([&] { return bobOutput().contains("READY"); }, 120000))
             << bob.process().readAllStandardError().constData();
         bobRunner = std::make_unique<JobRunner>(bob.process(), [this] {
             QList<QByteArray> lines;

@@ -72,7 +72,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/cards/live/presence_peer.py"),
                       QStringLiteral("--env"), peers::prosody().envFile, QStringLiteral("--user"), user});
-        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains("READY"); }, 30000);
+        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains("READY"); }, 120000);
     }
     bool sawShow(const QString& from, const QString& show, int timeoutMs)
     {

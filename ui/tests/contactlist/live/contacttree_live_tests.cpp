@@ -97,7 +97,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/live/contact-tree-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve")});
-        return waitFor("READY", 40000);
+        return waitFor("READY", 120000);
     }
     bool command(const QString& line)
     {

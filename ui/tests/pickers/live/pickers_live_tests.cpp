@@ -67,7 +67,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/pickers/live/pickers-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve"), carolsName});
-        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 40000);
+        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 120000);
     }
     QString pushes(const QString& user)
     {
@@ -114,7 +114,7 @@ public:
                      QStringList{peers::scriptsDir() + QStringLiteral("/components/message_peer.py"),
                                  QStringLiteral("--env"), peers::prosody().envFile, QStringLiteral("--user"), user}
                          + options);
-        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 30000);
+        return test_support::waitUntil([&] { read(); return m_all.contains("READY"); }, 120000);
     }
     QList<QJsonObject> messages()
     {

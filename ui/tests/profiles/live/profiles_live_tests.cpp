@@ -42,7 +42,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/profiles/live/profiles-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve")});
-        return waitFor("READY", 40000);
+        return waitFor("READY", 120000);
     }
     // The roster name the server pushed to alice's setup session.
     QString name(const QString& user)

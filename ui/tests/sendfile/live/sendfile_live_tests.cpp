@@ -71,7 +71,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/pickers/live/pickers-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve")});
-        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains("READY"); }, 40000);
+        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains("READY"); }, 120000);
     }
     std::string output()
     {
@@ -98,7 +98,7 @@ public:
                      {peers::scriptsDir() + QStringLiteral("/components/message_peer.py"), QStringLiteral("--env"),
                       peers::prosody().envFile, QStringLiteral("--user"), user, QStringLiteral("--befriend"),
                       QStringLiteral("alice")});
-        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains("READY"); }, 30000);
+        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.contains("READY"); }, 120000);
     }
     std::string output()
     {

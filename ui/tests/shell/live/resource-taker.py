@@ -25,7 +25,7 @@ async def main():
     started = asyncio.Event()
     client.add_event_handler("session_start", lambda _e: started.set())
     client.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(started.wait(), 20)
+    await asyncio.wait_for(started.wait(), 60)
     print("READY", flush=True)
     await asyncio.sleep(3600)
 

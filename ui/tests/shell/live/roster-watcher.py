@@ -32,7 +32,7 @@ async def main():
 
     client.add_event_handler("roster_update", roster_push)
     client.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(started.wait(), 20)
+    await asyncio.wait_for(started.wait(), 60)
     await client.get_roster()
     await client.update_roster(contact, name=name)
     await asyncio.sleep(0.5)

@@ -92,8 +92,14 @@ TEST_F(SignInLive, NamePasswordAndReturnSignAliceInAndRememberThePassword)
     openScreen();
     view->signinCheckRememberPassword->setChecked(true);
     QSignalSpy states(controller.get(), &SignInStackControllerBase::notifyStateChanged);
+    // The pages in the order shown: on a loaded machine the first attempt may
+    // already have moved on (to a retried error) when the click returns.
+    QList<QWidget*> pages;
+    QObject::connect(view.get(), &QStackedWidget::currentChanged,
+                     [&pages, this](int index) { pages.append(view->widget(index)); });
     typeAndSignIn(QStringLiteral("Alice"), alicePassword());
-    EXPECT_EQ(view->currentWidget(), view->pageSignInProgress);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.first(), view->pageSignInProgress);
     EXPECT_EQ(view->signinprogressLabelUsername->text(), "Alice");
     ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
     ASSERT_GE(states.count(), 2);

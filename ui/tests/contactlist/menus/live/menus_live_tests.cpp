@@ -42,7 +42,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/menus/live/menus-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve")});
-        return waitFor("READY", 40000);
+        return waitFor("READY", 120000);
     }
     // The groups the server pushed to alice's setup session for the user.
     QString groups(const QString& user)

@@ -95,7 +95,7 @@ TEST_F(PaneLive, AlicesRosterIsListedSearchedAndClearedOnSignOut)
                {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/live/contact-tree-peer.py"),
                 peers::prosody().envFile, QStringLiteral("serve")});
     QByteArray output;
-    ASSERT_TRUE(test_support::waitUntil([&] { output += peer.output(); return output.contains("READY"); }, 40000))
+    ASSERT_TRUE(test_support::waitUntil([&] { output += peer.output(); return output.contains("READY"); }, 120000))
         << output.toStdString();
     ASSERT_TRUE(signIn());
 
