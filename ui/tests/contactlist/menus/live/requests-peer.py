@@ -5,7 +5,7 @@
       Signs bob and carol in, each with a resource holding "answersprofile"
       (the test server hands them the profile requests to their bare JIDs),
       and clears every subscription between them and alice, through alice's
-      setup session too. Prints "READY", then reads commands from stdin, one
+      setup session too (and any request from 12345@facebook.<domain>). Prints "READY", then reads commands from stdin, one
       a line:
         profile <user> <JSON object>   the profile fields <user> answers with
         subscribe <user>               <user> asks alice for her presence
@@ -114,6 +114,9 @@ async def serve():
             client.send_presence(pto=ALICE, ptype=kind)
         await roster_remove(alice, f"{user}@{domain}")
         await roster_remove(client, ALICE)
+    # The Facebook gateway's user who may ask too.
+    alice.send_presence(pto=f"12345@facebook.{domain}", ptype="unsubscribed")
+    await roster_remove(alice, f"12345@facebook.{domain}")
     for client in [alice, *peers.values()]:
         await round_trip(client)
     for client in peers.values():

@@ -4,8 +4,9 @@
 // to the requester's session): bob's "<b>Eve</b>" shows as text, with his
 // address in the tool tip. "Yes" gives bob "subscribed" then "subscribe",
 // "No" gives "unsubscribed", carol's request waits meanwhile and follows;
-// a close drops the request on screen unanswered; the end of the session
-// closes the dialog once and answers nobody; and bob's picture, held back
+// a close drops the request on screen unanswered; the end of the session,
+// with carol and a Facebook gateway's user waiting, closes the dialog once
+// and answers nobody; and bob's picture, held back
 // by the avatar web host until carol is on screen, never shows beside her.
 #include "avatar/avatarmanager.h"
 #include "avatar/cachedavatar.h"
@@ -256,9 +257,17 @@ TEST_F(RequestsLive, ClosingWithOneWaitingShowsItAndAnswersNothingForTheFirst)
 
 TEST_F(RequestsLive, SigningOutWithTwoWaitingClosesTheDialogOnceAndAnswersNobody)
 {
+    // The third requester is a user of the Facebook gateway, whose
+    // component answers the profile request and relays the answers.
+    peers::Component gateway;
+    ASSERT_TRUE(gateway.start(QStringLiteral("profile_service.py"), QStringLiteral("facebook"),
+                              {QStringLiteral("--fields"), QStringLiteral(R"({"nickname": "Friend"})")}));
     ASSERT_TRUE(signIn());
     ASSERT_NO_FATAL_FAILURE(bobThenCarol());
+    gateway.peer().process().write(("subscribe 12345 " + address(QStringLiteral("alice")) + '\n').toUtf8());
+    ASSERT_TRUE(waiting(2)) << peer.output();
     QPointer<ConfirmFriendDialog> shown = dialog();
+    EXPECT_EQ(shown->lblJabber->text(), QStringLiteral("<b>Eve</b>"));
     QSignalSpy closed(shown.data(), &ConfirmFriendDialog::closed);
     session->signOut();
     EXPECT_TRUE(gone(shown));
@@ -271,6 +280,8 @@ TEST_F(RequestsLive, SigningOutWithTwoWaitingClosesTheDialogOnceAndAnswersNobody
     EXPECT_TRUE(peer.waitFor("GONE requests\n", 1000)) << peer.output();
     EXPECT_TRUE(peer.presences(QStringLiteral("bob")).isEmpty()) << peer.output();
     EXPECT_TRUE(peer.presences(QStringLiteral("carol")).isEmpty()) << peer.output();
+    for (const QByteArray& line : gateway.lines())
+        EXPECT_FALSE(line.contains("\"presence\"")) << line.toStdString();
 }
 
 // bob's and carol's pictures come from the avatar web host, which holds each
