@@ -29,6 +29,7 @@
 #include "ui/toolkit/extendedlineedit.h"
 
 #include "../profiletesting.h"
+#include "uitestsupport.h"
 
 #include <QDate>
 #include <QFile>
@@ -211,6 +212,7 @@ TEST_P(ProfileBodyLive, ShowsTheAnsweredProfile)
         EXPECT_GE(peer.profilesAnswered(), 1);
     for (QLabel* label : window->bodyWidget->findChildren<QLabel*>(QStringLiteral("lblValue")))
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    ui_test::saveScreenshot(window, QStringLiteral("profiles-live-body-%1.png").arg(QString::fromUtf8(GetParam().name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,14 +18,17 @@
 #include "roster/rostermanager.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
+#include "shared_holders/avatarbase.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
 #include "ui/cards/confirmfrienddialog.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/avatarwidget.h"
+#include "uitestsupport.h"
 
 #include "avatarweb.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -118,6 +121,10 @@ protected:
         ASSERT_TRUE(peers::prepareClientForProsody());
         peers::registerRosterSignIn(folder.path(), QStringLiteral("alice"));
         session = session_manager::SessionManager::getInstance();
+        // The picture shown while the requester's loads, as the client sets it.
+        QFile picture(QStringLiteral(":/avatars/default-avatar.png"));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        shared::AvatarBase::setDefaultData(picture.readAll());
         // What the main window does with a request that is ready.
         opening = QObject::connect(roster::RosterManager::getInstance(),
                                    &roster::RosterManager::notifySubscriptionRequestReceived,
@@ -224,6 +231,7 @@ TEST_P(AnswerToBob, ReachesBobWhileCarolWaitsAndFollows)
     // carol's request waits behind bob's and leaves his on screen.
     EXPECT_EQ(shown->lblJabber->text(), QStringLiteral("<b>Eve</b>"));
     EXPECT_EQ(shown->currentJid()->getBareJabberId(), address(QStringLiteral("bob")));
+    ui_test::saveScreenshot(shown, QStringLiteral("requests-live-bob-as-eve-%1.png").arg(GetParam().button));
 
     (QString::fromLatin1(GetParam().button) == QLatin1String("Yes") ? shown->btnYes : shown->btnNo)->click();
     EXPECT_TRUE(test_support::waitUntil([&] { return peer.presences(QStringLiteral("bob")) == GetParam().bob; }, 20000))
@@ -365,6 +373,7 @@ TEST_F(HeldBackPicture, BobsLatePictureNeverShowsBesideCarol)
     ASSERT_TRUE(landed(QStringLiteral("carol")));
     EXPECT_TRUE(test_support::waitUntil([&] { return !shown->lblMovie->isVisibleTo(shown); }, 5000));
     EXPECT_TRUE(pictureOf(shown->wdgAvatar) != loading);
+    ui_test::saveScreenshot(shown, QStringLiteral("requests-live-carol-picture.png"));
     ASSERT_NO_FATAL_FAILURE(refuseCarol());
 }
 
