@@ -214,6 +214,11 @@ struct AnswerCase {
     QStringList bob;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.button;
+}
+
 class AnswerToBob : public RequestsLive, public ::testing::WithParamInterface<AnswerCase>
 {
 };
