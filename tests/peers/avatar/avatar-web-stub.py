@@ -6,11 +6,13 @@ GET /getAvatar answers by a table of modes keyed by the "jid" parameter
 Modes: "200" (picture + Content-MD5), "200-nomd5", "200-badmd5", "304",
 "404", "400", "500", "huge" (a body over 5 MiB), "hang" (no answer),
 "200-cut" (status, headers and half the picture, then the connection closes),
-"404-until-upload" (404 until an upload was taken, then "200").
+"404-until-upload" (404 until an upload was taken, then "200"), "hold" (no
+answer until the address is given another mode, then that mode's answer).
 POST /upload takes a multipart/form-data body and answers 200 when it is
 well formed (mode of the key "upload": "200" or "500"). Every request is
 printed as one JSON line (unless --quiet); GET /count gives the counts.
 --default-mode sets the mode of every address without one of its own;
+--picture FILE serves that file's bytes in place of the built-in picture;
 addresses beginning with "missing" answer 404.
 """
 import argparse
@@ -94,6 +96,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if mode == "404-until-upload":
                 mode = "200" if counts.get("post:/upload", 0) else "404"
         md5 = hashlib.md5(PICTURE).hexdigest()
+        deadline = time.monotonic() + 50
+        while mode == "hold" and time.monotonic() < deadline:
+            time.sleep(0.05)
+            with lock:
+                mode = modes.get(jid, DEFAULT_MODE)
+        if mode == "hold":
+            return
         if mode == "hang":
             time.sleep(30)
             return
@@ -145,8 +154,12 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--default-mode", default="200")
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--picture", default="")
     args = parser.parse_args()
-    global DEFAULT_MODE, QUIET
+    global DEFAULT_MODE, QUIET, PICTURE
+    if args.picture:
+        with open(args.picture, "rb") as picture:
+            PICTURE = picture.read()
     DEFAULT_MODE = args.default_mode
     QUIET = args.quiet
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

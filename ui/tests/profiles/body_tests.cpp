@@ -41,23 +41,6 @@ private:
     QMap<QString, QString> m_fields;
 };
 
-// Each row as "label|value", with "*" after a starred value; empty rows as "|".
-QStringList rowsOf(ProfileBodyWidget* view)
-{
-    QStringList rows;
-    QTableWidget* table = view->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        auto* type = qobject_cast<QLabel*>(table->cellWidget(row, 0));
-        QWidget* container = table->cellWidget(row, 1);
-        auto* value = container ? container->findChild<QLabel*>(QStringLiteral("lblValue")) : nullptr;
-        QString line = (type ? type->text() : QString()) + QLatin1Char('|') + (value ? value->text() : QString());
-        if (container && container->findChild<QLabel*>(QStringLiteral("lblStar")))
-            line += QLatin1Char('*');
-        rows << line;
-    }
-    return rows;
-}
-
 struct ContactCase {
     const char* name;
     const char* jid;

@@ -9,10 +9,13 @@
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/profiles/linux/profilemainwindowcontroller.h"
 #include "ui/profiles/linux/profilewindowcontroller.h"
+#include "ui/profiles/profilebodywidget.h"
 #include "ui/profiles/profilemainwindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStackedWidget>
+#include <QTableWidget>
 
 namespace profile_testing {
 
@@ -43,6 +46,24 @@ inline QStringList shownProfiles()
             shown << describe(window);
     shown.sort();
     return shown;
+}
+
+// The body's rows, each as "label|value" with "*" after a starred value;
+// empty rows as "|".
+inline QStringList rowsOf(desktop_ui::ProfileBodyWidget* view)
+{
+    QStringList rows;
+    QTableWidget* table = view->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto* type = qobject_cast<QLabel*>(table->cellWidget(row, 0));
+        QWidget* container = table->cellWidget(row, 1);
+        auto* value = container ? container->findChild<QLabel*>(QStringLiteral("lblValue")) : nullptr;
+        QString line = (type ? type->text() : QString()) + QLatin1Char('|') + (value ? value->text() : QString());
+        if (container && container->findChild<QLabel*>(QStringLiteral("lblStar")))
+            line += QLatin1Char('*');
+        rows << line;
+    }
+    return rows;
 }
 
 } // namespace profile_testing

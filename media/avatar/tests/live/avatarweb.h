@@ -34,15 +34,15 @@ class AvatarWeb
 {
 public:
     // certificate: "server" (the test CA's, for *.velmora.test) or
-    // "selfsigned".
-    bool start(const QString& certificate = QStringLiteral("server"))
+    // "selfsigned"; extra: further arguments of the stub.
+    bool start(const QString& certificate = QStringLiteral("server"), const QStringList& extra = {})
     {
         const peers::ProsodyEnvironment& env = peers::prosody();
         const QString script = peers::scriptsDir() + QStringLiteral("/avatar/avatar-web-stub.py");
         m_port = m_peer.start(QStringLiteral("/usr/bin/python3"),
-                              {script, QStringLiteral("--cert"), env.certsDir + QLatin1Char('/') + certificate + QStringLiteral(".crt"),
+                              QStringList{script, QStringLiteral("--cert"), env.certsDir + QLatin1Char('/') + certificate + QStringLiteral(".crt"),
                                QStringLiteral("--key"), env.certsDir + QLatin1Char('/') + certificate + QStringLiteral(".key"),
-                               QStringLiteral("--port-file"), m_dir.filePath(QStringLiteral("port"))},
+                               QStringLiteral("--port-file"), m_dir.filePath(QStringLiteral("port"))} + extra,
                               m_dir.filePath(QStringLiteral("port")));
         return m_port > 0;
     }

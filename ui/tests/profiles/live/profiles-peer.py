@@ -7,20 +7,47 @@
       "READY", then reads commands from stdin, one a line:
         name <user>       prints "NAME <user> <roster name>" or
                           "NAME <user> -" when <user> is not on the roster
-      and prints "DONE <command>" after each.
+        profile <JSON>    the profile fields bob answers with
+        contact <JID> <name>
+                          puts <JID> on alice's roster under <name>
+      and prints "DONE <command>" after each. bob is signed in with a
+      resource holding "answersprofile" (the test server hands him the
+      profile requests to his bare JID) and prints "PROFILE bob" for each
+      request he answered.
 """
 import asyncio
+import json
 import logging
 import sys
 from pathlib import Path
 
 import slixmpp
 from slixmpp.xmlstream import ET
+from slixmpp.xmlstream.handler import Callback
+from slixmpp.xmlstream.matcher import MatchXPath
 
 env = dict(line.split("=", 1) for line in Path(sys.argv[1]).read_text().split("\n") if "=" in line)
 domain = env["VELMORA_TEST_DOMAIN"]
 passwords = dict(a.split(":", 1) for a in env["VELMORA_TEST_ACCOUNTS"].split())
 logging.basicConfig(level=logging.ERROR)
+
+NS_PROFILE = "http://jabber.org/protocol/profile"
+NS_DATA = "jabber:x:data"
+bob_profile = {}
+
+
+def answer_profile(iq):
+    if iq["type"] != "get":
+        return
+    reply = iq.reply(clear=True)
+    profile = ET.Element("{%s}profile" % NS_PROFILE)
+    form = ET.SubElement(profile, "{%s}x" % NS_DATA, {"type": "result"})
+    for name, value in bob_profile.items():
+        field = ET.SubElement(form, "{%s}field" % NS_DATA, {"var": name})
+        ET.SubElement(field, "{%s}value" % NS_DATA).text = value
+    reply.append(profile)
+    reply.send()
+    print("PROFILE bob", flush=True)
 
 
 async def connect(user, resource):
@@ -39,7 +66,7 @@ async def connect(user, resource):
 async def roster_set(client, user, groups=(), subscription=None, name=None):
     iq = client.make_iq_set()
     query = ET.Element("{jabber:iq:roster}query")
-    attributes = {"jid": f"{user}@{domain}"}
+    attributes = {"jid": user if "@" in user else f"{user}@{domain}"}
     if subscription:
         attributes["subscription"] = subscription
     if name:
@@ -60,6 +87,12 @@ async def serve():
     for other in ("bob", "carol", "dave", "erin"):
         await roster_set(alice, other, subscription="remove")
     await roster_set(alice, "bob", ["Family"], name="Bob")
+    for item in list(alice.client_roster.keys()):
+        if item.endswith(f"@facebook.{domain}"):
+            await roster_set(alice, item, subscription="remove")
+    bob = await connect("bob", "answersprofile")
+    bob.register_handler(Callback(
+        "profile", MatchXPath("{%s}iq/{%s}profile" % (bob.default_ns, NS_PROFILE)), answer_profile))
     print("READY", flush=True)
     reader = asyncio.StreamReader()
     await asyncio.get_event_loop().connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
@@ -77,8 +110,14 @@ async def serve():
             else:
                 name = "-"
             print("NAME", words[1], name, flush=True)
+        elif words[0] == "profile":
+            bob_profile.clear()
+            bob_profile.update(json.loads(line.split(maxsplit=1)[1]))
+        elif words[0] == "contact":
+            await roster_set(alice, words[1], name=line.split(maxsplit=2)[2])
         print("DONE", line, flush=True)
     alice.disconnect()
+    bob.disconnect()
     await asyncio.sleep(0.3)
 
 

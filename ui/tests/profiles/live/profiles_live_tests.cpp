@@ -4,7 +4,12 @@
 // roster push named "Robert". With the phone-book component: a new contact
 // from the dial pad's number is stored with its names and one starred
 // number, and an update the component refuses puts the entry back although
-// its window closed on saving.
+// its window closed on saving. The body shows the profile bob answers
+// himself (the test server hands him the request to his bare JID): gender
+// codes, the birthday in the short date format or empty for an impossible
+// date, values as text; a Facebook contact, whose profile the gateway
+// answers, has no "Username:" row.
+#include "internationalization/internationalization.h"
 #include "liveclient.h"
 #include "media_translators/transfertranslators.h"
 #include "object_library/phonebookentry.h"
@@ -24,8 +29,11 @@
 #include "ui/toolkit/extendedlineedit.h"
 
 #include "../profiletesting.h"
+#include "uitestsupport.h"
 
+#include <QDate>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +66,20 @@ public:
         const int at = m_all.lastIndexOf(marker);
         const int end = m_all.indexOf('\n', at);
         return QString::fromUtf8(m_all.mid(at + marker.size(), end - at - marker.size()));
+    }
+    // Sends one command and waits until it is done.
+    bool command(const QString& line)
+    {
+        const QByteArray done = ("DONE " + line + QLatin1Char('\n')).toUtf8();
+        m_all += m_peer.output();
+        const int answered = m_all.count(done);
+        m_peer.process().write((line + QLatin1Char('\n')).toUtf8());
+        return test_support::waitUntil([&] { m_all += m_peer.output(); return m_all.count(done) > answered; }, 20000);
+    }
+    int profilesAnswered()
+    {
+        m_all += m_peer.output();
+        return m_all.count("PROFILE bob\n");
     }
     QString nameOnceIt(const QString& user, const QString& expected)
     {
@@ -127,6 +149,89 @@ TEST_F(ProfilesLive, ARenameFromTheHeaderReachesTheServer)
         },
         20000));
 }
+
+QString shortDate(int year, int month, int day)
+{
+    return QDate(year, month, day).toString(internationalization::International::getInstance()->getDateFormat());
+}
+
+struct BodyCase {
+    const char* name;
+    // The contact: bob, who answers his profile himself, or an address on a
+    // gateway whose component answers.
+    const char* contact;
+    const char* fields;
+    QStringList rows;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileBodyLive : public ProfilesLive, public ::testing::WithParamInterface<BodyCase>
+{
+protected:
+    void TearDown() override
+    {
+        ProfilesLive::TearDown();
+        gateway.stop();
+    }
+    peers::Component gateway;
+};
+
+TEST_P(ProfileBodyLive, ShowsTheAnsweredProfile)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.start()) << peer.output();
+    const QString fields = QString::fromUtf8(GetParam().fields);
+    QString address = QString::fromUtf8(GetParam().contact);
+    const bool onGateway = address.contains(QLatin1Char('@'));
+    if (onGateway) {
+        const QString label = address.section(QLatin1Char('@'), 1).section(QLatin1Char('.'), 0, 0);
+        ASSERT_TRUE(gateway.start(QStringLiteral("profile_service.py"), label, {QStringLiteral("--fields"), fields}));
+        ASSERT_TRUE(peer.command(QStringLiteral("contact ") + address + QStringLiteral(" Friend")));
+    } else {
+        ASSERT_TRUE(peer.command(QStringLiteral("profile ") + fields));
+        address = peers::prosody().jid(address);
+    }
+    ASSERT_TRUE(peers::signInAndWait(session, QStringLiteral("alice"), QStringLiteral("profiles")));
+    const auto contact = roster::RosterManager::getInstance()->getContact(address);
+    ASSERT_TRUE(contact) << address.toStdString();
+
+    desktop_ui::OpenWindowsController::getInstance()->OpenProfileWindow(contact);
+    auto* window = desktop_ui::ProfileWindowController::getInstance()->window(contact->getJabberId()->toString());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(test_support::waitUntil([&] { return profile_testing::rowsOf(window->bodyWidget) == GetParam().rows; },
+                                        20000))
+        << profile_testing::rowsOf(window->bodyWidget).join(QLatin1Char(',')).toStdString() << "\n"
+        << peer.output();
+    if (onGateway)
+        EXPECT_FALSE(gateway.waitForLine("\"profile\"").isEmpty());
+    else
+        EXPECT_GE(peer.profilesAnswered(), 1);
+    for (QLabel* label : window->bodyWidget->findChildren<QLabel*>(QStringLiteral("lblValue")))
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    ui_test::saveScreenshot(window, QStringLiteral("profiles-live-body-%1.png").arg(QString::fromUtf8(GetParam().name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, ProfileBodyLive,
+    ::testing::Values(
+        BodyCase{"FemaleLeapDayLiteralValues", "bob",
+                 R"({"gender": "1", "birth_dayofmonth": "29", "birth_month": "2", "birth_year": "2000",)"
+                 R"( "locality": "<b>x</b>", "region": "<i>y</i>", "country": "Germany"})",
+                 {"Username:|bob", "Display name:|Bob", "Gender:|Female", "Birthday:|" + shortDate(2000, 2, 29),
+                  "City:|<b>x</b>", "State:|<i>y</i>", "Country:|Germany"}},
+        BodyCase{"MonthThirteenIsEmpty", "bob",
+                 R"({"gender": "0", "birth_dayofmonth": "1", "birth_month": "13", "birth_year": "2000"})",
+                 {"Username:|bob", "Display name:|Bob", "Gender:|Male", "Birthday:|", "City:|", "State:|",
+                  "Country:|"}},
+        BodyCase{"FacebookHasNoUserName", "12345@facebook.velmora.test",
+                 R"({"gender": "1", "locality": "<b>x</b>"})",
+                 {"Display name:|Friend", "Gender:|Female", "Birthday:|", "City:|<b>x</b>", "State:|", "Country:|",
+                  "|"}}),
+    [](const ::testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 class PhonebookLive : public ProfilesLive
 {
