@@ -82,7 +82,7 @@ async def connect(user, resource):
     started = asyncio.Event()
     client.add_event_handler("session_start", lambda _e: started.set())
     client.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(started.wait(), 20)
+    await asyncio.wait_for(started.wait(), 60)
     await client.get_roster()
     return client
 

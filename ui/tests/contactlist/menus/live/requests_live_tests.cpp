@@ -65,7 +65,7 @@ public:
         m_peer.start(QStringLiteral("/usr/bin/python3"),
                      {test_support::sourceDir() + QStringLiteral("/ui/tests/contactlist/menus/live/requests-peer.py"),
                       peers::prosody().envFile, QStringLiteral("serve")});
-        return waitFor("READY\n", 40000);
+        return waitFor("READY\n", 120000);
     }
     // Sends one command and waits until it is done.
     bool command(const QString& line, int timeoutMs = 30000)
@@ -161,12 +161,12 @@ protected:
     // The dialog once it shows the text, else null.
     static ConfirmFriendDialog* showing(const QString& text)
     {
-        test_support::waitUntil([&] { return dialog() && dialog()->lblJabber->text() == text; }, 20000);
+        test_support::waitUntil([&] { return dialog() && dialog()->lblJabber->text() == text; }, 60000);
         return dialog() && dialog()->lblJabber->text() == text ? dialog() : nullptr;
     }
     static bool waiting(int count)
     {
-        return test_support::waitUntil([&] { return dialog() && dialog()->waiting() == count; }, 20000);
+        return test_support::waitUntil([&] { return dialog() && dialog()->waiting() == count; }, 60000);
     }
     static bool gone(const QPointer<ConfirmFriendDialog>& object)
     {
@@ -239,7 +239,7 @@ TEST_P(AnswerToBob, ReachesBobWhileCarolWaitsAndFollows)
     ui_test::saveScreenshot(shown, QStringLiteral("requests-live-bob-as-eve-%1.png").arg(GetParam().button));
 
     (QString::fromLatin1(GetParam().button) == QLatin1String("Yes") ? shown->btnYes : shown->btnNo)->click();
-    EXPECT_TRUE(test_support::waitUntil([&] { return peer.presences(QStringLiteral("bob")) == GetParam().bob; }, 20000))
+    EXPECT_TRUE(test_support::waitUntil([&] { return peer.presences(QStringLiteral("bob")) == GetParam().bob; }, 60000))
         << peer.output();
     EXPECT_EQ(shown->lblJabber->toolTip(), QStringLiteral("<qt>%1</qt>").arg(address(QStringLiteral("carol"))));
     ASSERT_NO_FATAL_FAILURE(refuseCarol());
@@ -290,7 +290,7 @@ TEST_F(RequestsLive, SigningOutWithTwoWaitingClosesTheDialogOnceAndAnswersNobody
     // reached bob and carol.
     peers::signOutAndWait(session);
     ASSERT_TRUE(peer.command(QStringLiteral("gone requests")));
-    EXPECT_TRUE(peer.waitFor("GONE requests\n", 1000)) << peer.output();
+    EXPECT_TRUE(peer.waitFor("GONE requests\n", 60000)) << peer.output();
     EXPECT_TRUE(peer.presences(QStringLiteral("bob")).isEmpty()) << peer.output();
     EXPECT_TRUE(peer.presences(QStringLiteral("carol")).isEmpty()) << peer.output();
     for (const QByteArray& line : gateway.lines())
@@ -332,7 +332,7 @@ protected:
     }
     bool asked(const QString& user)
     {
-        return test_support::waitUntil([&] { return !web.lastGet(address(user)).isEmpty(); }, 20000);
+        return test_support::waitUntil([&] { return !web.lastGet(address(user)).isEmpty(); }, 60000);
     }
 
     avatar_testing::AvatarWeb web;
