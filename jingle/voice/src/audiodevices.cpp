@@ -127,6 +127,40 @@ private:
     std::vector<int16_t> m_ready;
 };
 
+// What the engine plays, waiting for the sink to pull it. The sink is fed
+// from here rather than written to: a pushed sink takes each underrun for the
+// end of its data and asks the sound server to drain the stream, with itself
+// as the request's callback target; when the answer comes after the sink was
+// closed (a call that ends while the speaker runs dry), the server's thread
+// calls into a deleted object. A queue that is never at its end while the
+// stream lasts keeps every underrun a plain underrun.
+class PlayoutQueue : public QIODevice
+{
+public:
+    PlayoutQueue() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() + QIODevice::bytesAvailable(); }
+    void push(const QByteArray& bytes)
+    {
+        m_data.append(bytes);
+        Q_EMIT readyRead();
+    }
+
+protected:
+    qint64 readData(char* out, qint64 capacity) override
+    {
+        const qint64 count = std::min<qint64>(capacity, m_data.size());
+        std::copy_n(m_data.constData(), count, out);
+        m_data.remove(0, count);
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
 class QtPlayout : public PlayoutStream
 {
 public:
@@ -134,21 +168,20 @@ public:
         : m_format(qtFormatFor(device)), m_sink(device, m_format), m_resampler(8000, m_format.sampleRate())
     {
         m_sink.setBufferSize(m_format.bytesForDuration(60000));
-        m_io = m_sink.start();
+        m_sink.start(&m_queue);
     }
-    bool ok() const { return m_io && m_sink.error() == QAudio::NoError; }
+    bool ok() const { return m_sink.error() == QAudio::NoError && m_sink.state() != QAudio::StoppedState; }
     bool failed() const override { return m_sink.error() != QAudio::NoError && m_sink.error() != QAudio::UnderrunError; }
+    // The sink's free room less what already waits in the queue: the queue
+    // and the sink together hold no more than the sink's buffer.
     int wanted() override
     {
-        if (!m_io)
-            return 0;
-        const int freeFrames = int(m_sink.bytesFree()) / m_format.bytesPerFrame();
+        const qint64 freeBytes = std::max<qint64>(0, m_sink.bytesFree() - m_queue.bytesAvailable());
+        const int freeFrames = int(freeBytes / m_format.bytesPerFrame());
         return int(qint64(freeFrames) * 8000 / m_format.sampleRate());
     }
     void write(const int16_t* samples, int count) override
     {
-        if (!m_io)
-            return;
         const auto resampled = m_resampler.run(samples, count, m_format.sampleRate(), 8000);
         const int channels = m_format.channelCount();
         QByteArray bytes(qsizetype(resampled.size()) * 2 * channels, Qt::Uninitialized);
@@ -156,19 +189,20 @@ public:
         for (size_t i = 0; i < resampled.size(); ++i)
             for (int c = 0; c < channels; ++c)
                 out[i * size_t(channels) + size_t(c)] = resampled[i];
-        m_io->write(bytes);
+        m_queue.push(bytes);
     }
     int delayMs() const override
     {
-        const qint64 queued = m_sink.bufferSize() - m_sink.bytesFree();
+        const qint64 queued = m_sink.bufferSize() - m_sink.bytesFree() + m_queue.bytesAvailable();
         return int(m_format.durationForBytes(int(std::max<qint64>(0, queued))) / 1000);
     }
 
 private:
     QAudioFormat m_format;
+    // Declared before the sink: the sink lets go of it when it closes.
+    PlayoutQueue m_queue;
     QAudioSink m_sink;
     QtResampler m_resampler;
-    QIODevice* m_io = nullptr;
 };
 
 class WavCapture : public CaptureStream

@@ -155,6 +155,13 @@ void SimpleCallDialogControllerBase::connectCallSignals()
             &SimpleCallDialogControllerBase::onCallReleased);
     connect(m_call.get(), &calling::CallBase::notifyCallQualityChanged, this,
             &SimpleCallDialogControllerBase::onCallQualityChanged);
+    // An unanswered call sent on to voicemail has no signal of its own: its
+    // state change says it.
+    connect(m_call.get(), &calling::CallBase::notifyCallStatusUpdated, this,
+            [this](calling::CallBase::CallState state, int) {
+                if (state == calling::CallBase::OutgoingVoicemail)
+                    updateCallInterface();
+            });
     if (!m_call->isRosterCall())
         return;
     m_connectedContact = m_call->getContact();

@@ -58,6 +58,12 @@ void CallDouble::answer()
     Q_EMIT notifyCallAnswered();
 }
 
+void CallDouble::toVoicemail()
+{
+    m_state = OutgoingVoicemail;
+    Q_EMIT notifyCallStatusUpdated(OutgoingVoicemail, 1);
+}
+
 void CallDouble::release(int reason, const QString& description)
 {
     m_state = Released;

@@ -47,6 +47,7 @@ public:
     // Moves the call as the phone would, with the signals the phone sends.
     void alert();
     void answer();
+    void toVoicemail(); // unanswered, sent on to voicemail
     void release(int reason, const QString& description = QString());
 
     bool conference = false;

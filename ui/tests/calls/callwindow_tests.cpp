@@ -496,6 +496,32 @@ TEST_F(CallWindow, AnIncomingCallIsAnsweredTimedAndEnds)
     QTRY_VERIFY(controller() == nullptr);
 }
 
+// The callee does not answer: the call goes on to voicemail, which answers.
+TEST_F(CallWindow, AnUnansweredCallSentToVoicemailSaysSoUntilVoicemailAnswers)
+{
+    ui_test::ShippedLook look;
+    auto call = startOutgoing();
+    ASSERT_NE(view(), nullptr);
+    call->alert();
+    EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Ringing..."));
+
+    call->toVoicemail();
+    EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Connecting to Voicemail..."));
+    EXPECT_EQ(view()->windowTitle(), QStringLiteral("Connecting to Voicemail..."));
+    EXPECT_EQ(view()->stkCallDirection->currentWidget(), view()->pagOutgoing);
+    EXPECT_TRUE(view()->btnHang->isEnabled());
+    EXPECT_FALSE(view()->lblCallTime->isVisible());
+    EXPECT_FALSE(controller()->isCallTimerRunning());
+    ui_test::ShippedLook::settle();
+    EXPECT_FALSE(ui_test::saveScreenshot(view(), QStringLiteral("callwindow-voicemail.png")).isNull());
+
+    call->answer();
+    EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Calling"));
+    EXPECT_TRUE(controller()->isCallTimerRunning());
+    QTest::mouseClick(view()->btnHang, Qt::LeftButton);
+    EXPECT_EQ(call->actions, QStringList{QStringLiteral("hangup")});
+}
+
 TEST_F(CallWindow, TheTrayClickBringsForwardOnlyAWindowWaitingForTheUser)
 {
     EXPECT_FALSE(windows()->showWindowNeedingAttention());

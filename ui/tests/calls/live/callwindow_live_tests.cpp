@@ -427,8 +427,11 @@ TEST_F(CallWindowLive, CarolAndHerVoicemailTurnBobsCallDownAndTheWindowSaysSo)
         [&] { return window && window->lblCallStatus->text() == QLatin1String("Call declined"); },
         30000))
         << statuses.join(QLatin1String(" | ")).toStdString();
-    // The voicemail was asked, and turned the call down.
+    // The voicemail was asked, and turned the call down; the window said so
+    // while it asked.
     EXPECT_FALSE(voicemail.waitForLine("\"initiate\"", 10000).isEmpty());
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Connecting to Voicemail...")))
+        << statuses.join(QLatin1String(" | ")).toStdString();
     EXPECT_EQ(window->lblErrorMessage->text(), QStringLiteral("The operator declined the call"));
     EXPECT_TRUE(window->frmBuyCredit->isVisible());
     EXPECT_FALSE(window->stkCallDirection->isVisible());
