@@ -348,14 +348,25 @@ void BM_LateReceipt(benchmark::State& state)
     const int burst = static_cast<int>(state.range(1));
     Account& account = accountWithRareContact(rows);
     double micros = 0;
-    int i = 0;
+    // Carried from run to run of one history, so that a pass is never
+    // begun afresh over rows that already hold its state.
+    static std::map<int, int> receiptsSent;
+    int& i = receiptsSent[rows];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < burst; ++k) {
-            // An old row each time, spread over the first half of the history.
-            const QString id = receiptId((i++ * 7919) % (rows / 2));
+            // An old row each time, spread over the first half of the history
+            // (the stride is prime, so one pass visits each of those rows
+            // once). Each pass stores the other state: a receipt always
+            // changes its row, as a real one does; setting a row to the state
+            // it already holds writes nothing, which would flatter the small
+            // history, whose rows are all visited again and again.
+            const int half = rows / 2;
+            const int n = i++;
+            const QString id = receiptId(static_cast<int>((static_cast<long long>(n) * 7919) % half));
             account.store().updateChatMessageNotificationState(
-                id, object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+                id, (n / half) % 2 == 0 ? object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT
+                                        : object_library::NOTIFICATION_STATE_CONFIRMED_BY_SERVICE);
         }
         if (!account.store().writePendingStates())
             state.SkipWithError("the delivery states were not written");

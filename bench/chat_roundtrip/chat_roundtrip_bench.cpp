@@ -66,7 +66,13 @@ int runTimeoutMs()
     return qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 60000 : 300000;
 }
 const int WINDOW = 100;
-const int BULK_TEXTS = 10000;
+
+// 10,000 unless CHAT_ROUNDTRIP_BULK_TEXTS says otherwise (for profiling).
+int bulkTexts()
+{
+    const int n = qEnvironmentVariableIntValue("CHAT_ROUNDTRIP_BULK_TEXTS");
+    return n > 0 ? n : 10000;
+}
 
 int textsPerRun()
 {
@@ -506,7 +512,7 @@ void summarize(const Bench& bench)
     if (bench.bulkClientRate > 0 && bench.bulkBaselineRate > 0)
         std::printf("%d texts queued at once each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at "
                     "least 1.0); our resident memory after it %.1f MiB\n",
-                    BULK_TEXTS, bench.bulkClientRate, bench.bulkBaselineRate,
+                    bulkTexts(), bench.bulkClientRate, bench.bulkBaselineRate,
                     bench.bulkClientRate / bench.bulkBaselineRate, bench.bulkRssKiB / 1024.0);
     if (bench.rssAfterTenN > 0) {
         const int listed = bench.listedAfterTenN - bench.listedAfterN;
@@ -532,9 +538,9 @@ int main(int argc, char** argv)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE")) {
         benchmark::RegisterBenchmark("BM_ClientBulk", BM_ClientBulk)
-            ->Arg(BULK_TEXTS)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Arg(bulkTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SlixmppBulk", BM_SlixmppBulk)
-            ->Arg(BULK_TEXTS)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Arg(bulkTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
             ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }

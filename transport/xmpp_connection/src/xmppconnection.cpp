@@ -102,7 +102,8 @@ void XMPPConnection::sendXmpp(std::shared_ptr<XMPPStanza> stanza)
 {
     QMutexLocker locker(&m_stateMutex);
     if (stanza && (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED)) {
-        LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
+        if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
+            LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
         QCoreApplication::postEvent(this, new ProcessStanzaEvent(false, stanza, m_stanzaEventType, m_generation));
     } else {
         LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stanza in the wrong state";
@@ -138,7 +139,8 @@ bool XMPPConnection::event(QEvent* e)
         if (stanzaEvent->getGeneration() != m_generation)
             return true;
         if (stanzaEvent->getIncoming()) {
-            LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
+            if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
+                LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
             Q_EMIT notifyIncomingXMPP(stanzaEvent->getStanza());
         } else if (writable) {
             SocketManager::getInstance()->write(stanzaEvent->getStanza());
