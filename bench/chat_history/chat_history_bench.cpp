@@ -283,7 +283,9 @@ constexpr int kRareEvery = 1000;
 constexpr int kLargeHistory = 200000;
 constexpr int kSmallHistory = 1000;
 
-QString receiptId(int i) { return QStringLiteral("desktop-%1").arg(i); }
+// As the client writes them: the counter in 12 places, so that the text
+// order of the ids is their numeric order.
+QString receiptId(int i) { return QStringLiteral("desktop-%1").arg(i, 12, 10, QLatin1Char('0')); }
 
 // Only one account can be open at a time (they share the default
 // connection): asking for another size closes the one before.

@@ -104,7 +104,8 @@ void XMPPConnection::sendXmpp(std::shared_ptr<XMPPStanza> stanza)
     if (stanza && (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED)) {
         if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
             LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
-        QCoreApplication::postEvent(this, new ProcessStanzaEvent(false, stanza, m_stanzaEventType, m_generation));
+        QCoreApplication::postEvent(this, new ProcessStanzaEvent(stanza->toString().toUtf8(), stanza->getPriority(),
+                                                                 m_stanzaEventType, m_generation));
     } else {
         LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stanza in the wrong state";
     }
@@ -143,7 +144,7 @@ bool XMPPConnection::event(QEvent* e)
                 LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
             Q_EMIT notifyIncomingXMPP(stanzaEvent->getStanza());
         } else if (writable) {
-            SocketManager::getInstance()->write(stanzaEvent->getStanza());
+            SocketManager::getInstance()->write(stanzaEvent->getText(), stanzaEvent->getPriority());
         }
         return true;
     }

@@ -35,6 +35,9 @@ enum XMPPConnectionState {
     XMPP_ENCRYPTED = 3,
 };
 
+// An incoming stanza carries its document; an outgoing one only its text,
+// made when it was sent: texts sent in bulk wait as a few hundred bytes
+// each, not as whole documents.
 class ProcessStanzaEvent : public QEvent
 {
 public:
@@ -43,13 +46,22 @@ public:
           m_generation(generation)
     {
     }
+    ProcessStanzaEvent(QByteArray text, shared::StanzaPriority priority, int type, quint64 generation)
+        : QEvent(static_cast<QEvent::Type>(type)), m_incoming(false), m_text(std::move(text)), m_priority(priority),
+          m_generation(generation)
+    {
+    }
     bool getIncoming() const { return m_incoming; }
     std::shared_ptr<XMPPStanza> getStanza() const { return m_stanza; }
+    const QByteArray& getText() const { return m_text; }
+    shared::StanzaPriority getPriority() const { return m_priority; }
     quint64 getGeneration() const { return m_generation; }
 
 private:
     bool m_incoming;
     std::shared_ptr<XMPPStanza> m_stanza;
+    QByteArray m_text;
+    shared::StanzaPriority m_priority = shared::STANZA_PRIORITY_LOW;
     quint64 m_generation;
 };
 

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 #include "testsupport.h"
 
@@ -105,6 +107,36 @@ TEST_F(Connection, WritesOnlyWhileConnectedAndRefusesASecondOpening)
     connection()->sendXmpp(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='late'/>")));
     ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains("late"); }));
     EXPECT_FALSE(server.received.contains("early"));
+}
+
+// Stanzas sent faster than the socket takes them wait as their text, not
+// as their documents: the connection keeps none of them, and each goes out
+// as it was when it was sent.
+TEST_F(Connection, SentStanzasWaitAsTextAndKeepNoDocument)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    std::vector<std::weak_ptr<QDomDocument>> documents;
+    for (int i = 0; i < 3; ++i) {
+        auto document = std::make_shared<QDomDocument>();
+        QDomElement message = document->createElement(QStringLiteral("message"));
+        message.setAttribute(QStringLiteral("id"), QStringLiteral("bulk%1").arg(i));
+        QDomElement body = document->createElement(QStringLiteral("body"));
+        body.appendChild(document->createTextNode(QStringLiteral("text %1").arg(i)));
+        message.appendChild(body);
+        document->appendChild(message);
+        documents.push_back(document);
+        auto stanza = std::make_shared<XMPPStanza>(document);
+        connection()->sendXmpp(stanza);
+        // Changed after sending: what was sent stays as it was.
+        body.firstChild().setNodeValue(QStringLiteral("changed"));
+    }
+    for (const auto& document : documents)
+        EXPECT_TRUE(document.expired());
+    ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains("text 2"); }));
+    EXPECT_TRUE(server.received.contains("<body>text 0</body>"));
+    EXPECT_TRUE(server.received.contains("<body>text 1</body>"));
+    EXPECT_FALSE(server.received.contains("changed"));
 }
 
 TEST_F(Connection, HostileStreamIsAnsweredWithAStreamErrorAndClosed)
