@@ -103,6 +103,10 @@ public:
 
     // Intervals of the keep-alive and of the network poll; tests shorten them.
     void setIntervals(int keepAliveMs, int networkPollMs);
+    // How many received bytes one turn of the event loop parses at most; the
+    // rest waits as bytes until the stanzas parsed before were announced, so
+    // a flood of stanzas never waits as documents all at once. Tests shorten it.
+    void setReadSlice(qsizetype bytes);
 
     // Longest excerpt of received or sent text that reaches the log.
     static const int maxLoggedLength = 4000;
@@ -134,9 +138,10 @@ private:
     void incomingStreamXml(const QString& xml) override;
     void streamFailed(const QString& condition, const QString& description) override;
     void resetParser();
-    // Reads and parses what the transport holds; the stream error found,
-    // if any, as "condition|description".
-    QString parseReceived();
+    // Reads and parses what the transport holds (one slice of it, unless
+    // everything is asked for: the rest is parsed in a later turn); the
+    // stream error found, if any, as "condition|description".
+    QString parseReceived(bool everything = false);
     // Announces every received stanza and stream text still waiting.
     void deliverReceived();
     static QString capped(const QString& text);
@@ -162,6 +167,10 @@ private:
     QString m_streamFailure;
     int m_keepAliveMs = 30000;
     int m_networkPollMs = 5000;
+    // Received bytes not parsed yet, and whether a later turn will.
+    QByteArray m_unparsed;
+    bool m_readQueued = false;
+    qsizetype m_readSlice = 256 * 1024;
 };
 
 } // namespace xmpp_connection

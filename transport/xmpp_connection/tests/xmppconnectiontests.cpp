@@ -139,6 +139,43 @@ TEST_F(Connection, SentStanzasWaitAsTextAndKeepNoDocument)
     EXPECT_FALSE(server.received.contains("changed"));
 }
 
+// A flood read in one pass is parsed a slice at a time: what a listener of
+// the first stanza starts runs before the last stanzas are even parsed, and
+// every stanza still arrives whole and in order, characters of several
+// bytes included.
+TEST_F(Connection, AFloodIsParsedASliceAtATimeAndArrivesWholeInOrder)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    connection()->setReadSlice(300);
+    QStringList bodies;
+    int announcedWhenTheFirstsWorkRan = -1;
+    QObject receiver;
+    QObject::connect(connection(), &XMPPConnection::notifyIncomingXMPP, &receiver,
+                     [&](std::shared_ptr<XMPPStanza> stanza) {
+                         bodies << stanza->getStanza()->documentElement().firstChildElement().text();
+                         if (bodies.size() == 1)
+                             QMetaObject::invokeMethod(
+                                 &receiver, [&] { announcedWhenTheFirstsWorkRan = bodies.size(); },
+                                 Qt::QueuedConnection);
+                     });
+    const int count = 200;
+    QByteArray flood = serverHeader;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const QString body = QStringLiteral("caf\u00e9 \u20ac\U0001F600 %1").arg(i);
+        expected << body;
+        flood += QStringLiteral("<message id='f%1'><body>%2</body></message>").arg(i).arg(body).toUtf8();
+    }
+    server.send(flood);
+    ASSERT_TRUE(test_support::waitUntil([&] { return bodies.size() == count; }));
+    test_support::processEventsFor(20);
+    EXPECT_EQ(bodies, expected);
+    EXPECT_GT(announcedWhenTheFirstsWorkRan, 0);
+    EXPECT_LT(announcedWhenTheFirstsWorkRan, count / 2);
+    connection()->setReadSlice(256 * 1024);
+}
+
 TEST_F(Connection, HostileStreamIsAnsweredWithAStreamErrorAndClosed)
 {
     LoopbackServer server;
