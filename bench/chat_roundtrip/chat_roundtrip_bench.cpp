@@ -7,6 +7,10 @@
 // same through the same Prosody. Both kinds keep at most 100 texts waiting
 // for their receipt at a time.
 //
+// BM_ClientRoundTripLargeHistory runs the round trip again once 200,000 rows
+// of history were written on each side; its ratio is to the same slixmpp
+// run (slixmpp keeps no history).
+//
 // A bulk run (BM_ClientBulk, BM_SlixmppBulk) queues 10,000 texts at once on
 // each side instead, as a script sending in bulk does, with no limit on the
 // texts waiting; the summary prints its ratio and our resident memory.
@@ -28,6 +32,7 @@
 #include "object_library/jabberid.h"
 #include "peers.h"
 #include "persistence/persistencemanagerimplementation.h"
+#include "persistence/sqlitechathistorycontainer.h"
 #include "privacylist/privacylisttranslators.h"
 #include "roster_presence/translatorgroups.h"
 #include "session_manager/loginsequencecontroller.h"
@@ -66,7 +71,13 @@ int runTimeoutMs()
     return qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 60000 : 300000;
 }
 const int WINDOW = 100;
-const int BULK_TEXTS = 10000;
+
+// 10,000 unless CHAT_ROUNDTRIP_BULK_TEXTS says otherwise (for profiling).
+int bulkTexts()
+{
+    const int n = qEnvironmentVariableIntValue("CHAT_ROUNDTRIP_BULK_TEXTS");
+    return n > 0 ? n : 10000;
+}
 
 int textsPerRun()
 {
@@ -209,6 +220,27 @@ public:
         return result;
     }
 
+    // Writes rows of history before a run, as a long-used account holds:
+    // texts to and from the partner and others, sent ones with receipt ids
+    // of an earlier numbering, written in large transactions.
+    bool fillHistory(int rows, const QString& partner)
+    {
+        auto* store = static_cast<persistence::SQLiteChatHistoryContainer*>(
+            persistence::PersistenceManager::getInstance()->getChatHistoryContainer());
+        const QString partnerJid = peers::prosody().jid(partner);
+        const QDateTime start = QDateTime::currentDateTime().addDays(-400);
+        for (int i = 0; i < rows; ++i) {
+            const bool sent = i % 2 == 0;
+            const QString contact = i % 3 == 0 ? partnerJid : QStringLiteral("friend%1@velmora.test").arg(i % 40);
+            store->saveChatMessage(QStringLiteral("an earlier text, number %1").arg(i), start.addSecs(i * 60), contact,
+                                   sent, sent ? QStringLiteral("earlier-%1").arg(i) : QString(),
+                                   object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT);
+            if (i % 50000 == 49999 && !store->insertQueuedMessages())
+                return false;
+        }
+        return store->insertQueuedMessages();
+    }
+
     std::shared_ptr<VelmoraSimpleChatSession> chat;
     QSet<QString> received;
     QSet<QString> waiting;
@@ -243,7 +275,10 @@ int runPeer()
         if (line.isEmpty() || line == "quit")
             break;
         const QList<QByteArray> words = line.split(' ');
-        if (words.value(0) == "run") {
+        if (words.value(0) == "fill") {
+            const bool filled = bob.fillHistory(words.value(1).toInt(), QStringLiteral("alice"));
+            std::cout << (filled ? "FILLED" : "FAILED fill") << std::endl;
+        } else if (words.value(0) == "run") {
             const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)), {},
                                                words.size() > 3 ? words.value(3).toInt() : WINDOW);
             std::cout << "RESULT " << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
@@ -307,6 +342,15 @@ public:
         if (other.isEmpty())
             std::fprintf(stderr, "bob's output ends: %s\n", seen.right(400).constData());
         return !other.isEmpty();
+    }
+
+    // Both our clients' histories get the given number of rows more.
+    bool fillHistories(int rows)
+    {
+        m_bob.write(QStringLiteral("fill %1\n").arg(rows).toUtf8());
+        if (!alice.fillHistory(rows, QStringLiteral("bob")))
+            return false;
+        return waitLine(m_bob, "FILLED", runTimeoutMs());
     }
 
     // Two slixmpp clients send each other n texts with receipts.
@@ -391,6 +435,7 @@ public:
     int listedAfterN = 0, listedAfterTenN = 0;
     int lost = 0, doubled = 0, unconfirmed = 0, pendingDeadlines = 0;
     double bulkClientRate = 0, bulkBaselineRate = 0;
+    double largeHistoryRate = 0;
     qint64 bulkRssKiB = 0;
 
 private:
@@ -440,6 +485,36 @@ void BM_ClientRoundTrip(benchmark::State& state)
             bench.rssAfterTenN = own.value(QStringLiteral("rssKiB")).toInteger();
             bench.listedAfterTenN = own.value(QStringLiteral("listed")).toInt();
         }
+    }
+}
+
+// The same round trip once both our clients' histories hold 200,000 rows:
+// every receipt updates its row in the large table, every text is written
+// into it.
+constexpr int LARGE_HISTORY = 200000;
+
+void BM_ClientRoundTripLargeHistory(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    static bool filled = false;
+    if (!filled && !bench.fillHistories(LARGE_HISTORY)) {
+        state.SkipWithError("the histories could not be filled");
+        return;
+    }
+    filled = true;
+    for (auto _ : state) {
+        QJsonObject own, other;
+        if (!bench.clientRun(n, own, other)) {
+            state.SkipWithError("our second client gave no result");
+            return;
+        }
+        const double seconds = qMax(own.value(QStringLiteral("seconds")).toDouble(),
+                                    other.value(QStringLiteral("seconds")).toDouble());
+        state.SetIterationTime(seconds);
+        account(bench, own, other);
+        bench.largeHistoryRate = n / qMax(1e-6, seconds);
+        state.counters["per_s_each_way"] = bench.largeHistoryRate;
     }
 }
 
@@ -503,10 +578,15 @@ void summarize(const Bench& bench)
                 textsPerRun(), bench.clientRate, bench.baselineRate, ratio);
     std::printf("lost %d, doubled %d, unconfirmed %d, deadlines still pending %d (targets: 0)\n", bench.lost,
                 bench.doubled, bench.unconfirmed, bench.pendingDeadlines);
+    if (bench.largeHistoryRate > 0)
+        std::printf("%d texts each way with 200,000 rows of history on each side: our clients %.0f/s, slixmpp %.0f/s, "
+                    "ratio %.2f (target: at least 1.0)\n",
+                    textsPerRun(), bench.largeHistoryRate, bench.baselineRate,
+                    bench.baselineRate > 0 ? bench.largeHistoryRate / bench.baselineRate : 0.0);
     if (bench.bulkClientRate > 0 && bench.bulkBaselineRate > 0)
         std::printf("%d texts queued at once each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at "
                     "least 1.0); our resident memory after it %.1f MiB\n",
-                    BULK_TEXTS, bench.bulkClientRate, bench.bulkBaselineRate,
+                    bulkTexts(), bench.bulkClientRate, bench.bulkBaselineRate,
                     bench.bulkClientRate / bench.bulkBaselineRate, bench.bulkRssKiB / 1024.0);
     if (bench.rssAfterTenN > 0) {
         const int listed = bench.listedAfterTenN - bench.listedAfterN;
@@ -532,11 +612,14 @@ int main(int argc, char** argv)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE")) {
         benchmark::RegisterBenchmark("BM_ClientBulk", BM_ClientBulk)
-            ->Arg(BULK_TEXTS)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Arg(bulkTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SlixmppBulk", BM_SlixmppBulk)
-            ->Arg(BULK_TEXTS)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Arg(bulkTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
             ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        // Last: it leaves both histories large.
+        benchmark::RegisterBenchmark("BM_ClientRoundTripLargeHistory", BM_ClientRoundTripLargeHistory)
+            ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     Bench& bench = Bench::instance();
     if (!bench.prepare(argv[0])) {

@@ -1,7 +1,9 @@
 // How fast a group chat session of ours takes a busy room's messages: alice
 // (this process, signed in) and a slixmpp observer sit in one Prosody room in
 // which 50 slixmpp occupants each send M messages (room-flood.py); a run ends
-// when both have every message. Reported beside each other in the same run:
+// when both have every message. The observer runs in a process of its own,
+// apart from the senders' process, so the senders' loop does not pace it;
+// its time runs from the first message sent to the last it received. Reported beside each other in the same run:
 // messages per second for ours and for the slixmpp observer, their ratio,
 // messages lost or misattributed by ours, and the resident memory before and
 // after with the session's message list length (the only thing that should
@@ -118,11 +120,19 @@ public:
                                  ++misattributed;
                          });
         occupants = setting("GROUP_CHAT_OCCUPANTS", 50);
+        // The observer is a process of its own: the senders' loop does not
+        // pace its reading.
+        m_observer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_observer.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
+                          QStringLiteral("--observer")});
+        if (!waitFor(m_observer, m_observerSeen, "READY", 120000))
+            return fail("the slixmpp observer did not join");
         m_flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_flood.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
                        QString::number(occupants)});
-        if (!waitFor("READY", 300000))
+        if (!waitFor(m_flood, m_seen, "READY", 300000))
             return fail("the slixmpp occupants did not join");
         if (!test_support::waitUntil([&] { return session->getParticipants().size() >= occupants + 1; }, 60000))
             return fail("our session did not see every occupant");
@@ -136,33 +146,53 @@ public:
         misattributed = 0;
         const int total = m * occupants;
         m_seen.clear();
+        m_observerSeen.clear();
+        m_observer.write(QStringLiteral("expect %1\n").arg(total).toUtf8());
+        if (!waitFor(m_observer, m_observerSeen, "\"expecting\"", 60000))
+            return false;
+        m_observerSeen.clear();
         QElapsedTimer clock;
         clock.start();
         m_flood.write(QStringLiteral("flood %1\n").arg(m).toUtf8());
         qint64 ownDone = -1;
-        QJsonObject count;
+        QJsonObject count, sent;
+        const auto event = [](QProcess& process, QByteArray& seen, const char* name) {
+            seen += process.readAllStandardOutput();
+            for (const QByteArray& line : seen.split('\n')) {
+                const QJsonObject object = QJsonDocument::fromJson(line).object();
+                if (object.value(QStringLiteral("event")) == QLatin1String(name))
+                    return object;
+            }
+            return QJsonObject();
+        };
         test_support::waitUntil(
             [&] {
                 if (ownDone < 0 && received + misattributed >= total)
                     ownDone = clock.elapsed();
-                m_seen += m_flood.readAllStandardOutput();
-                for (const QByteArray& line : m_seen.split('\n'))
-                    if (line.startsWith("{\""))
-                        count = QJsonDocument::fromJson(line).object();
-                return ownDone >= 0 && !count.isEmpty();
+                if (count.isEmpty())
+                    count = event(m_observer, m_observerSeen, "count");
+                if (sent.isEmpty())
+                    sent = event(m_flood, m_seen, "sent");
+                return ownDone >= 0 && !count.isEmpty() && !sent.isEmpty();
             },
             RUN_TIMEOUT_MS);
         lost = total - received;
         ours = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
-        theirs = count.value(QStringLiteral("seconds")).toDouble();
-        return ownDone >= 0 && count.value(QStringLiteral("received")).toInt() == total;
+        // Both scripts read the system's monotonic clock.
+        theirs = count.value(QStringLiteral("last")).toDouble() - sent.value(QStringLiteral("first")).toDouble();
+        return ownDone >= 0 && count.value(QStringLiteral("received")).toInt() == total && theirs > 0;
     }
 
     void finish()
     {
-        if (m_flood.state() == QProcess::Running) {
-            m_flood.write("quit\n");
-            m_flood.waitForFinished(20000);
+        for (QProcess* script : {&m_flood, &m_observer}) {
+            if (script->state() == QProcess::Running) {
+                script->write("quit\n");
+                if (!script->waitForFinished(20000)) {
+                    script->kill();
+                    script->waitForFinished(5000);
+                }
+            }
         }
         if (session)
             session->sendGone();
@@ -189,15 +219,15 @@ private:
         return false;
     }
 
-    bool waitFor(const QByteArray& text, int timeoutMs)
+    static bool waitFor(QProcess& process, QByteArray& seen, const QByteArray& text, int timeoutMs)
     {
         return test_support::waitUntil(
                    [&] {
-                       m_seen += m_flood.readAllStandardOutput();
-                       return m_seen.contains(text) || m_flood.state() == QProcess::NotRunning;
+                       seen += process.readAllStandardOutput();
+                       return seen.contains(text) || process.state() == QProcess::NotRunning;
                    },
                    timeoutMs)
-               && m_seen.contains(text);
+               && seen.contains(text);
     }
 
     bool signIn()
@@ -237,7 +267,9 @@ private:
 
     QTemporaryDir m_data;
     QProcess m_flood;
+    QProcess m_observer;
     QByteArray m_seen;
+    QByteArray m_observerSeen;
     bool m_startedProsody = false;
 };
 

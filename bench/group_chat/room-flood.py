@@ -1,13 +1,25 @@
 #!/usr/bin/python3
-"""The slixmpp side of the group-chat benchmark: <occupants> sessions of bob
-(nicknames o1, o2, ...) and one of carol (nickname "observer") join <room>;
-prints "READY". Commands on stdin:
-  flood <m>   every occupant sends m messages; then the observer prints
-              {"event": "count", "received": n, "seconds": s} once it has
-              all of them (s from the first send to the last arrival)
-  quit
+"""The slixmpp side of the group-chat benchmark, in two processes so that the
+observer is not paced by the senders' loop:
 
   room-flood.py <prosody.env> <room> <occupants>
+      <occupants> sessions of bob (nicknames o1, o2, ...) join <room>; prints
+      "READY". Commands on stdin:
+        flood <m>   every occupant sends m messages; then prints
+                    {"event": "sent", "first": t} (t: the monotonic clock when
+                    the first was sent)
+        quit
+
+  room-flood.py <prosody.env> <room> --observer
+      one session of carol (nickname "observer") joins <room>; prints "READY".
+      Commands on stdin:
+        expect <n>  counts afresh and prints {"event": "expecting"}; once n
+                    flood messages arrived (or after 600 s) prints
+                    {"event": "count", "received": n, "last": t} (t: the
+                    monotonic clock at the last arrival)
+        quit
+
+Both clocks are the system's monotonic clock, shared by the two processes.
 """
 import asyncio
 import json
@@ -20,10 +32,15 @@ import slixmpp
 
 env = dict(line.split("=", 1) for line in Path(sys.argv[1]).read_text().split("\n") if "=" in line)
 room = sys.argv[2]
-occupants = int(sys.argv[3])
+observing = sys.argv[3] == "--observer"
+occupants = 0 if observing else int(sys.argv[3])
 domain = env["VELMORA_TEST_DOMAIN"]
 passwords = dict(a.split(":", 1) for a in env["VELMORA_TEST_ACCOUNTS"].split())
 logging.basicConfig(level=logging.ERROR)
+
+
+def out(obj):
+    print(json.dumps(obj), flush=True)
 
 
 async def connect(user, resource):
@@ -49,48 +66,72 @@ async def join(client, nick):
     await asyncio.wait_for(joined.wait(), 60)
 
 
-async def main():
+async def commands():
+    reader = asyncio.StreamReader()
+    await asyncio.get_event_loop().connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+    while True:
+        line = (await reader.readline()).decode().strip()
+        if not line or line == "quit":
+            return
+        yield line.split()
+
+
+async def observe():
     observer = await connect("carol", "observer")
-    state = {"received": 0, "expected": None, "first": None, "last": None}
+    state = {"received": 0, "expected": None, "last": None, "done": None}
 
     def message(m):
         if m["type"] == "groupchat" and m["body"].startswith("flood ") and m["from"].resource != "observer":
             state["received"] += 1
             state["last"] = time.monotonic()
+            if state["expected"] is not None and state["received"] >= state["expected"] and state["done"]:
+                state["done"].set()
 
     observer.add_event_handler("groupchat_message", message)
     await join(observer, "observer")
+    print("READY", flush=True)
+    waiting = None
+    async for words in commands():
+        if words[0] == "expect":
+            state["received"] = 0
+            state["last"] = None
+            state["expected"] = int(words[1])
+            state["done"] = asyncio.Event()
+            out({"event": "expecting"})
+
+            async def report(done):
+                try:
+                    await asyncio.wait_for(done.wait(), 600)
+                except asyncio.TimeoutError:
+                    pass
+                out({"event": "count", "received": state["received"], "last": state["last"] or time.monotonic()})
+
+            waiting = asyncio.ensure_future(report(state["done"]))
+    if waiting:
+        waiting.cancel()
+    observer.disconnect()
+    await asyncio.sleep(0.5)
+
+
+async def send():
     senders = []
     for i in range(occupants):
         client = await connect("bob", f"flood{i + 1}")
         await join(client, f"o{i + 1}")
         senders.append(client)
     print("READY", flush=True)
-    reader = asyncio.StreamReader()
-    await asyncio.get_event_loop().connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
-    while True:
-        line = (await reader.readline()).decode().strip()
-        if not line or line == "quit":
-            break
-        words = line.split()
+    async for words in commands():
         if words[0] == "flood":
             m = int(words[1])
-            state["received"] = 0
-            state["first"] = time.monotonic()
+            first = time.monotonic()
             for k in range(m):
                 for i, client in enumerate(senders):
                     client.send_message(mto=room, mbody=f"flood o{i + 1} {k}", mtype="groupchat")
                 await asyncio.sleep(0)
-            total = m * len(senders)
-            deadline = time.monotonic() + 600
-            while state["received"] < total and time.monotonic() < deadline:
-                await asyncio.sleep(0.01)
-            last = state["last"] or time.monotonic()
-            print(json.dumps({"event": "count", "received": state["received"],
-                              "seconds": last - state["first"]}), flush=True)
-    for client in senders + [observer]:
+            out({"event": "sent", "first": first})
+    for client in senders:
         client.disconnect()
     await asyncio.sleep(0.5)
 
 
-asyncio.get_event_loop().run_until_complete(main())
+asyncio.get_event_loop().run_until_complete(observe() if observing else send())

@@ -140,6 +140,8 @@ void ChatSessionManager::unregisterFromCommandProcessor()
 
 void ChatSessionManager::shutdown()
 {
+    // The account's file is still open: storage stops after the sessions.
+    NotificationIdGenerator::getInstance()->storeLastId();
     unregisterFromCommandProcessor();
     QMap<QString, std::shared_ptr<ChatSessionBase>> ended;
     {

@@ -7,6 +7,8 @@
 
 #include <QMutexLocker>
 
+#include <limits>
+
 namespace chatsessions {
 
 NotificationIdGenerator* NotificationIdGenerator::getInstance()
@@ -26,8 +28,8 @@ persistence::UserSettingsContainer* accountSettings()
 } // namespace
 
 // Ids drawn for messages that never reach the history (off the record, with
-// saving switched off, uploads) are remembered in the account's settings:
-// the counter goes on after the larger of the two.
+// saving switched off, uploads) are covered by the mark in the account's
+// settings: the counter goes on after the larger of the two.
 void NotificationIdGenerator::reloadIfUnset()
 {
     QMutexLocker locker(&m_mutex);
@@ -39,21 +41,42 @@ void NotificationIdGenerator::reloadIfUnset()
     if (auto* settings = accountSettings())
         last = qMax(last, settings->getValue(persistence::LAST_RECEIPT_ID).toInt());
     m_counter = qMax(last, 0);
+    m_reserved = 0;
 }
 
 void NotificationIdGenerator::restart(int value)
 {
     QMutexLocker locker(&m_mutex);
     m_counter = value;
+    m_reserved = 0;
 }
 
 int NotificationIdGenerator::getNewId()
 {
     QMutexLocker locker(&m_mutex);
     const int id = ++m_counter;
-    if (auto* settings = accountSettings())
-        settings->setValue(persistence::LAST_RECEIPT_ID, id);
+    if (id > m_reserved) {
+        // Written before the id is handed out, so that no id of this block
+        // can be drawn again, whatever happens next.
+        const int reserved = id > std::numeric_limits<int>::max() - ReservedIds ? std::numeric_limits<int>::max()
+                                                                                 : id + ReservedIds - 1;
+        if (auto* settings = accountSettings()) {
+            settings->setValue(persistence::LAST_RECEIPT_ID, reserved);
+            m_reserved = reserved;
+        }
+    }
     return id;
+}
+
+void NotificationIdGenerator::storeLastId()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_counter <= 0 || m_reserved <= m_counter)
+        return;
+    if (auto* settings = accountSettings()) {
+        settings->setValue(persistence::LAST_RECEIPT_ID, m_counter);
+        m_reserved = m_counter;
+    }
 }
 
 int NotificationIdGenerator::getCurrentId()

@@ -10,6 +10,10 @@
 #include "command_library/filestorecommands.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 using namespace chat_testing;
 using chatsessions::VelmoraSimpleChatSession;
@@ -205,6 +209,36 @@ TEST_F(Receipts, IdsKeepRisingAcrossSignIns)
     EXPECT_NE(again, session);
     EXPECT_EQ(again->sendMessage(QStringLiteral("two")), QStringLiteral("desktop-000000000002"));
     EXPECT_EQ(chatsessions::NotificationIdGenerator::formatId(42), QStringLiteral("desktop-000000000042"));
+}
+
+// Rows the account's file changed since it was opened.
+int fileChanges()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    return query.exec(QStringLiteral("SELECT total_changes()")) && query.next() ? query.value(0).toInt() : -1;
+}
+
+// Texts sent in a burst do not each wait for a write of the id mark to the
+// account's file; yet after a crash (no sign-out writes the last id) the
+// next sign-in hands out none of their ids again.
+TEST_F(Receipts, BurstWritesTheIdMarkOnceAndACrashRepeatsNoId)
+{
+    const auto session = sessionWith(BOB);
+    const int before = fileChanges();
+    ASSERT_GE(before, 0);
+    QSet<QString> ids;
+    for (int i = 0; i < 50; ++i)
+        ids.insert(session->sendMessage(QStringLiteral("text %1").arg(i)));
+    EXPECT_LE(fileChanges() - before, 1);
+    ASSERT_EQ(ids.size(), 50);
+
+    // The process ends without signing out: the queued rows are lost and the
+    // counter starts again from what the file holds.
+    history()->clearChatHistory();
+    chatsessions::NotificationIdGenerator::getInstance()->restart(0);
+    const QString next = sessionWith(BOB)->sendMessage(QStringLiteral("after the crash"));
+    EXPECT_FALSE(ids.contains(next)) << next.toStdString();
+    EXPECT_GT(next, *std::max_element(ids.cbegin(), ids.cend()));
 }
 
 // An id drawn for something that never reaches the history is not drawn

@@ -253,6 +253,9 @@ public:
     // The same, with the source path of __FILE__, shortened to "src/<name>"
     // only when the entry is written.
     LoggerBase& getLoggerAt(const LogLevel& level, int line, const char* sourceFile);
+    // Whether an entry of this level is written now: a value that is costly
+    // to make (a whole stanza as text) is made only then.
+    bool isWritten(const LogLevel& level) { return target(level) != nullptr; }
 
     void setCurrentLevel(const LogLevelEnum& level);
     LogLevelEnum getCurrentLevel() const { return m_threshold; }

@@ -150,6 +150,11 @@ TEST_P(LoggingThreshold, WritesOnlyWhatTheRulesLetThrough)
         manager->addDestination(P2P_DESTINATION, QString());
     writeOneOfEach();
     EXPECT_EQ(writtenLevels(), c.written);
+    // Asked beforehand, the manager says the same of each level.
+    const QStringList names = {"MEMORY", "HTTP", "XMPP", "P2P", "DEBUG", "INFO", "WARNING", "ERROR", "FATAL"};
+    const LogLevel levels[] = {MEMORY, HTTP, XMPP, P2P, DEBUG, INFO, WARNING, ERROR, FATAL};
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(manager->isWritten(levels[i]), c.written.contains(names.at(i))) << names.at(i).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -152,8 +152,17 @@ void PersistenceManagerImplementation::useWriteAheadLog()
     // right now keeps its mode until a later start.
     QSqlQuery query(m_database);
     if (query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next()
-        && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        // With the log, a commit need not wait for the disk: a crash of the
+        // program loses nothing committed, and the file stays whole after a
+        // power cut, which may undo the last commits (a few seconds, as the
+        // history's write queue already may). A commit per burst of receipts
+        // then costs no more in a long history than in a short one.
+        query.finish();
+        if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+            LOG(WARNING) << "PersistenceManager: Unable to relax the commit wait - Error:" << query.lastError().text();
         return;
+    }
     LOG(WARNING) << "PersistenceManager: Unable to switch the database to write-ahead logging, it keeps its "
                     "journal mode - Error:"
                  << query.lastError().text();

@@ -744,12 +744,16 @@ int SQLiteChatHistoryContainer::getLastNotificationId()
         if (record && record->getNotificationId().startsWith(prefix))
             last = qMax(last, record->getNotificationId().mid(prefix.size()).toInt());
     QSqlQuery query(m_database);
-    if (!query.prepare(QStringLiteral("Select MAX(notificationId) FROM chathistory WHERE notificationId LIKE :prefix"))) {
+    // A range of the index rather than LIKE, which would read every id.
+    if (!query.prepare(QStringLiteral("Select MAX(notificationId) FROM chathistory WHERE notificationId >= :prefix "
+                                      "AND notificationId < :beyond"))) {
         LOG(ERROR) << "PersistenceManager: Unable to prepare get last notification id query. Error: "
                    << errorTail(query.lastError());
         return last;
     }
-    query.bindValue(QStringLiteral(":prefix"), prefix + QLatin1Char('%'));
+    // "." follows "-": every id that starts with the prefix lies below it.
+    query.bindValue(QStringLiteral(":prefix"), prefix);
+    query.bindValue(QStringLiteral(":beyond"), QStringLiteral("desktop."));
     if (!query.exec()) {
         LOG(ERROR) << "PersistenceManager: Unable to prepare get last notification id query. Error: "
                    << errorTail(query.lastError());

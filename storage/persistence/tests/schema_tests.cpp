@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <sys/stat.h>
 
@@ -235,6 +237,23 @@ TEST(PersistenceManager, FilesUseAWriteAheadLogAndOlderOnesConvertAtTheirFirstSt
     EXPECT_EQ(readValue(older.databasePath(), "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(readValue(older.databasePath(), "PRAGMA integrity_check").toString(), "ok");
     EXPECT_EQ(readValue(older.databasePath(), "PRAGMA user_version").toInt(), 6);
+}
+
+// Commits of the open file do not wait for the disk (the log keeps the file
+// whole): a burst of receipts or a flush costs the same in a long history.
+TEST(PersistenceManager, CommitsOfTheOpenFileDoNotWaitForTheDisk)
+{
+    for (const char* fixture : {"", "schema_v5.sql"}) {
+        Account account;
+        if (*fixture)
+            ASSERT_TRUE(buildFixture(fixture, account.databasePath()));
+        ASSERT_TRUE(account.start());
+        QSqlQuery query(QSqlDatabase::database());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA synchronous")) && query.next()) << fixture;
+        EXPECT_EQ(query.value(0).toInt(), 1) << fixture;  // NORMAL
+        query.finish();
+        account.stop();
+    }
 }
 
 // --- upgrades of older files ---

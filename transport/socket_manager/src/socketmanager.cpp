@@ -193,6 +193,14 @@ void SocketManager::write(std::shared_ptr<xmpp_connection::XMPPStanza> stanza)
     m_socket->write(removeControlCharacters(stanza->toString().toUtf8()), stanza->getPriority());
 }
 
+void SocketManager::write(const QByteArray& stanza, shared::StanzaPriority priority)
+{
+    LOG_ENTRY(DEBUG) << "SocketManager::write - stanza text";
+    if (!m_socket)
+        return;
+    m_socket->write(removeControlCharacters(stanza), priority);
+}
+
 void SocketManager::write(const QString& text)
 {
     // Stream texts carry no secrets, but they may be long: log their start.

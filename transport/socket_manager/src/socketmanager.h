@@ -35,6 +35,8 @@ public:
     void clearSocket();
     void write(std::shared_ptr<xmpp_connection::XMPPStanza> stanza);
     void write(const QString& text);
+    // A stanza already made text (UTF-8), with its priority.
+    void write(const QByteArray& stanza, shared::StanzaPriority priority);
     QByteArray readAll();
     void startEncryption();
     QString getError();

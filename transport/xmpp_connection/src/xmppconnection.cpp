@@ -45,6 +45,11 @@ void XMPPConnection::setIntervals(int keepAliveMs, int networkPollMs)
     m_networkPollMs = networkPollMs;
 }
 
+void XMPPConnection::setReadSlice(qsizetype bytes)
+{
+    m_readSlice = qMax<qsizetype>(bytes, 1);
+}
+
 QString XMPPConnection::capped(const QString& text)
 {
     if (text.size() <= maxLoggedLength)
@@ -70,6 +75,11 @@ bool XMPPConnection::openConnection(QString host, QString domain)
         return false;
     }
     ++m_generation;
+    {
+        // Bytes of the connection before are never parsed into this one.
+        QMutexLocker locker(&m_parserMutex);
+        m_unparsed.clear();
+    }
     resetParser();
     changeState(XMPP_CONNECTING, QStringLiteral("Connecting to host"));
     LOG_ENTRY(DEBUG) << "XmppConnection: Opening Connection";
@@ -102,8 +112,10 @@ void XMPPConnection::sendXmpp(std::shared_ptr<XMPPStanza> stanza)
 {
     QMutexLocker locker(&m_stateMutex);
     if (stanza && (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED)) {
-        LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
-        QCoreApplication::postEvent(this, new ProcessStanzaEvent(false, stanza, m_stanzaEventType, m_generation));
+        if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
+            LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
+        QCoreApplication::postEvent(this, new ProcessStanzaEvent(stanza->toString().toUtf8(), stanza->getPriority(),
+                                                                 m_stanzaEventType, m_generation));
     } else {
         LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stanza in the wrong state";
     }
@@ -138,10 +150,11 @@ bool XMPPConnection::event(QEvent* e)
         if (stanzaEvent->getGeneration() != m_generation)
             return true;
         if (stanzaEvent->getIncoming()) {
-            LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
+            if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
+                LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
             Q_EMIT notifyIncomingXMPP(stanzaEvent->getStanza());
         } else if (writable) {
-            SocketManager::getInstance()->write(stanzaEvent->getStanza());
+            SocketManager::getInstance()->write(stanzaEvent->getText(), stanzaEvent->getPriority());
         }
         return true;
     }
@@ -188,16 +201,44 @@ void XMPPConnection::socket_encrypted()
 void XMPPConnection::resetParser()
 {
     QMutexLocker locker(&m_parserMutex);
+    // Bytes received before the stream restarts belong to the stream before.
+    if (!m_unparsed.isEmpty() && !m_handler.hasFailed())
+        m_handler.feed(m_unparsed);
+    m_unparsed.clear();
     m_handler.reset();
     m_resetFlag = false;
 }
 
-QString XMPPConnection::parseReceived()
+QString XMPPConnection::parseReceived(bool everything)
 {
     QMutexLocker locker(&m_parserMutex);
-    const QByteArray chunk = SocketManager::getInstance()->readAll();
+    QByteArray chunk;
+    chunk.swap(m_unparsed);
+    chunk += SocketManager::getInstance()->readAll();
     if (chunk.isEmpty())
         return QString();
+    if (!everything && chunk.size() > m_readSlice) {
+        // Cut after a '>', which is never inside a character of several
+        // bytes; the parser reads the rest in a later turn, after the
+        // stanzas of this slice were announced.
+        const qsizetype cut = chunk.lastIndexOf('>', m_readSlice - 1);
+        if (cut >= 0) {
+            m_unparsed = chunk.mid(cut + 1);
+            chunk.truncate(cut + 1);
+            if (!m_readQueued) {
+                m_readQueued = true;
+                const quint64 generation = m_generation;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation] {
+                        m_readQueued = false;
+                        if (generation == m_generation)
+                            socket_readyRead();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
     LOG_ENTRY(DEBUG) << "XmppConnection: Bytes readed from socket: " << chunk.size();
     if (m_resetFlag) {
         LOG_ENTRY(DEBUG) << "XmppConnection: Reseting parser";
@@ -270,7 +311,7 @@ void XMPPConnection::socket_disconnected()
 {
     // Bytes the transport still holds and stanzas not yet announced come
     // first. A fault in those last bytes changes nothing: the stream ends.
-    const QString lastFailure = parseReceived();
+    const QString lastFailure = parseReceived(true);
     if (!lastFailure.isEmpty())
         LOG_ENTRY(WARNING) << "XmppConnection: The last bytes before the disconnection were refused: "
                            << lastFailure.section(QLatin1Char('|'), 1);

@@ -35,6 +35,9 @@ enum XMPPConnectionState {
     XMPP_ENCRYPTED = 3,
 };
 
+// An incoming stanza carries its document; an outgoing one only its text,
+// made when it was sent: texts sent in bulk wait as a few hundred bytes
+// each, not as whole documents.
 class ProcessStanzaEvent : public QEvent
 {
 public:
@@ -43,13 +46,22 @@ public:
           m_generation(generation)
     {
     }
+    ProcessStanzaEvent(QByteArray text, shared::StanzaPriority priority, int type, quint64 generation)
+        : QEvent(static_cast<QEvent::Type>(type)), m_incoming(false), m_text(std::move(text)), m_priority(priority),
+          m_generation(generation)
+    {
+    }
     bool getIncoming() const { return m_incoming; }
     std::shared_ptr<XMPPStanza> getStanza() const { return m_stanza; }
+    const QByteArray& getText() const { return m_text; }
+    shared::StanzaPriority getPriority() const { return m_priority; }
     quint64 getGeneration() const { return m_generation; }
 
 private:
     bool m_incoming;
     std::shared_ptr<XMPPStanza> m_stanza;
+    QByteArray m_text;
+    shared::StanzaPriority m_priority = shared::STANZA_PRIORITY_LOW;
     quint64 m_generation;
 };
 
@@ -91,6 +103,10 @@ public:
 
     // Intervals of the keep-alive and of the network poll; tests shorten them.
     void setIntervals(int keepAliveMs, int networkPollMs);
+    // How many received bytes one turn of the event loop parses at most; the
+    // rest waits as bytes until the stanzas parsed before were announced, so
+    // a flood of stanzas never waits as documents all at once. Tests shorten it.
+    void setReadSlice(qsizetype bytes);
 
     // Longest excerpt of received or sent text that reaches the log.
     static const int maxLoggedLength = 4000;
@@ -122,9 +138,10 @@ private:
     void incomingStreamXml(const QString& xml) override;
     void streamFailed(const QString& condition, const QString& description) override;
     void resetParser();
-    // Reads and parses what the transport holds; the stream error found,
-    // if any, as "condition|description".
-    QString parseReceived();
+    // Reads and parses what the transport holds (one slice of it, unless
+    // everything is asked for: the rest is parsed in a later turn); the
+    // stream error found, if any, as "condition|description".
+    QString parseReceived(bool everything = false);
     // Announces every received stanza and stream text still waiting.
     void deliverReceived();
     static QString capped(const QString& text);
@@ -150,6 +167,10 @@ private:
     QString m_streamFailure;
     int m_keepAliveMs = 30000;
     int m_networkPollMs = 5000;
+    // Received bytes not parsed yet, and whether a later turn will.
+    QByteArray m_unparsed;
+    bool m_readQueued = false;
+    qsizetype m_readSlice = 256 * 1024;
 };
 
 } // namespace xmpp_connection

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 #include "testsupport.h"
 
@@ -105,6 +107,73 @@ TEST_F(Connection, WritesOnlyWhileConnectedAndRefusesASecondOpening)
     connection()->sendXmpp(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='late'/>")));
     ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains("late"); }));
     EXPECT_FALSE(server.received.contains("early"));
+}
+
+// Stanzas sent faster than the socket takes them wait as their text, not
+// as their documents: the connection keeps none of them, and each goes out
+// as it was when it was sent.
+TEST_F(Connection, SentStanzasWaitAsTextAndKeepNoDocument)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    std::vector<std::weak_ptr<QDomDocument>> documents;
+    for (int i = 0; i < 3; ++i) {
+        auto document = std::make_shared<QDomDocument>();
+        QDomElement message = document->createElement(QStringLiteral("message"));
+        message.setAttribute(QStringLiteral("id"), QStringLiteral("bulk%1").arg(i));
+        QDomElement body = document->createElement(QStringLiteral("body"));
+        body.appendChild(document->createTextNode(QStringLiteral("text %1").arg(i)));
+        message.appendChild(body);
+        document->appendChild(message);
+        documents.push_back(document);
+        auto stanza = std::make_shared<XMPPStanza>(document);
+        connection()->sendXmpp(stanza);
+        // Changed after sending: what was sent stays as it was.
+        body.firstChild().setNodeValue(QStringLiteral("changed"));
+    }
+    for (const auto& document : documents)
+        EXPECT_TRUE(document.expired());
+    ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains("text 2"); }));
+    EXPECT_TRUE(server.received.contains("<body>text 0</body>"));
+    EXPECT_TRUE(server.received.contains("<body>text 1</body>"));
+    EXPECT_FALSE(server.received.contains("changed"));
+}
+
+// A flood read in one pass is parsed a slice at a time: what a listener of
+// the first stanza starts runs before the last stanzas are even parsed, and
+// every stanza still arrives whole and in order, characters of several
+// bytes included.
+TEST_F(Connection, AFloodIsParsedASliceAtATimeAndArrivesWholeInOrder)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    connection()->setReadSlice(300);
+    QStringList bodies;
+    int announcedWhenTheFirstsWorkRan = -1;
+    QObject receiver;
+    QObject::connect(connection(), &XMPPConnection::notifyIncomingXMPP, &receiver,
+                     [&](std::shared_ptr<XMPPStanza> stanza) {
+                         bodies << stanza->getStanza()->documentElement().firstChildElement().text();
+                         if (bodies.size() == 1)
+                             QMetaObject::invokeMethod(
+                                 &receiver, [&] { announcedWhenTheFirstsWorkRan = bodies.size(); },
+                                 Qt::QueuedConnection);
+                     });
+    const int count = 200;
+    QByteArray flood = serverHeader;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const QString body = QStringLiteral("caf\u00e9 \u20ac\U0001F600 %1").arg(i);
+        expected << body;
+        flood += QStringLiteral("<message id='f%1'><body>%2</body></message>").arg(i).arg(body).toUtf8();
+    }
+    server.send(flood);
+    ASSERT_TRUE(test_support::waitUntil([&] { return bodies.size() == count; }));
+    test_support::processEventsFor(20);
+    EXPECT_EQ(bodies, expected);
+    EXPECT_GT(announcedWhenTheFirstsWorkRan, 0);
+    EXPECT_LT(announcedWhenTheFirstsWorkRan, count / 2);
+    connection()->setReadSlice(256 * 1024);
 }
 
 TEST_F(Connection, HostileStreamIsAnsweredWithAStreamErrorAndClosed)
