@@ -2,6 +2,7 @@
 // first showing, or with the first call's status) and the sound effect of a
 // sound player (on its first play). Before that they cost the start nothing.
 #include "calltesting.h"
+#include "uitestsupport.h"
 #include "ui/calls/callwindowmanager.h"
 #include "ui/calls/dialpadcontainerwidget.h"
 #include "ui/calls/linux/dialpadcontainerwidgetcontroller.h"
@@ -9,6 +10,8 @@
 #include "ui/shell/maincontainer.h"
 #include "ui/toolkit/soundplayer.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSoundEffect>
@@ -32,6 +35,10 @@ protected:
     void SetUp() override
     {
         calls_testing::callWorld();
+        // The program's own looks, as the start-up sets them.
+        QFile style(QStringLiteral(":/styles/velmora.qss"));
+        if (qApp->styleSheet().isEmpty() && style.open(QIODevice::ReadOnly))
+            qApp->setStyleSheet(QString::fromLatin1(style.readAll()));
         view = new desktop_ui::MainContainer(nullptr);
         controller = new desktop_ui::MainContainerController(view);
         view->resize(284, 600);
@@ -65,6 +72,7 @@ TEST_F(LazyDialPad, ANewContainerHasItsPageButNoPadUntilThePageIsShown)
     EXPECT_EQ(view->mainContainerStack->currentWidget(), view->pageDialpad);
     EXPECT_TRUE(pad->isVisible());
     EXPECT_EQ(pad->findChildren<DialPadContainerWidgetController*>().size(), 1);
+    ui_test::saveScreenshot(view, QStringLiteral("startup-dialpad-built-on-first-showing.png"));
 
     // Shown again: the same pad, one controller.
     controller->setCurrentView(MainContainerControllerBase::CONTACTS_VIEW);
