@@ -227,6 +227,16 @@ void MainHelper::fireActivationSignal()
 
 void MainHelper::checkUpdates()
 {
+    if (!MainWindowController::getInstance()) {
+        m_updateCheckWanted = true;
+        return;
+    }
+    startUpdateCheck();
+}
+
+void MainHelper::startUpdateCheck()
+{
+    m_updateCheckWanted = false;
     version_manager::VersionManager::getInstance()->startup();
     Platform::getInstance()->checkForNewVersions(false, m_domain, m_alternativeUpdateDomain);
 }
@@ -277,6 +287,8 @@ MainWindow* MainHelper::prepareApplication()
         socket_manager::transport_settings::preloadTrustedAuthorities();
     };
     AfterFirstPaint::run(window, preloadOnce);
+    if (m_updateCheckWanted)
+        AfterFirstPaint::run(window, [this] { startUpdateCheck(); });
     if (SignInStackController* signIn = MainWindowController::getInstance()->getSignInController())
         connect(signIn, &SignInStackControllerBase::notifyStateChanged, window, preloadOnce,
                 Qt::SingleShotConnection);

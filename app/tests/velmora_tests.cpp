@@ -112,6 +112,7 @@ TEST_F(VelmoraStart, CreatesTheDataFolderAndALogFileWithTheBanner)
 // Once the window stands (the instance serves), the program has neither the
 // sound effects' loader nor the web engine, and has built no dial pad and no
 // call-window manager: they come with their first use or with the session.
+// The release check is prepared after the window.
 TEST_F(VelmoraStart, AtItsFirstWindowWhatOnlyLaterUseNeedsIsNotThere)
 {
     QStringList threads;
@@ -122,6 +123,9 @@ TEST_F(VelmoraStart, AtItsFirstWindowWhatOnlyLaterUseNeedsIsNotThere)
             threads << QString::fromUtf8(test_support::readFile(task + QLatin1Char('/') + thread + QStringLiteral("/comm")))
                            .trimmed();
         maps = test_support::readFile(QStringLiteral("/proc/%1/maps").arg(pid));
+        // The release check comes after the window.
+        test_support::waitUntil([&] { return test_support::readFile(logFile()).contains("initializing versionChecker"); },
+                                30000);
     });
     ASSERT_TRUE(run.served) << run.output.toStdString();
     ASSERT_FALSE(threads.isEmpty());
@@ -136,6 +140,10 @@ TEST_F(VelmoraStart, AtItsFirstWindowWhatOnlyLaterUseNeedsIsNotThere)
     ASSERT_TRUE(log.contains("NotificationManager()")) << log.toStdString();
     EXPECT_FALSE(log.contains("DialPadContainerWidgetController()")) << log.toStdString();
     EXPECT_FALSE(log.contains("CallWindowManager()")) << log.toStdString();
+    const qsizetype window = log.indexOf("MainWindowControllerBase()");
+    const qsizetype check = log.indexOf("initializing versionChecker");
+    ASSERT_GE(check, 0) << log.toStdString();
+    EXPECT_GT(check, window) << log.toStdString();
 }
 
 TEST_F(VelmoraStart, WritesTheSettingsDefaultsOnceAndLeavesThemOnTheNextStart)

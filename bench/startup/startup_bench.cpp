@@ -98,6 +98,9 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
     auto* helper = desktop_ui::MainHelper::getInstance();
     helper->initializeApplication(argc, argv);
     helper->runOnlyReport();
+    // As the program does (runVelmora): the release checks are asked for
+    // before the window.
+    helper->checkUpdates();
     desktop_ui::MainWindow* window = helper->prepareApplication();
     window->repaint();
     printf("WINDOW %.3f %.1f\n", residentMb(), cpuMs());
@@ -243,7 +246,9 @@ bool prepare()
         s.failure = QStringLiteral("no home for the client");
         return false;
     }
-    config.write("[Behavior]\nTrustAnchors=" + peers::prosody().caFile.toUtf8() + "\n");
+    // Its web requests (the release check among them) go to a closed
+    // loopback port: nothing leaves the machine.
+    config.write("[Behavior]\nTrustAnchors=" + peers::prosody().caFile.toUtf8() + "\nWebHostOverride=127.0.0.1:1\n");
     config.close();
     s.ready = true;
     return true;
