@@ -2,6 +2,7 @@
 
 #include "calling/callmanager.h"
 
+#include "afterfirstpaint.h"
 #include "startupregistry.h"
 
 #include "avatar/avatarmanager.h"
@@ -22,6 +23,7 @@
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/mainwindowcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/qtsingleapplication.h"
 #include "version_manager/versionmanager.h"
 
@@ -31,6 +33,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
+#include <memory>
 
 namespace desktop_ui {
 
@@ -223,6 +227,16 @@ void MainHelper::fireActivationSignal()
 
 void MainHelper::checkUpdates()
 {
+    if (!MainWindowController::getInstance()) {
+        m_updateCheckWanted = true;
+        return;
+    }
+    startUpdateCheck();
+}
+
+void MainHelper::startUpdateCheck()
+{
+    m_updateCheckWanted = false;
     version_manager::VersionManager::getInstance()->startup();
     Platform::getInstance()->checkForNewVersions(false, m_domain, m_alternativeUpdateDomain);
 }
@@ -252,12 +266,6 @@ MainWindow* MainHelper::prepareApplication()
         socket_manager::SocketManager::getInstance()->setBosh(true);
     socket_manager::SocketManager::getInstance()->setActivateBosh(true);
 
-    // The sign-in's first connection needs the system's authorities: a worker
-    // reads them while the window is built. Only the instance that stays
-    // starts it, so a second start that hands over and ends at once never
-    // leaves with the worker still running.
-    socket_manager::transport_settings::preloadTrustedAuthorities();
-
     registerComponents();
 
     m_application->setQuitOnLastWindowClosed(false);
@@ -266,6 +274,24 @@ MainWindow* MainHelper::prepareApplication()
 
     auto* window = new MainWindow(nullptr);
     MainWindowController::initSingleton(window, m_domain, !m_singleInstanceEnabled);
+    // The sign-in's first connection needs the system's authorities: a worker
+    // reads them once the window is painted, so that it does not compete with
+    // it, or as soon as a sign-in starts, while its connection is being made.
+    // Only the instance that stays starts it, so a second start that hands
+    // over and ends at once never leaves with the worker still running.
+    auto started = std::make_shared<bool>(false);
+    const auto preloadOnce = [started] {
+        if (*started)
+            return;
+        *started = true;
+        socket_manager::transport_settings::preloadTrustedAuthorities();
+    };
+    AfterFirstPaint::run(window, preloadOnce);
+    if (m_updateCheckWanted)
+        AfterFirstPaint::run(window, [this] { startUpdateCheck(); });
+    if (SignInStackController* signIn = MainWindowController::getInstance()->getSignInController())
+        connect(signIn, &SignInStackControllerBase::notifyStateChanged, window, preloadOnce,
+                Qt::SingleShotConnection);
     // Served once the window is there to be raised and the quit requests
     // (SIGTERM among them) are heard.
     m_application->initialize(true);

@@ -27,6 +27,9 @@ public:
     bool runOnlyReport();
     bool isSingleInstance();
     void fireActivationSignal();
+    // The release checks. Asked for before the main window stands, they
+    // start once it is painted: preparing the feed's request reads the
+    // system's authorities, which the first window does not need.
     void checkUpdates();
     // The first half of runApplication: everything up to the event loop.
     // The window is the caller's.
@@ -64,6 +67,9 @@ private:
     QString m_logFilePath;
     QString m_crashedLogFilePath;
     QStringList m_arguments;
+    bool m_updateCheckWanted = false;
+
+    void startUpdateCheck();
 };
 
 // The whole start of the program, as main runs it; returns the exit status.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -32,7 +33,10 @@ protected:
     // Starts the program, waits until it serves as the running instance
     // (its socket in the runtime folder), then asks it to end with SIGTERM
     // as the desktop's session does.
-    Run start(const QStringList& arguments, const QString& workingFolder = QString())
+    // `serving` runs with the process's id while it serves, before it is
+    // asked to end.
+    Run start(const QStringList& arguments, const QString& workingFolder = QString(),
+              const std::function<void(qint64)>& whileServing = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home());
@@ -58,6 +62,8 @@ protected:
         run.served = test_support::waitUntil(
             [&] { return serving() || process.state() == QProcess::NotRunning; }, 30000)
                      && serving();
+        if (run.served && whileServing && process.state() != QProcess::NotRunning)
+            whileServing(process.processId());
         if (process.state() != QProcess::NotRunning)
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         run.finished = process.waitForFinished(30000);
@@ -101,6 +107,43 @@ TEST_F(VelmoraStart, CreatesTheDataFolderAndALogFileWithTheBanner)
     EXPECT_FALSE(log.contains("[DEBUG]")) << log.toStdString();
     // The entries go to standard output as well.
     EXPECT_TRUE(run.output.contains("[INFO]: Data folder: ")) << run.output.toStdString();
+}
+
+// Once the window stands (the instance serves), the program has neither the
+// sound effects' loader nor the web engine, and has built no dial pad and no
+// call-window manager: they come with their first use or with the session.
+// The release check is prepared after the window.
+TEST_F(VelmoraStart, AtItsFirstWindowWhatOnlyLaterUseNeedsIsNotThere)
+{
+    QStringList threads;
+    QByteArray maps;
+    const Run run = start({QStringLiteral("--fulllog")}, QString(), [&](qint64 pid) {
+        const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& thread : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            threads << QString::fromUtf8(test_support::readFile(task + QLatin1Char('/') + thread + QStringLiteral("/comm")))
+                           .trimmed();
+        maps = test_support::readFile(QStringLiteral("/proc/%1/maps").arg(pid));
+        // The release check comes after the window.
+        test_support::waitUntil([&] { return test_support::readFile(logFile()).contains("initializing versionChecker"); },
+                                30000);
+    });
+    ASSERT_TRUE(run.served) << run.output.toStdString();
+    ASSERT_FALSE(threads.isEmpty());
+    ASSERT_TRUE(maps.contains("libQt6Widgets"));
+    for (const QString& thread : threads)
+        EXPECT_FALSE(thread.startsWith(QStringLiteral("QSampleCache"))) << thread.toStdString();
+    EXPECT_FALSE(maps.contains("libQt6WebEngineCore"));
+    ASSERT_TRUE(run.finished);
+    const QByteArray log = test_support::readFile(logFile());
+    // The window and its controller were there, with the notification manager.
+    ASSERT_TRUE(log.contains("MainWindowControllerBase()")) << log.toStdString();
+    ASSERT_TRUE(log.contains("NotificationManager()")) << log.toStdString();
+    EXPECT_FALSE(log.contains("DialPadContainerWidgetController()")) << log.toStdString();
+    EXPECT_FALSE(log.contains("CallWindowManager()")) << log.toStdString();
+    const qsizetype window = log.indexOf("MainWindowControllerBase()");
+    const qsizetype check = log.indexOf("initializing versionChecker");
+    ASSERT_GE(check, 0) << log.toStdString();
+    EXPECT_GT(check, window) << log.toStdString();
 }
 
 TEST_F(VelmoraStart, WritesTheSettingsDefaultsOnceAndLeavesThemOnTheNextStart)

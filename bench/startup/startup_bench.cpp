@@ -11,7 +11,11 @@
 // in as the same account and receiving the same roster. The summary prints
 // the client against the bare program: first window, list filled (both from
 // the process start) and peak resident memory, and whether the web engine's
-// libraries were in the process by then. The client loads them only with
+// libraries were in the process by then. On a shared machine the times
+// swing with the load; the processor time each program spent by its first
+// window and by its painted list (all threads, user and system, read by the
+// program itself) is printed beside them, a steadier measure of the work
+// each start does. The client loads them only with
 // the first page (the browser module); a third run of the client has them
 // preloaded (LD_PRELOAD) at its start, as a program linking them does, for
 // their cost in the same run.
@@ -44,6 +48,7 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +73,16 @@ double peakMb()
     return 0;
 }
 
+// Processor time of this process since its start: all threads, user and
+// system.
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+}
+
 // Whether the web engine's libraries are mapped into this process.
 bool webEngineLoaded()
 {
@@ -83,9 +98,12 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
     auto* helper = desktop_ui::MainHelper::getInstance();
     helper->initializeApplication(argc, argv);
     helper->runOnlyReport();
+    // As the program does (runVelmora): the release checks are asked for
+    // before the window.
+    helper->checkUpdates();
     desktop_ui::MainWindow* window = helper->prepareApplication();
     window->repaint();
-    printf("WINDOW %.3f\n", residentMb());
+    printf("WINDOW %.3f %.1f\n", residentMb(), cpuMs());
     fflush(stdout);
     QElapsedTimer fromSignIn;
     auto* controller = desktop_ui::MainWindowController::getInstance();
@@ -103,8 +121,8 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
             return;
         poll.stop();
         window->repaint();
-        printf("LIST %.3f %.3f %.3f %d\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb(),
-               webEngineLoaded() ? 1 : 0);
+        printf("LIST %.3f %.3f %.3f %.1f %d\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb(),
+               cpuMs(), webEngineLoaded() ? 1 : 0);
         fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -228,7 +246,9 @@ bool prepare()
         s.failure = QStringLiteral("no home for the client");
         return false;
     }
-    config.write("[Behavior]\nTrustAnchors=" + peers::prosody().caFile.toUtf8() + "\n");
+    // Its web requests (the release check among them) go to a closed
+    // loopback port: nothing leaves the machine.
+    config.write("[Behavior]\nTrustAnchors=" + peers::prosody().caFile.toUtf8() + "\nWebHostOverride=127.0.0.1:1\n");
     config.close();
     s.ready = true;
     return true;
@@ -243,6 +263,8 @@ struct ChildRun {
     double listFromStartMs = 0;  // process start to the painted list (as the parent sees it)
     double peakRss = 0;
     bool webEngine = false;  // the web engine's libraries mapped by the painted list
+    double windowCpuMs = 0;  // the child's processor time by its first window
+    double listCpuMs = 0;    // and by its painted list
 };
 
 ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList, const QString& preload = {})
@@ -272,7 +294,9 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
         int at = output.indexOf("WINDOW ");
         if (at >= 0 && run.windowMs == 0 && output.indexOf('\n', at) > 0) {
             run.windowMs = double(clock.nsecsElapsed()) / 1e6;
-            run.windowRss = output.mid(at + 7, output.indexOf('\n', at) - at - 7).toDouble();
+            const QList<QByteArray> fields = output.mid(at + 7, output.indexOf('\n', at) - at - 7).split(' ');
+            run.windowRss = fields.value(0).toDouble();
+            run.windowCpuMs = fields.value(1).toDouble();
             if (!expectList)
                 break;
         }
@@ -283,7 +307,8 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
             run.listMs = fields.value(0).toDouble();
             run.listRss = fields.value(1).toDouble();
             run.peakRss = fields.value(2).toDouble();
-            run.webEngine = fields.value(3).toInt() == 1;
+            run.listCpuMs = fields.value(3).toDouble();
+            run.webEngine = fields.value(4).toInt() == 1;
             break;
         }
         if (child.state() == QProcess::NotRunning)
@@ -304,6 +329,8 @@ struct Figures {
     double listFromStartMs = 0;
     double peakMb = 0;
     bool webEngine = false;
+    double windowCpuMs = 0;
+    double listCpuMs = 0;
 };
 std::map<int, Figures> clientFigures;
 std::map<int, Figures> preloadedFigures;
@@ -339,9 +366,12 @@ void BM_BareQtTree(benchmark::State& state)
         total.windowMs += run.windowMs;
         total.listFromStartMs += run.listFromStartMs;
         total.peakMb = std::max(total.peakMb, run.peakRss);
+        total.windowCpuMs += run.windowCpuMs;
+        total.listCpuMs += run.listCpuMs;
         ++runs;
     }
-    bareFigures[rows] = {total.windowMs / runs, total.listFromStartMs / runs, total.peakMb};
+    bareFigures[rows] = {total.windowMs / runs, total.listFromStartMs / runs, total.peakMb, false,
+                         total.windowCpuMs / runs, total.listCpuMs / runs};
     state.counters["list_filled_ms"] = bareFigures[rows].listFromStartMs;
     state.counters["peak_rss_mb"] = total.peakMb;
 }
@@ -366,6 +396,8 @@ void BM_ClientStartup(benchmark::State& state)
     double listFromStartTotal = 0;
     double peak = 0;
     bool webEngine = false;
+    double windowCpu = 0;
+    double listCpu = 0;
     int runs = 0;
     for (auto _ : state) {
         const ChildRun run = runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), accountFor(contacts), passwordFor(contacts),
@@ -383,6 +415,8 @@ void BM_ClientStartup(benchmark::State& state)
         listFromStartTotal += run.listFromStartMs;
         peak = std::max(peak, run.peakRss);
         webEngine = webEngine || run.webEngine;
+        windowCpu += run.windowCpuMs;
+        listCpu += run.listCpuMs;
         ++runs;
         last = run;
     }
@@ -393,8 +427,11 @@ void BM_ClientStartup(benchmark::State& state)
     state.counters["rss_per_1000_contacts_mb"] = (last.listRss - last.windowRss) * 1000.0 / contacts;
     state.counters["peak_rss_mb"] = peak;
     state.counters["web_engine_loaded"] = webEngine ? 1 : 0;
+    state.counters["cpu_to_window_ms"] = windowCpu / runs;
+    state.counters["cpu_to_list_ms"] = listCpu / runs;
     (preloaded ? preloadedFigures : clientFigures)[contacts] = {windowTotal / runs, listFromStartTotal / runs, peak,
-                                                                webEngine};
+                                                                webEngine,          windowCpu / runs,
+                                                                listCpu / runs};
 }
 
 void BM_SlixmppRoster(benchmark::State& state)
@@ -454,6 +491,10 @@ void printSummary()
                     contacts, ours.windowMs, bare.windowMs, ratio(ours.windowMs, bare.windowMs),
                     ours.listFromStartMs, bare.listFromStartMs, ratio(ours.listFromStartMs, bare.listFromStartMs),
                     ours.peakMb, bare.peakMb, ratio(ours.peakMb, bare.peakMb));
+        std::printf("    processor time: by the first window %.0f ms vs %.0f ms, ratio %.2f; by the filled list %.0f ms vs "
+                    "%.0f ms, ratio %.2f\n",
+                    ours.windowCpuMs, bare.windowCpuMs, ratio(ours.windowCpuMs, bare.windowCpuMs), ours.listCpuMs,
+                    bare.listCpuMs, ratio(ours.listCpuMs, bare.listCpuMs));
         std::printf("    web engine loaded by the painted list: %s\n", ours.webEngine ? "yes" : "no");
         if (preloadedFigures.count(contacts)) {
             const Figures& early = preloadedFigures[contacts];

@@ -1,9 +1,10 @@
 // The start-up baseline: a bare Qt widgets program, linking nothing of the
 // client. A main window with a tree view shows first; then the same number
 // of rows as the client's contact list is filled in and painted. Prints
-//   WINDOW <resident MiB>              once the window is painted,
-//   LIST <ms> <resident MiB> <peak MiB> once the rows are painted
-// (the ms from the first window on).
+//   WINDOW <resident MiB> <cpu ms>                once the window is painted,
+//   LIST <ms> <resident MiB> <peak MiB> <cpu ms>  once the rows are painted
+// (the ms from the first window on; cpu ms: the process's processor time
+// since its start, all threads, user and system).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,14 @@ double peakMb()
     return 0;
 }
 
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +67,7 @@ int main(int argc, char** argv)
     QElapsedTimer fromWindow;
     QTimer::singleShot(0, &app, [&] {
         window.repaint();
-        std::printf("WINDOW %.3f\n", statmMb());
+        std::printf("WINDOW %.3f %.1f\n", statmMb(), cpuMs());
         std::fflush(stdout);
         fromWindow.start();
         // One group holding every contact, as the client's list has.
@@ -70,7 +80,7 @@ int main(int argc, char** argv)
         model->appendRow(group);
         tree->expandAll();
         window.repaint();
-        std::printf("LIST %.3f %.3f %.3f\n", double(fromWindow.nsecsElapsed()) / 1e6, statmMb(), peakMb());
+        std::printf("LIST %.3f %.3f %.3f %.1f\n", double(fromWindow.nsecsElapsed()) / 1e6, statmMb(), peakMb(), cpuMs());
         std::fflush(stdout);
         app.quit();
     });

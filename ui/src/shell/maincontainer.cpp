@@ -68,9 +68,6 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
     pageDialpad = new QWidget();
     pageDialpad->setObjectName(QStringLiteral("pageDialpad"));
     verticalLayoutDialpad = tightMainLayout<QVBoxLayout>(pageDialpad, "verticalLayout_2");
-    dialpadContainer = new desktop_ui::DialPadContainerWidget(pageDialpad);
-    dialpadContainer->setObjectName(QStringLiteral("dialpadContainer"));
-    verticalLayoutDialpad->addWidget(dialpadContainer);
     mainContainerStack->addWidget(pageDialpad);
 
     pageMessages = new QWidget();
@@ -120,6 +117,16 @@ void Ui_MainContainerClass::setupUi(QWidget* container)
 
     retranslateUi(container);
     mainContainerStack->setCurrentIndex(0);
+}
+
+desktop_ui::DialPadContainerWidget* Ui_MainContainerClass::setupDialpad()
+{
+    if (!dialpadContainer && pageDialpad) {
+        dialpadContainer = new desktop_ui::DialPadContainerWidget(pageDialpad);
+        dialpadContainer->setObjectName(QStringLiteral("dialpadContainer"));
+        verticalLayoutDialpad->addWidget(dialpadContainer);
+    }
+    return dialpadContainer;
 }
 
 void Ui_MainContainerClass::retranslateUi(QWidget* container)

@@ -46,6 +46,10 @@ public:
     QWidget* wdgRightBorder = nullptr;
 
     void setupUi(QWidget* MainContainerClass);
+    // The dial pad is built the first time it is needed (its page shown, a
+    // call's status to show): its number entry and country list cost more
+    // than the rest of the container. Returns the pad, built or not before.
+    desktop_ui::DialPadContainerWidget* setupDialpad();
     void retranslateUi(QWidget* MainContainerClass);
 };
 

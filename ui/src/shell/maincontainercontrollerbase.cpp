@@ -38,6 +38,7 @@ void MainContainerControllerBase::setFocus()
 
 void MainContainerControllerBase::connectKeyPressSignals()
 {
+    m_keyPressesConnected = true;
     if (m_contactListController)
         m_contactListController->connectKeyPressSignals();
     if (m_messagesController)

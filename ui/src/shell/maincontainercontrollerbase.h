@@ -46,6 +46,9 @@ protected:
     QPointer<ContactListContainerControllerBase> m_contactListController;
     QPointer<MessagesContainerWidgetControllerBase> m_messagesController;
     QPointer<DialPadContainerWidgetControllerBase> m_dialpadController;
+    // Whether the panes listen to the main window's key presses: a pane
+    // built later is connected as it is built.
+    bool m_keyPressesConnected = false;
 };
 
 } // namespace desktop_ui

@@ -13,10 +13,19 @@ SoundPlayer::SoundPlayer(SoundType type, const QString& fileName, QObject* paren
     , m_type(type)
     , m_fileName(fileName)
 {
-    m_sound.setSource(QUrl::fromLocalFile(fileName));
 }
 
 SoundPlayer::~SoundPlayer() = default;
+
+QSoundEffect* SoundPlayer::effect()
+{
+    if (!m_sound) {
+        m_sound = new QSoundEffect(this);
+        m_sound->setSource(QUrl::fromLocalFile(m_fileName));
+        m_sound->setLoopCount(m_loops < 0 ? int(QSoundEffect::Infinite) : qMax(1, m_loops));
+    }
+    return m_sound;
+}
 
 int SoundPlayer::loops() const
 {
@@ -25,28 +34,29 @@ int SoundPlayer::loops() const
 
 int SoundPlayer::loopsRemaining() const
 {
-    if (m_loops == 0)
+    if (m_loops == 0 || !m_sound)
         return 0;
-    const int count = m_sound.loopsRemaining();
+    const int count = m_sound->loopsRemaining();
     return count == QSoundEffect::Infinite ? -1 : count;
 }
 
 void SoundPlayer::setLoops(int loops)
 {
     m_loops = loops < 0 ? -1 : loops;
-    m_sound.setLoopCount(loops < 0 ? int(QSoundEffect::Infinite) : qMax(1, loops));
+    if (m_sound)
+        m_sound->setLoopCount(loops < 0 ? int(QSoundEffect::Infinite) : qMax(1, loops));
 }
 
 bool SoundPlayer::isFinished() const
 {
-    return !m_sound.isPlaying();
+    return !m_sound || !m_sound->isPlaying();
 }
 
 void SoundPlayer::play()
 {
     if (m_loops == 0)
         setLoops(1);
-    m_sound.play();
+    effect()->play();
 }
 
 // The repetitions go to 0 first, so that a loop in progress does not start
@@ -54,8 +64,10 @@ void SoundPlayer::play()
 void SoundPlayer::stop()
 {
     m_loops = 0;
-    m_sound.setLoopCount(1);
-    m_sound.stop();
+    if (!m_sound)
+        return;
+    m_sound->setLoopCount(1);
+    m_sound->stop();
 }
 
 void SoundPlayer::play(const QString& fileName)

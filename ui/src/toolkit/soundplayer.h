@@ -1,6 +1,8 @@
 // Plays one sound file: the call's ring tone (repeating until stopped) or
 // the notification sound of a new message. WAV files, played through the
-// desktop's sound server (PulseAudio or PipeWire).
+// desktop's sound server (PulseAudio or PipeWire). The sound effect, and with
+// it the sound server's connection and the decoding of the file, is made
+// with the first play: a player that never plays costs nothing.
 #pragma once
 
 #include <QObject>
@@ -39,7 +41,9 @@ public Q_SLOTS:
     void stop();
 
 private:
-    QSoundEffect m_sound;
+    // The sound effect, made on first use (a child of this player).
+    QSoundEffect* effect();
+    QSoundEffect* m_sound = nullptr;
     SoundType m_type;
     // The sound effect treats 0 as 1; the player keeps the set number.
     int m_loops = 1;

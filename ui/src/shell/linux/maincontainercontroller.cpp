@@ -2,6 +2,9 @@
 
 #include "filestore_manager/filestoremanager.h"
 #include "logging/logmanager.h"
+#include "calling/callbase.h"
+#include "ui/calls/callwindowmanager.h"
+#include "ui/calls/dialpadcontainerwidget.h"
 #include "ui/calls/linux/dialpadcontainerwidgetcontroller.h"
 #include "ui/contactlist/linux/contactlistcontainercontroller.h"
 #include "ui/messages/linux/messagescontainerwidgetcontroller.h"
@@ -49,7 +52,7 @@ void MainContainerController::initialize(MainContainer* view)
         return;
     m_contactListController = new ContactListContainerController(view->contactListContainer);
     m_messagesController = new MessagesContainerWidgetController(view->messagesContainer);
-    m_dialpadController = new DialPadContainerWidgetController(view->dialpadContainer);
+    // The dial pad waits for its page (ensureDialpad).
 
     const QList<QPair<QPushButton*, int>> buttons{
         {view->btnContacts, CONTACTS_VIEW}, {view->btnMessages, MESSAGES_VIEW}, {view->btnDialpad, DIALPAD_VIEW}};
@@ -72,6 +75,16 @@ void MainContainerController::initialize(MainContainer* view)
             &filestore_manager::FilestoreManager::notifyUnreadCountChanged, this,
             &MainContainerController::onFilestoreManagerUnreadChanged);
     view->mainContainerStack->setCurrentIndex(0);
+}
+
+void MainContainerController::ensureDialpad()
+{
+    if (m_dialpadController || !m_view)
+        return;
+    QObject::disconnect(m_callStatusWatch);
+    m_dialpadController = new DialPadContainerWidgetController(m_view->setupDialpad());
+    if (m_keyPressesConnected)
+        m_dialpadController->connectKeyPressSignals();
 }
 
 QPushButton* MainContainerController::buttonOf(int view) const
@@ -139,6 +152,7 @@ void MainContainerController::setCurrentView(MainContainerView view)
         m_view->mainContainerStack->setCurrentWidget(m_view->pageMessages);
         break;
     case DIALPAD_VIEW:
+        ensureDialpad();
         m_view->mainContainerStack->setCurrentWidget(m_view->pageDialpad);
         break;
     default:
@@ -284,6 +298,18 @@ void MainContainerController::onEstablished()
 {
     if (!m_view)
         return;
+    // Calls come with a session: the dial pad shows a call's status from
+    // its first one, built then if the user has not opened it yet.
+    if (!m_dialpadController && !m_callStatusWatch) {
+        m_callStatusWatch = connect(CallWindowManager::getInstance(), &CallWindowManager::notifyCallStatusUpdated, this,
+                                    [this](std::shared_ptr<calling::CallBase> call, int reason) {
+                                        if (m_dialpadController)
+                                            return;
+                                        ensureDialpad();
+                                        if (m_dialpadController)
+                                            m_dialpadController->onCallStatusUpdated(std::move(call), reason);
+                                    });
+    }
     m_view->mainContainerStack->setCurrentWidget(m_view->pageContacts);
     setButtonStates(CONTACTS_VIEW, "Active");
     addMessageCountBadge(0);

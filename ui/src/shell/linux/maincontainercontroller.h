@@ -26,6 +26,8 @@ public:
     void setWelkinButtonStates(QString state);
     void addMessageCountBadge(int count);
     void showWelkinMessageError();
+    // Builds the dial pad and its controller unless they are there.
+    void ensureDialpad();
 
 public Q_SLOTS:
     void onEstablished() override;
@@ -43,6 +45,9 @@ public Q_SLOTS:
 private:
     QPushButton* buttonOf(int view) const;
     void disconnectWelkin();
+
+    // Until the dial pad is built: a call's status builds it and is handed on.
+    QMetaObject::Connection m_callStatusWatch;
 };
 
 } // namespace desktop_ui
