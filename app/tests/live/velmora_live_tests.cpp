@@ -60,6 +60,9 @@ protected:
         QSettings& settings = settings::SettingsManager::userSettings();
         settings.clear();
         settings.setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
+        // No STUN test against the test domain's "concheck." host at the
+        // system's resolver: a closed loopback port answers for it.
+        settings.setValue(QStringLiteral("Behavior/StunServer"), QStringLiteral("127.0.0.1:1"));
         using settings::SettingsManager;
         SettingsManager::setApplicationSetting(settings::Username, QStringLiteral("alice"));
         SettingsManager::setApplicationSetting(settings::RememberUsername, true);

@@ -109,9 +109,11 @@ void CallManagerImplementation::startup()
     });
     setJingleServer();
     m_currentCall.reset();
-    const QString stunHost = QStringLiteral("concheck.") + serverDomain();
-    m_stunClient = nath::STUNClientFactory::Create(stunHost, QHostAddress(QHostAddress::LocalHost), 0,
-                                                   QAbstractSocket::UdpSocket);
+    // "concheck." and the domain, or the configured STUN server in its place,
+    // as for the candidates of a call.
+    const auto stunServer = nath::STUNClientFactory::discoveryServer(serverDomain());
+    m_stunClient = nath::STUNClientFactory::Create(stunServer.first, stunServer.second,
+                                                   QHostAddress(QHostAddress::LocalHost), 0, QAbstractSocket::UdpSocket);
     if (m_stunClient) {
         connect(m_stunClient.get(), &nath::STUNAbstractClient::notifySTUNSucceded, this,
                 &CallManagerImplementation::onStunTestSucceded);
