@@ -47,18 +47,6 @@ struct ThrowAwayHome {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/.runtime")));
             qunsetenv("XDG_CURRENT_DESKTOP");
             QDir().mkpath(home + QStringLiteral("/.runtime"));
-            // The client's own settings start with the STUN server on a closed
-            // loopback port, so that nothing a test starts looks up the
-            // service's "concheck." host of a test domain at the system's
-            // resolver. A test that needs a STUN server sets its own.
-            const QString settingsFolder = home + QStringLiteral("/.config/Velmora");
-            QDir().mkpath(settingsFolder);
-            QFile::setPermissions(settingsFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QFile store(settingsFolder + QStringLiteral("/REDuvoro.conf"));
-            if (store.open(QIODevice::WriteOnly)) {
-                store.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-                store.write("[Behavior]\nStunServer=127.0.0.1:1\n");
-            }
             QFile::setPermissions(home + QStringLiteral("/.runtime"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }

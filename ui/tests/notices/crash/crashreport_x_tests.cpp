@@ -5,6 +5,7 @@
 // Close, or with Restart, which goes on into the sign-in screen.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,12 +127,22 @@ protected:
     // two-core machine, so this waits long.
     QString findWindow(const QString& title)
     {
-        bool ok = false;
-        const QByteArray id = tool(QStringLiteral("xdotool"),
-                                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), title},
-                                   &ok, 120000);
-        return ok ? QString::fromLatin1(id.split('\n').first()) : QString();
+        // Searched again until found: a window that goes away while the
+        // search looks at it (the reporter's, as the program restarts) ends
+        // that search with an X error.
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired()) {
+            bool ok = false;
+            const QByteArray id = tool(QStringLiteral("xdotool"),
+                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), title},
+                                       &ok, 30000);
+            const QByteArray first = id.split('\n').first().trimmed();
+            if (ok && !first.isEmpty())
+                return QString::fromLatin1(first);
+            test_support::processEventsFor(200);
+        }
+        return QString();
     }
     QImage shoot(const QString& window, const QString& name)
     {
