@@ -165,8 +165,11 @@ TEST_F(VelmoraStart, LogFileIsTruncatedAtEachStart)
     const QByteArray first = test_support::readFile(logFile());
     ASSERT_EQ(start({}).exitCode, 0);
     const QByteArray second = test_support::readFile(logFile());
+    // One run's lines only: what a start logs after its window varies with
+    // the machine's pace, so the two sizes need not match.
+    EXPECT_EQ(first.count(banner), 1);
     EXPECT_EQ(second.count(banner), 1);
-    EXPECT_EQ(second.size(), first.size());
+    EXPECT_LT(second.size(), first.size() + first.size() / 2);
 }
 
 // The mode bits of a path, as the shell shows them (0 when missing).

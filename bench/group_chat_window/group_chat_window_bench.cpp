@@ -140,11 +140,19 @@ public:
         test_support::processEventsFor(300);
         rssBeforeRows = rssKiB();
         m_clock.start();
+        // The observer is a process of its own: the senders' loop does not
+        // pace its reading.
+        m_observer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_observer.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
+                          QStringLiteral("--observer")});
+        if (!waitFor(m_observer, m_observerSeen, "READY", 120000))
+            return fail("the slixmpp observer did not join");
         m_flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_flood.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
                        QString::number(occupants)});
-        if (!waitFor("READY", 600000))
+        if (!waitFor(m_flood, m_seen, "READY", 600000))
             return fail("the slixmpp occupants did not join");
         observerJoinsMs = m_clock.elapsed();
         if (!test_support::waitUntil([&] { return controller->memberList()->rowCount() >= occupants + 1; }, 60000))
@@ -161,34 +169,51 @@ public:
         received = 0;
         const int total = m * occupants;
         m_seen.clear();
+        m_observerSeen.clear();
+        m_observer.write(QStringLiteral("expect %1\n").arg(total).toUtf8());
+        if (!waitFor(m_observer, m_observerSeen, "\"expecting\"", 60000))
+            return false;
+        m_observerSeen.clear();
         QElapsedTimer clock;
         clock.start();
         m_flood.write(QStringLiteral("flood %1\n").arg(m).toUtf8());
         qint64 ownDone = -1;
-        QJsonObject count;
+        QJsonObject count, sent;
+        const auto event = [](QProcess& process, QByteArray& seen, const char* name) {
+            seen += process.readAllStandardOutput();
+            for (const QByteArray& line : seen.split('\n')) {
+                const QJsonObject object = QJsonDocument::fromJson(line).object();
+                if (object.value(QStringLiteral("event")) == QLatin1String(name))
+                    return object;
+            }
+            return QJsonObject();
+        };
         test_support::waitUntil(
             [&] {
                 if (ownDone < 0 && received >= total && view()->lastAcknowledged() == view()->lastOperation())
                     ownDone = clock.elapsed();
-                m_seen += m_flood.readAllStandardOutput();
-                for (const QByteArray& line : m_seen.split('\n'))
-                    if (line.startsWith("{\""))
-                        count = QJsonDocument::fromJson(line).object();
-                return ownDone >= 0 && !count.isEmpty();
+                if (count.isEmpty())
+                    count = event(m_observer, m_observerSeen, "count");
+                if (sent.isEmpty())
+                    sent = event(m_flood, m_seen, "sent");
+                return ownDone >= 0 && !count.isEmpty() && !sent.isEmpty();
             },
             RUN_TIMEOUT_MS);
         ours = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
-        theirs = count.value(QStringLiteral("seconds")).toDouble();
-        return ownDone >= 0 && count.value(QStringLiteral("received")).toInt() == total;
+        // Both scripts read the system's monotonic clock.
+        theirs = count.value(QStringLiteral("last")).toDouble() - sent.value(QStringLiteral("first")).toDouble();
+        return ownDone >= 0 && count.value(QStringLiteral("received")).toInt() == total && theirs > 0;
     }
 
     void finish()
     {
-        if (m_flood.state() == QProcess::Running) {
-            m_flood.write("quit\n");
-            if (!m_flood.waitForFinished(20000)) {
-                m_flood.kill();
-                m_flood.waitForFinished(5000);
+        for (QProcess* script : {&m_flood, &m_observer}) {
+            if (script->state() != QProcess::Running)
+                continue;
+            script->write("quit\n");
+            if (!script->waitForFinished(20000)) {
+                script->kill();
+                script->waitForFinished(5000);
             }
         }
         delete window;
@@ -227,15 +252,15 @@ private:
         return false;
     }
 
-    bool waitFor(const QByteArray& text, int timeoutMs)
+    static bool waitFor(QProcess& process, QByteArray& seen, const QByteArray& text, int timeoutMs)
     {
         return test_support::waitUntil(
                    [&] {
-                       m_seen += m_flood.readAllStandardOutput();
-                       return m_seen.contains(text) || m_flood.state() == QProcess::NotRunning;
+                       seen += process.readAllStandardOutput();
+                       return seen.contains(text) || process.state() == QProcess::NotRunning;
                    },
                    timeoutMs)
-               && m_seen.contains(text);
+               && seen.contains(text);
     }
 
     bool signIn()
@@ -275,6 +300,8 @@ private:
 
     QTemporaryDir m_data;
     QProcess m_flood;
+    QProcess m_observer;
+    QByteArray m_observerSeen;
     QByteArray m_seen;
     QElapsedTimer m_clock;
     QElapsedTimer m_joinClock;
