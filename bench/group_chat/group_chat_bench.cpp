@@ -11,6 +11,7 @@
 //
 // Prosody is the live tests' fixture: under ctest it is already running;
 // run alone, the program starts it and stops it again.
+#include "roomscript.h"
 #include "account_manager/accountmanager.h"
 #include "account_manager/requesttimeout.h"
 #include "chatsessions/chatroom.h"
@@ -156,15 +157,7 @@ public:
         m_flood.write(QStringLiteral("flood %1\n").arg(m).toUtf8());
         qint64 ownDone = -1;
         QJsonObject count, sent;
-        const auto event = [](QProcess& process, QByteArray& seen, const char* name) {
-            seen += process.readAllStandardOutput();
-            for (const QByteArray& line : seen.split('\n')) {
-                const QJsonObject object = QJsonDocument::fromJson(line).object();
-                if (object.value(QStringLiteral("event")) == QLatin1String(name))
-                    return object;
-            }
-            return QJsonObject();
-        };
+        using room_script::event;
         test_support::waitUntil(
             [&] {
                 if (ownDone < 0 && received + misattributed >= total)
@@ -221,13 +214,7 @@ private:
 
     static bool waitFor(QProcess& process, QByteArray& seen, const QByteArray& text, int timeoutMs)
     {
-        return test_support::waitUntil(
-                   [&] {
-                       seen += process.readAllStandardOutput();
-                       return seen.contains(text) || process.state() == QProcess::NotRunning;
-                   },
-                   timeoutMs)
-               && seen.contains(text);
+        return room_script::waitFor(process, seen, text, timeoutMs);
     }
 
     bool signIn()
