@@ -11,7 +11,7 @@
 //
 // Prosody is the live tests' fixture: under ctest it is already running;
 // run alone, the program starts it and stops it again.
-#include "roomscript.h"
+#include "roombench.h"
 #include "account_manager/accountmanager.h"
 #include "account_manager/requesttimeout.h"
 #include "chatsessions/chatroom.h"
@@ -50,46 +50,10 @@ namespace {
 
 const int RUN_TIMEOUT_MS = 600000;
 
-int setting(const char* name, int fallback)
-{
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : fallback;
-}
-
-qint64 rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-QString peersDir()
-{
-    return peers::prosodyDir();
-}
-
-bool ensureProsody(bool& started)
-{
-    QFile env(peersDir() + QStringLiteral("/prosody.env"));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
-                continue;
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
-            if (probe.waitForConnected(2000))
-                return true;
-        }
-    }
-    started = QProcess::execute(QStringLiteral("bash"),
-                                {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()})
-              == 0;
-    return started;
-}
+using room_bench::ensureProsody;
+using room_bench::peersDir;
+using room_bench::rssKiB;
+using room_bench::setting;
 
 class Bench
 {
@@ -157,7 +121,7 @@ public:
         m_flood.write(QStringLiteral("flood %1\n").arg(m).toUtf8());
         qint64 ownDone = -1;
         QJsonObject count, sent;
-        using room_script::event;
+        using room_bench::event;
         test_support::waitUntil(
             [&] {
                 if (ownDone < 0 && received + misattributed >= total)
@@ -214,43 +178,10 @@ private:
 
     static bool waitFor(QProcess& process, QByteArray& seen, const QByteArray& text, int timeoutMs)
     {
-        return room_script::waitFor(process, seen, text, timeoutMs);
+        return room_bench::waitFor(process, seen, text, timeoutMs);
     }
 
-    bool signIn()
-    {
-        const peers::ProsodyEnvironment& env = peers::prosody();
-        settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
-        socket_manager::SocketManager::getInstance()->setBosh(false);
-        socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        translator::registerSessionTranslators();
-        translator::registerRosterPresenceTranslators();
-        translator::registerPrivacyListTranslators();
-        session_manager::LoginSequenceController::clearStepManagers();
-        auto* storage = static_cast<persistence::PersistenceManagerImplementation*>(
-            persistence::PersistenceManager::getInstance());
-        const QString own = env.jid(QStringLiteral("alice"));
-        storage->setDataFolderProvider([this] { return m_data.path(); });
-        storage->setAccountJidProvider([own] { return own; });
-        session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
-        account_manager::AccountManager::registerLoginSteps();
-        account_manager::RequestTimeout::set(3000);
-        chatsessions::ChatSessionManager::registerLoginStep();
-        chatsessions::ChatroomManager::registerLoginStep();
-        stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
-        stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
-        auto* sessionManager = session_manager::SessionManager::getInstance();
-        bool established = false;
-        bool refused = false;
-        QObject::connect(sessionManager, &session_manager::SessionManager::notifySessionEstablished,
-                         [&] { established = true; });
-        QObject::connect(sessionManager, &session_manager::SessionManager::notifySignInError, [&] { refused = true; });
-        if (!sessionManager->signIn(std::make_shared<object_library::JabberId>(own + QStringLiteral("/benchroom")),
-                                    env.passwords.value(QStringLiteral("alice"))))
-            return false;
-        test_support::waitUntil([&] { return established || refused; }, 30000);
-        return established;
-    }
+    bool signIn() { return room_bench::signInAlice(m_data.path()); }
 
     QTemporaryDir m_data;
     QProcess m_flood;
