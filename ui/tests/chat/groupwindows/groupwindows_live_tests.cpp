@@ -89,6 +89,19 @@ public:
             timeoutMs);
         return found;
     }
+    // Joins the room under nick, asking again while the room does not
+    // answer (right after the server has reloaded its configuration a join
+    // can go unanswered); true once the occupant is in.
+    bool joinUntilIn(const QString& roomJid, const QString& nick)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!command(QStringLiteral("join %1 %2").arg(roomJid, nick)))
+                return false;
+            if (!waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", nick}}, 8000).isEmpty())
+                return true;
+        }
+        return false;
+    }
     QByteArray read()
     {
         m_all += m_peer.output();
@@ -266,14 +279,7 @@ TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNickn
     const QString hostile = QStringLiteral("<b>x</b><img/src=x/onerror=alert(1)>");
     ASSERT_TRUE(bob.command(QStringLiteral("join %1 bob").arg(roomJid)));
     ASSERT_FALSE(bob.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "bob"}}).isEmpty());
-    // Right after the server has reloaded its configuration a join can go
-    // unanswered; carol asks again until she is in.
-    bool carolIn = false;
-    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
-        ASSERT_TRUE(carol.command(QStringLiteral("join %1 %2").arg(roomJid, hostile)));
-        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", hostile}}, 8000).isEmpty();
-    }
-    ASSERT_TRUE(carolIn);
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, hostile));
     ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
 
     ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
@@ -385,12 +391,7 @@ TEST_F(GroupWindowsLive, AddToContactsAsksCarolAndHerRowBecomesAContactRow)
     ASSERT_TRUE(signIn());
 
     const QString roomJid = QStringLiteral("addroom@") + peers::prosody().mucDomain;
-    bool carolIn = false;
-    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
-        ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
-        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}, 8000).isEmpty();
-    }
-    ASSERT_TRUE(carolIn);
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, QStringLiteral("carol")));
     chats()->showChatRoomDialog(roomJid);
     ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
     GroupChatDialogController* controller = chats()->groupChatController(roomJid);
@@ -498,12 +499,7 @@ TEST_F(GroupWindowsLive, CarolsHostileRowsInARoomShowAsText)
     ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
     ASSERT_TRUE(signIn());
     const QString roomJid = QStringLiteral("tableroom@") + peers::prosody().mucDomain;
-    bool carolIn = false;
-    for (int attempt = 0; attempt < 3 && !carolIn; ++attempt) {
-        ASSERT_TRUE(carol.command(QStringLiteral("join %1 carol").arg(roomJid)));
-        carolIn = !carol.waitFor({{"event", "presence"}, {"room", roomJid}, {"nick", "carol"}}, 8000).isEmpty();
-    }
-    ASSERT_TRUE(carolIn);
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, QStringLiteral("carol")));
     chats()->showChatRoomDialog(roomJid);
     ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
     GroupChatDialogController* controller = chats()->groupChatController(roomJid);
