@@ -249,11 +249,7 @@ endfunction()
 #     Q_GADGET, Q_NAMESPACE) or includes a moc file, as most test programs,
 #     gets no moc step: AUTOMOC would find the same, after a step of its own.
 set(VELMORA_UNITY_SKIP "" CACHE STRING "Libraries and test programs built file by file even in a unity build")
-set(VELMORA_UNITY_TEST_SKIP
-    account_manager_password_live_tests avatar_live_tests avatar_tests calling_tests
-    chat_translators_tests command_processor_tests jingle_tests media_translators_tests
-    nath_tests persistence_tests roster_presence_tests ui_menus_tests ui_shell_live_tests
-    ui_pickers_tests ui_signup_tests)
+set(VELMORA_UNITY_TEST_SKIP ui_menus_tests)
 
 # What AUTOMOC reads of a target: its sources and headers, and the header
 # beside each source file.
