@@ -359,6 +359,9 @@ function(_velmora_pch_host kind)
   set(source "${CMAKE_BINARY_DIR}/pch/${kind}.cpp")
   file(WRITE "${source}" "// Builds the precompiled header of the ${kind} targets.\n")
   add_library(${host} STATIC EXCLUDE_FROM_ALL "${source}")
+  # Nothing to moc: without this, each host runs AUTOMOC and compiles an empty
+  # mocs_compilation.cpp against its header.
+  set_property(TARGET ${host} PROPERTY AUTOMOC OFF)
   target_link_libraries(${host} PRIVATE Qt6::Core)
   set(headers ${_velmora_pch_std} ${_velmora_pch_core})
   if(kind MATCHES "gui")
