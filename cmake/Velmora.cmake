@@ -248,6 +248,7 @@ endfunction()
 #   - A target none of whose files declares a Qt meta-object (Q_OBJECT,
 #     Q_GADGET, Q_NAMESPACE) or includes a moc file, as most test programs,
 #     gets no moc step: AUTOMOC would find the same, after a step of its own.
+option(VELMORA_UNITY_MOCS "Compile the moc output of a unity-built target in its batches" ON)
 set(VELMORA_UNITY_SKIP "" CACHE STRING "Libraries and test programs built file by file even in a unity build")
 set(VELMORA_UNITY_TEST_SKIP ui_menus_tests)
 
@@ -318,6 +319,20 @@ function(_velmora_unity_sources target)
       math(EXPR batched "${batched} + 1")
     endif()
   endforeach()
+  # The moc output of the target's headers joins the batches too: compiled on
+  # its own (AUTOMOC's mocs_compilation.cpp), it parses Qt and the target's
+  # headers once more for each target, as long as a batch of its files.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc AND VELMORA_UNITY_MOCS)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(wrapper "${binary_dir}/${target}_mocs.cpp")
+    file(CONFIGURE OUTPUT "${wrapper}"
+         CONTENT "// The moc output of ${target}, compiled in its unity batches.\n#include \"${target}_autogen/mocs_compilation.cpp\"\n")
+    target_sources(${target} PRIVATE "${wrapper}")
+    set_property(SOURCE "${binary_dir}/${target}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
+                 PROPERTY HEADER_FILE_ONLY ON)
+    math(EXPR batched "${batched} + 1")
+  endif()
   # A program of one file gains nothing from a batch of its own.
   if(batched GREATER 1)
     set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
