@@ -248,12 +248,9 @@ endfunction()
 #   - A target none of whose files declares a Qt meta-object (Q_OBJECT,
 #     Q_GADGET, Q_NAMESPACE) or includes a moc file, as most test programs,
 #     gets no moc step: AUTOMOC would find the same, after a step of its own.
+option(VELMORA_UNITY_MOCS "Compile the moc output of a unity-built target in its batches" ON)
 set(VELMORA_UNITY_SKIP "" CACHE STRING "Libraries and test programs built file by file even in a unity build")
-set(VELMORA_UNITY_TEST_SKIP
-    account_manager_password_live_tests avatar_live_tests avatar_tests calling_tests
-    chat_translators_tests command_processor_tests jingle_tests media_translators_tests
-    nath_tests persistence_tests roster_presence_tests ui_menus_tests ui_shell_live_tests
-    ui_pickers_tests ui_signup_tests)
+set(VELMORA_UNITY_TEST_SKIP ui_menus_tests)
 
 # What AUTOMOC reads of a target: its sources and headers, and the header
 # beside each source file.
@@ -322,10 +319,149 @@ function(_velmora_unity_sources target)
       math(EXPR batched "${batched} + 1")
     endif()
   endforeach()
+  # The moc output of the target's headers joins the batches too: compiled on
+  # its own (AUTOMOC's mocs_compilation.cpp), it parses Qt and the target's
+  # headers once more for each target, as long as a batch of its files.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc AND VELMORA_UNITY_MOCS)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(wrapper "${binary_dir}/${target}_mocs.cpp")
+    file(CONFIGURE OUTPUT "${wrapper}"
+         CONTENT "// The moc output of ${target}, compiled in its unity batches.\n#include \"${target}_autogen/mocs_compilation.cpp\"\n")
+    target_sources(${target} PRIVATE "${wrapper}")
+    set_property(SOURCE "${binary_dir}/${target}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
+                 PROPERTY HEADER_FILE_ONLY ON)
+    math(EXPR batched "${batched} + 1")
+  endif()
   # A program of one file gains nothing from a batch of its own.
   if(batched GREATER 1)
     set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
   endif()
+endfunction()
+
+# Precompiled headers. Every compile of a Qt target parses the same Qt,
+# standard library and GoogleTest headers again (half the CPU time of a test
+# file); with VELMORA_PCH they are parsed once per kind of target into a
+# precompiled header that the compiles load instead. Four host libraries
+# build them: product code and tests (-O1 in optimised builds, with
+# GoogleTest), each without and with the widget classes. A precompiled header
+# serves only compiles with its compiler options and a superset of its
+# definitions, so a host links Qt6::Core alone (the other modules' include
+# folders without their QT_<MODULE>_LIB definitions) and gets the options of
+# its kind. A compile whose options differ is warned about (-Winvalid-pch) and
+# includes the headers as text instead: every target using one gets the
+# include folders of all the modules named below.
+option(VELMORA_PCH "Precompile the common Qt, standard and GoogleTest headers" ON)
+set(_velmora_pch_std <memory> <functional> <vector> <map> <algorithm> <optional> <utility>)
+set(_velmora_pch_core
+    <QObject> <QString> <QStringList> <QByteArray> <QList> <QMap> <QHash> <QSet> <QVariant>
+    <QPointer> <QTimer> <QDateTime> <QElapsedTimer> <QUrl> <QFile> <QDir> <QFileInfo>
+    <QRegularExpression> <QJsonDocument> <QJsonObject> <QJsonArray> <QCoreApplication>
+    <QProcess> <QTemporaryDir> <QDebug> <QDomDocument> <QDomElement> <QTcpSocket>
+    <QNetworkAccessManager> <QNetworkReply>)
+set(_velmora_pch_gui
+    <QApplication> <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QGridLayout>
+    <QStackedWidget> <QFrame> <QLineEdit> <QCheckBox> <QComboBox> <QMenu> <QAction> <QDialog>
+    <QMessageBox> <QStyle> <QPainter> <QPixmap> <QImage> <QIcon> <QKeyEvent>)
+set(_velmora_pch_test <gtest/gtest.h> <gmock/gmock.h> <QSignalSpy>)
+set(_velmora_pch_modules Core Network Xml Gui Widgets Test)
+
+function(_velmora_pch_host kind)
+  set(host velmora_pch_${kind})
+  if(TARGET ${host})
+    return()
+  endif()
+  set(source "${CMAKE_BINARY_DIR}/pch/${kind}.cpp")
+  file(WRITE "${source}" "// Builds the precompiled header of the ${kind} targets.\n")
+  add_library(${host} STATIC EXCLUDE_FROM_ALL "${source}")
+  # Nothing to moc: without this, each host runs AUTOMOC and compiles an empty
+  # mocs_compilation.cpp against its header.
+  set_property(TARGET ${host} PROPERTY AUTOMOC OFF)
+  target_link_libraries(${host} PRIVATE Qt6::Core)
+  set(headers ${_velmora_pch_std} ${_velmora_pch_core})
+  if(kind MATCHES "gui")
+    list(APPEND headers ${_velmora_pch_gui})
+  endif()
+  if(kind MATCHES "^test")
+    target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(${host} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:-O1>")
+    list(APPEND headers ${_velmora_pch_test})
+  endif()
+  _velmora_pch_includes(${host})
+  target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+function(_velmora_pch_includes target)
+  foreach(module IN LISTS _velmora_pch_modules)
+    if(TARGET Qt6::${module})
+      target_include_directories(${target} SYSTEM PRIVATE
+                                 "$<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>")
+    endif()
+  endforeach()
+endfunction()
+
+# Whether <target> links Qt, directly or through the libraries it links.
+function(_velmora_links_qt target out)
+  set(pending ${target})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current MATCHES "^Qt6::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(imported ${current} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(properties INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND properties LINK_LIBRARIES)
+    endif()
+    foreach(property IN LISTS properties)
+      get_target_property(links ${current} ${property})
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Gives <target> the precompiled header of its kind. Targets with compile
+# options of their own, and those without Qt, keep parsing their headers.
+function(_velmora_use_pch target is_test)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  get_directory_property(common_options DIRECTORY "${CMAKE_SOURCE_DIR}" COMPILE_OPTIONS)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(NOT "${options}" STREQUAL "${common_options}" OR NOT links OR NOT TARGET Qt6::Widgets
+     OR NOT TARGET GTest::gtest)
+    return()
+  endif()
+  _velmora_links_qt(${target} uses_qt)
+  if(NOT uses_qt)
+    return()
+  endif()
+  string(FIND "${dir}" "${CMAKE_SOURCE_DIR}/ui" in_ui)
+  string(FIND "${dir}" "${CMAKE_SOURCE_DIR}/app" in_app)
+  if(is_test)
+    set(kind test)
+  else()
+    set(kind product)
+  endif()
+  if(in_ui EQUAL 0 OR in_app EQUAL 0)
+    string(APPEND kind _gui)
+  endif()
+  _velmora_pch_host(${kind})
+  _velmora_pch_includes(${target})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM velmora_pch_${kind})
 endfunction()
 
 function(velmora_tune_build)
@@ -354,6 +490,9 @@ function(velmora_tune_build)
         set(is_test TRUE)
       endif()
     endforeach()
+    if(VELMORA_PCH)
+      _velmora_use_pch(${target} ${is_test})
+    endif()
     if(is_test)
       target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:-O1>")
       if(VELMORA_UNITY_TESTS AND type STREQUAL "EXECUTABLE" AND NOT target IN_LIST VELMORA_UNITY_SKIP

@@ -19,8 +19,8 @@ namespace {
 using test_support::canonical;
 using namespace jingle_testing;
 
-const QString ALICE = QStringLiteral("alice@velmora.test/desk");
-const QString BOB = QStringLiteral("bob@velmora.test/phone");
+const QString BUS_ALICE = QStringLiteral("alice@velmora.test/desk");
+const QString BUS_BOB = QStringLiteral("bob@velmora.test/phone");
 const QString CAROL = QStringLiteral("carol@velmora.test/laptop");
 
 QString offerFrom(const QString& from, const QString& initiator, const QString& id, const QString& sid)
@@ -38,7 +38,7 @@ QString offerFrom(const QString& from, const QString& initiator, const QString& 
 }
 
 QString requestFrom(const QString& from, const QString& action, const QString& id, const QString& sid,
-                    const QString& initiator = BOB)
+                    const QString& initiator = BUS_BOB)
 {
     return QStringLiteral("<iq from='%1' id='%3' to='alice@velmora.test/desk' type='set'>"
                           "<jingle xmlns='urn:xmpp:tmp:jingle' action='%2' initiator='%5' sid='%4'/></iq>")
@@ -58,14 +58,14 @@ class JingleBus : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto user = std::make_shared<object_library::JabberId>(ALICE);
+        auto user = std::make_shared<object_library::JabberId>(BUS_ALICE);
         translator::SessionIdentity::setProviders([] { return QStringLiteral("velmora.test"); },
                                                   [user] { return user; });
         translator::registerCallingTranslators();
         processor()->setChannel(channel);
         processor()->startup();
         phone = std::make_shared<CJingleP2PPhone>(listener, sender, ice);
-        phone->Initialize(&engine, QStringLiteral("velmora.test"), ALICE, QStringLiteral("10.0.0.1"), -1);
+        phone->Initialize(&engine, QStringLiteral("velmora.test"), BUS_ALICE, QStringLiteral("10.0.0.1"), -1);
         phone->AddCodec(0, QStringLiteral("PCMU"), 8000);
         sender.setPhone(phone);
         receiver = std::make_shared<calling::JingleXMPPReceiver>(phone);
@@ -105,7 +105,7 @@ protected:
     // bob's call, acknowledged and rung; clears what was sent.
     void bobCalls()
     {
-        channel->deliver(offerFrom(BOB, BOB, QStringLiteral("b1"), QStringLiteral("s1")));
+        channel->deliver(offerFrom(BUS_BOB, BUS_BOB, QStringLiteral("b1"), QStringLiteral("s1")));
         ASSERT_EQ(phone->SessionCount(), 1);
         channel->sent.clear();
         listener.clear();
@@ -122,14 +122,14 @@ protected:
 
 TEST_F(JingleBus, OfferIsAcknowledgedThenRung)
 {
-    channel->deliver(offerFrom(BOB, BOB, QStringLiteral("b1"), QStringLiteral("s1")));
+    channel->deliver(offerFrom(BUS_BOB, BUS_BOB, QStringLiteral("b1"), QStringLiteral("s1")));
     ASSERT_EQ(channel->sent.size(), 2);
     EXPECT_EQ(canonical(sentText(0)),
               canonical(QStringLiteral("<iq from='alice@velmora.test/desk' id='b1' to='bob@velmora.test/phone' "
                                        "type='result'/>")));
     const QDomElement ringing = sent(1);
     EXPECT_EQ(ringing.attribute(QStringLiteral("type")), QStringLiteral("set"));
-    EXPECT_EQ(ringing.attribute(QStringLiteral("to")), BOB);
+    EXPECT_EQ(ringing.attribute(QStringLiteral("to")), BUS_BOB);
     const QDomElement jingle = ringing.firstChildElement(QStringLiteral("jingle"));
     EXPECT_EQ(jingle.attribute(QStringLiteral("action")), QStringLiteral("session-info"));
     EXPECT_EQ(jingle.attribute(QStringLiteral("sid")), QStringLiteral("s1"));
@@ -160,17 +160,17 @@ TEST_F(JingleBus, ForgedRequestsEndNothing)
         ++index;
     }
     ASSERT_EQ(phone->SessionCount(), 1);
-    EXPECT_EQ(*phone->SessionAt(0)->JidToSendTo(), BOB);
+    EXPECT_EQ(*phone->SessionAt(0)->JidToSendTo(), BUS_BOB);
     EXPECT_TRUE(listener.events.isEmpty());
 
-    channel->deliver(requestFrom(BOB, QStringLiteral("session-terminate"), QStringLiteral("b9"), QStringLiteral("s1")));
+    channel->deliver(requestFrom(BUS_BOB, QStringLiteral("session-terminate"), QStringLiteral("b9"), QStringLiteral("s1")));
     EXPECT_EQ(phone->SessionCount(), 0);
     EXPECT_EQ(listener.kinds(), QStringList{QStringLiteral("released")});
 }
 
 TEST_F(JingleBus, OfferNamingAnotherInitiatorIsRefused)
 {
-    channel->deliver(offerFrom(CAROL, BOB, QStringLiteral("c1"), QStringLiteral("s2")));
+    channel->deliver(offerFrom(CAROL, BUS_BOB, QStringLiteral("c1"), QStringLiteral("s2")));
     ASSERT_EQ(channel->sent.size(), 1);
     EXPECT_EQ(canonical(sentText(0)),
               canonical(QStringLiteral("<iq from='alice@velmora.test/desk' id='c1' to='carol@velmora.test/laptop' "
@@ -182,7 +182,7 @@ TEST_F(JingleBus, OfferNamingAnotherInitiatorIsRefused)
 TEST_F(JingleBus, ErrorAnswerToTheOfferEndsTheCallOnlyFromThePeer)
 {
     int callId = -1;
-    ASSERT_EQ(phone->Call(BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
+    ASSERT_EQ(phone->Call(BUS_BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
     ASSERT_EQ(channel->sent.size(), 1);
     const QString offerId = sent(0).attribute(QStringLiteral("id"));
     EXPECT_EQ(offerId, *phone->SessionAt(0)->LastSentIqId());
@@ -191,7 +191,7 @@ TEST_F(JingleBus, ErrorAnswerToTheOfferEndsTheCallOnlyFromThePeer)
     channel->deliver(errorFrom(CAROL, offerId));
     EXPECT_EQ(phone->SessionCount(), 1);
     EXPECT_TRUE(processor()->isPending(offerId));
-    channel->deliver(errorFrom(BOB, offerId));
+    channel->deliver(errorFrom(BUS_BOB, offerId));
     EXPECT_EQ(phone->SessionCount(), 0);
     EXPECT_EQ(listener.kinds(), QStringList{QStringLiteral("released")});
     EXPECT_FALSE(processor()->isPending(offerId));
@@ -201,12 +201,12 @@ TEST_F(JingleBus, LateErrorFromThePeerStillEndsAnUnansweredCall)
 {
     sender.setPhone(nullptr);  // the outcome of the request itself is lost
     int callId = -1;
-    ASSERT_EQ(phone->Call(BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
+    ASSERT_EQ(phone->Call(BUS_BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
     const QString offerId = sent(0).attribute(QStringLiteral("id"));
     processor()->removeTransaction(offerId);
     channel->deliver(errorFrom(CAROL, offerId));
     EXPECT_EQ(phone->SessionCount(), 1);
-    channel->deliver(errorFrom(BOB, offerId));
+    channel->deliver(errorFrom(BUS_BOB, offerId));
     EXPECT_EQ(phone->SessionCount(), 0);
 }
 
@@ -214,7 +214,7 @@ TEST_F(JingleBus, UnansweredOfferTimesOut)
 {
     sender.setRequestTimeout(50);
     int callId = -1;
-    ASSERT_EQ(phone->Call(BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
+    ASSERT_EQ(phone->Call(BUS_BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
     EXPECT_TRUE(test_support::waitUntil([&] { return phone->SessionCount() == 0; }, 5000));
     EXPECT_EQ(listener.kinds(), QStringList{QStringLiteral("released")});
 }
@@ -229,7 +229,7 @@ TEST_F(JingleBus, AcknowledgedAcceptStartsTheChecks)
               QStringLiteral("session-accept"));
     ice.calls.clear();
     channel->deliver(QStringLiteral("<iq from='%1' id='%2' to='alice@velmora.test/desk' type='result'/>")
-                         .arg(BOB, accept.attribute(QStringLiteral("id"))));
+                         .arg(BUS_BOB, accept.attribute(QStringLiteral("id"))));
     EXPECT_EQ(ice.calls, QStringList{QStringLiteral("check")});
     EXPECT_EQ(phone->SessionAt(0)->State(), EJingleSessionActive);
 }
@@ -237,17 +237,17 @@ TEST_F(JingleBus, AcknowledgedAcceptStartsTheChecks)
 TEST_F(JingleBus, OutcomeAfterThePhoneStoppedIsDropped)
 {
     int callId = -1;
-    ASSERT_EQ(phone->Call(BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
+    ASSERT_EQ(phone->Call(BUS_BOB, callId, EJingleGatewayP2P, EJingleCallP2P), 0);
     const QString offerId = sent(0).attribute(QStringLiteral("id"));
     sender.setPhone(nullptr);
-    channel->deliver(errorFrom(BOB, offerId));
+    channel->deliver(errorFrom(BUS_BOB, offerId));
     EXPECT_EQ(phone->SessionCount(), 1);
     EXPECT_FALSE(processor()->isPending(offerId));
 }
 
 TEST_F(JingleBus, ReceiverIgnoresOtherKinds)
 {
-    (*receiver)(std::make_shared<command_library::JingleResult>(QStringLiteral("x"), BOB));
+    (*receiver)(std::make_shared<command_library::JingleResult>(QStringLiteral("x"), BUS_BOB));
     EXPECT_TRUE(channel->sent.isEmpty());
     EXPECT_EQ(phone->SessionCount(), 0);
 }

@@ -77,7 +77,7 @@ public:
     std::function<void(std::shared_ptr<Command>)> action;
 };
 
-const int ANY_JID = -1;
+const int PROCESSOR_ANY_JID = -1;
 
 class ProcessorTest : public ::testing::Test
 {
@@ -104,7 +104,7 @@ protected:
     }
     static CommandProcessor* processor() { return CommandProcessor::getInstance(); }
 
-    std::shared_ptr<Recorder> listen(CommandType type, int jidType = ANY_JID,
+    std::shared_ptr<Recorder> listen(CommandType type, int jidType = PROCESSOR_ANY_JID,
                                      std::function<void(std::shared_ptr<Command>)> action = {})
     {
         auto recorder = std::make_shared<Recorder>(std::move(action));
@@ -367,7 +367,7 @@ TEST_F(ProcessorTest, OwnerMayDropItsTransactionInsideTheTimeoutHandler)
 // either half alone is a normal registration.
 TEST_F(ProcessorTest, NoReceiverOfAnyKindFromAnySender)
 {
-    const auto everything = listen(ANY, ANY_JID);
+    const auto everything = listen(ANY, PROCESSOR_ANY_JID);
     channel->deliver(QStringLiteral("<iq type='set' id='p1' from='bob@velmora.test/home'><query "
                                     "xmlns='jabber:iq:roster'/></iq>"));
     EXPECT_TRUE(everything->received.isEmpty());
@@ -375,7 +375,7 @@ TEST_F(ProcessorTest, NoReceiverOfAnyKindFromAnySender)
     processor()->getCommandCache().emptyCache();
 
     const auto anyKindFromUsers = listen(ANY, object_library::JabberId::JID_USER_WITH_RESOURCE);
-    const auto rosterFromAnyone = listen(CHANGE_ROSTER_ITEM, ANY_JID);
+    const auto rosterFromAnyone = listen(CHANGE_ROSTER_ITEM, PROCESSOR_ANY_JID);
     channel->deliver(QStringLiteral("<iq type='set' id='p2' from='bob@velmora.test/home'><query "
                                     "xmlns='jabber:iq:roster'/></iq>"));
     EXPECT_TRUE(everything->received.isEmpty());
@@ -408,8 +408,8 @@ TEST_F(ProcessorTest, ReceiversAreCalledByKeyInOrder)
 {
     QStringList calls;
     const auto log = [&](const char* name) { return [&calls, name](std::shared_ptr<Command>) { calls << name; }; };
-    const auto refused = listen(ANY, ANY_JID);
-    listen(AVAILABILITY, ANY_JID, log("type-any"));
+    const auto refused = listen(ANY, PROCESSOR_ANY_JID);
+    listen(AVAILABILITY, PROCESSOR_ANY_JID, log("type-any"));
     listen(ANY, object_library::JabberId::JID_USER_WITH_RESOURCE, log("any-user"));
     listen(AVAILABILITY, object_library::JabberId::JID_USER_WITH_RESOURCE, log("type-user-old"));
     listen(AVAILABILITY, object_library::JabberId::JID_USER_WITH_RESOURCE, log("type-user-new"));
@@ -420,7 +420,7 @@ TEST_F(ProcessorTest, ReceiversAreCalledByKeyInOrder)
     calls.clear();
     command_processor::CommandDispatcher dispatcher;
     auto recorder = [&](const char* name) { return std::make_shared<Recorder>(log(name)); };
-    dispatcher.registerFunctor(recorder("type-any"), AVAILABILITY, ANY_JID);
+    dispatcher.registerFunctor(recorder("type-any"), AVAILABILITY, PROCESSOR_ANY_JID);
     dispatcher.registerFunctor(recorder("any-user"), ANY, object_library::JabberId::JID_USER_WITH_RESOURCE);
     dispatcher.registerFunctor(recorder("type-user-old"), AVAILABILITY, object_library::JabberId::JID_USER_WITH_RESOURCE);
     dispatcher.registerFunctor(recorder("type-user-new"), AVAILABILITY, object_library::JabberId::JID_USER_WITH_RESOURCE);

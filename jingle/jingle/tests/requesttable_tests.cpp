@@ -8,7 +8,7 @@ namespace {
 
 using namespace phone_test;
 
-QStringList words(std::initializer_list<const char*> list)
+QStringList tableWords(std::initializer_list<const char*> list)
 {
     QStringList result;
     for (const char* word : list)
@@ -54,7 +54,7 @@ TEST_P(SessionInitiate, AnswersAndReports)
         EXPECT_TRUE(listener.events.isEmpty());
         return;
     }
-    ASSERT_EQ(listener.kinds(), words({"incoming"}));
+    ASSERT_EQ(listener.kinds(), tableWords({"incoming"}));
     EXPECT_EQ(listener.events[0].callId, 0);
     EXPECT_EQ(listener.events[0].text, row.caller);
     EXPECT_EQ(listener.events[0].initiator, row.initiator);
@@ -70,36 +70,36 @@ const QString MALLORY = QStringLiteral("sip.mallory@velmora.test/x");
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionInitiate,
     ::testing::Values(
-        InitiateCase{"IceOfferFromUser", BOB, BOB, ICE_OFFER, QString(), words({"result"}), words({"info 1"}), true,
-                     BOB, EJingleGatewayP2P, words({"load 0", "gather 5004 callee", "remote 1"})},
-        InitiateCase{"EmptyContentNameGivesTheInitiator", BOB, BOB, ICE_OFFER, QStringLiteral(""), words({"result"}),
-                     words({"info 1"}), true, BOB, EJingleGatewayP2P, words({"load 0", "gather 5004 callee", "remote 1"})},
+        InitiateCase{"IceOfferFromUser", BOB, BOB, ICE_OFFER, QString(), tableWords({"result"}), tableWords({"info 1"}), true,
+                     BOB, EJingleGatewayP2P, tableWords({"load 0", "gather 5004 callee", "remote 1"})},
+        InitiateCase{"EmptyContentNameGivesTheInitiator", BOB, BOB, ICE_OFFER, QStringLiteral(""), tableWords({"result"}),
+                     tableWords({"info 1"}), true, BOB, EJingleGatewayP2P, tableWords({"load 0", "gather 5004 callee", "remote 1"})},
         InitiateCase{"ContentNameIsTheCallerText", BOB, BOB, ICE_OFFER, QStringLiteral("Conference from Dora"),
-                     words({"result"}), words({"info 1"}), true, QStringLiteral("Conference from Dora"),
-                     EJingleGatewayP2P, words({"load 0", "gather 5004 callee", "remote 1"})},
+                     tableWords({"result"}), tableWords({"info 1"}), true, QStringLiteral("Conference from Dora"),
+                     EJingleGatewayP2P, tableWords({"load 0", "gather 5004 callee", "remote 1"})},
         InitiateCase{"RawOfferFromJingleComponent", JINGLE, NUMBER + QStringLiteral("@jingle.velmora.test"), RAW_OFFER,
-                     QString(), words({"result"}), words({"info 1"}), true,
+                     QString(), tableWords({"result"}), tableWords({"info 1"}), true,
                      NUMBER + QStringLiteral("@jingle.velmora.test"), EJingleGatewayJingle, {}},
         InitiateCase{"RawOfferFromSipGateway", SIP, NUMBER + QStringLiteral("@sip.velmora.test"), RAW_OFFER, QString(),
-                     words({"result"}), words({"info 1"}), true, NUMBER + QStringLiteral("@sip.velmora.test"),
+                     tableWords({"result"}), tableWords({"info 1"}), true, NUMBER + QStringLiteral("@sip.velmora.test"),
                      EJingleGatewaySip, {}},
-        InitiateCase{"UserNamedLikeTheSipGatewayIsAUser", MALLORY, MALLORY, ICE_OFFER, QString(), words({"result"}),
-                     words({"info 1"}), true, MALLORY, EJingleGatewayP2P,
-                     words({"load 0", "gather 5004 callee", "remote 1"})},
+        InitiateCase{"UserNamedLikeTheSipGatewayIsAUser", MALLORY, MALLORY, ICE_OFFER, QString(), tableWords({"result"}),
+                     tableWords({"info 1"}), true, MALLORY, EJingleGatewayP2P,
+                     tableWords({"load 0", "gather 5004 callee", "remote 1"})},
         InitiateCase{"UserOfAnotherServerTakesTheJingleCodecs", QStringLiteral("dora@other.test/x"),
-                     QStringLiteral("dora@other.test/x"), RAW_OFFER, QString(), words({"result"}), words({"info 1"}),
+                     QStringLiteral("dora@other.test/x"), RAW_OFFER, QString(), tableWords({"result"}), tableWords({"info 1"}),
                      true, QStringLiteral("dora@other.test/x"), EJingleGatewayUnknown, {}},
         InitiateCase{"InitiatorOnAnotherResourceOfTheSender", BOB, QStringLiteral("Bob@Velmora.test/tablet"),
-                     ICE_OFFER, QString(), words({"result"}), words({"info 1"}), true,
+                     ICE_OFFER, QString(), tableWords({"result"}), tableWords({"info 1"}), true,
                      QStringLiteral("Bob@Velmora.test/tablet"), EJingleGatewayP2P,
-                     words({"load 0", "gather 5004 callee", "remote 1"})},
-        InitiateCase{"ComponentMayNameAnotherInitiator", JINGLE, BOB, RAW_OFFER, QString(), words({"result"}),
-                     words({"info 1"}), true, BOB, EJingleGatewayJingle, {}},
-        InitiateCase{"WithoutContent", BOB, BOB, NO_CONTENT, QString(), words({"error 400/0"}), {}, false, QString(), 0,
+                     tableWords({"load 0", "gather 5004 callee", "remote 1"})},
+        InitiateCase{"ComponentMayNameAnotherInitiator", JINGLE, BOB, RAW_OFFER, QString(), tableWords({"result"}),
+                     tableWords({"info 1"}), true, BOB, EJingleGatewayJingle, {}},
+        InitiateCase{"WithoutContent", BOB, BOB, NO_CONTENT, QString(), tableWords({"error 400/0"}), {}, false, QString(), 0,
                      {}},
-        InitiateCase{"WithoutCommonCodec", BOB, BOB, ICE_UNKNOWN_CODEC, QString(), words({"error 501/3"}),
-                     words({"terminate 6"}), false, QString(), 0, {}},
-        InitiateCase{"InitiatorIsNotTheSender", CAROL, BOB, ICE_OFFER, QString(), words({"error 400/0"}), {}, false,
+        InitiateCase{"WithoutCommonCodec", BOB, BOB, ICE_UNKNOWN_CODEC, QString(), tableWords({"error 501/3"}),
+                     tableWords({"terminate 6"}), false, QString(), 0, {}},
+        InitiateCase{"InitiatorIsNotTheSender", CAROL, BOB, ICE_OFFER, QString(), tableWords({"error 400/0"}), {}, false,
                      QString(), 0, {}}),
     [](const ::testing::TestParamInfo<InitiateCase>& info) { return std::string(info.param.name); });
 
@@ -200,80 +200,80 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // bob's unanswered call.
         ExistingCase{"RingingFromPeer", INCOMING_FROM_BOB, EJingleSessionInfo, BOB, true, NO_CONTENT,
-                     words({"result"}), {}, words({"alerted"}), 1, 0, BOB, {}, EJingleSessionInfoRinging},
+                     tableWords({"result"}), {}, tableWords({"alerted"}), 1, 0, BOB, {}, EJingleSessionInfoRinging},
         ExistingCase{"InfoWithoutKindFromPeer", INCOMING_FROM_BOB, EJingleSessionInfo, BOB, true, NO_CONTENT,
-                     words({"result"}), {}, {}, 1, 0, BOB, {}},
+                     tableWords({"result"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"InfoFromAnotherResourceOfThePeerRetargets", INCOMING_FROM_BOB, EJingleSessionInfo, BOB_OTHER,
-                     true, NO_CONTENT, words({"result"}), {}, words({"alerted"}), 1, 0, BOB_OTHER, {},
+                     true, NO_CONTENT, tableWords({"result"}), {}, tableWords({"alerted"}), 1, 0, BOB_OTHER, {},
                      EJingleSessionInfoRinging},
         ExistingCase{"InfoFromStranger", INCOMING_FROM_BOB, EJingleSessionInfo, CAROL, true, NO_CONTENT,
-                     words({"error 400/2"}), {}, {}, 1, 0, BOB, {}, EJingleSessionInfoRinging},
+                     tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}, EJingleSessionInfoRinging},
         ExistingCase{"InfoForUnknownSession", INCOMING_FROM_BOB, EJingleSessionInfo, BOB, false, NO_CONTENT,
-                     words({"error 400/2"}), {}, {}, 1, 0, BOB, {}, EJingleSessionInfoRinging},
+                     tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}, EJingleSessionInfoRinging},
         ExistingCase{"TerminateFromPeer", INCOMING_FROM_BOB, EJingleSessionTerminate, BOB, true, NO_CONTENT,
-                     words({"result"}), {}, words({"released"}), 0, 0, QString(), words({"ended"})},
+                     tableWords({"result"}), {}, tableWords({"released"}), 0, 0, QString(), tableWords({"ended"})},
         ExistingCase{"TerminateFromPeerInCapitals", INCOMING_FROM_BOB, EJingleSessionTerminate, BOB_CAPITALS, true,
-                     NO_CONTENT, words({"result"}), {}, words({"released"}), 0, 0, QString(), words({"ended"})},
+                     NO_CONTENT, tableWords({"result"}), {}, tableWords({"released"}), 0, 0, QString(), tableWords({"ended"})},
         ExistingCase{"TerminateFromStranger", INCOMING_FROM_BOB, EJingleSessionTerminate, CAROL, true, NO_CONTENT,
-                     words({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
+                     tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"TerminateForUnknownSession", INCOMING_FROM_BOB, EJingleSessionTerminate, BOB, false,
-                     NO_CONTENT, words({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
+                     NO_CONTENT, tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"RemoteCandidateFromPeer", INCOMING_FROM_BOB, EJingleTransportInfo, BOB, true,
-                     REMOTE_CANDIDATE, words({"result"}), {}, {}, 1, 0, BOB, {}},
+                     REMOTE_CANDIDATE, tableWords({"result"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"CandidateListInTransportInfo", INCOMING_FROM_BOB, EJingleTransportInfo, BOB, true, ICE_OFFER,
-                     words({"error 503/0"}), {}, {}, 1, 0, BOB, {}},
+                     tableWords({"error 503/0"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"RemoteCandidateFromStranger", INCOMING_FROM_BOB, EJingleTransportInfo, CAROL, true,
-                     REMOTE_CANDIDATE, words({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
+                     REMOTE_CANDIDATE, tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"TransportInfoForUnknownSession", INCOMING_FROM_BOB, EJingleTransportInfo, BOB, false,
-                     REMOTE_CANDIDATE, words({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
+                     REMOTE_CANDIDATE, tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"ContentAdd", INCOMING_FROM_BOB, EJingleContentAdd, BOB, true, RAW_OFFER,
-                     words({"error 503/0"}), {}, {}, 1, 0, BOB, {}},
+                     tableWords({"error 503/0"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"UnknownAction", INCOMING_FROM_BOB, EJingleActionUnknown, BOB, true, NO_CONTENT,
-                     words({"error 503/0"}), {}, {}, 1, 0, BOB, {}},
+                     tableWords({"error 503/0"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"OfferRepeatedByPeerIsIgnored", INCOMING_FROM_BOB, EJingleSessionInitiate, BOB, true, ICE_OFFER,
                      {}, {}, {}, 1, 0, BOB, {}},
         ExistingCase{"OfferWithABorrowedSessionId", INCOMING_FROM_BOB, EJingleSessionInitiate, CAROL, true,
-                     ICE_OFFER, words({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
+                     ICE_OFFER, tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
         // alice's call to bob.
         ExistingCase{"AcceptFromPeer", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, ICE_OFFER,
-                     words({"result"}), {}, {}, 1, EJingleSessionActive, BOB, words({"remote 1", "check"})},
+                     tableWords({"result"}), {}, {}, 1, EJingleSessionActive, BOB, tableWords({"remote 1", "check"})},
         ExistingCase{"AcceptFromStranger", OUTGOING_TO_BOB, EJingleSessionAccept, CAROL, true, ICE_OFFER,
-                     words({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
+                     tableWords({"error 400/2"}), {}, {}, 1, 0, BOB, {}},
         ExistingCase{"AcceptWithoutContent", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, NO_CONTENT,
-                     words({"error 400/0"}), words({"terminate 6"}), words({"released"}), 0, 0, QString(),
-                     words({"ended"})},
+                     tableWords({"error 400/0"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0, QString(),
+                     tableWords({"ended"})},
         ExistingCase{"AcceptWithoutCodecs", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, ICE_WITHOUT_CODECS,
-                     words({"error 501/3"}), words({"terminate 6"}), words({"released"}), 0, 0, QString(),
-                     words({"ended"})},
+                     tableWords({"error 501/3"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0, QString(),
+                     tableWords({"ended"})},
         ExistingCase{"AcceptWithoutTransport", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, WITHOUT_TRANSPORT,
-                     words({"error 501/3"}), words({"terminate 6"}), words({"released"}), 0, 0, QString(),
-                     words({"ended"})},
+                     tableWords({"error 501/3"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0, QString(),
+                     tableWords({"ended"})},
         ExistingCase{"RawAnswerToAnIceOfferHasNoChannel", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, RAW_OFFER,
-                     words({"result"}), words({"terminate 5"}), words({"released"}), 0, 0, QString(),
-                     words({"ended"})},
+                     tableWords({"result"}), tableWords({"terminate 5"}), tableWords({"released"}), 0, 0, QString(),
+                     tableWords({"ended"})},
         ExistingCase{"AcceptWhenActive", ACTIVE_WITH_BOB, EJingleSessionAccept, BOB, true, ICE_OFFER,
-                     words({"error 400/1"}), {}, {}, 1, EJingleSessionActive, BOB, {}},
+                     tableWords({"error 400/1"}), {}, {}, 1, EJingleSessionActive, BOB, {}},
         ExistingCase{"TerminateOfActiveCallFromStranger", ACTIVE_WITH_BOB, EJingleSessionTerminate, CAROL, true,
-                     NO_CONTENT, words({"error 400/2"}), {}, {}, 1, EJingleSessionActive, BOB, {}},
+                     NO_CONTENT, tableWords({"error 400/2"}), {}, {}, 1, EJingleSessionActive, BOB, {}},
         // alice's call through the Jingle component.
         ExistingCase{"RawAcceptFromComponent", OUTGOING_TO_JINGLE, EJingleSessionAccept, JINGLE, true, RAW_OFFER,
-                     words({"result"}), {}, words({"answered"}), 1, EJingleSessionActive, JINGLE, {}},
+                     tableWords({"result"}), {}, tableWords({"answered"}), 1, EJingleSessionActive, JINGLE, {}},
         ExistingCase{"RawAcceptFromAnotherComponent", OUTGOING_TO_JINGLE, EJingleSessionAccept,
-                     QStringLiteral("sip.velmora.test"), true, RAW_OFFER, words({"result"}), {}, words({"answered"}), 1,
+                     QStringLiteral("sip.velmora.test"), true, RAW_OFFER, tableWords({"result"}), {}, tableWords({"answered"}), 1,
                      EJingleSessionActive, QStringLiteral("sip.velmora.test"), {}},
         ExistingCase{"RawAcceptFromUserNamedLikeAComponent", OUTGOING_TO_JINGLE, EJingleSessionAccept,
-                     QStringLiteral("sip.mallory@velmora.test/x"), true, RAW_OFFER, words({"error 400/2"}), {}, {}, 1, 0,
+                     QStringLiteral("sip.mallory@velmora.test/x"), true, RAW_OFFER, tableWords({"error 400/2"}), {}, {}, 1, 0,
                      JINGLE, {}},
         ExistingCase{"RawAcceptFromLookalikeDomain", OUTGOING_TO_JINGLE, EJingleSessionAccept,
-                     QStringLiteral("jingle.velmora.test.evil"), true, RAW_OFFER, words({"error 400/2"}), {}, {}, 1, 0,
+                     QStringLiteral("jingle.velmora.test.evil"), true, RAW_OFFER, tableWords({"error 400/2"}), {}, {}, 1, 0,
                      JINGLE, {}},
         ExistingCase{"RawAcceptWithoutCommonCodec", OUTGOING_TO_JINGLE, EJingleSessionAccept, JINGLE, true,
-                     RAW_UNKNOWN_CODEC, words({"error 501/3"}), words({"terminate 6"}), words({"released"}), 0, 0,
+                     RAW_UNKNOWN_CODEC, tableWords({"error 501/3"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0,
                      QString(), {}},
         ExistingCase{"ContentAddOnServiceCall", OUTGOING_TO_JINGLE, EJingleContentAdd, JINGLE, true, RAW_OFFER,
-                     words({"error 503/0"}), {}, {}, 1, 0, JINGLE, {}},
+                     tableWords({"error 503/0"}), {}, {}, 1, 0, JINGLE, {}},
         ExistingCase{"TerminateFromComponent", OUTGOING_TO_JINGLE, EJingleSessionTerminate, JINGLE, true, NO_CONTENT,
-                     words({"result"}), {}, words({"released"}), 0, 0, QString(), {}}),
+                     tableWords({"result"}), {}, tableWords({"released"}), 0, 0, QString(), {}}),
     [](const ::testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PhoneFixture, TerminateCarriesReasonAndText)
@@ -284,11 +284,11 @@ TEST_F(PhoneFixture, TerminateCarriesReasonAndText)
     terminate->SetTerminationReason(EJingleReasonDecline);
     terminate->SetTerminationReasonText(QStringLiteral("not now"));
     receive(*terminate);
-    ASSERT_EQ(listener.kinds(), words({"released"}));
+    ASSERT_EQ(listener.kinds(), tableWords({"released"}));
     EXPECT_EQ(listener.events[0].number, EJingleReasonDecline);
     EXPECT_EQ(listener.events[0].text, QStringLiteral("not now"));
     // Acknowledged before the call ended.
-    EXPECT_EQ(answerWords(xmpp), words({"result"}));
+    EXPECT_EQ(answerWords(xmpp), tableWords({"result"}));
 }
 
 // An error that arrives outside a pending request ends an unanswered call
@@ -322,7 +322,7 @@ TEST_P(IqErrors, EndOnlyFromThePeer)
                                     : phone.ProcessIqError(iqId, row.from, EJingleXmppServiceUnavailable);
     EXPECT_EQ(ended, row.ends);
     EXPECT_EQ(phone.SessionCount(), row.ends ? 0 : 1);
-    EXPECT_EQ(listener.kinds(), row.ends ? words({"released"}) : QStringList());
+    EXPECT_EQ(listener.kinds(), row.ends ? tableWords({"released"}) : QStringList());
     if (row.ends) {
         EXPECT_EQ(listener.events[0].number, EJingleReasonNone);
     }

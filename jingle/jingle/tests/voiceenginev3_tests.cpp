@@ -101,7 +101,7 @@ TEST_F(Adapter, ChannelListensOnTheGivenAddressAndPort)
     EXPECT_FALSE(engine.DeleteChannel(channel));
 }
 
-struct StreamCase {
+struct EngineStreamCase {
     const char* name;
     int payloadType;
     const char* codecName; // null: a codec known by number only
@@ -111,12 +111,12 @@ struct StreamCase {
     int wirePayloadType; // -1: nothing sent
 };
 
-void PrintTo(const StreamCase& c, std::ostream* os)
+void PrintTo(const EngineStreamCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class StreamStart : public Adapter, public ::testing::WithParamInterface<StreamCase>
+class StreamStart : public Adapter, public ::testing::WithParamInterface<EngineStreamCase>
 {
 };
 
@@ -124,7 +124,7 @@ class StreamStart : public Adapter, public ::testing::WithParamInterface<StreamC
 // name and rate when dynamic) and packets carry the peer's number.
 TEST_P(StreamStart, MatchesTheEngineCodecAndSendsTheNegotiatedNumber)
 {
-    const StreamCase c = GetParam();
+    const EngineStreamCase c = GetParam();
     const int channel = engine.OpenRtpChannel(QStringLiteral("127.0.0.1"), 0);
     ASSERT_GE(channel, 0);
     CCodec codec = c.codecName ? CCodec(c.payloadType, QString::fromLatin1(c.codecName), c.clockRate)
@@ -148,14 +148,14 @@ TEST_P(StreamStart, MatchesTheEngineCodecAndSendsTheNegotiatedNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Codecs, StreamStart,
-    ::testing::Values(StreamCase{"PCMU_by_number", 0, nullptr, 8000, -1, 0, 0},
-                      StreamCase{"PCMA_named_otherwise", 8, "whatever", 8000, -1, 0, 8},
-                      StreamCase{"G729", 18, "G729", 8000, -1, 0, 18},
-                      StreamCase{"amr_any_rate", 98, "amr", 0, -1, 0, 97},
-                      StreamCase{"AMR_peer_numbers_112", 97, "AMR", 8000, 112, 0, 112},
-                      StreamCase{"AMR_wrong_rate", 97, "AMR", 16000, -1, -1, -1},
-                      StreamCase{"ILBC_missing", 102, "ILBC", 8000, -1, -1, -1},
-                      StreamCase{"static_unknown", 3, nullptr, 8000, -1, -1, -1}),
+    ::testing::Values(EngineStreamCase{"PCMU_by_number", 0, nullptr, 8000, -1, 0, 0},
+                      EngineStreamCase{"PCMA_named_otherwise", 8, "whatever", 8000, -1, 0, 8},
+                      EngineStreamCase{"G729", 18, "G729", 8000, -1, 0, 18},
+                      EngineStreamCase{"amr_any_rate", 98, "amr", 0, -1, 0, 97},
+                      EngineStreamCase{"AMR_peer_numbers_112", 97, "AMR", 8000, 112, 0, 112},
+                      EngineStreamCase{"AMR_wrong_rate", 97, "AMR", 16000, -1, -1, -1},
+                      EngineStreamCase{"ILBC_missing", 102, "ILBC", 8000, -1, -1, -1},
+                      EngineStreamCase{"static_unknown", 3, nullptr, 8000, -1, -1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pcap file of raw IPv4 datagrams from 127.0.0.1:src to 127.0.0.1:dst.

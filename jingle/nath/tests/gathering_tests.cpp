@@ -20,8 +20,8 @@ namespace {
 using nath::ICECandidateGathering;
 using nath::NetworkInterfaceEntry;
 
-const QHostAddress kAlice(QStringLiteral("127.0.0.2"));
-const QHostAddress kBob(QStringLiteral("127.0.0.3"));
+const QHostAddress kGatherAlice(QStringLiteral("127.0.0.2"));
+const QHostAddress kGatherBob(QStringLiteral("127.0.0.3"));
 
 // Answers every Binding request with the mapping the test chose: a fixed
 // public address, or the sender's own address and port.
@@ -75,7 +75,7 @@ protected:
         };
         ICECandidateGathering::setEnvironment(environment);
         QUdpSocket probe;
-        probe.bind(kAlice, 0);
+        probe.bind(kGatherAlice, 0);
         port = probe.localPort();
     }
     void TearDown() override
@@ -125,13 +125,13 @@ const unsigned int kHostPriority = 126u * (1u << 24) + 65535u * 256u + 255u;
 TEST_F(Gathering, OneUsableAddressGivesOneHostCandidateAndNoSrflxWhereTheMappingIsKept)
 {
     interfaces = {{QStringLiteral("lo"), true,
-                   {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("::1")), kAlice}}};
+                   {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("::1")), kGatherAlice}}};
     const auto found = run(false);
     EXPECT_EQ(ended, 1);
     ASSERT_EQ(found.size(), 1);
     const CJingleTransportCandidateIceUdp& host = found.first();
     EXPECT_EQ(host.iType, EJingleIceHost);
-    EXPECT_EQ(host.iIpAddress, kAlice.toString());
+    EXPECT_EQ(host.iIpAddress, kGatherAlice.toString());
     EXPECT_EQ(host.iPort, port);
     EXPECT_EQ(host.iFoundation, 1u);
     EXPECT_EQ(host.iNetwork, 1);
@@ -142,9 +142,9 @@ TEST_F(Gathering, OneUsableAddressGivesOneHostCandidateAndNoSrflxWhereTheMapping
 
 TEST_F(Gathering, TwoInterfacesInOrderAndAServerReflexiveCandidateForEach)
 {
-    interfaces = {{QStringLiteral("one"), true, {kAlice}},
+    interfaces = {{QStringLiteral("one"), true, {kGatherAlice}},
                   {QStringLiteral("down"), false, {QHostAddress(QStringLiteral("127.0.0.4"))}},
-                  {QStringLiteral("two"), true, {kBob}}};
+                  {QStringLiteral("two"), true, {kGatherBob}}};
     stun.publicAddress = QHostAddress(QStringLiteral("192.0.2.7"));
     stun.publicPort = 40000;
     const auto found = run(false);
@@ -155,7 +155,7 @@ TEST_F(Gathering, TwoInterfacesInOrderAndAServerReflexiveCandidateForEach)
     EXPECT_EQ(found[0].iFoundation, 1u);
     EXPECT_EQ(found[0].iNetwork, 1);
     EXPECT_EQ(found[1].iType, EJingleIceHost);
-    EXPECT_EQ(found[1].iIpAddress, kBob.toString());
+    EXPECT_EQ(found[1].iIpAddress, kGatherBob.toString());
     EXPECT_EQ(found[1].iFoundation, 2u);
     EXPECT_EQ(found[1].iNetwork, 2);
     QList<unsigned int> srflxFoundations;
@@ -199,7 +199,7 @@ class GatheringRelay : public Gathering, public ::testing::WithParamInterface<Re
 TEST_P(GatheringRelay, TheAnswerGivesARelayCandidateOnlyWhenItNamesAReachableChannel)
 {
     const RelayCase& c = GetParam();
-    interfaces = {{QStringLiteral("one"), true, {kAlice}}};
+    interfaces = {{QStringLiteral("one"), true, {kGatherAlice}}};
     stun.silent = true;  // the discovery ends only by its time-outs
     clock = std::make_unique<nath_testing::ManualClock>();
     const auto found = run(true, [&] {

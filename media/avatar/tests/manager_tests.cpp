@@ -14,7 +14,7 @@ namespace {
 
 using avatar::AvatarManager;
 
-std::shared_ptr<object_library::JabberId> jid(const QString& text)
+std::shared_ptr<object_library::JabberId> managerJid(const QString& text)
 {
     return text.isNull() ? nullptr : std::make_shared<object_library::JabberId>(text);
 }
@@ -24,7 +24,7 @@ class Manager : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto self = jid(QStringLiteral("alice@velmora.test/desk"));
+        const auto self = managerJid(QStringLiteral("alice@velmora.test/desk"));
         translator::SessionIdentity::setProviders([] { return QStringLiteral("velmora.test"); },
                                                   [self] { return self; });
         manager()->setUseOnlyIBB(false);
@@ -54,10 +54,10 @@ class AvatarKind : public Manager, public ::testing::WithParamInterface<KindCase
 TEST_P(AvatarKind, TheAddressChoosesTheKind)
 {
     manager()->setUseOnlyIBB(GetParam().onlyIbb);
-    const auto avatar = manager()->getAvatar(jid(GetParam().jid ? QString::fromUtf8(GetParam().jid) : QString()));
+    const auto avatar = manager()->getAvatar(managerJid(GetParam().jid ? QString::fromUtf8(GetParam().jid) : QString()));
     ASSERT_TRUE(avatar);
     EXPECT_STREQ(avatar->metaObject()->className(), GetParam().className);
-    const auto big = manager()->getAvatar(jid(GetParam().jid ? QString::fromUtf8(GetParam().jid) : QString()), true);
+    const auto big = manager()->getAvatar(managerJid(GetParam().jid ? QString::fromUtf8(GetParam().jid) : QString()), true);
     ASSERT_TRUE(big);
     EXPECT_STREQ(big->metaObject()->className(), GetParam().className);
 }
@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Avatar, AvatarKind, ::testing::ValuesIn(kindCases),
 
 TEST_F(Manager, OneObjectServesEveryResourceOfAnAddress)
 {
-    const auto first = manager()->getAvatar(jid(QStringLiteral("bob@velmora.test/desk")));
-    const auto second = manager()->getAvatar(jid(QStringLiteral("bob@velmora.test/phone")));
+    const auto first = manager()->getAvatar(managerJid(QStringLiteral("bob@velmora.test/desk")));
+    const auto second = manager()->getAvatar(managerJid(QStringLiteral("bob@velmora.test/phone")));
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->getJabberId()->toString(), QStringLiteral("bob@velmora.test/desk"));
     EXPECT_EQ(manager()->avatarCount(), 1);
@@ -83,8 +83,8 @@ TEST_F(Manager, OneObjectServesEveryResourceOfAnAddress)
 
 TEST_F(Manager, BigAvatarsAndMissingAddressesAreNeverKept)
 {
-    const auto big1 = manager()->getAvatar(jid(QStringLiteral("bob@velmora.test")), true);
-    const auto big2 = manager()->getAvatar(jid(QStringLiteral("bob@velmora.test")), true);
+    const auto big1 = manager()->getAvatar(managerJid(QStringLiteral("bob@velmora.test")), true);
+    const auto big2 = manager()->getAvatar(managerJid(QStringLiteral("bob@velmora.test")), true);
     EXPECT_NE(big1, big2);
     const auto empty1 = manager()->getAvatar(nullptr);
     const auto empty2 = manager()->getAvatar(nullptr);
@@ -97,7 +97,7 @@ TEST_F(Manager, BigAvatarsAndMissingAddressesAreNeverKept)
 
 TEST_F(Manager, PictureChangesAreAnnouncedWithTheAddressUntilShutdown)
 {
-    const auto avatar = manager()->getAvatar(jid(QStringLiteral("bob@velmora.test")));
+    const auto avatar = manager()->getAvatar(managerJid(QStringLiteral("bob@velmora.test")));
     QSignalSpy changed(manager(), &AvatarManager::notifyAvatarChanged);
     avatar->remove();
     ASSERT_EQ(changed.count(), 1);
@@ -108,7 +108,7 @@ TEST_F(Manager, PictureChangesAreAnnouncedWithTheAddressUntilShutdown)
     avatar->remove();
     EXPECT_EQ(changed.count(), 1);
     manager()->startup();
-    EXPECT_NE(manager()->getAvatar(jid(QStringLiteral("bob@velmora.test"))), avatar);
+    EXPECT_NE(manager()->getAvatar(managerJid(QStringLiteral("bob@velmora.test"))), avatar);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ using persistence::SQLiteChatHistoryExporter;
 
 namespace {
 
-const QString kAnn = QStringLiteral("ann@velmora.test");
+const QString kExportAnn = QStringLiteral("ann@velmora.test");
 
 class ChatHistoryExporter : public testing::Test
 {
@@ -57,15 +57,15 @@ protected:
 TEST_F(ChatHistoryExporter, WritesOneTablePerDayAndOpensThePage)
 {
     auto* history = account.manager().getChatHistoryContainer();
-    history->saveChatMessage("first\nsecond line", t0, kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
-    history->saveChatMessage("hi", t0.addSecs(60), kAnn, false, "", object_library::NOTIFICATION_STATE_WAITING);
-    history->saveSystemMessage("", t0.addDays(1), kAnn, ChatHistoryData::CONTACT_OFFLINE_ENTRY);
-    history->saveSystemMessage("", t0.addDays(1), kAnn, ChatHistoryData::CONTACT_ONLINE_ENTRY);
-    history->saveSystemMessage("", t0.addDays(2), kAnn, ChatHistoryData::RECORDING_ON_ENTRY);
-    history->saveSystemMessage("", t0.addDays(2), kAnn, ChatHistoryData::RECORDING_OFF_ENTRY);
+    history->saveChatMessage("first\nsecond line", t0, kExportAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
+    history->saveChatMessage("hi", t0.addSecs(60), kExportAnn, false, "", object_library::NOTIFICATION_STATE_WAITING);
+    history->saveSystemMessage("", t0.addDays(1), kExportAnn, ChatHistoryData::CONTACT_OFFLINE_ENTRY);
+    history->saveSystemMessage("", t0.addDays(1), kExportAnn, ChatHistoryData::CONTACT_ONLINE_ENTRY);
+    history->saveSystemMessage("", t0.addDays(2), kExportAnn, ChatHistoryData::RECORDING_ON_ENTRY);
+    history->saveSystemMessage("", t0.addDays(2), kExportAnn, ChatHistoryData::RECORDING_OFF_ENTRY);
     history->saveSystemMessage("", t0, "bob@velmora.test", ChatHistoryData::RECORDING_OFF_ENTRY);
 
-    const QString page = exportPage(kAnn);
+    const QString page = exportPage(kExportAnn);
     ASSERT_FALSE(page.isEmpty());
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(page.contains("<title>Chat history with Ann</title>"));
@@ -82,7 +82,7 @@ TEST_F(ChatHistoryExporter, WritesOneTablePerDayAndOpensThePage)
     EXPECT_TRUE(page.contains("Chat history will not be saved"));
     EXPECT_EQ(page.count("<tr "), 6);  // bob's row is not there
 
-    const QString path = SQLiteChatHistoryExporter::pagePath(kAnn + ".html");
+    const QString path = SQLiteChatHistoryExporter::pagePath(kExportAnn + ".html");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl::fromLocalFile(path));
 }
@@ -131,12 +131,12 @@ TEST_F(ChatHistoryExporter, SentFileReadsAsSent)
 {
     auto file = std::make_shared<object_library::FilestoreFileData>("/home/me/report.pdf", 5);
     file->setReceived(false);
-    file->setRecipient(kAnn);
+    file->setRecipient(kExportAnn);
     file->setTimestamp(t0);
     file->setTags("file");
     account.manager().getChatHistoryContainer()->saveFile(file);
-    account.manager().getChatHistoryContainer()->saveSystemMessage("", t0, kAnn, ChatHistoryData::TEXT_ENTRY);
-    const QString page = exportPage(kAnn);
+    account.manager().getChatHistoryContainer()->saveSystemMessage("", t0, kExportAnn, ChatHistoryData::TEXT_ENTRY);
+    const QString page = exportPage(kExportAnn);
     EXPECT_TRUE(page.contains("<tr class='out'><td class='time'>10:05</td><td class='name'>Me</td><td><span "
                               "style='color:gray;'>You have sent the file report.pdf</span></td></tr>"));
 }
@@ -152,11 +152,11 @@ TEST_F(ChatHistoryExporter, EndingTheSessionStopsTheExportAndOpensNothing)
 {
     auto* history = account.manager().getChatHistoryContainer();
     for (int i = 0; i < 20000; ++i)
-        history->saveChatMessage(QString("message %1").arg(i), t0.addSecs(i), kAnn, true, "",
+        history->saveChatMessage(QString("message %1").arg(i), t0.addSecs(i), kExportAnn, true, "",
                                  object_library::NOTIFICATION_STATE_WAITING);
     ASSERT_TRUE(static_cast<persistence::SQLiteChatHistoryContainer*>(history)->insertQueuedMessages());
 
-    history->exportChatHistory(kAnn, QDir::tempPath() + "/" + kAnn + ".html", "Me", "Ann");
+    history->exportChatHistory(kExportAnn, QDir::tempPath() + "/" + kExportAnn + ".html", "Me", "Ann");
     ChatHistoryExportControl::getInstance()->onSessionEnded(error_codes::SIGNED_OUT);
     QThreadPool::globalInstance()->waitForDone();
     test_support::processEventsFor(20);
@@ -165,13 +165,13 @@ TEST_F(ChatHistoryExporter, EndingTheSessionStopsTheExportAndOpensNothing)
     ChatHistoryExportControl::getInstance()->onSessionEnded(error_codes::CONNECTION_LOST);
 
     const QString page =
-        QString::fromUtf8(test_support::readFile(SQLiteChatHistoryExporter::pagePath(kAnn + ".html")));
+        QString::fromUtf8(test_support::readFile(SQLiteChatHistoryExporter::pagePath(kExportAnn + ".html")));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(page.endsWith("</body></html>"));
     EXPECT_LT(page.count("<tr "), 20000);
 
     // A new export writes the page anew and opens it.
-    const QString again = exportPage(kAnn);
+    const QString again = exportPage(kExportAnn);
     EXPECT_EQ(again.count("<tr "), 20000);
     EXPECT_EQ(opened.size(), 1);
 }
@@ -179,11 +179,11 @@ TEST_F(ChatHistoryExporter, EndingTheSessionStopsTheExportAndOpensNothing)
 TEST_F(ChatHistoryExporter, ReadsThroughItsOwnConnectionWhileTheStoreWrites)
 {
     auto* history = static_cast<persistence::SQLiteChatHistoryContainer*>(account.manager().getChatHistoryContainer());
-    history->saveChatMessage("stored", t0, kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
+    history->saveChatMessage("stored", t0, kExportAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
     ASSERT_TRUE(history->insertQueuedMessages());
-    history->exportChatHistory(kAnn, kAnn + ".html", "Me", "Ann");
+    history->exportChatHistory(kExportAnn, kExportAnn + ".html", "Me", "Ann");
     for (int i = 0; i < 50; ++i) {
-        history->saveChatMessage("more", t0.addSecs(i + 1), kAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
+        history->saveChatMessage("more", t0.addSecs(i + 1), kExportAnn, true, "", object_library::NOTIFICATION_STATE_WAITING);
         history->insertQueuedMessages();
     }
     QThreadPool::globalInstance()->waitForDone();
@@ -197,15 +197,15 @@ TEST_F(ChatHistoryExporter, FlushesCompleteWhileALongExportReads)
     auto* history = static_cast<persistence::SQLiteChatHistoryContainer*>(account.manager().getChatHistoryContainer());
     const int exported = 100000;
     for (int i = 0; i < exported; ++i)
-        history->saveChatMessage(QString("message %1").arg(i), t0.addSecs(i), kAnn, i % 2 == 0, "",
+        history->saveChatMessage(QString("message %1").arg(i), t0.addSecs(i), kExportAnn, i % 2 == 0, "",
                                  object_library::NOTIFICATION_STATE_WAITING);
     ASSERT_TRUE(history->insertQueuedMessages());
 
     QThreadPool* pool = QThreadPool::globalInstance();
     ASSERT_EQ(pool->activeThreadCount(), 0);
-    const QString page = SQLiteChatHistoryExporter::pagePath(kAnn + ".html");
+    const QString page = SQLiteChatHistoryExporter::pagePath(kExportAnn + ".html");
     QFile::remove(page);
-    history->exportChatHistory(kAnn, kAnn + ".html", "Me", "Ann");
+    history->exportChatHistory(kExportAnn, kExportAnn + ".html", "Me", "Ann");
     // Rows reach the page once the export reads them.
     ASSERT_TRUE(test_support::waitUntil([&] { return QFileInfo(page).size() > 0; }, 10000));
 
@@ -213,7 +213,7 @@ TEST_F(ChatHistoryExporter, FlushesCompleteWhileALongExportReads)
     int flushedDuringExport = 0;
     int saved = 0;
     while (pool->activeThreadCount() > 0) {
-        history->saveChatMessage(QString("during the export %1").arg(saved++), t0.addSecs(exported + saved), kAnn,
+        history->saveChatMessage(QString("during the export %1").arg(saved++), t0.addSecs(exported + saved), kExportAnn,
                                  true, "", object_library::NOTIFICATION_STATE_WAITING);
         if (!history->insertQueuedMessages()) {
             ADD_FAILURE() << "flush " << saved << " failed while the export read";
@@ -239,7 +239,7 @@ TEST_F(ChatHistoryExporter, FlushesCompleteWhileALongExportReads)
 TEST_F(ChatHistoryExporter, NoDatabaseWritesNoPage)
 {
     persistence::PersistenceManagerImplementation fresh;
-    fresh.getChatHistoryContainer()->exportChatHistory(kAnn, "fresh.html", "Me", "Ann");
+    fresh.getChatHistoryContainer()->exportChatHistory(kExportAnn, "fresh.html", "Me", "Ann");
     QThreadPool::globalInstance()->waitForDone();
     test_support::processEventsFor(20);
     EXPECT_TRUE(opened.isEmpty());

@@ -258,16 +258,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- stanzas out --------------------------------------------------------------
 
-struct OutCase {
+struct RoomOutCase {
     const char* name;
     std::function<std::shared_ptr<Command>()> make;
     std::function<std::shared_ptr<TranslatorBase>()> translator;
     const char* expected;  // "%1": the transaction id; empty: no stanza
 };
 
-void PrintTo(const OutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoomOutCase& c, std::ostream* os) { *os << c.name; }
 
-class StanzaOut : public ::testing::TestWithParam<OutCase>
+class StanzaOut : public ::testing::TestWithParam<RoomOutCase>
 {
 protected:
     void SetUp() override
@@ -280,7 +280,7 @@ protected:
 
 TEST_P(StanzaOut, IsWrittenAsExpected)
 {
-    const OutCase& c = GetParam();
+    const RoomOutCase& c = GetParam();
     const auto command = c.make();
     const auto stanza = c.translator()->translateCommand(command);
     const QString expected = QString::fromUtf8(c.expected);
@@ -313,24 +313,24 @@ const QList<FormField> submittedFields = {
 INSTANTIATE_TEST_SUITE_P(
     Room, StanzaOut,
     ::testing::Values(
-        OutCase{"Enter", [] { return factory()->createMultiUserChatPresence(jid(ROOM "/alice"), jid("alice@velmora.test/desk"), QString()); },
+        RoomOutCase{"Enter", [] { return factory()->createMultiUserChatPresence(jid(ROOM "/alice"), jid("alice@velmora.test/desk"), QString()); },
                 use<MultiUserChatPresenceTranslator>(),
                 "<presence xmlns='jabber:client' to='" ROOM "/alice'><x xmlns='http://jabber.org/protocol/muc'/></presence>"},
-        OutCase{"EnterWithPassword",
+        RoomOutCase{"EnterWithPassword",
                 [] { return factory()->createMultiUserChatPresence(jid(ROOM "/alice"), jid("alice@velmora.test/desk"), QStringLiteral("p<w")); },
                 use<MultiUserChatPresenceTranslator>(),
                 "<presence xmlns='jabber:client' to='" ROOM "/alice'><x xmlns='http://jabber.org/protocol/muc'>"
                 "<password>p&lt;w</password></x></presence>"},
-        OutCase{"Leave", [] { return factory()->createLeaveChatroomCommand(jid(ROOM "/alice")); },
+        RoomOutCase{"Leave", [] { return factory()->createLeaveChatroomCommand(jid(ROOM "/alice")); },
                 use<LeaveChatroomTranslator>(),
                 "<presence xmlns='jabber:client' to='" ROOM "/alice' type='unavailable'/>"},
-        OutCase{"LeaveWrongCommand", [] { return factory()->createConfigureChatroomRequest(jid(ROOM)); },
+        RoomOutCase{"LeaveWrongCommand", [] { return factory()->createConfigureChatroomRequest(jid(ROOM)); },
                 use<LeaveChatroomTranslator>(), ""},
-        OutCase{"FormRequest", [] { return factory()->createConfigureChatroomRequest(jid(ROOM)); },
+        RoomOutCase{"FormRequest", [] { return factory()->createConfigureChatroomRequest(jid(ROOM)); },
                 use<ConfigureChatroomRequestTranslator>(),
                 "<iq xmlns='jabber:client' id='%1' type='get' to='" ROOM "'>"
                 "<query xmlns='http://jabber.org/protocol/muc#owner'/></iq>"},
-        OutCase{"Submit", [] { return factory()->createSetChatroomConfiguration(jid(ROOM), submittedFields); },
+        RoomOutCase{"Submit", [] { return factory()->createSetChatroomConfiguration(jid(ROOM), submittedFields); },
                 use<SetChatroomConfigurationTranslator>(),
                 "<iq xmlns='jabber:client' id='%1' type='set' from='alice@velmora.test/desk' to='" ROOM "'>"
                 "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>"
@@ -340,14 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "<value>bob@velmora.test</value></field>"
                 "<field var='muc#roomconfig_persistentroom' type='boolean'><value>1</value></field>"
                 "</x></query></iq>"},
-        OutCase{"SubmitWithoutFields", [] { return factory()->createSetChatroomConfiguration(jid(ROOM), {}); },
+        RoomOutCase{"SubmitWithoutFields", [] { return factory()->createSetChatroomConfiguration(jid(ROOM), {}); },
                 use<SetChatroomConfigurationTranslator>(), ""},
-        OutCase{"InviteOne",
+        RoomOutCase{"InviteOne",
                 [] { return factory()->createGroupChatInvitation(jid(ROOM), {jid("bob@velmora.test")}); },
                 use<GroupChatInvitationTranslator>(),
                 "<message xmlns='jabber:client' to='" ROOM "'><x xmlns='" MUC_USER "'>"
                 "<invite to='bob@velmora.test'/></x></message>"},
-        OutCase{"InviteThreeInListOrder",
+        RoomOutCase{"InviteThreeInListOrder",
                 [] {
                     return factory()->createGroupChatInvitation(
                         jid(ROOM), {jid("bob@velmora.test"), nullptr, jid("carol@velmora.test"), jid("dave@velmora.test")});
@@ -356,10 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "<message xmlns='jabber:client' to='" ROOM "'><x xmlns='" MUC_USER "'>"
                 "<invite to='bob@velmora.test'/><invite to='carol@velmora.test'/><invite to='dave@velmora.test'/>"
                 "</x></message>"},
-        OutCase{"InviteNobody", [] { return factory()->createGroupChatInvitation(jid(ROOM), {}); },
+        RoomOutCase{"InviteNobody", [] { return factory()->createGroupChatInvitation(jid(ROOM), {}); },
                 use<GroupChatInvitationTranslator>(),
                 "<message xmlns='jabber:client' to='" ROOM "'><x xmlns='" MUC_USER "'/></message>"}),
-    [](const ::testing::TestParamInfo<OutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoomOutCase>& info) { return std::string(info.param.name); });
 
 // --- answers to the owner's requests ----------------------------------------
 

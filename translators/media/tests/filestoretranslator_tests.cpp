@@ -342,7 +342,7 @@ TEST_F(SignedInTest, DeleteAndForwardAnswers)
     ASSERT_TRUE(forward->getError());
 }
 
-struct NoticeCase {
+struct FilestoreNoticeCase {
     const char* name;
     const char* message;
     bool command;
@@ -352,15 +352,15 @@ struct NoticeCase {
     const char* tags;
 };
 
-void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FilestoreNoticeCase& c, std::ostream* os) { *os << c.name; }
 
-class NewFileNotice : public SignedInTest, public ::testing::WithParamInterface<NoticeCase>
+class NewFileNotice : public SignedInTest, public ::testing::WithParamInterface<FilestoreNoticeCase>
 {
 };
 
 TEST_P(NewFileNotice, GivesOneRecordFromTheStoreOnly)
 {
-    const NoticeCase& c = GetParam();
+    const FilestoreNoticeCase& c = GetParam();
     const auto command = std::dynamic_pointer_cast<FilestoreFileReceived>(
         translator::FilestoreFileReceivedTranslator().translateXmppStanza(FILE_RECEIVED,
                                                                           stanzaFrom(QString::fromUtf8(c.message))));
@@ -380,7 +380,7 @@ TEST_P(NewFileNotice, GivesOneRecordFromTheStoreOnly)
 }
 
 #define FT "xmlns='http://jabber.org/protocol/si/profile/file-transfer'"
-const NoticeCase noticeCases[] = {
+const FilestoreNoticeCase noticeCases[] = {
     {"AsksForReceipt",
      "<message from='saf.velmora.test' id='m1'><file " FT " name='a' size='1'><sender>bob@velmora.test</sender></file>"
      "<request xmlns='urn:xmpp:receipts'/></message>",

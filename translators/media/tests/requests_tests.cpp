@@ -30,7 +30,7 @@ using object_library::PhonebookNumber;
 
 namespace {
 
-std::shared_ptr<JabberId> jid(const QString& text)
+std::shared_ptr<JabberId> requestJid(const QString& text)
 {
     return std::make_shared<JabberId>(text);
 }
@@ -79,18 +79,18 @@ std::shared_ptr<translator::TranslatorBase> translatorFor(CommandType type)
     }
 }
 
-struct RequestCase {
+struct RequestsCase {
     const char* name;
     std::function<std::shared_ptr<Transaction>()> make;
     QString expected;  // "{id}" stands for the transaction id
 };
 
-void PrintTo(const RequestCase& row, std::ostream* os)
+void PrintTo(const RequestsCase& row, std::ostream* os)
 {
     *os << row.name;
 }
 
-class Requests : public SignedInTest, public ::testing::WithParamInterface<RequestCase>
+class Requests : public SignedInTest, public ::testing::WithParamInterface<RequestsCase>
 {
 };
 
@@ -107,28 +107,28 @@ TEST_P(Requests, GoOnTheWireAsTheServiceExpects)
 INSTANTIATE_TEST_SUITE_P(
     MediaTranslators, Requests,
     ::testing::Values(
-        RequestCase{"VCardQueryAsksTheBareJid",
-                    [] { return std::make_shared<GetAvatar>(jid("bob@velmora.test/phone"), false); },
+        RequestsCase{"VCardQueryAsksTheBareJid",
+                    [] { return std::make_shared<GetAvatar>(requestJid("bob@velmora.test/phone"), false); },
                     "<iq xmlns='jabber:client' id='{id}' type='get' from='alice@velmora.test/desk' "
                     "to='bob@velmora.test'><vCard xmlns='vcard-temp'/></iq>"},
-        RequestCase{"VCardQueryEscapesTheAddress",
-                    [] { return std::make_shared<GetAvatar>(jid("o'b&<c@velmora.test"), false); },
+        RequestsCase{"VCardQueryEscapesTheAddress",
+                    [] { return std::make_shared<GetAvatar>(requestJid("o'b&<c@velmora.test"), false); },
                     "<iq xmlns='jabber:client' id='{id}' type='get' from='alice@velmora.test/desk' "
                     "to=\"o'b&amp;&lt;c@velmora.test\"><vCard xmlns='vcard-temp'/></iq>"},
-        RequestCase{"VCardStoreHoldsOnlyThePhoto",
+        RequestsCase{"VCardStoreHoldsOnlyThePhoto",
                     [] {
                         return std::make_shared<SetAvatar>(
                             std::make_shared<object_library::AvatarData>(QByteArray("\x01\x02\xff", 3), "image/png",
                                                                          128, 128, QString()),
-                            jid("alice@velmora.test"));
+                            requestJid("alice@velmora.test"));
                     },
                     "<iq from='alice@velmora.test/desk' type='set' id='{id}'><vCard xmlns='vcard-temp'><PHOTO>"
                     "<TYPE>image/png</TYPE><BINVAL>AQL/</BINVAL></PHOTO></vCard></iq>"},
-        RequestCase{"VCardStoreOfAnEmptyPhotoKeepsTheRestOfTheVCard",
+        RequestsCase{"VCardStoreOfAnEmptyPhotoKeepsTheRestOfTheVCard",
                     [] {
                         auto request = std::make_shared<SetAvatar>(
                             std::make_shared<object_library::AvatarData>(QByteArray(), QString(), 128, 128, QString()),
-                            jid("alice@velmora.test"));
+                            requestJid("alice@velmora.test"));
                         request->setOtherVCardElements(
                             "<vCard xmlns='vcard-temp'><FN>Al &amp; Co</FN><N><GIVEN>Al</GIVEN></N>"
                             "<NICKNAME>Ally</NICKNAME><PHOTO><BINVAL>AQ==</BINVAL></PHOTO></vCard>");
@@ -137,25 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "<iq from='alice@velmora.test/desk' type='set' id='{id}'><vCard xmlns='vcard-temp'>"
                     "<FN>Al &amp; Co</FN><N><GIVEN>Al</GIVEN></N><NICKNAME>Ally</NICKNAME>"
                     "<PHOTO><TYPE/><BINVAL/></PHOTO></vCard></iq>"},
-        RequestCase{"ServiceAvatarQueryNamesTheHeldMd5",
-                    [] { return std::make_shared<GetVelmoraAvatar>(jid("bob@velmora.test/phone"), "0a1b"); },
+        RequestsCase{"ServiceAvatarQueryNamesTheHeldMd5",
+                    [] { return std::make_shared<GetVelmoraAvatar>(requestJid("bob@velmora.test/phone"), "0a1b"); },
                     "<iq type='get' from='alice@velmora.test' to='avatar.velmora.test' id='{id}'><avatar "
                     "xmlns='velmora:avatar' jid='bob@velmora.test' height='128' width='128' md5='0a1b'/></iq>"},
-        RequestCase{"ServiceAvatarQueryWithoutMd5",
-                    [] { return std::make_shared<GetVelmoraAvatar>(jid("bob@velmora.test"), QString()); },
+        RequestsCase{"ServiceAvatarQueryWithoutMd5",
+                    [] { return std::make_shared<GetVelmoraAvatar>(requestJid("bob@velmora.test"), QString()); },
                     "<iq type='get' from='alice@velmora.test' to='avatar.velmora.test' id='{id}'><avatar "
                     "xmlns='velmora:avatar' jid='bob@velmora.test' height='128' width='128'/></iq>"},
-        RequestCase{"RemovalSendsNoAddress",
-                    [] { return std::make_shared<RemoveVelmoraAvatar>(jid("bob@velmora.test")); },
+        RequestsCase{"RemovalSendsNoAddress",
+                    [] { return std::make_shared<RemoveVelmoraAvatar>(requestJid("bob@velmora.test")); },
                     "<iq type='set' from='alice@velmora.test' to='avatar.velmora.test' id='{id}'><avatar "
                     "xmlns='velmora:avatar'/></iq>"},
-        RequestCase{"UploadAddressQuery", [] { return std::make_shared<GetAvatarUploadURL>(GET_AVATAR_UPLOAD_URL); },
+        RequestsCase{"UploadAddressQuery", [] { return std::make_shared<GetAvatarUploadURL>(GET_AVATAR_UPLOAD_URL); },
                     "<iq type='get' from='alice@velmora.test/desk' to='avatar.velmora.test' id='{id}'><uploadurl "
                     "xmlns='velmora:avatar'/></iq>"},
-        RequestCase{"PhonebookFetch", [] { return std::make_shared<GetPhonebook>(); },
+        RequestsCase{"PhonebookFetch", [] { return std::make_shared<GetPhonebook>(); },
                     "<iq xmlns='jabber:client' type='get' from='alice@velmora.test/desk' id='{id}' "
                     "to='phonebook.velmora.test'><phonebook xmlns='velmora:phonebook'/></iq>"},
-        RequestCase{"PhonebookStoreWritesEveryEntryInOrder",
+        RequestsCase{"PhonebookStoreWritesEveryEntryInOrder",
                     [] {
                         return std::make_shared<SetPhonebook>(PhonebookEntries{
                             entry("Ann", "Lee", "g1", QString(), {{24, "+49 1"}, {136, "555"}}),
@@ -166,28 +166,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "<entry guid='g1'><firstname>Ann</firstname><lastname>Lee</lastname><number type='24'>+49 1"
                     "</number><number type='136'>555</number></entry><entry luid='7'><lastname>O'Neil &amp; "
                     "&lt;Co&gt;</lastname><number type='516'>\"9\"</number></entry><entry/></phonebook></iq>"},
-        RequestCase{"PhonebookStoreOfNothing", [] { return std::make_shared<SetPhonebook>(PhonebookEntries{}); },
+        RequestsCase{"PhonebookStoreOfNothing", [] { return std::make_shared<SetPhonebook>(PhonebookEntries{}); },
                     "<iq type='set' id='{id}' to='phonebook.velmora.test'><phonebook xmlns='velmora:phonebook'/>"
                     "</iq>"},
-        RequestCase{"PhonebookMerge",
+        RequestsCase{"PhonebookMerge",
                     [] { return std::make_shared<UpdatePhoneEntry>(entry("Bo", QString(), "g%1", "3", {{16, "1"}})); },
                     "<iq type='set' id='{id}' to='phonebook.velmora.test'><phonebook "
                     "xmlns='velmora:phonebook#merge'><entry guid='g%1' luid='3'><firstname>Bo</firstname><number "
                     "type='16'>1</number></entry></phonebook></iq>"},
-        RequestCase{"PhonebookDeleteNamesOnlyTheGuid",
+        RequestsCase{"PhonebookDeleteNamesOnlyTheGuid",
                     [] { return std::make_shared<DeletePhoneEntry>(entry("Bo", "X", "g1", "3", {{16, "1"}})); },
                     "<iq type='set' id='{id}' to='phonebook.velmora.test'><phonebook "
                     "xmlns='velmora:phonebook#merge'><entry guid='g1'/></phonebook></iq>"},
-        RequestCase{"PhonebookAvailability", [] { return std::make_shared<CheckPhonebookAvailability>(); },
+        RequestsCase{"PhonebookAvailability", [] { return std::make_shared<CheckPhonebookAvailability>(); },
                     "<iq type='get' from='alice@velmora.test/desk' to='phonebook.velmora.test' id='{id}'>"
                     "<phonebookcheck xmlns='velmora:phonebook'/></iq>"},
-        RequestCase{"VersionCheckUpperCasesTheBranch",
+        RequestsCase{"VersionCheckUpperCasesTheBranch",
                     [] { return std::make_shared<CheckVersion>("M<1>", "Br'and", "mac&os"); },
                     "<iq id='{id}' type='get' to='update.velmora.test'><vm "
                     "xmlns='http://velmora.net/protocol/versionmanagement' type='short' lang='en' tested='true'>"
                     "<variant><branch>MAC&amp;OS</branch><brand>Br'and</brand><model>M&lt;1&gt;</model></variant>"
                     "</vm></iq>"}),
-    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RequestsCase>& info) { return std::string(info.param.name); });
 
 class Declined : public SignedInTest, public ::testing::WithParamInterface<CommandType>
 {
@@ -217,7 +217,7 @@ TEST_F(EntryRequests, AVCardStoreWhoseKeptElementsAreUnreadableSendsNothing)
     for (const QString& kept : {QStringLiteral("<vCard><FN>Al</vCard>"), QStringLiteral("<FN>Al</FN>")}) {
         auto request = std::make_shared<SetAvatar>(
             std::make_shared<object_library::AvatarData>(QByteArray(), QString(), 128, 128, QString()),
-            jid("alice@velmora.test"));
+            requestJid("alice@velmora.test"));
         request->setOtherVCardElements(kept);
         EXPECT_EQ(translatorFor(SET_AVATAR)->translateCommand(request), nullptr) << kept.toStdString();
     }

@@ -256,7 +256,7 @@ TEST_F(UploadRequest, OfferOfAnotherCommandGivesNoStanza)
 // The file store's answers.
 enum RequestKind { START, OPEN, DATA, CLOSE };
 
-struct AnswerCase {
+struct UploadAnswerCase {
     const char* name;
     RequestKind kind;
     QString reply;  // @ID@ for the request's id
@@ -265,9 +265,9 @@ struct AnswerCase {
     ErrorCondition condition;  // when an error is attached
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UploadAnswerCase& c, std::ostream* os) { *os << c.name; }
 
-class Answer : public SignedInTest, public ::testing::WithParamInterface<AnswerCase>
+class Answer : public SignedInTest, public ::testing::WithParamInterface<UploadAnswerCase>
 {
 };
 
@@ -276,7 +276,7 @@ const QString ERROR_REPLY = QStringLiteral(
     "<%1 xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>too big</text>"
     "</error></iq>");
 
-const AnswerCase answerCases[] = {
+const UploadAnswerCase answerCases[] = {
     {"OfferTakenWhateverTheAnswerHolds", START,
      "<iq type='result' from='saf.velmora.test' id='@ID@'><si xmlns='http://jabber.org/protocol/si' id='other'/></iq>",
      Transaction::TRANSACTION_SUCCESS, false, BAD_REQUEST},
@@ -338,7 +338,7 @@ std::shared_ptr<translator::TranslatorBase> translatorOf(RequestKind kind)
 
 TEST_P(Answer, IsReadIntoTheRequest)
 {
-    const AnswerCase& c = GetParam();
+    const UploadAnswerCase& c = GetParam();
     const auto request = requestOf(c.kind);
     const auto reply = stanzaFrom(QString(c.reply).replace(QLatin1String("@ID@"), request->getTransactionId()));
     EXPECT_EQ(translatorOf(c.kind)->translateResult(request, reply), c.result);
@@ -350,7 +350,7 @@ TEST_P(Answer, IsReadIntoTheRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadAnswers, Answer, ::testing::ValuesIn(answerCases),
-                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UploadAnswerCase>& info) { return info.param.name; });
 
 TEST(UploadAnswer, AnswerToAnotherCommandIsAnError)
 {

@@ -15,7 +15,7 @@ using object_library::LoginData;
 
 namespace {
 
-std::shared_ptr<JabberId> jid(const QString& text)
+std::shared_ptr<JabberId> gatewayJid(const QString& text)
 {
     return std::make_shared<JabberId>(text);
 }
@@ -31,7 +31,7 @@ protected:
 TEST_F(GatewayRequests, RegistrationCarriesTheLoginMarkedSecret)
 {
     const auto request = std::make_shared<GatewayRegistration>(std::make_shared<LoginData>("12345", "icq-secret"),
-                                                               jid("icq.velmora.test"));
+                                                               gatewayJid("icq.velmora.test"));
     const auto stanza = registration.translateCommand(request);
     EXPECT_TRUE(producesXml(stanza, "<iq type='set' to='icq.velmora.test' id='" + request->getTransactionId()
                                         + "'><query xmlns='jabber:iq:register'><username>12345</username>"
@@ -44,7 +44,7 @@ TEST_F(GatewayRequests, RegistrationCarriesTheLoginMarkedSecret)
 
 TEST_F(GatewayRequests, RegistrationWithoutLoginSendsEmptyElements)
 {
-    const auto request = std::make_shared<GatewayRegistration>(nullptr, jid("msn.velmora.test/res"));
+    const auto request = std::make_shared<GatewayRegistration>(nullptr, gatewayJid("msn.velmora.test/res"));
     EXPECT_TRUE(producesXml(registration.translateCommand(request),
                             "<iq type='set' to='msn.velmora.test/res' id='" + request->getTransactionId()
                                 + "'><query xmlns='jabber:iq:register'><username/><password/></query></iq>"));
@@ -53,7 +53,7 @@ TEST_F(GatewayRequests, RegistrationWithoutLoginSendsEmptyElements)
 TEST_F(GatewayRequests, HostileLoginArrivesAsItsCharacters)
 {
     const auto request =
-        std::make_shared<GatewayRegistration>(std::make_shared<LoginData>(HOSTILE, HOSTILE + "2"), jid("icq.velmora.test"));
+        std::make_shared<GatewayRegistration>(std::make_shared<LoginData>(HOSTILE, HOSTILE + "2"), gatewayJid("icq.velmora.test"));
     const auto stanza = registration.translateCommand(request);
     ASSERT_TRUE(stanza);
     EXPECT_EQ(xmllintComplaint(stanza->toString()), QString());
@@ -64,11 +64,11 @@ TEST_F(GatewayRequests, HostileLoginArrivesAsItsCharacters)
 
 TEST_F(GatewayRequests, UnregistrationAndUrlRequest)
 {
-    const auto removal = std::make_shared<GatewayUnregistration>(jid("icq.velmora.test"));
+    const auto removal = std::make_shared<GatewayUnregistration>(gatewayJid("icq.velmora.test"));
     EXPECT_TRUE(producesXml(unregistration.translateCommand(removal),
                             "<iq type='set' to='icq.velmora.test' id='" + removal->getTransactionId()
                                 + "'><query xmlns='jabber:iq:register'><remove/></query></iq>"));
-    const auto connect = std::make_shared<GatewayUrlRequest>(jid("facebook.velmora.test"));
+    const auto connect = std::make_shared<GatewayUrlRequest>(gatewayJid("facebook.velmora.test"));
     EXPECT_TRUE(producesXml(url.translateCommand(connect),
                             "<iq type='get' to='facebook.velmora.test' id='" + connect->getTransactionId()
                                 + "'><query xmlns='velmora:facebook:connect'/></iq>"));
@@ -79,12 +79,12 @@ TEST_F(GatewayRequests, WithoutGatewayOrWithAnotherCommandNothingIsSent)
     EXPECT_EQ(registration.translateCommand(std::make_shared<GatewayRegistration>(nullptr, nullptr)), nullptr);
     EXPECT_EQ(unregistration.translateCommand(std::make_shared<GatewayUnregistration>(nullptr)), nullptr);
     EXPECT_EQ(url.translateCommand(std::make_shared<GatewayUrlRequest>(nullptr)), nullptr);
-    EXPECT_EQ(url.translateCommand(std::make_shared<GatewayUnregistration>(jid("icq.velmora.test"))), nullptr);
+    EXPECT_EQ(url.translateCommand(std::make_shared<GatewayUnregistration>(gatewayJid("icq.velmora.test"))), nullptr);
 }
 
 TEST_F(GatewayRequests, RepliesAreErrorsOnlyForTheExactType)
 {
-    const auto request = std::make_shared<GatewayRegistration>(nullptr, jid("icq.velmora.test"));
+    const auto request = std::make_shared<GatewayRegistration>(nullptr, gatewayJid("icq.velmora.test"));
     EXPECT_EQ(registration.translateResult(request, stanzaFrom("<iq type='ERROR'/>")), Transaction::TRANSACTION_SUCCESS);
     EXPECT_EQ(registration.translateResult(request, stanzaFrom("<iq type='error'><error type='cancel'>"
                                                                "<conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
@@ -93,7 +93,7 @@ TEST_F(GatewayRequests, RepliesAreErrorsOnlyForTheExactType)
     ASSERT_TRUE(request->getError());
     EXPECT_EQ(request->getError()->getCondition().getValue(), CONFLICT);
     EXPECT_EQ(registration.translateResult(request, nullptr), Transaction::TRANSACTION_ERROR);
-    const auto removal = std::make_shared<GatewayUnregistration>(jid("icq.velmora.test"));
+    const auto removal = std::make_shared<GatewayUnregistration>(gatewayJid("icq.velmora.test"));
     EXPECT_EQ(unregistration.translateResult(removal, stanzaFrom("<iq type='result'/>")),
               Transaction::TRANSACTION_SUCCESS);
     EXPECT_EQ(unregistration.translateResult(request, stanzaFrom("<iq type='result'/>")),
@@ -125,7 +125,7 @@ class GatewayUrlReply : public ::testing::TestWithParam<UrlCase>
 
 TEST_P(GatewayUrlReply, GivesTheUrl)
 {
-    const auto request = std::make_shared<GatewayUrlRequest>(jid("facebook.velmora.test"));
+    const auto request = std::make_shared<GatewayUrlRequest>(gatewayJid("facebook.velmora.test"));
     request->setUrl("unchanged");
     translator::GatewayUrlRequestTranslator translator;
     EXPECT_EQ(translator.translateResult(request, stanzaFrom(GetParam().xml)), GetParam().result);
@@ -144,7 +144,7 @@ protected:
 
 TEST_F(GatewaySettings, GetIsSentFromTheUserToTheGateway)
 {
-    const auto request = std::make_shared<GetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto request = std::make_shared<GetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     EXPECT_TRUE(producesXml(get.translateCommand(request),
                             "<iq id='" + request->getTransactionId()
                                 + "' from='alice@velmora.test/desk' to='twitter.velmora.test' type='get'>"
@@ -153,7 +153,7 @@ TEST_F(GatewaySettings, GetIsSentFromTheUserToTheGateway)
 
 TEST_F(GatewaySettings, SetListsTheSettingsByName)
 {
-    const auto request = std::make_shared<SetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto request = std::make_shared<SetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     request->addSetting("post.nickname", true);
     request->addSetting("appear.offline", false);
     EXPECT_TRUE(producesXml(set.translateCommand(request),
@@ -161,7 +161,7 @@ TEST_F(GatewaySettings, SetListsTheSettingsByName)
                                 + "' from='alice@velmora.test/desk' to='twitter.velmora.test' type='set'>"
                                   "<settings xmlns='velmora:settings'><property name='appear.offline' value='false'/>"
                                   "<property name='post.nickname' value='true'/></settings></iq>"));
-    const auto empty = std::make_shared<SetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto empty = std::make_shared<SetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     EXPECT_TRUE(producesXml(set.translateCommand(empty),
                             "<iq id='" + empty->getTransactionId()
                                 + "' from='alice@velmora.test/desk' to='twitter.velmora.test' type='set'>"
@@ -170,12 +170,12 @@ TEST_F(GatewaySettings, SetListsTheSettingsByName)
 
 TEST_F(GatewaySettings, SettingNamesFromRepliesTravelEscaped)
 {
-    const auto read = std::make_shared<GetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto read = std::make_shared<GetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     ASSERT_EQ(get.translateResult(read, stanzaFrom("<iq type='result'><settings><property name=\"a'b&quot;c&amp;d&lt;e>f%1g\" "
                                                    "value='TRUE'/></settings></iq>")),
               Transaction::TRANSACTION_SUCCESS);
     ASSERT_EQ(read->getUserSettings().keys(), QList<QString>{HOSTILE});
-    const auto request = std::make_shared<SetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto request = std::make_shared<SetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     request->addSetting(read->getUserSettings().firstKey(), true);
     const auto stanza = set.translateCommand(request);
     ASSERT_TRUE(stanza);
@@ -189,10 +189,10 @@ TEST_F(GatewaySettings, WithoutUserOrGatewayNothingIsSent)
 {
     EXPECT_EQ(get.translateCommand(std::make_shared<GetGatewayUserSettings>(nullptr)), nullptr);
     EXPECT_EQ(set.translateCommand(std::make_shared<SetGatewayUserSettings>(nullptr)), nullptr);
-    EXPECT_EQ(get.translateCommand(std::make_shared<SetGatewayUserSettings>(jid("twitter.velmora.test"))), nullptr);
+    EXPECT_EQ(get.translateCommand(std::make_shared<SetGatewayUserSettings>(gatewayJid("twitter.velmora.test"))), nullptr);
     signIn(QString());
-    EXPECT_EQ(get.translateCommand(std::make_shared<GetGatewayUserSettings>(jid("twitter.velmora.test"))), nullptr);
-    EXPECT_EQ(set.translateCommand(std::make_shared<SetGatewayUserSettings>(jid("twitter.velmora.test"))), nullptr);
+    EXPECT_EQ(get.translateCommand(std::make_shared<GetGatewayUserSettings>(gatewayJid("twitter.velmora.test"))), nullptr);
+    EXPECT_EQ(set.translateCommand(std::make_shared<SetGatewayUserSettings>(gatewayJid("twitter.velmora.test"))), nullptr);
 }
 
 struct SettingsCase {
@@ -232,7 +232,7 @@ class GatewaySettingsReply : public ::testing::TestWithParam<SettingsCase>
 
 TEST_P(GatewaySettingsReply, FillsTheSettings)
 {
-    const auto request = std::make_shared<GetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto request = std::make_shared<GetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     translator::GetGatewayUserSettingsTranslator translator;
     EXPECT_EQ(translator.translateResult(request, stanzaFrom(GetParam().xml)), GetParam().result);
     EXPECT_EQ(request->getUserSettings(), GetParam().settings);
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GatewaySettingsReply, ::testing::ValuesIn(settin
 
 TEST_F(GatewaySettings, SetReplyIsSuccessUnlessAnErrorInAnyCase)
 {
-    const auto request = std::make_shared<SetGatewayUserSettings>(jid("twitter.velmora.test"));
+    const auto request = std::make_shared<SetGatewayUserSettings>(gatewayJid("twitter.velmora.test"));
     EXPECT_EQ(set.translateResult(request, stanzaFrom("<iq type='result'><odd/></iq>")),
               Transaction::TRANSACTION_SUCCESS);
     EXPECT_EQ(set.translateResult(request, stanzaFrom("<iq type='Error'/>")), Transaction::TRANSACTION_ERROR);

@@ -20,7 +20,7 @@ using translator::ReceivedRosterPush;
 
 namespace {
 
-std::shared_ptr<JabberId> jid(const QString& text)
+std::shared_ptr<JabberId> rosterJid(const QString& text)
 {
     return std::make_shared<JabberId>(text);
 }
@@ -182,7 +182,7 @@ protected:
 
 TEST_F(RosterSet, WritesOnlyTheGivenParts)
 {
-    auto item = std::make_shared<RosterItemData>(jid("bob@velmora.test"));
+    auto item = std::make_shared<RosterItemData>(rosterJid("bob@velmora.test"));
     item->setNickname("");
     item->setGroups({" Friends ", "", "Friends"});
     const auto change = std::make_shared<ChangeRosterItem>(item, item->getContactJid(), ChangeRosterItem::ADD_CONTACT);
@@ -195,7 +195,7 @@ TEST_F(RosterSet, WritesOnlyTheGivenParts)
 
 TEST_F(RosterSet, RemovalCarriesOnlyTheSubscription)
 {
-    auto item = std::make_shared<RosterItemData>(jid("bob@velmora.test"));
+    auto item = std::make_shared<RosterItemData>(rosterJid("bob@velmora.test"));
     item->setSubscription("remove");
     const auto change = std::make_shared<ChangeRosterItem>(item, item->getContactJid(), ChangeRosterItem::REMOVE_CONTACT);
     EXPECT_TRUE(producesXml(translator.translateCommand(change),
@@ -206,7 +206,7 @@ TEST_F(RosterSet, RemovalCarriesOnlyTheSubscription)
 
 TEST_F(RosterSet, HostileNamesReadBackUnchanged)
 {
-    auto item = std::make_shared<RosterItemData>(jid("bob@velmora.test"));
+    auto item = std::make_shared<RosterItemData>(rosterJid("bob@velmora.test"));
     item->setNickname(HOSTILE);
     item->setGroups({HOSTILE});
     const auto change = std::make_shared<ChangeRosterItem>(item, item->getContactJid(), ChangeRosterItem::RENAME_CONTACT);
@@ -237,8 +237,8 @@ TEST_F(RosterSet, AcknowledgementGoesToTheServerDomain)
 
 TEST_F(RosterSet, ResultIsSuccessUnlessError)
 {
-    const auto change = std::make_shared<ChangeRosterItem>(std::make_shared<RosterItemData>(jid("b@v.test")),
-                                                           jid("b@v.test"), ChangeRosterItem::ADD_CONTACT);
+    const auto change = std::make_shared<ChangeRosterItem>(std::make_shared<RosterItemData>(rosterJid("b@v.test")),
+                                                           rosterJid("b@v.test"), ChangeRosterItem::ADD_CONTACT);
     EXPECT_EQ(translator.translateResult(change, stanzaFrom("<iq type='result'><anything/></iq>")),
               Transaction::TRANSACTION_SUCCESS);
     EXPECT_EQ(translator.translateResult(change, stanzaFrom("<iq type='error'><error type='modify'>"

@@ -30,7 +30,7 @@ using desktop_ui::ContactSelectionWindowController;
 using desktop_ui::GroupChatSelectionController;
 using desktop_ui::GroupWindowController;
 
-const QString ABLE = GROUPCHAT + QLatin1Char(' ') + VOICE;
+const QString WINDOWS_ABLE = GROUPCHAT + QLatin1Char(' ') + VOICE;
 
 desktop_ui::OpenWindowsController* opener()
 {
@@ -66,7 +66,7 @@ protected:
                    + item(QStringLiteral("dave@velmora.test"), QStringLiteral("D &lt;&quot;&amp;&gt;"),
                           QStringLiteral("Work")));
         for (const char* jid : {"bob@velmora.test/a", "carol@velmora.test/a", "dave@velmora.test/a"})
-            presence(QString::fromLatin1(jid), QString(), caps(ABLE));
+            presence(QString::fromLatin1(jid), QString(), caps(WINDOWS_ABLE));
         channel->sent.clear();
     }
 

@@ -94,15 +94,15 @@ void typeChange(desktop_ui::ChangePasswordWindow* dialog, const QString& current
     QTest::keyClicks(dialog->confirmNewPasswordInput, fresh);
 }
 
-struct EndCase {
+struct PasswordEndCase {
     const char* name;
     std::function<void(desktop_ui::ChangePasswordWindow*)> end;
     int result;
 };
 
-void PrintTo(const EndCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PasswordEndCase& row, std::ostream* os) { *os << row.name; }
 
-class PasswordEnds : public ::testing::TestWithParam<EndCase>
+class PasswordEnds : public ::testing::TestWithParam<PasswordEndCase>
 {
 protected:
     void SetUp() override { signup_testing::setSessionPassword(QString()); }
@@ -133,12 +133,12 @@ TEST_P(PasswordEnds, LeaveTheDialogEmptyForItsNextRun)
 INSTANTIATE_TEST_SUITE_P(
     Table, PasswordEnds,
     ::testing::Values(
-        EndCase{"Ok", [](auto* d) { QTest::mouseClick(d->okBtn, Qt::LeftButton); }, 1},
-        EndCase{"Cancel", [](auto* d) { QTest::mouseClick(d->cancelBtn, Qt::LeftButton); }, 0},
-        EndCase{"Escape", [](auto* d) { QTest::keyClick(d->confirmNewPasswordInput, Qt::Key_Escape); }, 0},
-        EndCase{"CloseButton", [](auto* d) { d->close(); }, 0},
-        EndCase{"CtrlW", [](auto* d) { signup_testing::pressCtrlW(d); }, 0}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+        PasswordEndCase{"Ok", [](auto* d) { QTest::mouseClick(d->okBtn, Qt::LeftButton); }, 1},
+        PasswordEndCase{"Cancel", [](auto* d) { QTest::mouseClick(d->cancelBtn, Qt::LeftButton); }, 0},
+        PasswordEndCase{"Escape", [](auto* d) { QTest::keyClick(d->confirmNewPasswordInput, Qt::Key_Escape); }, 0},
+        PasswordEndCase{"CloseButton", [](auto* d) { d->close(); }, 0},
+        PasswordEndCase{"CtrlW", [](auto* d) { signup_testing::pressCtrlW(d); }, 0}),
+    [](const ::testing::TestParamInfo<PasswordEndCase>& info) { return std::string(info.param.name); });
 
 TEST(PasswordDialog, ChecksTheSessionsPasswordAtEachRun)
 {

@@ -113,16 +113,16 @@ TEST_F(Profile, AFileThatIsNoPictureIsDroppedSilently)
     EXPECT_EQ(user->avatarSaves, 0);
 }
 
-struct EndCase {
+struct ProfileEndCase {
     const char* name;
     std::function<void(SettingProfileWidget*)> end;
     int saves;
     int discards;
 };
 
-void PrintTo(const EndCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ProfileEndCase& row, std::ostream* os) { *os << row.name; }
 
-class ProfileEnds : public Profile, public ::testing::WithParamInterface<EndCase>
+class ProfileEnds : public Profile, public ::testing::WithParamInterface<ProfileEndCase>
 {
 };
 
@@ -140,11 +140,11 @@ TEST_P(ProfileEnds, CommitOnOkAndDiscardOtherwise)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileEnds,
-    ::testing::Values(EndCase{"Ok", [](auto* v) { QTest::mouseClick(v->btnOk, Qt::LeftButton); }, 1, 0},
-                      EndCase{"Cancel", [](auto* v) { QTest::mouseClick(v->btnCancel, Qt::LeftButton); }, 0, 1},
-                      EndCase{"CloseButton", [](auto* v) { v->close(); }, 0, 1},
-                      EndCase{"CtrlW", [](auto* v) { signup_testing::pressCtrlW(v); }, 0, 1}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ProfileEndCase{"Ok", [](auto* v) { QTest::mouseClick(v->btnOk, Qt::LeftButton); }, 1, 0},
+                      ProfileEndCase{"Cancel", [](auto* v) { QTest::mouseClick(v->btnCancel, Qt::LeftButton); }, 0, 1},
+                      ProfileEndCase{"CloseButton", [](auto* v) { v->close(); }, 0, 1},
+                      ProfileEndCase{"CtrlW", [](auto* v) { signup_testing::pressCtrlW(v); }, 0, 1}),
+    [](const ::testing::TestParamInfo<ProfileEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Profile, OkStagesTheEditedTextsAndTheAddress)
 {

@@ -18,7 +18,7 @@ using namespace account_testing;
 namespace {
 
 const QString OLD_PASSWORD = QStringLiteral("Old-pass-5150");
-const QString NEW_PASSWORD = QStringLiteral("Refused-pass-8812");
+const QString REFUSED_PASSWORD = QStringLiteral("Refused-pass-8812");
 
 // One call to the keyring daemon on the test's private session bus.
 bool secretService(const QString& method, const QString& arguments)
@@ -63,7 +63,7 @@ TEST_F(StalePassword, IsRemovedWhenTheNewOneCannotBeKept)
     ASSERT_EQ(settings::SettingsManager::getApplicationSetting(settings::Password).toString(), OLD_PASSWORD);
 
     CurrentUserImplementation user(std::make_shared<object_library::JabberId>(USER), "alice");
-    user.getVelmoraAccount()->setPassword(NEW_PASSWORD);
+    user.getVelmoraAccount()->setPassword(REFUSED_PASSWORD);
     QSignalSpy announced(&user, &CurrentUserImplementation::notifyPasswordChanged);
     QSignalSpy verdicts(&user, &CurrentUserImplementation::notifySaveCompleted);
     ASSERT_TRUE(user.save());
@@ -71,7 +71,7 @@ TEST_F(StalePassword, IsRemovedWhenTheNewOneCannotBeKept)
     ASSERT_EQ(verdicts.count(), 1);
     EXPECT_TRUE(verdicts.at(0).at(0).toBool()) << "the server took the password";
     ASSERT_EQ(announced.count(), 1);
-    EXPECT_EQ(announced.at(0).at(0).toString(), NEW_PASSWORD);
+    EXPECT_EQ(announced.at(0).at(0).toString(), REFUSED_PASSWORD);
     const QVariant stored = settings::SettingsManager::getApplicationSetting(settings::Password);
     EXPECT_FALSE(stored.isValid()) << "still stored: " << stored.toString().toStdString();
 }

@@ -36,7 +36,7 @@ namespace {
 
 const QByteArray PICTURE = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("velmora-test-picture").repeated(20);
 
-QByteArray md5Of(const QByteArray& bytes)
+QByteArray downloadMd5Of(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
@@ -80,7 +80,7 @@ TEST_P(DownloadAnswers, PictureMd5AndStateFollowTheAnswer)
     if (c.pictureCached) {
         EXPECT_EQ(test_support::readFile(avatar->getFilePath()), PICTURE);
         // Whatever the host's Content-MD5 said, the MD5 kept is the body's.
-        EXPECT_EQ(avatar->getServerMD5().toLatin1(), md5Of(PICTURE));
+        EXPECT_EQ(avatar->getServerMD5().toLatin1(), downloadMd5Of(PICTURE));
         EXPECT_EQ(avatar->getData(), PICTURE);
     }
     if (c.filesGone) {

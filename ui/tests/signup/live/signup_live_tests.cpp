@@ -33,7 +33,7 @@ QString prosodyConfig()
     return QFileInfo(peers::prosody().envFile).absolutePath() + QStringLiteral("/prosody.cfg.lua");
 }
 
-bool prosodyctl(const QStringList& arguments)
+bool signupProsodyctl(const QStringList& arguments)
 {
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -127,7 +127,7 @@ protected:
         settings::SettingsManager::setApplicationSetting(settings::RunOnStartup, false);
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         if (!made.isEmpty())
-            EXPECT_TRUE(prosodyctl({QStringLiteral("deluser"), made + QLatin1Char('@') + peers::prosody().domain}));
+            EXPECT_TRUE(signupProsodyctl({QStringLiteral("deluser"), made + QLatin1Char('@') + peers::prosody().domain}));
     }
 
     // Opens the wizard by the link and fills its form once a picture is up.
