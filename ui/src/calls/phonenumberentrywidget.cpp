@@ -26,6 +26,8 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShowEvent>
+#include <QStyle>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -116,6 +118,22 @@ PhoneNumberEntryWidget::PhoneNumberEntryWidget(QWidget* parent)
             &PhoneNumberEntryWidget::onCallHistoryIndexChanged);
     if (session->getState() == session_manager::SessionManager::ESTABLISHED)
         fillCallHistory();
+}
+
+void PhoneNumberEntryWidget::showEvent(QShowEvent* event)
+{
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Giving a combo its popup view polishes it on the spot, while this
+        // entry is still being built: before it has its name and its place
+        // in a panel, so the style sheet's rules for the panel's number box
+        // missed it. Polished again now, they apply.
+        for (QWidget* combo : {static_cast<QWidget*>(cmbCountry), static_cast<QWidget*>(cmbNumber)}) {
+            combo->style()->unpolish(combo);
+            combo->style()->polish(combo);
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 PhoneNumberEntryWidget::~PhoneNumberEntryWidget()

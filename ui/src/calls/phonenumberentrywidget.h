@@ -95,6 +95,9 @@ public Q_SLOTS:
     void onCountryIndexChanged(int row);
     void onCallHistoryIndexChanged(int row);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void connectCountryCombo();
     void disconnectCountryCombo();
@@ -103,6 +106,7 @@ private:
     static void setUpPopupView(QTableView* view);
 
     bool m_loadCallHistory = false;
+    bool m_shownOnce = false;
     QString m_lastNumber;
     QString m_dialPrefix;
     QMetaObject::Connection m_countryConnection;

@@ -5,6 +5,7 @@
 #include "uitestsupport.h"
 #include "ui/calls/callwindowmanager.h"
 #include "ui/calls/dialpadcontainerwidget.h"
+#include "ui/calls/phonenumberentrywidget.h"
 #include "ui/calls/linux/dialpadcontainerwidgetcontroller.h"
 #include "ui/shell/linux/maincontainercontroller.h"
 #include "ui/shell/maincontainer.h"
@@ -72,6 +73,15 @@ TEST_F(LazyDialPad, ANewContainerHasItsPageButNoPadUntilThePageIsShown)
     EXPECT_EQ(view->mainContainerStack->currentWidget(), view->pageDialpad);
     EXPECT_TRUE(pad->isVisible());
     EXPECT_EQ(pad->findChildren<DialPadContainerWidgetController*>().size(), 1);
+    // Built late, it still takes the program's looks: the number box's own
+    // rules (dark box, large digits), in the container and on its own.
+    {
+        DialPadContainerWidget alone(nullptr);
+        alone.show();
+        QTest::qWaitForWindowExposed(&alone);
+        EXPECT_EQ(alone.pewPhone->cmbNumber->font().pixelSize(), 20) << "a pad of its own";
+    }
+    EXPECT_EQ(pad->pewPhone->cmbNumber->font().pixelSize(), 20) << "the container's pad";
     ui_test::saveScreenshot(view, QStringLiteral("startup-dialpad-built-on-first-showing.png"));
 
     // Shown again: the same pad, one controller.
