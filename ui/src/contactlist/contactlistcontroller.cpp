@@ -40,8 +40,6 @@ ContactListController::ContactListController()
     connect(this, &ContactListController::notifyResetSortCriteria, m_model.data(),
             &ContactListModel::onResetSortCriteria);
     m_lastHovered = QPersistentModelIndex();
-    m_popout = new ContactPopoutWidgetController(new ContactPopoutWidget(nullptr));
-    m_popout->setCompactMode(false);
     const QVariant show = settings::SettingsManager::getBehaviorSetting(settings::ShowContactlistPopout);
     m_showPopout = !show.isValid() || show.toBool();
     qAddPostRoutine(&ContactListController::releaseWidgets);
@@ -56,6 +54,18 @@ void ContactListController::releaseWidgets()
     controller->m_proxy->setSourceModel(nullptr);
     delete controller->m_popout;
     controller->m_popout = nullptr;
+    controller->m_widgetsReleased = true;
+}
+
+ContactPopoutWidgetControllerBase* ContactListController::getPopoutController()
+{
+    // The card is not needed before the first window shows, nor before a
+    // contact is hovered: it is built then.
+    if (!m_popout && !m_widgetsReleased) {
+        m_popout = new ContactPopoutWidgetController(new ContactPopoutWidget(nullptr));
+        m_popout->setCompactMode(m_compactPopout);
+    }
+    return m_popout;
 }
 
 ContactListController::~ContactListController()
@@ -193,7 +203,9 @@ void ContactListController::updateOfflineContactsHidden()
 void ContactListController::setCompacView(bool compact)
 {
     ContactListItemBase::setCompactView(compact);
-    m_popout->setCompactMode(compact);
+    m_compactPopout = compact;
+    if (m_popout)
+        m_popout->setCompactMode(compact);
     if (!m_model->isEmpty()) {
         Q_EMIT notifyResetAvatar();
         if (m_view)
@@ -368,7 +380,10 @@ void ContactListController::onTreeViewKeyPressed(int key)
     const bool arrowsOrReturn =
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Return || key == Qt::Key_Enter;
     if (arrowsOrReturn && current.parent().isValid()) {
-        const bool fitsLeft = popoutFitsOnLeftSide(m_popout->getContactPopoutWidth());
+        ContactPopoutWidgetControllerBase* popout = getPopoutController();
+        if (!popout)
+            return;
+        const bool fitsLeft = popoutFitsOnLeftSide(popout->getContactPopoutWidth());
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
             const bool open = (key == Qt::Key_Left) == fitsLeft;
             if (open) {
@@ -431,7 +446,7 @@ void ContactListController::onIndexHovered(QModelIndex index)
         return;
     }
     m_lastHovered = index;
-    QWidget* card = m_popout->getWidget();
+    QWidget* card = m_popout ? m_popout->getWidget() : nullptr;
     if (card && card->isVisible())
         showPopout(index);
     else
@@ -491,7 +506,7 @@ void ContactListController::timerEvent(QTimerEvent* event)
     if (event->timerId() == m_closeTimerId && m_closeTimerId != 0) {
         if (m_view && m_view->underMouse())
             return;
-        if (!m_popout->needToKeepShowingPopout()) {
+        if (!m_popout || !m_popout->needToKeepShowingPopout()) {
             hidePopout();
             stopPopoutCloseTimer();
         }
@@ -531,14 +546,17 @@ void ContactListController::showPopout(const QModelIndex& index)
         hidePopout();
         return;
     }
-    m_popout->showItem(item);
+    ContactPopoutWidgetControllerBase* popout = getPopoutController();
+    if (!popout)
+        return;
+    popout->showItem(item);
     int y = global.y();
-    const int height = m_popout->getContactPopoutHeight();
+    const int height = popout->getContactPopoutHeight();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int available = screen ? screen->availableGeometry().height() : 0;
     if (screen && y + height > available)
         y = available - height;
-    contact_list_openers::showPopout(m_popout, y);
+    contact_list_openers::showPopout(popout, y);
 }
 
 void ContactListController::hidePopout()
@@ -569,7 +587,7 @@ bool ContactListController::isPopoutBySelectedContact() const
     if (!m_view)
         return false;
     const auto item = m_model->getItem(m_proxy->mapToSource(m_view->currentIndex()));
-    return item && item == m_popout->getItem();
+    return item && m_popout && item == m_popout->getItem();
 }
 
 void ContactListController::startPopoutActivationTimer()

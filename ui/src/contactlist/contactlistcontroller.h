@@ -35,7 +35,11 @@ public:
     ContactListModel* getModel() const { return m_model.data(); }
     QSortFilterProxyModel* getProxy() const { return m_proxy.data(); }
     ContactListTreeView* getView() const { return m_view; }
-    ContactPopoutWidgetControllerBase* getPopoutController() const { return m_popout; }
+    // The hover card, built the first time it is needed (null once the
+    // widgets are released at exit).
+    ContactPopoutWidgetControllerBase* getPopoutController();
+    // Whether the hover card has been built yet.
+    bool popoutBuilt() const { return m_popout != nullptr; }
     QString getSearchText() const { return m_searchText; }
     bool getShowPopout() const { return m_showPopout; }
 
@@ -119,6 +123,8 @@ private:
     QSharedPointer<QSortFilterProxyModel> m_proxy;
     QPersistentModelIndex m_lastHovered;
     ContactPopoutWidgetControllerBase* m_popout = nullptr;
+    bool m_compactPopout = false;
+    bool m_widgetsReleased = false;
     bool m_showPopout = true;
     bool m_offlineHidden = false;
     QString m_searchText;

@@ -7,6 +7,9 @@
 #include "ui/calls/dialpadcontainerwidget.h"
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/calls/linux/dialpadcontainerwidgetcontroller.h"
+#include "ui/contactlist/contactlistcontroller.h"
+#include "ui/contactlist/contactpopoutwidget.h"
+#include "ui/contactlist/contactpopoutwidgetcontroller.h"
 #include "ui/shell/linux/maincontainercontroller.h"
 #include "ui/shell/maincontainer.h"
 #include "ui/toolkit/soundplayer.h"
@@ -138,4 +141,19 @@ TEST(LazySoundPlayer, MakesItsSoundEffectWithTheFirstPlayWithTheLoopsSetBefore)
     player.stop();
     EXPECT_EQ(player.loops(), 0);
     EXPECT_EQ(effect->loopCount(), 1);
+}
+
+// The contact list's hover card is not part of the first window: the list's
+// controller builds it the first time a card is asked for, and keeps it.
+TEST_F(LazyDialPad, TheHoverCardIsBuiltTheFirstTimeItIsAskedFor)
+{
+    auto* list = desktop_ui::ContactListController::getInstance();
+    EXPECT_FALSE(list->popoutBuilt());
+    EXPECT_TRUE(view->findChildren<desktop_ui::ContactPopoutWidget*>().isEmpty());
+    desktop_ui::ContactPopoutWidgetControllerBase* card = list->getPopoutController();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(list->popoutBuilt());
+    EXPECT_EQ(list->getPopoutController(), card);
+    ASSERT_NE(card->getWidget(), nullptr);
+    EXPECT_FALSE(card->getWidget()->isVisible());
 }
