@@ -100,6 +100,8 @@ void PersistenceManagerImplementation::startup()
     // A connection left by an earlier start is replaced, after the worker
     // that checkpoints its file has ended.
     m_checkpointer->stop();
+    if (m_database.isOpen())
+        checkpointAtClose();
     m_database = QSqlDatabase();
     if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
