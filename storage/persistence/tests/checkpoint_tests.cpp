@@ -187,7 +187,7 @@ TEST_P(ClosingWhileACheckpointIsDue, EndsTheWorkerAndKeepsEveryRow)
 
         for (int round = 0; round < 3; ++round) {
             commit(10);  // past the threshold: a checkpoint is due
-            ASSERT_TRUE(worker().isRunning());
+            EXPECT_TRUE(worker().isRunning());
             if (GetParam() == Ending::SignOut) {
                 account.stop();
             } else {
