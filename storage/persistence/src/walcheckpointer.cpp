@@ -40,6 +40,12 @@ bool WalCheckpointer::start(const QString& databasePath, qint64 thresholdBytes)
     m_thread.reset(QThread::create([this, connectionName] { run(connectionName); }));
     m_thread->setObjectName(QStringLiteral("wal checkpoint"));
     m_thread->start(QThread::LowPriority);
+    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+        // No thread could be made: its answer would never come.
+        LOG(WARNING) << "WalCheckpointer: Unable to start the worker thread";
+        m_thread.reset();
+        return false;
+    }
 
     bool opened = false;
     {
