@@ -10,6 +10,7 @@
 
 #include "testsupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -152,6 +153,14 @@ TEST_F(CommitsWithoutCheckpoint, LeaveTheWholeLogToTheWorker)
     EXPECT_EQ(worker().checkpointsRun(), 0);
     EXPECT_TRUE(worker().isRunning());
     EXPECT_EQ(storedRows(account.databasePath()), written);
+
+    // A crash now: the file and its log as they stand hold every commit.
+    QTemporaryDir crashed;
+    const QString copy = crashed.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(account.databasePath(), copy));
+    ASSERT_TRUE(QFile::copy(account.databasePath() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    EXPECT_EQ(storedRows(copy), written);
+    EXPECT_EQ(readValue(copy, QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
 }
 
 // How the session ends while a checkpoint is due or under way.
