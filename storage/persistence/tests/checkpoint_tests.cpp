@@ -70,6 +70,46 @@ private:
     static inline QStringList s_messages;
 };
 
+// The storage log's entries of every level, written to a file while the
+// capture lives.
+class CapturedLog
+{
+public:
+    CapturedLog()
+        : m_logs(logging::LogManager::getInstance())
+        , m_level(m_logs->getCurrentLevel())
+        , m_path(m_folder.filePath(QStringLiteral("log.txt")))
+    {
+        m_logs->setCurrentLevel(logging::ENABLE_ALL);
+        m_logs->addDestination(logging::FILE_DESTINATION, m_path);
+    }
+    ~CapturedLog() { finish(); }
+    QByteArray finish()
+    {
+        if (m_open) {
+            m_logs->removeDestination(logging::FILE_DESTINATION, m_path);
+            m_logs->setCurrentLevel(m_level);
+            m_open = false;
+        }
+        return test_support::readFile(m_path);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    logging::LogManager* m_logs;
+    logging::LogLevelEnum m_level;
+    QString m_path;
+    bool m_open = true;
+};
+
+// Nothing about the log's checkpoints reported as failed.
+void expectNoCheckpointFailure(const QByteArray& log)
+{
+    EXPECT_FALSE(log.contains("[ERROR]")) << log.toStdString();
+    EXPECT_FALSE(log.contains("WalCheckpointer")) << log.toStdString();
+    EXPECT_FALSE(log.contains("checkpoint the log at close")) << log.toStdString();
+}
+
 class LogCheckpoints : public testing::Test
 {
 protected:
@@ -178,12 +218,7 @@ class ClosingWhileACheckpointIsDue : public LogCheckpoints, public testing::With
 TEST_P(ClosingWhileACheckpointIsDue, EndsTheWorkerAndKeepsEveryRow)
 {
     ConnectionWarnings warnings;
-    QTemporaryDir logFolder;
-    const QString logPath = logFolder.filePath(QStringLiteral("log.txt"));
-    logging::LogManager* logs = logging::LogManager::getInstance();
-    const logging::LogLevelEnum level = logs->getCurrentLevel();
-    logs->setCurrentLevel(logging::ENABLE_ALL);
-    logs->addDestination(logging::FILE_DESTINATION, logPath);
+    CapturedLog log;
 
     const QString path = account.databasePath();
     {
@@ -224,12 +259,7 @@ TEST_P(ClosingWhileACheckpointIsDue, EndsTheWorkerAndKeepsEveryRow)
     ASSERT_EQ(page.size(), 1);
     EXPECT_EQ(page.first()->getNotificationId(), QStringLiteral("desktop-%1").arg(written, 12, 10, QLatin1Char('0')));
 
-    logs->removeDestination(logging::FILE_DESTINATION, logPath);
-    logs->setCurrentLevel(level);
-    const QByteArray log = test_support::readFile(logPath);
-    EXPECT_FALSE(log.contains("[ERROR]")) << log.toStdString();
-    EXPECT_FALSE(log.contains("WalCheckpointer")) << log.toStdString();
-    EXPECT_FALSE(log.contains("checkpoint the log at close")) << log.toStdString();
+    expectNoCheckpointFailure(log.finish());
     EXPECT_TRUE(warnings.aboutTheWorker().isEmpty()) << warnings.aboutTheWorker().join('\n').toStdString();
 }
 
@@ -237,6 +267,29 @@ INSTANTIATE_TEST_SUITE_P(Endings, ClosingWhileACheckpointIsDue, testing::Values(
                          [](const testing::TestParamInfo<Ending>& info) {
                              return info.param == Ending::SignOut ? "SignOut" : "SwitchAccount";
                          });
+
+// A reader in the middle of a read when the session ends (an export still
+// running, another program): the close does not wait for it and reports
+// nothing as failed; the rows it holds in the log are there at the next
+// start.
+TEST_F(LogCheckpoints, AReaderInTheLogAtCloseHoldsNothingBack)
+{
+    const QString path = account.databasePath();
+    commit(5);
+    ReadLock reader(path);
+    ASSERT_TRUE(reader.held());
+    commit(5);
+    CapturedLog log;
+    account.stop();
+    EXPECT_FALSE(worker().isRunning());
+    EXPECT_GT(walBytes(path), 0);  // what the reader's snapshot still needs
+    reader.release();
+    const QByteArray entries = log.finish();
+    expectNoCheckpointFailure(entries);
+    EXPECT_TRUE(entries.contains("A reader holds part of the log")) << entries.toStdString();
+    ASSERT_TRUE(account.start());
+    EXPECT_EQ(storedRows(path), written);
+}
 
 // The end of the program without a sign-out: the manager's destruction ends
 // the worker and removes its connection; the rows committed before are all
