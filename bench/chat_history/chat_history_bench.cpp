@@ -20,7 +20,9 @@
 // their write) the time per receipt of a burst. LateReceiptBurst scatters
 // its 100 receipts over the whole history, one page each: its ratio is
 // printed without a target (the large history writes 100 pages where the
-// small one writes its few).
+// small one writes its few). The slowest single late receipt at each size
+// is printed too, without a target. Each history is checkpointed once it is
+// built, before anything is timed.
 //
 // FlushDuringExport flushes one message at a time, alone and while an export
 // of the whole history reads it on the thread pool; the summary prints both
@@ -133,6 +135,17 @@ private:
     PersistenceManagerImplementation m_manager;
     bool m_open = true;
 };
+
+// The file as that of a client that has run a while: the log of a history
+// just built is copied into it before anything is timed (SQLite used to do
+// that inside the build's last commit; now a worker does it in the
+// background, which would otherwise overlap the first timed runs).
+void settleLog()
+{
+    QSqlQuery checkpoint(QSqlDatabase::database());
+    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    checkpoint.finish();
+}
 
 void BM_QueueAndFlush(benchmark::State& state)
 {
@@ -253,6 +266,7 @@ Account& accountWithHistory(int rows)
             slot->store().saveChatMessage(messageText(i), messageTime(i), i % 3 == 0 ? QStringLiteral("bob@x") : kContact,
                                           true, QString(""), object_library::NOTIFICATION_STATE_WAITING);
         slot->store().insertQueuedMessages();
+        settleLog();
     }
     return *slot;
 }
@@ -317,6 +331,7 @@ Account& accountWithRareContact(int rows)
             drop.exec(QStringLiteral("DROP INDEX IF EXISTS chathistory_notificationid"));
             drop.exec(QStringLiteral("DROP INDEX IF EXISTS chathistory_contact_time"));
         }
+        settleLog();
     }
     return *account;
 }
@@ -325,6 +340,7 @@ std::map<int, double> rarePageMicros;  // by history size, a page of 1
 std::map<int, double> rarePage25Micros;
 std::map<int, double> lateReceiptMicros;
 std::map<int, double> lateReceiptBurstMicros;  // per receipt of a burst of 100
+std::map<int, double> lateReceiptWorstMicros;  // the slowest single late receipt
 
 void BM_RarePage(benchmark::State& state)
 {
@@ -375,7 +391,10 @@ void BM_LateReceipt(benchmark::State& state)
         }
         if (!account.store().writePendingStates())
             state.SkipWithError("the delivery states were not written");
-        micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        micros += took;
+        if (burst == 1)
+            lateReceiptWorstMicros[rows] = std::max(lateReceiptWorstMicros[rows], took);
     }
     auto& figures = burst == 1 ? lateReceiptMicros : lateReceiptBurstMicros;
     figures[rows] = micros / static_cast<double>(state.iterations()) / burst;
@@ -552,6 +571,10 @@ void printSummary()
         std::printf("  newest page of 25 of the rare contact at %d rows: %.1f us (holds %d rows)\n", rows, micros,
                     std::min(25, rows / kRareEvery));
     ratioLine("late receipt (one, then its write)", lateReceiptMicros);
+    // Not a target: the slowest of the single receipts, where a checkpoint
+    // inside the commit would show.
+    for (const auto& [rows, micros] : lateReceiptWorstMicros)
+        std::printf("  slowest single late receipt at %d rows: %.0f us (reported, no target)\n", rows, micros);
     ratioLine("late receipts of 100 texts sent together (per receipt)", lateReceiptRunMicros);
     // Not a target: each receipt of this burst rewrites a page of its own,
     // 4 KiB read and logged per receipt, where the small history's 100

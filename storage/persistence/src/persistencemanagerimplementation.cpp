@@ -8,6 +8,7 @@
 #include "sqliteusersettingscontainer.h"
 #include "sqllitechatwindowstatecontainer.h"
 #include "storagelog.h"
+#include "walcheckpointer.h"
 
 #include "object_library/jabberid.h"
 #include "settings/privatefiles.h"
@@ -66,12 +67,17 @@ PersistenceManagerImplementation::PersistenceManagerImplementation()
     , m_chatWallpaperContainer(std::make_shared<SQLiteChatWallpaperContainer>())
     , m_rosterContainer(std::make_shared<SqliteRosterContainer>())
     , m_dataFolderProvider(&PersistenceManagerImplementation::dataFolder)
+    , m_checkpointThresholdBytes(WalCheckpointer::DefaultThresholdBytes)
+    , m_checkpointer(std::make_unique<WalCheckpointer>())
 {
+    m_chatHistoryContainer->setCommitObserver([this] { m_checkpointer->commitDone(); });
 }
 
 PersistenceManagerImplementation::~PersistenceManagerImplementation()
 {
-    // The handle goes first, as its member order says; nothing is flushed.
+    // The worker's thread ends first, then the handle goes; nothing is
+    // flushed.
+    m_checkpointer->stop();
     m_database = QSqlDatabase();
 }
 
@@ -91,7 +97,11 @@ QString PersistenceManagerImplementation::databaseFileName(const QString& accoun
 
 void PersistenceManagerImplementation::startup()
 {
-    // A connection left by an earlier start is replaced.
+    // A connection left by an earlier start is replaced, after the worker
+    // that checkpoints its file has ended.
+    m_checkpointer->stop();
+    if (m_database.isOpen())
+        checkpointAtClose();
     m_database = QSqlDatabase();
     if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
@@ -116,8 +126,10 @@ void PersistenceManagerImplementation::startup()
     }
     // A file of a newer schema is left as its writer made it.
     if (getSchemaVersion() <= CurrentSchemaVersion) {
-        useWriteAheadLog();
+        const bool writeAheadLog = useWriteAheadLog();
         createHistoryIndexes();
+        if (writeAheadLog)
+            checkpointOffTheCommitPath(path);
     }
 
     m_filesContainer->setDatabase(m_database);
@@ -144,7 +156,7 @@ void PersistenceManagerImplementation::keepAccountFilePrivate(const QString& pat
         settings::keepPrivate(path + QLatin1String(suffix));
 }
 
-void PersistenceManagerImplementation::useWriteAheadLog()
+bool PersistenceManagerImplementation::useWriteAheadLog()
 {
     // With a write-ahead log, the export's long read and the flushes of the
     // GUI thread do not wait for each other. The mode stays with the file,
@@ -161,11 +173,60 @@ void PersistenceManagerImplementation::useWriteAheadLog()
         query.finish();
         if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
             LOG(WARNING) << "PersistenceManager: Unable to relax the commit wait - Error:" << query.lastError().text();
-        return;
+        return true;
     }
     LOG(WARNING) << "PersistenceManager: Unable to switch the database to write-ahead logging, it keeps its "
                     "journal mode - Error:"
                  << query.lastError().text();
+    return false;
+}
+
+void PersistenceManagerImplementation::checkpointOffTheCommitPath(const QString& path)
+{
+    // SQLite copies the log back into the file inside the commit that
+    // fills it past a thousand pages: that commit then writes and syncs as
+    // many pages of the file, scattered over a long history. Here a worker
+    // with a connection of its own does it, and no commit waits for it. The
+    // settings below belong to this connection, not to the file.
+    if (!m_checkpointer->start(path, m_checkpointThresholdBytes)) {
+        LOG(WARNING) << "PersistenceManager: No checkpoint worker, commits keep checkpointing the log themselves";
+        return;
+    }
+    QSqlQuery query(m_database);
+    // Once a checkpoint copied every page, the next commit cuts the log
+    // file back to this size, so that one long burst does not leave a large
+    // file behind for the rest of the session.
+    if (!query.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(m_checkpointThresholdBytes)))
+        LOG(WARNING) << "PersistenceManager: Unable to limit the log's size - Error:" << query.lastError().text();
+    query.finish();
+    if (!query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")))
+        LOG(WARNING) << "PersistenceManager: Unable to leave checkpoints to the worker, commits keep doing them - "
+                        "Error:"
+                     << query.lastError().text();
+}
+
+void PersistenceManagerImplementation::checkpointAtClose()
+{
+    // The log is copied into the file and emptied, so that it does not stay
+    // behind when another connection (an export still reading, a second
+    // client on the same account) keeps the file open. Closing never waits
+    // for such a reader: what it still needs stays in the log, committed,
+    // and a later checkpoint copies it.
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout=0"))) {
+        LOG(WARNING) << "PersistenceManager: Unable to close without waiting - Error:" << query.lastError().text();
+        return;
+    }
+    query.finish();
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()) {
+        LOG(WARNING) << "PersistenceManager: Unable to checkpoint the log at close, it keeps the last commits - "
+                        "Error:"
+                     << query.lastError().text();
+        return;
+    }
+    if (query.value(0).toInt() != 0)
+        LOG(INFO) << "PersistenceManager: A reader holds part of the log, a later checkpoint copies it";
+    query.finish();
 }
 
 void PersistenceManagerImplementation::createHistoryIndexes()
@@ -192,7 +253,11 @@ void PersistenceManagerImplementation::shutdown()
 {
     m_chatHistoryContainer->shutdown();
     m_chatWindowStateContainer->shutdown();
+    // A checkpoint under way ends first; the worker's connection is gone
+    // before the client's closes.
+    m_checkpointer->stop();
     if (m_database.isOpen()) {
+        checkpointAtClose();
         m_database.close();
         LOG(INFO) << "PersistenceManager: Database closed";
     }

@@ -22,6 +22,7 @@ class SQLiteUserSettingsContainer;
 class SQLLiteChatWindowStateContainer;
 class SQLiteChatWallpaperContainer;
 class SqliteRosterContainer;
+class WalCheckpointer;
 
 class PersistenceManagerImplementation : public PersistenceManager
 {
@@ -52,14 +53,21 @@ public:
     void setDataFolderProvider(std::function<QString()> provider) { m_dataFolderProvider = std::move(provider); }
     // How long a statement waits for another connection's lock.
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    // The size of the write-ahead log past which the checkpoint worker
+    // copies it back into the file; the log is cut back to it afterwards.
+    // Takes effect at the next start.
+    void setCheckpointThreshold(qint64 bytes) { m_checkpointThresholdBytes = bytes; }
+    WalCheckpointer& checkpointer() { return *m_checkpointer; }
 
     bool checkSchemaVersion();
     int getSchemaVersion() const;
 
 private:
     static void keepAccountFilePrivate(const QString& path);
-    void useWriteAheadLog();
+    bool useWriteAheadLog();
     void createHistoryIndexes();
+    void checkpointOffTheCommitPath(const QString& path);
+    void checkpointAtClose();
     bool upgradeDatabaseSchema(int version);
     bool upgradeToVersion(int target);
     bool upgradeToVersion1();
@@ -84,6 +92,9 @@ private:
 
     std::function<QString()> m_dataFolderProvider;
     int m_busyTimeoutMs = 5000;
+    qint64 m_checkpointThresholdBytes;
+    // Last, so that it goes first: its thread ends before anything else.
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 };
 
 } // namespace persistence

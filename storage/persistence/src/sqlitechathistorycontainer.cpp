@@ -437,6 +437,7 @@ bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watc
     m_queuedById.clear();
     if (watchedId)
         *watchedId = watchedRowId;
+    committed();
     return true;
 }
 
@@ -605,7 +606,14 @@ bool SQLiteChatHistoryContainer::writePendingStates()
         return false;
     }
     m_pendingStates.clear();
+    committed();
     return true;
+}
+
+void SQLiteChatHistoryContainer::committed()
+{
+    if (m_commitObserver)
+        m_commitObserver();
 }
 
 int SQLiteChatHistoryContainer::pendingStateCount() const
@@ -692,6 +700,8 @@ void SQLiteChatHistoryContainer::deleteChatHistory(const QString& contact)
     query.bindValue(QStringLiteral(":contact"), contact);
     if (!query.exec())
         LOG(ERROR) << "deleteChatHistory" << " Error deleting chat history. Error: " << errorTail(query.lastError());
+    else
+        committed();
 }
 
 void SQLiteChatHistoryContainer::clearChatHistory()
@@ -702,6 +712,8 @@ void SQLiteChatHistoryContainer::clearChatHistory()
     QSqlQuery query(m_database);
     if (!query.exec(QStringLiteral("DELETE FROM chathistory ")))
         LOG(ERROR) << "clearChatHistory" << " Error deleting chat history. Error: " << errorTail(query.lastError());
+    else
+        committed();
 }
 
 QList<QString> SQLiteChatHistoryContainer::getOffTheRecordList()

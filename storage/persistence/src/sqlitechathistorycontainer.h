@@ -58,6 +58,8 @@ public:
     bool insertQueuedMessages();
     // Tests and benchmarks run the timer in milliseconds.
     void setFlushInterval(int milliseconds) { m_flushIntervalMs = milliseconds; }
+    // Called after each commit of the store (the log may have grown).
+    void setCommitObserver(std::function<void()> observer) { m_commitObserver = std::move(observer); }
     int queuedCount() const;
     // Writes the delivery states still waiting, in one transaction; whether
     // they are all in the file.
@@ -97,6 +99,8 @@ private:
     };
     void indexQueued(const std::shared_ptr<object_library::ChatHistoryData>& record);
     void reindexQueue();
+    // Tells the commit observer.
+    void committed();
     QueuedById queuedById(const QString& notificationId) const;
     // The delivery state waiting to be written for a stored row, if any.
     bool pendingState(const QString& notificationId, object_library::NotificationState& state) const;
@@ -124,6 +128,7 @@ private:
     QHash<QString, object_library::NotificationState> m_pendingStates;
     bool m_statesWriteQueued = false;
     int m_flushIntervalMs = DefaultFlushIntervalMs;
+    std::function<void()> m_commitObserver;
 };
 
 } // namespace persistence

@@ -66,11 +66,23 @@ QVariant readValue(const QString& databasePath, const QString& statement)
 
 Account::Account(const QString& jid)
     : m_jid(jid)
-    , m_manager(std::make_unique<persistence::PersistenceManagerImplementation>())
+    , m_manager(makeManager())
 {
-    m_manager->setDataFolderProvider([this] { return m_folder.path(); });
-    m_manager->setAccountJidProvider([this] { return m_jid; });
-    m_manager->setBusyTimeout(50);
+}
+
+std::unique_ptr<persistence::PersistenceManagerImplementation> Account::makeManager()
+{
+    auto manager = std::make_unique<persistence::PersistenceManagerImplementation>();
+    manager->setDataFolderProvider([this] { return m_folder.path(); });
+    manager->setAccountJidProvider([this] { return m_jid; });
+    manager->setBusyTimeout(50);
+    return manager;
+}
+
+void Account::endWithoutShutdown()
+{
+    m_manager = makeManager();
+    m_started = false;
 }
 
 Account::~Account()

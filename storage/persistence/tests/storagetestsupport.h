@@ -40,6 +40,9 @@ public:
     // Starts the manager; true when it reported success.
     bool start();
     void stop();
+    // Destroys the manager without its shutdown, as the end of the program
+    // does, and puts a fresh one in its place.
+    void endWithoutShutdown();
 
     QString folder() const { return m_folder.path(); }
     QString databasePath() const;
@@ -47,6 +50,8 @@ public:
     void setJid(const QString& jid) { m_jid = jid; }
 
 private:
+    std::unique_ptr<persistence::PersistenceManagerImplementation> makeManager();
+
     QTemporaryDir m_folder;
     QString m_jid;
     std::unique_ptr<persistence::PersistenceManagerImplementation> m_manager;
