@@ -514,12 +514,16 @@ public:
                     outB += b.output();
                     return outA.contains("READY") && outB.contains("READY");
                 },
-                30000))
+                30000)) {
+            std::fprintf(stderr, "the slixmpp clients did not sign in\n");
             return result;
+        }
         const QJsonObject beforeA = slixmppEvent(a.process(), outA, "cpu", QStringLiteral("cpu"), 30000);
         const QJsonObject beforeB = slixmppEvent(b.process(), outB, "cpu", QStringLiteral("cpu"), 30000);
-        if (beforeA.isEmpty() || beforeB.isEmpty())
+        if (beforeA.isEmpty() || beforeB.isEmpty()) {
+            std::fprintf(stderr, "the slixmpp clients gave no reading before the run\n");
             return result;
+        }
         outA.clear();
         outB.clear();
         QElapsedTimer clock;
@@ -554,8 +558,11 @@ public:
         a.process().write("quit\n");
         b.process().write("quit\n");
         test_support::processEventsFor(200);
-        if (!done || afterA.isEmpty() || afterB.isEmpty())
+        if (!done || afterA.isEmpty() || afterB.isEmpty()) {
+            std::fprintf(stderr, "the slixmpp run %s; a's last output: %s\n",
+                         done ? "gave no reading after it" : "did not finish", outA.right(300).constData());
             return result;
+        }
         result.seconds = seconds;
         result.cpuA = afterA.value(QStringLiteral("seconds")).toDouble() - beforeA.value(QStringLiteral("seconds")).toDouble();
         result.cpuB = afterB.value(QStringLiteral("seconds")).toDouble() - beforeB.value(QStringLiteral("seconds")).toDouble();
