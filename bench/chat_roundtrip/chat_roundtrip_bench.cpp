@@ -553,14 +553,16 @@ public:
             },
             runTimeoutMs());
         const double seconds = clock.elapsed() / 1000.0;
+        const QByteArray lastA = outA.right(300);
         const QJsonObject afterA = slixmppEvent(a.process(), outA, "cpu", QStringLiteral("cpu"), 30000);
         const QJsonObject afterB = slixmppEvent(b.process(), outB, "cpu", QStringLiteral("cpu"), 30000);
         a.process().write("quit\n");
         b.process().write("quit\n");
         test_support::processEventsFor(200);
         if (!done || afterA.isEmpty() || afterB.isEmpty()) {
-            std::fprintf(stderr, "the slixmpp run %s; a's last output: %s\n",
-                         done ? "gave no reading after it" : "did not finish", outA.right(300).constData());
+            std::fprintf(stderr, "the slixmpp run %s; a's last output: %s\nthen: %s\n",
+                         done ? "gave no reading after it" : "did not finish", lastA.constData(),
+                         outA.right(300).constData());
             return result;
         }
         result.seconds = seconds;
