@@ -15,6 +15,17 @@
 // each side instead, as a script sending in bulk does, with no limit on the
 // texts waiting; the summary prints its ratio and our resident memory.
 //
+// A one-way run (BM_ClientOneWay, BM_SlixmppOneWay) has alice send N texts
+// to bob, who only receives them and answers each receipt request: the
+// sender's processor time over the run divided by N is the cost of sending a
+// text (its receipt included), the receiver's divided by N that of receiving
+// one (its receipt sent). Each side's time is read right before and right
+// after the run: ours from getrusage (every thread of the process, once the
+// history queue is written), slixmpp's from its own time.process_time()
+// (chat-peer.py's "cpu" command). The summary prints both against slixmpp's.
+// Every other run also prints the processor time per text of both processes
+// together against slixmpp's in the same run.
+//
 // Reported: texts per second each way, lost, doubled and unconfirmed texts,
 // the resident memory after N and after 10×N texts with the bytes per text
 // the sessions' message lists account for, and whether the deadline caches
@@ -45,7 +56,9 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,11 +67,14 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <iostream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -95,6 +111,41 @@ qint64 statusKiB(const char* field)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// Processor time of this process so far, every thread, in microseconds.
+qint64 cpuMicros()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec
+           + usage.ru_stime.tv_usec;
+}
+
+// Waits for condition, sleeping until an event arrives between checks: the
+// bench's own waiting costs no processor time next to the clients' work (a
+// check runs only after events, and every change it looks for is an event).
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(100);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The history queue written now, with the delivery states waiting: what a
+// run stored is paid for inside the run.
+void flushHistory()
+{
+    auto* store = static_cast<persistence::SQLiteChatHistoryContainer*>(
+        persistence::PersistenceManager::getInstance()->getChatHistoryContainer());
+    store->insertQueuedMessages();
+    store->writePendingStates();
 }
 
 QString peersDir()
@@ -182,32 +233,42 @@ public:
                          });
     }
 
-    // Sends n texts tagged with the run and waits for the partner's n and the
-    // confirmation of its own; the result as one JSON object.
-    QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {}, int window = WINDOW)
+    // Sends n texts tagged with the run and waits for the partner's expected
+    // ones (n unless given) and the confirmation of its own; the result as
+    // one JSON object, with the processor time used until then.
+    QJsonObject run(int n, const QString& tag, const std::function<bool()>& alsoDone = {}, int window = WINDOW,
+                    int expected = -1)
     {
+        if (expected < 0)
+            expected = n;
         // The counters start empty and are emptied after each run, never at
         // its start: the partner's first texts may arrive before it.
+        const qint64 cpuAtStart = cpuMicros();
+        qint64 cpuUsed = -1;
         QElapsedTimer clock;
         clock.start();
         // At most WINDOW texts wait for their receipt at any time, as a
         // conversation goes; a burst of thousands at once stalls the stream.
         for (int k = 0; k < n; ++k) {
             if (window > 0 && waiting.size() >= window)
-                test_support::waitUntil([&] { return waiting.size() < window; }, runTimeoutMs());
+                waitFor([&] { return waiting.size() < window; }, runTimeoutMs());
             waiting.insert(chat->sendMessage(QStringLiteral("%1 %2").arg(tag).arg(k)));
         }
         qint64 ownDone = -1;
-        test_support::waitUntil(
+        waitFor(
             [&] {
-                if (ownDone < 0 && received.size() >= n && waiting.isEmpty())
+                if (ownDone < 0 && received.size() >= expected && waiting.isEmpty()) {
                     ownDone = clock.elapsed();
+                    flushHistory();
+                    cpuUsed = cpuMicros() - cpuAtStart;
+                }
                 return ownDone >= 0 && (!alsoDone || alsoDone());
             },
             runTimeoutMs());
         QJsonObject result;
         result[QStringLiteral("seconds")] = (ownDone < 0 ? clock.elapsed() : ownDone) / 1000.0;
-        result[QStringLiteral("lost")] = n - received.size();
+        result[QStringLiteral("cpuUs")] = cpuUsed < 0 ? cpuMicros() - cpuAtStart : cpuUsed;
+        result[QStringLiteral("lost")] = expected - received.size();
         result[QStringLiteral("doubled")] = doubled;
         result[QStringLiteral("unconfirmed")] = waiting.size();
         result[QStringLiteral("pendingDeadlines")] = chat->getTimeoutCache()->size();
@@ -268,9 +329,11 @@ int runPeer()
     bool ready = false;
     QObject::connect(&readable, &QSocketNotifier::activated, [&] { ready = true; });
     while (true) {
-        while (!ready)
-            test_support::processEventsFor(20);
-        ready = false;
+        if (!in.canReadLine()) {
+            while (!ready)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ready = false;
+        }
         const QByteArray line = in.readLine().trimmed();
         if (line.isEmpty() || line == "quit")
             break;
@@ -278,6 +341,17 @@ int runPeer()
         if (words.value(0) == "fill") {
             const bool filled = bob.fillHistory(words.value(1).toInt(), QStringLiteral("alice"));
             std::cout << (filled ? "FILLED" : "FAILED fill") << std::endl;
+        } else if (words.value(0) == "cpu") {
+            // The processor time so far and the texts received since the
+            // last reading, once what arrived is written.
+            flushHistory();
+            QJsonObject reading;
+            reading[QStringLiteral("cpuUs")] = cpuMicros();
+            reading[QStringLiteral("received")] = bob.received.size();
+            reading[QStringLiteral("doubled")] = bob.doubled;
+            bob.received.clear();
+            bob.doubled = 0;
+            std::cout << "CPU " << QJsonDocument(reading).toJson(QJsonDocument::Compact).toStdString() << std::endl;
         } else if (words.value(0) == "run") {
             const QJsonObject result = bob.run(words.value(1).toInt(), QString::fromUtf8(words.value(2)), {},
                                                words.size() > 3 ? words.value(3).toInt() : WINDOW);
@@ -344,6 +418,41 @@ public:
         return !other.isEmpty();
     }
 
+    // Bob's reading: his processor time so far and the texts he received
+    // since the last one; empty if he gave none.
+    QJsonObject bobReading()
+    {
+        m_bob.write("cpu\n");
+        QByteArray seen;
+        QJsonObject reading;
+        waitFor(
+            [&] {
+                seen += m_bob.readAllStandardOutput();
+                const int marker = seen.indexOf("CPU {");
+                const int end = marker < 0 ? -1 : seen.indexOf('\n', marker);
+                if (end > marker)
+                    reading = QJsonDocument::fromJson(seen.mid(marker + 4, end - marker - 4)).object();
+                return !reading.isEmpty() || m_bob.state() != QProcess::Running;
+            },
+            30000);
+        return reading;
+    }
+
+    // Alice sends n texts to bob, who only receives them; the processor
+    // time of each over the run, in microseconds.
+    bool clientOneWay(int n, QJsonObject& own, qint64& receiverCpuUs, int& received, int& doubledThere)
+    {
+        const QJsonObject before = bobReading();
+        own = alice.run(n, QStringLiteral("o%1").arg(++m_runs), {}, WINDOW, 0);
+        const QJsonObject after = bobReading();
+        if (before.isEmpty() || after.isEmpty())
+            return false;
+        receiverCpuUs = after.value(QStringLiteral("cpuUs")).toInteger() - before.value(QStringLiteral("cpuUs")).toInteger();
+        received = after.value(QStringLiteral("received")).toInt();
+        doubledThere = after.value(QStringLiteral("doubled")).toInt();
+        return true;
+    }
+
     // Both our clients' histories get the given number of rows more.
     bool fillHistories(int rows)
     {
@@ -353,9 +462,44 @@ public:
         return waitLine(m_bob, "FILLED", runTimeoutMs());
     }
 
-    // Two slixmpp clients send each other n texts with receipts.
-    double baselineRun(int n, int window = WINDOW)
+    // The last line of out (read from p first) that is a JSON object of the
+    // given event, after the command was written; empty on time-out.
+    static QJsonObject slixmppEvent(QProcess& p, QByteArray& out, const QByteArray& command, const QString& event,
+                                    int timeoutMs)
     {
+        out.clear();
+        p.write(command + '\n');
+        QJsonObject found;
+        waitFor(
+            [&] {
+                out += p.readAll();
+                const QList<QByteArray> lines = out.split('\n');
+                for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+                    const QJsonObject object = QJsonDocument::fromJson(*it).object();
+                    if (object.value(QStringLiteral("event")) == event) {
+                        found = object;
+                        return true;
+                    }
+                }
+                return p.state() != QProcess::Running;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // What a slixmpp run measured: its time, and each client's processor
+    // time over it (seconds) with the texts it received in it.
+    struct BaselineResult {
+        double seconds = -1;
+        double cpuA = 0, cpuB = 0;
+        int textsA = 0, textsB = 0;
+    };
+
+    // Two slixmpp clients send each other n texts with receipts; one way,
+    // only a sends to b, who answers the receipt requests.
+    BaselineResult baselineRun(int n, int window = WINDOW, bool oneWay = false)
+    {
+        BaselineResult result;
         peers::ScriptedPeer a, b;
         const QString script = peers::scriptsDir() + QStringLiteral("/chat-peer.py");
         const QString env = peers::prosody().envFile;
@@ -370,15 +514,26 @@ public:
                     outB += b.output();
                     return outA.contains("READY") && outB.contains("READY");
                 },
-                30000))
-            return -1;
+                30000)) {
+            std::fprintf(stderr, "the slixmpp clients did not sign in\n");
+            return result;
+        }
+        const QJsonObject beforeA = slixmppEvent(a.process(), outA, "cpu", QStringLiteral("cpu"), 30000);
+        const QJsonObject beforeB = slixmppEvent(b.process(), outB, "cpu", QStringLiteral("cpu"), 30000);
+        if (beforeA.isEmpty() || beforeB.isEmpty()) {
+            std::fprintf(stderr, "the slixmpp clients gave no reading before the run\n");
+            return result;
+        }
         outA.clear();
         outB.clear();
         QElapsedTimer clock;
         clock.start();
         a.process().write(QStringLiteral("flood %1/slixb %2 a %3\n").arg(peers::prosody().jid(QStringLiteral("bob"))).arg(n).arg(window).toUtf8());
-        b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(window).toUtf8());
-        auto complete = [n](QProcess& p, QByteArray& out) {
+        if (!oneWay)
+            b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(window).toUtf8());
+        // Done when the texts arrived and the receipts came back; one way,
+        // a's receipts say b has every text.
+        auto complete = [n](QProcess& p, QByteArray& out, bool texts, bool receipts) {
             p.write("count\n");
             p.waitForBytesWritten(100);
             test_support::processEventsFor(20);
@@ -387,18 +542,35 @@ public:
             for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
                 const QJsonObject counts = QJsonDocument::fromJson(*it).object();
                 if (counts.value(QStringLiteral("event")) == QLatin1String("count"))
-                    return counts.value(QStringLiteral("texts")).toInt() >= n
-                           && counts.value(QStringLiteral("received")).toInt() >= n;
+                    return (!texts || counts.value(QStringLiteral("texts")).toInt() >= n)
+                           && (!receipts || counts.value(QStringLiteral("received")).toInt() >= n);
             }
             return false;
         };
         const bool done = test_support::waitUntil(
-            [&] { return complete(a.process(), outA) && complete(b.process(), outB); }, runTimeoutMs());
+            [&] {
+                return complete(a.process(), outA, !oneWay, true) && (oneWay || complete(b.process(), outB, true, true));
+            },
+            runTimeoutMs());
         const double seconds = clock.elapsed() / 1000.0;
+        const QByteArray lastA = outA.right(300);
+        const QJsonObject afterA = slixmppEvent(a.process(), outA, "cpu", QStringLiteral("cpu"), 30000);
+        const QJsonObject afterB = slixmppEvent(b.process(), outB, "cpu", QStringLiteral("cpu"), 30000);
         a.process().write("quit\n");
         b.process().write("quit\n");
         test_support::processEventsFor(200);
-        return done ? seconds : -1;
+        if (!done || afterA.isEmpty() || afterB.isEmpty()) {
+            std::fprintf(stderr, "the slixmpp run %s; a's last output: %s\nthen: %s\n",
+                         done ? "gave no reading after it" : "did not finish", lastA.constData(),
+                         outA.right(300).constData());
+            return result;
+        }
+        result.seconds = seconds;
+        result.cpuA = afterA.value(QStringLiteral("seconds")).toDouble() - beforeA.value(QStringLiteral("seconds")).toDouble();
+        result.cpuB = afterB.value(QStringLiteral("seconds")).toDouble() - beforeB.value(QStringLiteral("seconds")).toDouble();
+        result.textsA = afterA.value(QStringLiteral("texts")).toInt() - beforeA.value(QStringLiteral("texts")).toInt();
+        result.textsB = afterB.value(QStringLiteral("texts")).toInt() - beforeB.value(QStringLiteral("texts")).toInt();
+        return result;
     }
 
     void finish()
@@ -437,6 +609,12 @@ public:
     double bulkClientRate = 0, bulkBaselineRate = 0;
     double largeHistoryRate = 0;
     qint64 bulkRssKiB = 0;
+    // Processor time per text, microseconds: one way, of the sender and of
+    // the receiver; in the other runs, of both processes together per text
+    // sent and received (each text is sent once and received once).
+    double sendCpu = 0, receiveCpu = 0, baselineSendCpu = 0, baselineReceiveCpu = 0;
+    double oneWayRate = 0, baselineOneWayRate = 0;
+    double roundTripCpu = 0, baselineRoundTripCpu = 0, largeHistoryCpu = 0, bulkCpu = 0, baselineBulkCpu = 0;
 
 private:
     QTemporaryDir m_data;
@@ -453,6 +631,18 @@ void account(Bench& bench, const QJsonObject& own, const QJsonObject& other)
         bench.unconfirmed += side.value(QStringLiteral("unconfirmed")).toInt();
         bench.pendingDeadlines += side.value(QStringLiteral("pendingDeadlines")).toInt();
     }
+}
+
+// Processor time of both our clients over a run, per text sent and received.
+double bothCpuPerText(const QJsonObject& own, const QJsonObject& other, int n)
+{
+    return (own.value(QStringLiteral("cpuUs")).toDouble() + other.value(QStringLiteral("cpuUs")).toDouble())
+           / qMax(1, 2 * n);
+}
+
+double baselineCpuPerText(const Bench::BaselineResult& run, int n)
+{
+    return (run.cpuA + run.cpuB) * 1e6 / qMax(1, 2 * n);
 }
 
 void BM_ClientRoundTrip(benchmark::State& state)
@@ -477,7 +667,9 @@ void BM_ClientRoundTrip(benchmark::State& state)
         state.counters["unconfirmed"] =
             own.value(QStringLiteral("unconfirmed")).toInt() + other.value(QStringLiteral("unconfirmed")).toInt();
         state.counters["rss_MiB"] = own.value(QStringLiteral("rssKiB")).toDouble() / 1024.0;
+        state.counters["cpu_us_per_text"] = bothCpuPerText(own, other, n);
         if (n == textsPerRun()) {
+            bench.roundTripCpu = bothCpuPerText(own, other, n);
             bench.clientRate = n / qMax(1e-6, seconds);
             bench.rssAfterN = own.value(QStringLiteral("rssKiB")).toInteger();
             bench.listedAfterN = own.value(QStringLiteral("listed")).toInt();
@@ -514,7 +706,9 @@ void BM_ClientRoundTripLargeHistory(benchmark::State& state)
         state.SetIterationTime(seconds);
         account(bench, own, other);
         bench.largeHistoryRate = n / qMax(1e-6, seconds);
+        bench.largeHistoryCpu = bothCpuPerText(own, other, n);
         state.counters["per_s_each_way"] = bench.largeHistoryRate;
+        state.counters["cpu_us_per_text"] = bench.largeHistoryCpu;
     }
 }
 
@@ -523,14 +717,16 @@ void BM_SlixmppRoundTrip(benchmark::State& state)
     Bench& bench = Bench::instance();
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const double seconds = bench.baselineRun(n);
-        if (seconds < 0) {
+        const Bench::BaselineResult run = bench.baselineRun(n);
+        if (run.seconds < 0) {
             state.SkipWithError("the slixmpp clients did not finish");
             return;
         }
-        state.SetIterationTime(seconds);
-        state.counters["per_s_each_way"] = n / qMax(1e-6, seconds);
-        bench.baselineRate = n / qMax(1e-6, seconds);
+        state.SetIterationTime(run.seconds);
+        state.counters["per_s_each_way"] = n / qMax(1e-6, run.seconds);
+        bench.baselineRate = n / qMax(1e-6, run.seconds);
+        bench.baselineRoundTripCpu = baselineCpuPerText(run, n);
+        state.counters["cpu_us_per_text"] = bench.baselineRoundTripCpu;
     }
 }
 
@@ -550,7 +746,9 @@ void BM_ClientBulk(benchmark::State& state)
         account(bench, own, other);
         bench.bulkClientRate = n / qMax(1e-6, seconds);
         bench.bulkRssKiB = own.value(QStringLiteral("rssKiB")).toInteger();
+        bench.bulkCpu = bothCpuPerText(own, other, n);
         state.counters["per_s_each_way"] = bench.bulkClientRate;
+        state.counters["cpu_us_per_text"] = bench.bulkCpu;
         state.counters["rss_MiB"] = bench.bulkRssKiB / 1024.0;
     }
 }
@@ -560,14 +758,65 @@ void BM_SlixmppBulk(benchmark::State& state)
     Bench& bench = Bench::instance();
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const double seconds = bench.baselineRun(n, 0);
-        if (seconds < 0) {
+        const Bench::BaselineResult run = bench.baselineRun(n, 0);
+        if (run.seconds < 0) {
             state.SkipWithError("the slixmpp clients did not finish");
             return;
         }
-        state.SetIterationTime(seconds);
-        bench.bulkBaselineRate = n / qMax(1e-6, seconds);
+        state.SetIterationTime(run.seconds);
+        bench.bulkBaselineRate = n / qMax(1e-6, run.seconds);
+        bench.baselineBulkCpu = baselineCpuPerText(run, n);
         state.counters["per_s_each_way"] = bench.bulkBaselineRate;
+        state.counters["cpu_us_per_text"] = bench.baselineBulkCpu;
+    }
+}
+
+// Alice sends, bob receives: each one's processor time per text.
+void BM_ClientOneWay(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        QJsonObject own;
+        qint64 receiverCpuUs = 0;
+        int received = 0, doubledThere = 0;
+        if (!bench.clientOneWay(n, own, receiverCpuUs, received, doubledThere)) {
+            state.SkipWithError("our second client gave no reading");
+            return;
+        }
+        const double seconds = own.value(QStringLiteral("seconds")).toDouble();
+        state.SetIterationTime(seconds);
+        bench.lost += n - received;
+        bench.doubled += doubledThere;
+        bench.unconfirmed += own.value(QStringLiteral("unconfirmed")).toInt();
+        bench.pendingDeadlines += own.value(QStringLiteral("pendingDeadlines")).toInt();
+        bench.oneWayRate = n / qMax(1e-6, seconds);
+        bench.sendCpu = own.value(QStringLiteral("cpuUs")).toDouble() / n;
+        bench.receiveCpu = double(receiverCpuUs) / n;
+        state.counters["per_s"] = bench.oneWayRate;
+        state.counters["send_cpu_us_per_text"] = bench.sendCpu;
+        state.counters["receive_cpu_us_per_text"] = bench.receiveCpu;
+        state.counters["lost"] = n - received;
+    }
+}
+
+void BM_SlixmppOneWay(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const Bench::BaselineResult run = bench.baselineRun(n, WINDOW, true);
+        if (run.seconds < 0 || run.textsB < n) {
+            state.SkipWithError("the slixmpp clients did not finish");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        bench.baselineOneWayRate = n / qMax(1e-6, run.seconds);
+        bench.baselineSendCpu = run.cpuA * 1e6 / n;
+        bench.baselineReceiveCpu = run.cpuB * 1e6 / n;
+        state.counters["per_s"] = bench.baselineOneWayRate;
+        state.counters["send_cpu_us_per_text"] = bench.baselineSendCpu;
+        state.counters["receive_cpu_us_per_text"] = bench.baselineReceiveCpu;
     }
 }
 
@@ -576,6 +825,18 @@ void summarize(const Bench& bench)
     const double ratio = bench.baselineRate > 0 ? bench.clientRate / bench.baselineRate : 0;
     std::printf("\n%d texts each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at least 1.0)\n",
                 textsPerRun(), bench.clientRate, bench.baselineRate, ratio);
+    auto cpuLine = [](const char* what, double ours, double theirs, const char* target) {
+        std::printf("%s: client %.0f us/msg vs slixmpp %.0f us/msg, ratio %.2f%s\n", what, ours, theirs,
+                    theirs > 0 ? ours / theirs : 0.0, target);
+    };
+    if (bench.baselineRoundTripCpu > 0)
+        cpuLine("processor time per text, both ends, round trip", bench.roundTripCpu, bench.baselineRoundTripCpu, "");
+    if (bench.baselineOneWayRate > 0) {
+        std::printf("%d texts one way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f\n", textsPerRun(),
+                    bench.oneWayRate, bench.baselineOneWayRate, bench.oneWayRate / bench.baselineOneWayRate);
+        cpuLine("receive", bench.receiveCpu, bench.baselineReceiveCpu, " (target <= 0.30)");
+        cpuLine("send", bench.sendCpu, bench.baselineSendCpu, " (target <= 0.50)");
+    }
     std::printf("lost %d, doubled %d, unconfirmed %d, deadlines still pending %d (targets: 0)\n", bench.lost,
                 bench.doubled, bench.unconfirmed, bench.pendingDeadlines);
     if (bench.largeHistoryRate > 0)
@@ -583,11 +844,16 @@ void summarize(const Bench& bench)
                     "ratio %.2f (target: at least 1.0)\n",
                     textsPerRun(), bench.largeHistoryRate, bench.baselineRate,
                     bench.baselineRate > 0 ? bench.largeHistoryRate / bench.baselineRate : 0.0);
+    if (bench.largeHistoryCpu > 0)
+        cpuLine("processor time per text, both ends, 200,000 rows of history", bench.largeHistoryCpu,
+                bench.baselineRoundTripCpu, "");
     if (bench.bulkClientRate > 0 && bench.bulkBaselineRate > 0)
         std::printf("%d texts queued at once each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at "
                     "least 1.0); our resident memory after it %.1f MiB\n",
                     bulkTexts(), bench.bulkClientRate, bench.bulkBaselineRate,
                     bench.bulkClientRate / bench.bulkBaselineRate, bench.bulkRssKiB / 1024.0);
+    if (bench.bulkCpu > 0 && bench.baselineBulkCpu > 0)
+        cpuLine("processor time per text, both ends, queued at once", bench.bulkCpu, bench.baselineBulkCpu, "");
     if (bench.rssAfterTenN > 0) {
         const int listed = bench.listedAfterTenN - bench.listedAfterN;
         const double growth = (bench.rssAfterTenN - bench.rssAfterN) * 1024.0;
@@ -609,6 +875,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_ClientRoundTrip", BM_ClientRoundTrip)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SlixmppRoundTrip", BM_SlixmppRoundTrip)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ClientOneWay", BM_ClientOneWay)
+        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SlixmppOneWay", BM_SlixmppOneWay)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE")) {
         benchmark::RegisterBenchmark("BM_ClientBulk", BM_ClientBulk)

@@ -16,12 +16,16 @@ one a line:
   flood <to> <count> [<prefix> [<window>]]  sends count texts with requests
                              ("<prefix>-<n>" ids), at most window awaiting receipts
   count                      prints {"event": "count", ...} with what arrived
+  cpu                        prints {"event": "cpu", "seconds": ..., ...}: the
+                             processor time this process used so far (all its
+                             threads) with the counts, for a benchmark's reading
   quit
 """
 import asyncio
 import json
 import logging
 import sys
+import time
 from pathlib import Path
 
 import slixmpp
@@ -128,6 +132,8 @@ class Peer(slixmpp.ClientXMPP):
                         await asyncio.sleep(0)
             elif command == "count":
                 out(dict(event="count", **counts))
+            elif command == "cpu":
+                out(dict(event="cpu", seconds=time.process_time(), **counts))
             elif command == "quit":
                 break
             out({"event": "done", "command": command})

@@ -17,9 +17,11 @@ const int ChatSessionBase::INTERVAL_TIME = 3600;
 
 namespace {
 
+// In UTC: the thread rule only measures an interval, and a local time asks
+// the system's time zone on every reading.
 QDateTime systemNow()
 {
-    return QDateTime::currentDateTime();
+    return QDateTime::currentDateTimeUtc();
 }
 
 ChatSessionBase::Clock& clock()
@@ -158,6 +160,21 @@ QList<std::shared_ptr<object_library::ChatMessageData>> ChatSessionBase::getMess
     return m_messages;
 }
 
+qint64 ChatSessionBase::secondsSince(const QDateTime& stamp)
+{
+    const QDateTime current = now();
+    if (!stamp.isValid() || !current.isValid())
+        return 0;
+    // The newest message's time is read again for every text; its value since
+    // the epoch is worked out once (a local time costs a time-zone lookup).
+    QMutexLocker locker(&m_mutex);
+    if (!m_newestStamp.isValid() || !(m_newestStamp == stamp)) {
+        m_newestStamp = stamp;
+        m_newestStampMs = stamp.toMSecsSinceEpoch();
+    }
+    return (current.toMSecsSinceEpoch() - m_newestStampMs) / 1000;
+}
+
 bool ChatSessionBase::getThreadId(QString& threadId)
 {
     const auto newest = getFisrtSessionMessage();
@@ -171,7 +188,7 @@ bool ChatSessionBase::getThreadId(QString& threadId)
         threadId = newThreadId();
         return true;
     }
-    if (newest->getThreadId() == threadId && newest->getTimestamp().secsTo(now()) >= INTERVAL_TIME) {
+    if (newest->getThreadId() == threadId && secondsSince(newest->getTimestamp()) >= INTERVAL_TIME) {
         threadId = newThreadId();
         return true;
     }

@@ -101,7 +101,7 @@ public:
     // The room error of a stanza error condition.
     static error_codes::ChatRoomError chatRoomErrorOf(int condition);
 
-    // The clock of the thread rule (current local time unless a test sets
+    // The clock of the thread rule (the current time unless a test sets
     // another); process-wide.
     using Clock = QDateTime (*)();
     static void setClock(Clock clock);
@@ -123,7 +123,13 @@ protected:
     QRecursiveMutex m_mutex;
 
 private:
+    // Whole seconds from stamp to now(), as QDateTime::secsTo counts them.
+    qint64 secondsSince(const QDateTime& stamp);
+
     ChatSessionState m_state;
+    // The last message time the thread rule read, with its value since the epoch.
+    QDateTime m_newestStamp;
+    qint64 m_newestStampMs = 0;
     QList<std::shared_ptr<object_library::ChatMessageData>> m_messages;
     std::shared_ptr<ChatRoomMember> m_ownParticipant;
 };

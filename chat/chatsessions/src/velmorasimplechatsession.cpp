@@ -70,7 +70,9 @@ QString VelmoraSimpleChatSession::sendMessage(const QString& text)
         return QString();
     }
     const auto message = sendTracked(text);
-    LOG_ENTRY(INFO) << "VelmoraSimpleChatSession::sendMessage";
+    // Every text passes here: the entries' texts are made only when written.
+    if (logging::LogManager::getInstance()->isWritten(logging::INFO))
+        LOG_ENTRY(INFO) << "VelmoraSimpleChatSession::sendMessage";
     if (ChatSessionBase::debugLogged())
         LOG_ENTRY(DEBUG) << "\tMessage: " << message->toString();
     return message->getNotificationId();

@@ -232,8 +232,10 @@ void CommandProcessor::onIncomingXMPP(std::shared_ptr<xmpp_connection::XMPPStanz
 void CommandProcessor::handleUnsolicited(const std::shared_ptr<xmpp_connection::XMPPStanza>& stanza)
 {
     const auto type = translator::CommandIdentifier::getInstance()->identifyCommand(stanza);
-    log(logging::DEBUG, __LINE__) << "CommandProcessor:: Command Identified type="
-                                  << command_library::getCommandTypeName(type);
+    // Every incoming stanza passes here: the entry's text is made only when written.
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        log(logging::DEBUG, __LINE__) << "CommandProcessor:: Command Identified type="
+                                      << command_library::getCommandTypeName(type);
     if (type == command_library::ANY) {
         log(logging::ERROR, __LINE__) << "CommandProcessor::onIncomingXMPP The stanza could not be IDENTIFIED!\n"
                                       << stanza->toLogString();

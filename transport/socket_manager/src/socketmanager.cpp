@@ -212,7 +212,9 @@ void SocketManager::write(const QString& text)
 
 QByteArray SocketManager::readAll()
 {
-    LOG_ENTRY(DEBUG) << "SocketManager::readAll";
+    // Read for every stanza: the entry's text is made only when written.
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        LOG_ENTRY(DEBUG) << "SocketManager::readAll";
     return m_socket ? m_socket->readAll() : QByteArray();
 }
 

@@ -116,7 +116,9 @@ void SslSocket::write(const QByteArray& data, shared::StanzaPriority)
     QMutexLocker locker(&mutex);
     // After a refused TLS handshake nothing more may leave, in clear or not.
     if (m_socket && m_socket->state() != QAbstractSocket::ClosingState && m_tlsFailure.isEmpty()) {
-        LOG_ENTRY(DEBUG) << "SslSocket::write";
+        // Written for every stanza: the entry's text is made only when written.
+        if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+            LOG_ENTRY(DEBUG) << "SslSocket::write";
         if (m_socket->write(data) == -1)
             LOG_ENTRY(ERROR) << "write" << " error writing in the socket";
     } else {
@@ -129,7 +131,8 @@ QByteArray SslSocket::readAll()
     QMutexLocker locker(&readMutex);
     if (!m_socket)
         return QByteArray();
-    LOG_ENTRY(DEBUG) << "SslSocket::readAll";
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        LOG_ENTRY(DEBUG) << "SslSocket::readAll";
     const qint64 available = m_socket->bytesAvailable();
     if (available <= 0)
         return QByteArray();

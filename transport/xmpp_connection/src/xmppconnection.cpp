@@ -239,7 +239,9 @@ QString XMPPConnection::parseReceived(bool everything)
             }
         }
     }
-    LOG_ENTRY(DEBUG) << "XmppConnection: Bytes readed from socket: " << chunk.size();
+    // Read for every stanza: the entry's text is made only when written.
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        LOG_ENTRY(DEBUG) << "XmppConnection: Bytes readed from socket: " << chunk.size();
     if (m_resetFlag) {
         LOG_ENTRY(DEBUG) << "XmppConnection: Reseting parser";
         m_handler.reset();
