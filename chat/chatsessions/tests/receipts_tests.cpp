@@ -31,12 +31,15 @@ protected:
         return std::dynamic_pointer_cast<VelmoraSimpleChatSession>(manager()->startSimpleChatSession(member));
     }
 
-    // Advances the session cache's clock past the deadline and waits a tick.
+    // Advances the session cache's clock past the deadline and lets the cache
+    // find it there, as its next tick would: asked at once, so that a loaded
+    // machine's late tick cannot come after the test looks; then lets what
+    // the expiry queued run.
     void passDeadline(const std::shared_ptr<VelmoraSimpleChatSession>& session)
     {
         now += 60001;
+        session->getTimeoutCache()->expireDue();
         test_support::processEventsFor(80);
-        Q_UNUSED(session);
     }
 
     object_library::NotificationState storedState(const QString& id)
