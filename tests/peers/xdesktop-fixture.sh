@@ -38,7 +38,9 @@ start_once() {
   stop_all
   : >"$dir/xvfb.number"
   # -displayfd: the server picks a free display and prints its number.
-  setsid Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
+  # -r: no key repeat; on a starved machine a typed key's release can come
+  # late enough for the server to repeat it ("I  pressed").
+  setsid Xvfb -displayfd 1 -noreset -r -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
   echo $! >"$dir/xvfb.pid"
   # Up to 25 s each for the server and the tray: a loaded two-core machine
   # starts them slowly.
