@@ -155,21 +155,7 @@ QString peersDir()
 
 bool ensureProsody(bool& started)
 {
-    QFile env(peersDir() + QStringLiteral("/prosody.env"));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
-                continue;
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
-            if (probe.waitForConnected(2000))
-                return true;
-        }
-    }
-    started = QProcess::execute(QStringLiteral("bash"),
-                                {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()})
-              == 0;
-    return started;
+    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), started);
 }
 
 // One of our clients: signed in, one session with the partner's resource,

@@ -164,21 +164,7 @@ QString peersDir()
 
 bool ensureProsody()
 {
-    QFile env(peersDir() + QStringLiteral("/prosody.env"));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
-                continue;
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
-            if (probe.waitForConnected(2000))
-                return true;
-        }
-    }
-    const int status = QProcess::execute(QStringLiteral("bash"),
-                                         {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()});
-    server().startedHere = status == 0;
-    return server().startedHere;
+    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), server().startedHere);
 }
 
 QString accountFor(int contacts)

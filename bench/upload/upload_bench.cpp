@@ -136,23 +136,8 @@ QString peersDir()
 
 bool Bench::ensureProsody()
 {
-    // Read before peers::prosody() caches what it finds.
-    QFile env(peersDir() + QStringLiteral("/prosody.env"));
-    if (env.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
-                continue;
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
-            if (probe.waitForConnected(2000))
-                return true;
-        }
-        env.close();
-    }
-    const int status = QProcess::execute(QStringLiteral("bash"),
-                                         {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("start"), peersDir()});
-    m_startedProsody = status == 0;
-    return m_startedProsody;
+    // Before peers::prosody() keeps what it first finds.
+    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), m_startedProsody);
 }
 
 bool Bench::signIn()

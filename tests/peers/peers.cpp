@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -21,6 +22,24 @@ QString prosodyDir()
     if (envFile.isEmpty())
         return QString::fromUtf8(VELMORA_PEERS_DEFAULT_DIR);
     return QFileInfo(envFile).absolutePath();
+}
+
+bool ensureProsody(const QString& fixtureScript, bool& started)
+{
+    // Read here, not through prosody(), which keeps what it first finds.
+    QFile env(prosodyDir() + QStringLiteral("/prosody.env"));
+    if (env.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            if (!line.startsWith("VELMORA_TEST_C2S_PORT="))
+                continue;
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
+            if (probe.waitForConnected(2000))
+                return true;
+        }
+    }
+    started = QProcess::execute(QStringLiteral("bash"), {fixtureScript, QStringLiteral("start"), prosodyDir()}) == 0;
+    return started;
 }
 
 const ProsodyEnvironment& prosody()

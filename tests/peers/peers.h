@@ -42,6 +42,12 @@ const ProsodyEnvironment& prosody();
 // tests/peers/prosody (where a benchmark started by hand starts one).
 QString prosodyDir();
 
+// A benchmark's Prosody in prosodyDir(): the running one when its client
+// port answers (ctest's fixture started it), otherwise one started here with
+// the fixture script; `started` then tells the caller to stop it with the
+// same script. False when none answers and none could be started.
+bool ensureProsody(const QString& fixtureScript, bool& started);
+
 // The folder of the peer scripts.
 QString scriptsDir();
 
