@@ -16,6 +16,9 @@ import sys
 import time
 import uuid
 
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "peers", "components"))
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 
 

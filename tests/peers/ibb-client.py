@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "components"))
 
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp  # noqa: E402
 from slixmpp.exceptions import XMPPError  # noqa: E402
 from slixmpp.xmlstream.handler import CoroutineCallback  # noqa: E402

@@ -47,6 +47,11 @@ void pointClientAtProsody()
     socket_manager::timeouts().connectMs = 5000;
     stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
     stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
+    // The call manager's STUN test and the candidates of calls ask the
+    // loopback responder, not the test domain's "concheck." host, whose name
+    // would go to the system's resolver. A test that chose a server keeps it.
+    if (settings::SettingsManager::getBehaviorSetting(settings::StunServer).toString().isEmpty())
+        settings::SettingsManager::setBehaviorSetting(settings::StunServer, loopbackStun().hostAndPort());
 }
 
 void useScratchStorage(const QString& folder, const QString& user)

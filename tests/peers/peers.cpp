@@ -90,6 +90,45 @@ int freePort()
     return server.serverPort();
 }
 
+StunResponder::StunResponder()
+{
+    m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
+        while (m_socket.hasPendingDatagrams()) {
+            QByteArray request(static_cast<int>(qMax<qint64>(m_socket.pendingDatagramSize(), 0)), '\0');
+            QHostAddress from;
+            quint16 fromPort = 0;
+            m_socket.readDatagram(request.data(), request.size(), &from, &fromPort);
+            // A Binding request: type 0x0001 and a 16-byte transaction id.
+            if (silent || request.size() < 20 || request.at(0) != 0 || request.at(1) != 1)
+                continue;
+            const QHostAddress mapped = publicAddress.isNull() ? from : publicAddress;
+            const quint16 mappedPort = publicPort ? publicPort : fromPort;
+            // A Binding success answer with one MAPPED-ADDRESS (IPv4).
+            QByteArray answer("\x01\x01\x00\x0c", 4);
+            answer.append(request.mid(4, 16));
+            answer.append(QByteArray("\x00\x01\x00\x08\x00\x01", 6));
+            answer.append(static_cast<char>(mappedPort >> 8));
+            answer.append(static_cast<char>(mappedPort & 0xFF));
+            const quint32 ip = mapped.toIPv4Address();
+            for (int shift = 24; shift >= 0; shift -= 8)
+                answer.append(static_cast<char>((ip >> shift) & 0xFF));
+            m_socket.writeDatagram(answer, from, fromPort);
+        }
+    });
+}
+
+QString StunResponder::hostAndPort() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+StunResponder& loopbackStun()
+{
+    static StunResponder responder;
+    return responder;
+}
+
 ScriptedPeer::~ScriptedPeer()
 {
     stop();

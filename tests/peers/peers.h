@@ -3,11 +3,13 @@
 // scripted stubs and proxies on free loopback ports and stop them again.
 #pragma once
 
+#include <QHostAddress>
 #include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -53,6 +55,31 @@ QString scriptsDir();
 
 // A free TCP port on 127.0.0.1 (nothing listens on it when returned).
 int freePort();
+
+// A STUN server on 127.0.0.1 for the clients of the tests: it answers every
+// Binding request with the mapping set here, by default the sender's own
+// address and port, as a server on the same host does. It answers in the
+// thread that made it, while that thread's event loop runs.
+class StunResponder : public QObject
+{
+public:
+    StunResponder();
+    quint16 port() const { return m_socket.localPort(); }
+    // "127.0.0.1:<port>", the form of the StunServer setting.
+    QString hostAndPort() const;
+
+    QHostAddress publicAddress;  // null: the sender's own address
+    quint16 publicPort = 0;      // 0: the sender's own port
+    bool silent = false;         // reads requests and answers none
+
+private:
+    QUdpSocket m_socket;
+};
+
+// The program's own StunResponder, made on first use in the calling thread.
+// The live clients use it in place of the test domain's STUN host, whose name
+// would otherwise be asked of the system's resolver.
+StunResponder& loopbackStun();
 
 // A child process started for one test and stopped with it.
 class ScriptedPeer

@@ -11,6 +11,9 @@ import json
 import logging
 import sys
 
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "components"))
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 
 parser = argparse.ArgumentParser()

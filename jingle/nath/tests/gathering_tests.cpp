@@ -5,6 +5,7 @@
 
 #include "command_library/relaychannelrequest.h"
 #include "manualclock.h"
+#include "peers.h"
 #include "settings/settingsmanager.h"
 
 #include <gtest/gtest.h>
@@ -23,49 +24,13 @@ using nath::NetworkInterfaceEntry;
 const QHostAddress kGatherAlice(QStringLiteral("127.0.0.2"));
 const QHostAddress kGatherBob(QStringLiteral("127.0.0.3"));
 
-// Answers every Binding request with the mapping the test chose: a fixed
-// public address, or the sender's own address and port.
-class StunStub : public QObject
-{
-public:
-    StunStub()
-    {
-        socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        connect(&socket, &QUdpSocket::readyRead, this, [this] {
-            while (socket.hasPendingDatagrams()) {
-                QByteArray request(static_cast<int>(socket.pendingDatagramSize()), '\0');
-                QHostAddress from;
-                quint16 port = 0;
-                socket.readDatagram(request.data(), request.size(), &from, &port);
-                if (silent)
-                    continue;
-                const QHostAddress mapped = publicAddress.isNull() ? from : publicAddress;
-                const quint16 mappedPort = publicPort ? publicPort : port;
-                QByteArray answer("\x01\x01\x00\x0c", 4);
-                answer.append(request.mid(4, 16));
-                answer.append(QByteArray("\x00\x01\x00\x08\x00\x01", 6));
-                answer.append(static_cast<char>(mappedPort >> 8));
-                answer.append(static_cast<char>(mappedPort & 0xFF));
-                const quint32 ip = mapped.toIPv4Address();
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    answer.append(static_cast<char>((ip >> shift) & 0xFF));
-                socket.writeDatagram(answer, from, port);
-            }
-        });
-    }
-    QUdpSocket socket;
-    QHostAddress publicAddress;
-    quint16 publicPort = 0;
-    bool silent = false;
-};
-
 class Gathering : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         settings::SettingsManager::setBehaviorSetting(settings::StunServer,
-                                                      QStringLiteral("127.0.0.1:%1").arg(stun.socket.localPort()));
+                                                      QStringLiteral("127.0.0.1:%1").arg(stun.port()));
         nath::GatheringEnvironment environment;
         environment.interfaces = [this] { return interfaces; };
         environment.serverDomain = [] { return QStringLiteral("velmora.test"); };
@@ -106,7 +71,7 @@ protected:
         return found;
     }
 
-    StunStub stun;
+    peers::StunResponder stun;
     QList<NetworkInterfaceEntry> interfaces;
     std::shared_ptr<command_library::RelayChannelRequest> relay;
     std::unique_ptr<ICECandidateGathering> gathering;

@@ -20,6 +20,10 @@ import logging
 import time
 import xml.etree.ElementTree as ET
 
+import os
+import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "components"))
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 
 NS = "vcard-temp"

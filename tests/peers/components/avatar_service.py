@@ -14,6 +14,7 @@ import hashlib
 import uuid
 import xml.etree.ElementTree as ET
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import CoroutineCallback
 from slixmpp.xmlstream.matcher import MatchXPath
 

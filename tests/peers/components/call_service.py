@@ -23,6 +23,7 @@ import html
 import uuid
 import xml.etree.ElementTree as ET
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import MatchXPath
 

@@ -8,6 +8,7 @@ import argparse
 import asyncio
 import logging
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 import slixmpp
 
 from component_base import load_env

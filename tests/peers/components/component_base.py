@@ -18,6 +18,7 @@ import json
 import logging
 import sys
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 import slixmpp
 
 

@@ -20,6 +20,7 @@ import base64
 import binascii
 import hashlib
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import StanzaPath
 

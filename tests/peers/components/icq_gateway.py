@@ -17,6 +17,7 @@ presence of the gateway with <deprecated/> (the older Facebook gateway).
 import argparse
 
 from component_base import ComponentBase, parse_args, run
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream import ET
 
 REGISTER = "jabber:iq:register"

@@ -23,6 +23,7 @@ a line "mode answer|silent|error CONDITION" on standard input changes it.
 import argparse
 import html
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import StanzaPath
 

@@ -24,6 +24,7 @@ import asyncio
 import json
 import logging
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 import slixmpp
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import MatchXPath

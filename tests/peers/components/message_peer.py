@@ -29,6 +29,7 @@ import html
 import json
 import logging
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 import slixmpp
 from slixmpp.xmlstream import ET
 from slixmpp.xmlstream.handler import Callback

@@ -25,6 +25,7 @@ import itertools
 import json
 
 from component_base import ComponentBase, parse_args, run
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream import ET
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import StanzaPath

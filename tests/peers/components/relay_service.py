@@ -21,6 +21,7 @@ import socket
 import struct
 
 from aioice import turn
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import StanzaPath
 

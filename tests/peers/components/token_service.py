@@ -12,6 +12,7 @@ legacy "code" (--error CODE, or --error nocode for none), or nothing
 import argparse
 import html
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp import JID
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import StanzaPath

@@ -16,6 +16,7 @@ Standard input takes
 import argparse
 import html
 
+import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import StanzaPath
 

@@ -10,6 +10,10 @@ import asyncio
 import json
 import logging
 
+import os
+import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "components"))
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 from slixmpp.exceptions import IqError, IqTimeout
 

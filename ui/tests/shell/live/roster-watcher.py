@@ -11,6 +11,9 @@ import logging
 import sys
 from pathlib import Path
 
+import os
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "peers", "components"))
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 
 env = dict(line.split("=", 1) for line in Path(sys.argv[1]).read_text().split("\n") if "=" in line)

@@ -1,0 +1,23 @@
+"""Streams of the test peers connect to the address they were given, with no
+name lookup.
+
+slixmpp resolves the stream's domain before it connects even when the caller
+gives it an address (for a client given an address that domain is empty), and
+that question goes to the system's resolver, off this machine. The peers of
+the tests talk to loopback only: importing this module makes every stream use
+its own address as the one answer, and refuses an address that is not
+loopback.
+"""
+import ipaddress
+
+from slixmpp.xmlstream import XMLStream
+
+
+async def _loopback_records(self, domain, port=None):
+    host, given_port = self.address
+    if not ipaddress.ip_address(host.strip("[]")).is_loopback:
+        raise ValueError("a test peer connects to loopback only, not to %r" % host)
+    return [(domain, host, port or given_port)]
+
+
+XMLStream.get_dns_records = _loopback_records
