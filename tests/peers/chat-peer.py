@@ -28,9 +28,6 @@ import sys
 import time
 from pathlib import Path
 
-import os
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "components"))
-import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 from slixmpp.xmlstream import ET
 

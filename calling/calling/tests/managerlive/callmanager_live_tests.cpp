@@ -118,8 +118,8 @@ protected:
         voice::DeviceOptions::setProcessDefault(voice::DeviceOptions());
     }
 
-    // Signs alice in and waits for her phone: the STUN test of this fixture
-    // has no server to answer, so the phone starts on its own port.
+    // Signs alice in and waits for her phone: the STUN test asks the tests'
+    // loopback responder, which answers with alice's own address.
     void signIn()
     {
         ASSERT_TRUE(peers::signInAndWait(session_manager::SessionManager::getInstance(), QStringLiteral("alice"),
@@ -150,7 +150,7 @@ TEST_F(ManagerLive, ACallerRingsASecondFindsTheLineBusyAndSignOutStopsThePhone)
 {
     signIn();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_FALSE(manager->isVoipEnabled()) << "no STUN server in this fixture";
+    EXPECT_TRUE(manager->isVoipEnabled()) << "the loopback STUN responder answers the STUN test";
     ASSERT_TRUE(manager->getSoundController());
 
     ASSERT_TRUE(bob.start(QStringLiteral("bob")));
