@@ -229,7 +229,7 @@ endfunction()
 #     which gain nothing from the optimiser, build about a third faster than
 #     at -O2 (a fifth faster than at -O1).
 #   - With VELMORA_UNITY_BUILD, the product's libraries compile as unity
-#     builds (CMake joins eight of a library's files into one), which saves
+#     builds (eight of a library's files compile as one), which saves
 #     parsing the Qt headers again for each: a library's build takes a third
 #     of the time. In a unity build the files of a batch share one anonymous
 #     namespace, so a helper there (a per-file log(), a constant) needs a
@@ -292,18 +292,40 @@ function(_velmora_needs_moc target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# Turns on the unity build of <target>. Generated sources (resource data)
-# define the same names in every file. The X11 headers define macros (None,
-# Bool, Status, Type...) that would break the Qt headers of every later file
-# of a batch.
-function(_velmora_unity_sources target)
+# Turns on the unity build of <target>: its files compile in batches of
+# VELMORA_UNITY_BATCH_SIZE, each batch a file <target>_unity/unity_<n>.cpp in
+# the target's build folder that includes them. The batches are written here
+# rather than by CMake's UNITY_BUILD, whose batches include every file by its
+# absolute path: two clones of one commit would compile different text, and
+# the compiler cache would miss on every batch of a fresh clone. Here a file
+# of the source tree is included by its path in the tree (found through
+# -idirafter <source tree>, searched after every other folder, so that it
+# changes no other include) and a file of the build tree by its path from the
+# batch; __FILE__ is the same as in a compile of the file on its own. A batch
+# is written again only when its text changes (adding or removing a file of
+# the target, at the next configure), so its object is not rebuilt for
+# nothing. Left out of the batches, as CMake's unity build leaves them out:
+# generated sources and those of the build tree (resource data defines the
+# same names in every file), files with compile definitions, options or
+# include folders of their own, files already excluded (HEADER_FILE_ONLY,
+# SKIP_UNITY_BUILD_INCLUSION), files another target of the same folder
+# compiles too (the properties that take a file out of the target's own
+# compile are per folder), and files including X11 headers, whose macros
+# (None, Bool, Status, Type...) would break the Qt headers of every later
+# file of a batch.
+set(VELMORA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+
+function(_velmora_unity_sources target shared_sources)
   get_target_property(sources ${target} SOURCES)
   get_target_property(target_source_dir ${target} SOURCE_DIR)
-  set(batched 0)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(batch_dir "${binary_dir}/${target}_unity")
+  set(members "")
+  set(lines "")
   foreach(source IN LISTS sources)
-    get_source_file_property(generated "${source}" TARGET_DIRECTORY ${target} GENERATED)
-    string(FIND "${source}" "${CMAKE_BINARY_DIR}/" position)
-    set(x11 "")
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
     set(path "${source}")
     if(NOT IS_ABSOLUTE "${path}")
       set(path "${target_source_dir}/${path}")
@@ -311,33 +333,67 @@ function(_velmora_unity_sources target)
     if(NOT path MATCHES "\\.(cpp|cc|cxx)$")
       continue()
     endif()
-    if(NOT generated AND EXISTS "${path}")
-      file(STRINGS "${path}" x11 REGEX "^#[ \t]*include[ \t]*<X11/")
+    set(skip FALSE)
+    foreach(property GENERATED HEADER_FILE_ONLY SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS
+                     COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${path}" TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(skip TRUE)
+      endif()
+    endforeach()
+    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_binary)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(in_binary EQUAL 0 OR relative MATCHES "^\\.\\./" OR NOT EXISTS "${path}"
+       OR "${target_source_dir}|${path}" IN_LIST shared_sources)
+      set(skip TRUE)
     endif()
-    if(generated OR position EQUAL 0 OR x11)
-      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-    else()
-      math(EXPR batched "${batched} + 1")
+    if(NOT skip)
+      file(STRINGS "${path}" x11 REGEX "^#[ \t]*include[ \t]*<X11/")
+      if(x11)
+        set(skip TRUE)
+      endif()
+    endif()
+    if(NOT skip)
+      list(APPEND members "${path}")
+      list(APPEND lines "#include \"${relative}\"")
     endif()
   endforeach()
   # The moc output of the target's headers joins the batches too: compiled on
   # its own (AUTOMOC's mocs_compilation.cpp), it parses Qt and the target's
   # headers once more for each target, as long as a batch of its files.
   get_target_property(automoc ${target} AUTOMOC)
+  set(mocs "")
   if(automoc AND VELMORA_UNITY_MOCS)
-    get_target_property(binary_dir ${target} BINARY_DIR)
-    set(wrapper "${binary_dir}/${target}_mocs.cpp")
-    file(CONFIGURE OUTPUT "${wrapper}"
-         CONTENT "// The moc output of ${target}, compiled in its unity batches.\n#include \"${target}_autogen/mocs_compilation.cpp\"\n")
-    target_sources(${target} PRIVATE "${wrapper}")
-    set_property(SOURCE "${binary_dir}/${target}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
-                 PROPERTY HEADER_FILE_ONLY ON)
-    math(EXPR batched "${batched} + 1")
+    set(mocs "${binary_dir}/${target}_autogen/mocs_compilation.cpp")
+    file(RELATIVE_PATH relative "${batch_dir}" "${mocs}")
+    list(APPEND lines "#include \"${relative}\"")
   endif()
   # A program of one file gains nothing from a batch of its own.
-  if(batched GREATER 1)
-    set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
+  list(LENGTH lines count)
+  if(count LESS 2)
+    return()
   endif()
+  if(mocs)
+    set_property(SOURCE "${mocs}" TARGET_DIRECTORY ${target} PROPERTY HEADER_FILE_ONLY ON)
+  endif()
+  if(members)
+    set_property(SOURCE ${members} TARGET_DIRECTORY ${target} PROPERTY HEADER_FILE_ONLY ON)
+  endif()
+  set(batches "")
+  set(index 0)
+  set(offset 0)
+  while(offset LESS count)
+    list(SUBLIST lines ${offset} ${VELMORA_UNITY_BATCH_SIZE} batch_lines)
+    math(EXPR offset "${offset} + ${VELMORA_UNITY_BATCH_SIZE}")
+    list(JOIN batch_lines "\n" text)
+    set(batch "${batch_dir}/unity_${index}.cpp")
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "// Files of ${target} compiled together (cmake/Velmora.cmake).\n${text}\n"
+         @ONLY)
+    list(APPEND batches "${batch}")
+    math(EXPR index "${index} + 1")
+  endwhile()
+  target_sources(${target} PRIVATE ${batches})
+  target_compile_options(${target} PRIVATE "SHELL:-idirafter ${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # Precompiled headers. Every compile of a Qt target parses the same Qt,
@@ -465,8 +521,39 @@ function(_velmora_use_pch target is_test)
   target_precompile_headers(${target} REUSE_FROM velmora_pch_${kind})
 endfunction()
 
+# The files compiled by more than one target of a folder, as
+# "<folder>|<file>" (what _velmora_unity_sources leaves out of its batches).
+function(_velmora_shared_sources targets out)
+  set(seen "")
+  set(shared "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE "${source}")
+        set(source "${dir}/${source}")
+      endif()
+      set(key "${dir}|${source}")
+      if(key IN_LIST seen)
+        list(APPEND shared "${key}")
+      else()
+        list(APPEND seen "${key}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${shared}" PARENT_SCOPE)
+endfunction()
+
 function(velmora_tune_build)
   _velmora_directory_targets("${CMAKE_SOURCE_DIR}" targets)
+  _velmora_shared_sources("${targets}" shared_sources)
   set(test_libraries velmora_testsupport velmora_testmain velmora_testmain_gui GTest::gtest GTest::gmock
                      GTest::gtest_main GTest::gmock_main)
   foreach(target IN LISTS targets)
@@ -498,10 +585,10 @@ function(velmora_tune_build)
       target_compile_options(${target} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo>:-O0>")
       if(VELMORA_UNITY_TESTS AND type STREQUAL "EXECUTABLE" AND NOT target IN_LIST VELMORA_UNITY_SKIP
          AND NOT target IN_LIST VELMORA_UNITY_TEST_SKIP)
-        _velmora_unity_sources(${target})
+        _velmora_unity_sources(${target} "${shared_sources}")
       endif()
     elseif(VELMORA_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY" AND NOT target IN_LIST VELMORA_UNITY_SKIP)
-      _velmora_unity_sources(${target})
+      _velmora_unity_sources(${target} "${shared_sources}")
     endif()
   endforeach()
 endfunction()
