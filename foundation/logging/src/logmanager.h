@@ -175,6 +175,10 @@ public:
     template <typename T>
     LoggerBase& operator<<(T value)
     {
+        // An entry below the threshold is dropped before anything is
+        // formatted: many are asked for on every stanza.
+        if (m_discards)
+            return *this;
         QString text;
         {
             QTextStream stream(&text, QIODevice::ReadWrite);
@@ -182,6 +186,10 @@ public:
         }
         return print(text);
     }
+
+protected:
+    // Set by a logger that drops every entry.
+    bool m_discards = false;
 };
 
 inline LoggerBase& operator<<(LoggerBase& logger, const Secret&)
@@ -212,6 +220,7 @@ private:
 class EmptyLogger : public LoggerBase
 {
 public:
+    EmptyLogger() { m_discards = true; }
     LoggerBase& print(const QString&) override { return *this; }
 };
 

@@ -190,6 +190,32 @@ TEST_F(LoggingTest, RunningNumberCountsWrittenEntriesOnly)
     EXPECT_EQ(seen[1], seen[0] + 1);
 }
 
+// A value that counts how often it is formatted.
+struct Formatted {
+    int* count;
+};
+QTextStream& operator<<(QTextStream& stream, const Formatted& value)
+{
+    ++*value.count;
+    return stream << "formatted";
+}
+
+// Entries below the threshold cost no formatting: the busy paths ask for
+// them on every stanza.
+TEST_F(LoggingTest, DroppedEntriesFormatNothing)
+{
+    auto* manager = LogManager::getInstance();
+    manager->setCurrentLevel(WARNING);
+    int count = 0;
+    LOG_ENTRY(DEBUG) << "dropped " << Formatted{&count} << 42;
+    LOG_ENTRY(INFO) << Formatted{&count};
+    EXPECT_EQ(count, 0);
+    LOG_ENTRY(WARNING) << "kept " << Formatted{&count};
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("kept formatted")));
+    EXPECT_FALSE(fileText().contains(QStringLiteral("dropped")));
+}
+
 TEST_F(LoggingTest, XmppSinkReEmitsAndReplacementDisconnectsOldListener)
 {
     auto* manager = LogManager::getInstance();

@@ -38,7 +38,17 @@ MessageData::MessageData(MessageTypeEnum type, QString body, std::shared_ptr<Jab
 }
 
 MessageData::MessageData(MessageType type)
-    : m_timestamp(QDateTime::currentDateTime())
+    : m_stampedAtMs(QDateTime::currentMSecsSinceEpoch())
+    , m_type(type)
+{
+}
+
+MessageData::MessageData(MessageTypeEnum type, QString body, std::shared_ptr<JabberId> from,
+                         std::shared_ptr<JabberId> to)
+    : m_to(std::move(to))
+    , m_from(std::move(from))
+    , m_stampedAtMs(QDateTime::currentMSecsSinceEpoch())
+    , m_body(body)
     , m_type(type)
 {
 }
@@ -48,8 +58,9 @@ MessageData::~MessageData() = default;
 QString MessageData::toString() const
 {
     QString text = QStringLiteral("Message type ") + m_type.getDescription() + QLatin1Char('\n');
-    if (!m_timestamp.isNull() && m_timestamp.isValid())
-        text += QStringLiteral("[timeStamp]: ") + m_timestamp.toString(Qt::TextDate) + QLatin1Char('\n');
+    const QDateTime timestamp = getTimestamp();
+    if (!timestamp.isNull() && timestamp.isValid())
+        text += QStringLiteral("[timeStamp]: ") + timestamp.toString(Qt::TextDate) + QLatin1Char('\n');
     if (m_from)
         text += QStringLiteral("[form]: ") + m_from->toString() + QLatin1Char(' ');
     if (m_to)
@@ -67,21 +78,21 @@ ChatMessageData::ChatMessageData()
 
 ChatMessageData::ChatMessageData(MessageType type, QString body, std::shared_ptr<JabberId> from,
                                  std::shared_ptr<JabberId> to)
-    : MessageData(type, body, std::move(from), std::move(to), QDateTime::currentDateTime())
+    : MessageData(type, body, std::move(from), std::move(to))
     , m_state(CHAT_STATE_ACTIVE)
 {
 }
 
 ChatMessageData::ChatMessageData(MessageType type, std::shared_ptr<JabberId> from, std::shared_ptr<JabberId> to,
                                  ChatState state)
-    : MessageData(type, QLatin1String(""), std::move(from), std::move(to), QDateTime::currentDateTime())
+    : MessageData(type, QLatin1String(""), std::move(from), std::move(to))
     , m_state(state)
 {
 }
 
 ChatMessageData::ChatMessageData(MessageType type, QString body, std::shared_ptr<JabberId> from,
                                  std::shared_ptr<JabberId> to, const QString& threadId)
-    : MessageData(type, body, std::move(from), std::move(to), QDateTime::currentDateTime())
+    : MessageData(type, body, std::move(from), std::move(to))
     , m_threadId(threadId)
     , m_state(CHAT_STATE_ACTIVE)
 {
@@ -89,7 +100,7 @@ ChatMessageData::ChatMessageData(MessageType type, QString body, std::shared_ptr
 
 ChatMessageData::ChatMessageData(MessageType type, std::shared_ptr<JabberId> from, std::shared_ptr<JabberId> to,
                                  QString stateText)
-    : MessageData(type, QLatin1String(""), std::move(from), std::move(to), QDateTime::currentDateTime())
+    : MessageData(type, QLatin1String(""), std::move(from), std::move(to))
     , m_state(ChatStateEnum::GetEnumFromDescription(stateText))
 {
 }

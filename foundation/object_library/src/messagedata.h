@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 namespace object_library {
@@ -73,17 +74,33 @@ public:
                 QDateTime timestamp);
     // No addresses, null body, stamped now.
     explicit MessageData(MessageType type);
+    // Stamped now.
+    MessageData(MessageTypeEnum type, QString body, std::shared_ptr<JabberId> from, std::shared_ptr<JabberId> to);
     virtual ~MessageData();
 
     void setType(const MessageTypeEnum& type) { m_type = type; }
     void setBody(const QString& body) { m_body = body; }
-    void setTimestamp(const QDateTime& timestamp) { m_timestamp = timestamp; }
+    void setTimestamp(const QDateTime& timestamp)
+    {
+        m_timestamp = timestamp;
+        m_stampedAtMs = notStamped;
+    }
     void setTo(const std::shared_ptr<JabberId>& to) { m_to = to; }
     void setFrom(std::shared_ptr<JabberId> from) { m_from = std::move(from); }
 
     MessageTypeEnum getType() const { return m_type; }
     QString getBody() const { return m_body; }
-    QDateTime getTimestamp() const { return m_timestamp; }
+    // The local time of the stamp. A record stamped at its making works it
+    // out when first asked: a local time asks the system's time zone, and
+    // most records of a busy chat (receipts, chat states) are never asked.
+    QDateTime getTimestamp() const
+    {
+        if (m_stampedAtMs != notStamped) {
+            m_timestamp = QDateTime::fromMSecsSinceEpoch(m_stampedAtMs, Qt::LocalTime);
+            m_stampedAtMs = notStamped;
+        }
+        return m_timestamp;
+    }
     std::shared_ptr<JabberId> getTo() const { return m_to; }
     std::shared_ptr<JabberId> getFrom() const { return m_from; }
 
@@ -93,7 +110,11 @@ public:
 private:
     std::shared_ptr<JabberId> m_to;
     std::shared_ptr<JabberId> m_from;
-    QDateTime m_timestamp;
+    static constexpr qint64 notStamped = std::numeric_limits<qint64>::min();
+    // Records are handled on the thread that made them: the stamp's local
+    // time is filled in by the first reader.
+    mutable QDateTime m_timestamp;
+    mutable qint64 m_stampedAtMs = notStamped;
     QString m_body;
     MessageTypeEnum m_type;
 };

@@ -147,6 +147,38 @@ TEST(ChatMessageDataTest, ConstructorDefaults)
     EXPECT_TRUE(gone.getThreadId().isNull());
 }
 
+// Every way of making a message stamps it with the local time of its
+// making, whenever the stamp is first read; a stamp set later replaces it.
+TEST(ChatMessageDataTest, StampedInLocalTimeAtItsMaking)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const ChatMessageData made[] = {
+        ChatMessageData(),
+        ChatMessageData(MESSAGE_CHAT, QString("x"), jid("a@b/r"), jid("c@d")),
+        ChatMessageData(MESSAGE_CHAT, jid("a@b/r"), jid("c@d"), CHAT_STATE_COMPOSING),
+        ChatMessageData(MESSAGE_CHAT, QString("x"), jid("a@b/r"), jid("c@d"), QString("t")),
+        ChatMessageData(MESSAGE_CHAT, jid("a@b/r"), jid("c@d"), QString("paused")),
+    };
+    const QDateTime after = QDateTime::currentDateTime();
+    for (const ChatMessageData& message : made) {
+        const QDateTime stamp = message.getTimestamp();
+        EXPECT_EQ(stamp.timeSpec(), Qt::LocalTime);
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+        EXPECT_EQ(message.getTimestamp(), stamp);
+        EXPECT_TRUE(message.toString().contains(stamp.toString(Qt::TextDate)));
+    }
+    ChatMessageData replaced;
+    const QDateTime earlier = before.addDays(-3);
+    replaced.setTimestamp(earlier);
+    EXPECT_EQ(replaced.getTimestamp(), earlier);
+    ChatMessageData readFirst;
+    const QDateTime first = readFirst.getTimestamp();
+    readFirst.setTimestamp(earlier);
+    EXPECT_EQ(readFirst.getTimestamp(), earlier);
+    EXPECT_NE(readFirst.getTimestamp(), first);
+}
+
 TEST(ChatMessageDataTest, SenderBareAddress)
 {
     EXPECT_EQ(ChatMessageData(MESSAGE_CHAT, QString("x"), jid("a@b/r"), jid("c@d")).getFromBareJid(),

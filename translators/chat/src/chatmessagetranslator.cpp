@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QTimeZone>
+#include <QXmlStreamWriter>
 
 namespace translator {
 
@@ -186,28 +187,46 @@ TranslatorBase::StanzaPtr ChatMessageTranslator::translateCommand(CommandPtr com
         return nullptr;
     }
 
-    auto document = std::make_shared<QDomDocument>();
-    QDomElement message = translateCommandMessage(document, data);
-    stanza::setAttribute(message, QStringLiteral("xmlns"), CLIENT_NAMESPACE);
+    // Written straight to text: every text is sent and few are read back
+    // as documents. The writer escapes every value, as the document would.
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.writeStartElement(QStringLiteral("message"));
+    if (data->getFrom())
+        writer.writeAttribute(QStringLiteral("from"), stanza::xmlSafe(data->getFrom()->toString()));
+    writer.writeAttribute(QStringLiteral("to"), stanza::xmlSafe(data->getTo()->toString()));
+    if (!receipt)
+        writer.writeAttribute(QStringLiteral("type"), stanza::xmlSafe(data->getType().getDescription()));
+    writer.writeAttribute(QStringLiteral("xmlns"), CLIENT_NAMESPACE);
+    if (receipt || request)
+        writer.writeAttribute(QStringLiteral("id"), stanza::xmlSafe(data->getNotificationId()));
+    auto writeText = [&writer](const QString& name, const QString& value) {
+        const QString safe = stanza::xmlSafe(value);
+        if (safe.isEmpty())
+            writer.writeEmptyElement(name);
+        else
+            writer.writeTextElement(name, safe);
+    };
     if (receipt) {
-        message.removeAttribute(QStringLiteral("type"));
-        stanza::setAttribute(message, QStringLiteral("id"), data->getNotificationId());
-        QDomElement received = stanza::appendElement(message, QStringLiteral("received"), RECEIPTS_NAMESPACE);
-        stanza::setAttribute(received, QStringLiteral("id"), data->getNotificationId());
+        writer.writeEmptyElement(QStringLiteral("received"));
+        writer.writeAttribute(QStringLiteral("xmlns"), RECEIPTS_NAMESPACE);
+        writer.writeAttribute(QStringLiteral("id"), stanza::xmlSafe(data->getNotificationId()));
     } else {
         if (!data->getThreadId().isEmpty())
-            stanza::appendTextElement(message, QStringLiteral("thread"), data->getThreadId());
+            writeText(QStringLiteral("thread"), data->getThreadId());
         if (!data->getBody().isEmpty())
-            stanza::appendTextElement(message, QStringLiteral("body"), data->getBody());
+            writeText(QStringLiteral("body"), data->getBody());
         if (request) {
-            stanza::setAttribute(message, QStringLiteral("id"), data->getNotificationId());
-            stanza::appendElement(message, QStringLiteral("request"), RECEIPTS_NAMESPACE);
+            writer.writeEmptyElement(QStringLiteral("request"));
+            writer.writeAttribute(QStringLiteral("xmlns"), RECEIPTS_NAMESPACE);
         }
-        if (data->getState() != object_library::CHAT_STATE_NONE)
-            stanza::appendElement(message, data->getState().getDescription(), CHAT_STATES_NAMESPACE);
+        if (data->getState() != object_library::CHAT_STATE_NONE) {
+            writer.writeEmptyElement(data->getState().getDescription());
+            writer.writeAttribute(QStringLiteral("xmlns"), CHAT_STATES_NAMESPACE);
+        }
     }
-    document->appendChild(message);
-    auto result = std::make_shared<xmpp_connection::XMPPStanza>(document);
+    writer.writeEndElement();
+    auto result = xmpp_connection::XMPPStanza::fromWrittenText(std::move(text));
     if (debugLogged())
         LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateCommand: " << result->toLogString();
     return result;

@@ -187,7 +187,9 @@ void SocketManager::clearSocket()
 
 void SocketManager::write(std::shared_ptr<xmpp_connection::XMPPStanza> stanza)
 {
-    LOG_ENTRY(DEBUG) << "SocketManager::write - xmppstanza";
+    // Written for every stanza: the entry's text is made only when written.
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        LOG_ENTRY(DEBUG) << "SocketManager::write - xmppstanza";
     if (!m_socket || !stanza)
         return;
     m_socket->write(removeControlCharacters(stanza->toString().toUtf8()), stanza->getPriority());
@@ -195,7 +197,8 @@ void SocketManager::write(std::shared_ptr<xmpp_connection::XMPPStanza> stanza)
 
 void SocketManager::write(const QByteArray& stanza, shared::StanzaPriority priority)
 {
-    LOG_ENTRY(DEBUG) << "SocketManager::write - stanza text";
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        LOG_ENTRY(DEBUG) << "SocketManager::write - stanza text";
     if (!m_socket)
         return;
     m_socket->write(removeControlCharacters(stanza), priority);

@@ -136,7 +136,8 @@ QByteArray SslSocket::readAll()
     const qint64 available = m_socket->bytesAvailable();
     if (available <= 0)
         return QByteArray();
-    LOG_ENTRY(DEBUG) << "SslSocket::readAll - bytesAvailable: " << available;
+    if (logging::LogManager::getInstance()->isWritten(logging::DEBUG))
+        LOG_ENTRY(DEBUG) << "SslSocket::readAll - bytesAvailable: " << available;
     return m_socket->readAll();
 }
 

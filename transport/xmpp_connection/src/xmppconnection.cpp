@@ -20,8 +20,7 @@ XMPPConnection* XMPPConnection::getInstance()
 }
 
 XMPPConnection::XMPPConnection()
-    : m_stanzaEventType(QEvent::registerEventType())
-    , m_streamXmlEventType(QEvent::registerEventType())
+    : m_queueEventType(QEvent::registerEventType())
     , m_handler(*this)
 {
     qRegisterMetaType<std::shared_ptr<XMPPStanza>>("shared_ptr<XMPPStanza>");
@@ -114,8 +113,9 @@ void XMPPConnection::sendXmpp(std::shared_ptr<XMPPStanza> stanza)
     if (stanza && (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED)) {
         if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
             LOG_ENTRY(XMPP) << "sendXmpp" << capped(stanza->toLogString());
-        QCoreApplication::postEvent(this, new ProcessStanzaEvent(stanza->toString().toUtf8(), stanza->getPriority(),
-                                                                 m_stanzaEventType, m_generation));
+        Pending item{Pending::OUTGOING_STANZA, m_generation, nullptr, stanza->toString().toUtf8(), QString(),
+                     stanza->getPriority()};
+        enqueue(std::move(item));
     } else {
         LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stanza in the wrong state";
     }
@@ -126,7 +126,7 @@ void XMPPConnection::sendStreamXml(QString xml)
     QMutexLocker locker(&m_stateMutex);
     if (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED) {
         LOG_ENTRY(XMPP) << "sendStreamXml" << capped(xml);
-        QCoreApplication::postEvent(this, new ProcessStreamXmlEvent(false, xml, m_streamXmlEventType, m_generation));
+        enqueue(Pending{Pending::OUTGOING_STREAM_XML, m_generation, nullptr, QByteArray(), std::move(xml)});
     } else {
         LOG_ENTRY(WARNING) << "XmppConnection: Trying to send an stream xml in the wrong state";
     }
@@ -134,44 +134,77 @@ void XMPPConnection::sendStreamXml(QString xml)
 
 void XMPPConnection::emitNotifyIncomingXMPP(std::shared_ptr<XMPPStanza> stanza)
 {
-    QCoreApplication::postEvent(this, new ProcessStanzaEvent(true, stanza, m_stanzaEventType, m_generation));
+    enqueue(Pending{Pending::INCOMING_STANZA, m_generation, std::move(stanza)});
 }
 
 void XMPPConnection::emitNotifyIncomingStreamXml(QString xml)
 {
-    QCoreApplication::postEvent(this, new ProcessStreamXmlEvent(true, xml, m_streamXmlEventType, m_generation));
+    enqueue(Pending{Pending::INCOMING_STREAM_XML, m_generation, nullptr, QByteArray(), std::move(xml)});
+}
+
+void XMPPConnection::enqueue(Pending item)
+{
+    QMutexLocker locker(&m_queueMutex);
+    m_queue.push_back(std::move(item));
+    if (m_queuePosted)
+        return;
+    m_queuePosted = true;
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(m_queueEventType)));
+}
+
+void XMPPConnection::drainQueue()
+{
+    while (true) {
+        Pending item;
+        {
+            QMutexLocker locker(&m_queueMutex);
+            if (m_queue.empty()) {
+                // An event posted from here on finds the queue as it is then.
+                m_queuePosted = false;
+                return;
+            }
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        handle(item);
+    }
+}
+
+void XMPPConnection::handle(Pending& item)
+{
+    if (item.generation != m_generation)
+        return;
+    const bool writable = (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED) && !m_deliveringBeforeEnd;
+    switch (item.kind) {
+    case Pending::INCOMING_STANZA:
+        if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
+            LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(item.stanza->toLogString());
+        Q_EMIT notifyIncomingXMPP(item.stanza);
+        break;
+    case Pending::INCOMING_STREAM_XML:
+        LOG_ENTRY(XMPP) << "event" << "Incoming Stream:" << capped(item.xml);
+        Q_EMIT notifyIncomingStreamXml(item.xml);
+        break;
+    case Pending::OUTGOING_STANZA:
+        if (writable)
+            SocketManager::getInstance()->write(item.text, item.priority);
+        break;
+    case Pending::OUTGOING_STREAM_XML:
+        if (writable) {
+            // A new stream header restarts the stream: the server answers
+            // with a new document, which a new parse must read.
+            if (item.xml.trimmed().startsWith(QLatin1String("<stream:stream")))
+                resetParser();
+            SocketManager::getInstance()->write(item.xml);
+        }
+        break;
+    }
 }
 
 bool XMPPConnection::event(QEvent* e)
 {
-    const bool writable = (m_state == XMPP_CONNECTED || m_state == XMPP_ENCRYPTED) && !m_deliveringBeforeEnd;
-    if (e->type() == m_stanzaEventType) {
-        auto* stanzaEvent = static_cast<ProcessStanzaEvent*>(e);
-        if (stanzaEvent->getGeneration() != m_generation)
-            return true;
-        if (stanzaEvent->getIncoming()) {
-            if (logging::LogManager::getInstance()->isWritten(logging::XMPP))
-                LOG_ENTRY(XMPP) << "event" << "Incoming XMPP:" << capped(stanzaEvent->getStanza()->toLogString());
-            Q_EMIT notifyIncomingXMPP(stanzaEvent->getStanza());
-        } else if (writable) {
-            SocketManager::getInstance()->write(stanzaEvent->getText(), stanzaEvent->getPriority());
-        }
-        return true;
-    }
-    if (e->type() == m_streamXmlEventType) {
-        auto* xmlEvent = static_cast<ProcessStreamXmlEvent*>(e);
-        if (xmlEvent->getGeneration() != m_generation)
-            return true;
-        if (xmlEvent->getIncoming()) {
-            LOG_ENTRY(XMPP) << "event" << "Incoming Stream:" << capped(xmlEvent->getXml());
-            Q_EMIT notifyIncomingStreamXml(xmlEvent->getXml());
-        } else if (writable) {
-            // A new stream header restarts the stream: the server answers
-            // with a new document, which a new parse must read.
-            if (xmlEvent->getXml().trimmed().startsWith(QLatin1String("<stream:stream")))
-                resetParser();
-            SocketManager::getInstance()->write(xmlEvent->getXml());
-        }
+    if (e->type() == m_queueEventType) {
+        drainQueue();
         return true;
     }
     return QObject::event(e);
@@ -275,10 +308,10 @@ void XMPPConnection::deliverReceived()
     // What the server sent before the end reaches the listeners before the
     // end does: a stream error read in the same pass as the close would
     // otherwise arrive after the disconnection and be taken for a lost
-    // connection. Outgoing events met on the way are dropped, as they would
+    // connection. Outgoing texts met on the way are dropped, as they would
     // be once the disconnection is announced.
     QScopedValueRollback<bool> rollback(m_deliveringBeforeEnd, true);
-    QCoreApplication::sendPostedEvents(this, 0);
+    drainQueue();
 }
 
 void XMPPConnection::incomingStanza(std::shared_ptr<XMPPStanza> stanza)

@@ -1,9 +1,11 @@
 // The single XML stream connection of the client. It sits between the
 // socket manager, which owns the transport, and the two layers that speak
 // XMPP: the stream negotiation and the command bus. Both directions pass
-// through events the connection posts to itself, so listeners never run
-// inside a parse, and callers never write to the socket inside their own
-// call. What was received before a disconnection is announced before it,
+// a queue the connection works through in a later turn of the event loop,
+// so listeners never run inside a parse, and callers never write to the
+// socket inside their own call. The queue keeps both directions in the order
+// they were queued; one posted event stands for all that wait in it, however
+// many (a posted event costs a wake-up of the event loop). What was received before a disconnection is announced before it,
 // also when the transport reports both in one pass. Every event carries the
 // generation of the connection it belongs to: events of an earlier
 // connection are dropped.
@@ -17,6 +19,7 @@
 
 #include <QEvent>
 #include <QMetaType>
+#include <deque>
 #include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
@@ -33,54 +36,6 @@ enum XMPPConnectionState {
     XMPP_CONNECTING = 1,
     XMPP_CONNECTED = 2,
     XMPP_ENCRYPTED = 3,
-};
-
-// An incoming stanza carries its document; an outgoing one only its text,
-// made when it was sent: texts sent in bulk wait as a few hundred bytes
-// each, not as whole documents.
-class ProcessStanzaEvent : public QEvent
-{
-public:
-    ProcessStanzaEvent(bool incoming, std::shared_ptr<XMPPStanza> stanza, int type, quint64 generation)
-        : QEvent(static_cast<QEvent::Type>(type)), m_incoming(incoming), m_stanza(std::move(stanza)),
-          m_generation(generation)
-    {
-    }
-    ProcessStanzaEvent(QByteArray text, shared::StanzaPriority priority, int type, quint64 generation)
-        : QEvent(static_cast<QEvent::Type>(type)), m_incoming(false), m_text(std::move(text)), m_priority(priority),
-          m_generation(generation)
-    {
-    }
-    bool getIncoming() const { return m_incoming; }
-    std::shared_ptr<XMPPStanza> getStanza() const { return m_stanza; }
-    const QByteArray& getText() const { return m_text; }
-    shared::StanzaPriority getPriority() const { return m_priority; }
-    quint64 getGeneration() const { return m_generation; }
-
-private:
-    bool m_incoming;
-    std::shared_ptr<XMPPStanza> m_stanza;
-    QByteArray m_text;
-    shared::StanzaPriority m_priority = shared::STANZA_PRIORITY_LOW;
-    quint64 m_generation;
-};
-
-class ProcessStreamXmlEvent : public QEvent
-{
-public:
-    ProcessStreamXmlEvent(bool incoming, QString xml, int type, quint64 generation)
-        : QEvent(static_cast<QEvent::Type>(type)), m_incoming(incoming), m_xml(std::move(xml)),
-          m_generation(generation)
-    {
-    }
-    bool getIncoming() const { return m_incoming; }
-    QString getXml() const { return m_xml; }
-    quint64 getGeneration() const { return m_generation; }
-
-private:
-    bool m_incoming;
-    QString m_xml;
-    quint64 m_generation;
 };
 
 class XMPPConnection : public QObject, private ConnectionXmlHandler::Receiver
@@ -146,13 +101,36 @@ private:
     void deliverReceived();
     static QString capped(const QString& text);
 
+    // One item of the queue: a received stanza or stream text to announce,
+    // or a stanza or stream text to write. A sent stanza waits as its text,
+    // made when it was sent: texts sent in bulk wait as a few hundred bytes
+    // each, not as whole documents.
+    struct Pending {
+        enum Kind { INCOMING_STANZA, INCOMING_STREAM_XML, OUTGOING_STANZA, OUTGOING_STREAM_XML };
+        Kind kind;
+        quint64 generation;
+        std::shared_ptr<XMPPStanza> stanza;
+        QByteArray text;
+        QString xml;
+        shared::StanzaPriority priority = shared::STANZA_PRIORITY_LOW;
+    };
+    void enqueue(Pending item);
+    // Works through the queue, oldest first, until it is empty; items queued
+    // meanwhile are taken in their turn. Re-entered from a listener (a
+    // disconnection announced inside a write), it goes on where it stands.
+    void drainQueue();
+    void handle(Pending& item);
+
     QRecursiveMutex m_stateMutex;
     QMutex m_parserMutex;
     bool m_resetFlag = false;
     int m_keepAliveTimer = 0;
     int m_networkPollTimer = 0;
-    int m_stanzaEventType;
-    int m_streamXmlEventType;
+    int m_queueEventType;
+    QMutex m_queueMutex;
+    std::deque<Pending> m_queue;
+    // Whether an event is posted that will work through the queue.
+    bool m_queuePosted = false;
     XMPPConnectionState m_state = XMPP_DISCONNECTED;
     ConnectionXmlHandler m_handler;
     // Raised at every opening: what was received before a disconnection is

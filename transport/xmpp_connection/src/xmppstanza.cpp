@@ -102,11 +102,29 @@ XMPPStanza::XMPPStanza(const QString& xml)
                        << logging::secret(xml) << " (" << xml.size() << " characters)";
 }
 
+std::shared_ptr<XMPPStanza> XMPPStanza::fromWrittenText(QString text)
+{
+    std::shared_ptr<XMPPStanza> stanza(new XMPPStanza());
+    stanza->m_text = std::move(text);
+    return stanza;
+}
+
+std::shared_ptr<QDomDocument> XMPPStanza::getStanza() const
+{
+    if (!m_document && !m_text.isEmpty()) {
+        auto document = std::make_shared<QDomDocument>();
+        if (document->setContent(m_text, false))
+            m_document = document;
+    }
+    return m_document;
+}
+
 QDomElement XMPPStanza::root() const
 {
-    if (!m_document)
+    const auto document = getStanza();
+    if (!document)
         return QDomElement();
-    return m_document->firstChildElement();
+    return document->firstChildElement();
 }
 
 QString XMPPStanza::getStanzaType() const
@@ -164,6 +182,8 @@ QString XMPPStanza::getTagNameContainingNamespace(const QString& ns) const
 
 QString XMPPStanza::toString() const
 {
+    if (!m_text.isEmpty())
+        return m_text;
     if (!m_document)
         return QString();
     return m_document->toString(0);
@@ -192,7 +212,7 @@ void XMPPStanza::hideCredentials(QDomElement element)
 
 QString XMPPStanza::toLogString() const
 {
-    if (!m_document || !isSecret())
+    if (!getStanza() || !isSecret())
         return toString();
     QDomDocument copy = m_document->cloneNode(true).toDocument();
     if (m_secret)

@@ -30,8 +30,12 @@ class XMPPStanza
 public:
     explicit XMPPStanza(std::shared_ptr<QDomDocument> document);
     explicit XMPPStanza(const QString& xml);
+    // A stanza written as text by QXmlStreamWriter, which escapes every value:
+    // it is sent as it stands, and its document is read from the text only
+    // when somebody asks for it (a busy chat sends thousands no one reads).
+    static std::shared_ptr<XMPPStanza> fromWrittenText(QString text);
 
-    std::shared_ptr<QDomDocument> getStanza() const { return m_document; }
+    std::shared_ptr<QDomDocument> getStanza() const;
 
     QString getStanzaType() const;
     QString getStanzaId() const;
@@ -66,7 +70,11 @@ public:
 private:
     QDomElement root() const;
 
-    std::shared_ptr<QDomDocument> m_document;
+    XMPPStanza() = default;
+
+    // Made from m_text on first use when the stanza was written as text.
+    mutable std::shared_ptr<QDomDocument> m_document;
+    QString m_text;
     shared::StanzaPriority m_priority = shared::STANZA_PRIORITY_LOW;
     bool m_secret = false;
 };

@@ -269,6 +269,65 @@ TEST_F(Connection, KeepAliveWritesABlankOnlyWhileConnected)
     EXPECT_EQ(server.received.trimmed(), QByteArray());
 }
 
+// Counts the events posted to the connection.
+class PostedEvents : public QObject
+{
+public:
+    PostedEvents() { XMPPConnection::getInstance()->installEventFilter(this); }
+    ~PostedEvents() override { XMPPConnection::getInstance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() >= QEvent::User)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// A burst queued in one turn, sent and received stanzas mixed, wakes the
+// event loop once, not once per stanza, and keeps its order both ways: what
+// a listener sends goes out after what was sent before it.
+TEST_F(Connection, ABurstWakesTheLoopOnceAndKeepsItsOrder)
+{
+    LoopbackServer server;
+    ASSERT_TRUE(open(server));
+    test_support::processEventsFor(20);
+    QStringList seen;
+    QObject receiver;
+    QObject::connect(connection(), &XMPPConnection::notifyIncomingXMPP, &receiver,
+                     [&](std::shared_ptr<XMPPStanza> stanza) {
+                         seen << stanza->getStanzaId();
+                         connection()->sendXmpp(std::make_shared<XMPPStanza>(
+                             QStringLiteral("<message id='answer-%1'/>").arg(stanza->getStanzaId())));
+                     });
+    PostedEvents posted;
+    const int count = 50;
+    for (int i = 0; i < count; ++i) {
+        connection()->sendXmpp(std::make_shared<XMPPStanza>(QStringLiteral("<message id='out-%1'/>").arg(i)));
+        connection()->emitNotifyIncomingXMPP(
+            std::make_shared<XMPPStanza>(QStringLiteral("<message id='in-%1'/>").arg(i)));
+    }
+    const QByteArray last = "answer-in-" + QByteArray::number(count - 1);
+    ASSERT_TRUE(test_support::waitUntil([&] { return server.received.contains(last); }));
+    EXPECT_EQ(posted.count, 1);
+    ASSERT_EQ(seen.size(), count);
+    QStringList expectedSeen;
+    QList<QByteArray> expectedSent;
+    for (int i = 0; i < count; ++i) {
+        expectedSeen << QStringLiteral("in-%1").arg(i);
+        expectedSent << "out-" + QByteArray::number(i);
+    }
+    for (int i = 0; i < count; ++i)
+        expectedSent << "answer-in-" + QByteArray::number(i);
+    EXPECT_EQ(seen, expectedSeen);
+    qsizetype at = 0;
+    for (const QByteArray& id : expectedSent) {
+        const qsizetype found = server.received.indexOf("\"" + id + "\"", at);
+        ASSERT_GE(found, 0) << id.constData();
+        at = found;
+    }
+}
+
 TEST_F(Connection, ClosingWhenDisconnectedChangesNothing)
 {
     QSignalSpy states(connection(), &XMPPConnection::notifyStateChanged);

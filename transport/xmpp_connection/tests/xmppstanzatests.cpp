@@ -102,6 +102,24 @@ TEST(Stanza, CopiesShareTheDocumentButNotThePriority)
     EXPECT_EQ(original.getStanza().get(), document.get());
 }
 
+// A stanza written as text goes out as written; its document is read from
+// the text the first time it is asked for, with the same accessors.
+TEST(Stanza, WrittenTextIsSentAsItStandsAndReadOnDemand)
+{
+    const QString text = QStringLiteral("<message to=\"bob@velmora.test\" type=\"chat\" id=\"w1\">"
+                                        "<body>a &amp; b</body><request xmlns=\"urn:xmpp:receipts\"/></message>");
+    const auto stanza = xmpp_connection::XMPPStanza::fromWrittenText(text);
+    EXPECT_EQ(stanza->toString(), text);
+    EXPECT_EQ(stanza->getStanzaType(), QStringLiteral("message"));
+    EXPECT_EQ(stanza->getStanzaId(), QStringLiteral("w1"));
+    EXPECT_EQ(stanza->getNamespace(), QStringLiteral("urn:xmpp:receipts"));
+    ASSERT_TRUE(stanza->getStanza());
+    EXPECT_EQ(stanza->getStanza()->documentElement().firstChildElement(QStringLiteral("body")).text(),
+              QStringLiteral("a & b"));
+    EXPECT_EQ(stanza->toLogString(), text);
+    EXPECT_EQ(stanza->toString(), text);
+}
+
 TEST(Stanza, SerialisedTextParsesBackToTheSameStanza)
 {
     XMPPStanza stanza(QStringLiteral("<message to='a@b'><body>x &amp; y</body></message>"));
