@@ -105,6 +105,10 @@ for module in "$here"/prosody-modules/mod_*.lua; do
 done
 
 accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
+# The SCRAM work factor of the accounts: the least that RFC 5802 asks for
+# rather than Prosody's 10000. The peers (slixmpp) derive the salted password
+# in Python at every sign-in, and the live tests sign hundreds of them in.
+scram_iterations=4096
 root_line=""
 if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
 
@@ -141,8 +145,8 @@ fill_template() {  # template
     rm -rf "$template/certs" "$template/data" "$template/stamp"
     mkdir -p "$template/certs" "$template/data"
     bash "$here/make-certs.sh" "$template/certs" "$domain" >/dev/null 2>&1
-    printf '%s\ndata_path = "%s"\nauthentication = "internal_hashed"\nVirtualHost "%s"\n' \
-      "$root_line" "$template/data" "$domain" >"$template/register.cfg.lua"
+    printf '%s\ndata_path = "%s"\nauthentication = "internal_hashed"\ndefault_iteration_count = %s\nVirtualHost "%s"\n' \
+      "$root_line" "$template/data" "$scram_iterations" "$domain" >"$template/register.cfg.lua"
     register_accounts "$template/register.cfg.lua"
     echo "$stamp" >"$template/stamp"
   fi
@@ -193,6 +197,7 @@ ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
 c2s_require_encryption = true
 allow_registration = false
 authentication = "internal_hashed"
+default_iteration_count = $scram_iterations
 storage = "internal"
 consider_bosh_secure = true
 bosh_max_inactivity = 30

@@ -1,24 +1,42 @@
 #include "testsupport.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 
 namespace test_support {
 
+namespace {
+
+// How often a wait looks at its condition again when no event came: what a
+// condition reads without an event to announce it (a file another process
+// writes, a port that starts to listen) is seen this late at most. Between
+// looks the thread sleeps in the event loop instead of spinning on it, so
+// the waits of many programs side by side leave the processors to the
+// servers, peers and pages they wait on.
+constexpr int kWaitRecheckMs = 10;
+
+} // namespace
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
+    if (condition())
+        return true;
     QDeadlineTimer deadline(timeoutMs);
+    QTimer recheck;
+    recheck.start(kWaitRecheckMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -26,10 +44,13 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 void processEventsFor(int ms)
 {
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
+    QTimer end;
+    end.setSingleShot(true);
+    end.start(ms);
+    QTimer recheck;
+    recheck.start(kWaitRecheckMs);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 namespace {
@@ -98,6 +119,30 @@ QByteArray readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QString testCertificates(const QString& domain, const QString& set)
+{
+    static std::map<std::pair<QString, QString>, std::unique_ptr<QTemporaryDir>> made;
+    std::unique_ptr<QTemporaryDir>& folder = made[{domain, set}];
+    if (!folder) {
+        auto fresh = std::make_unique<QTemporaryDir>();
+        if (!fresh->isValid())
+            return QString();
+        QProcess make;
+        make.setStandardOutputFile(QProcess::nullDevice());
+        make.setStandardErrorFile(QProcess::nullDevice());
+        make.start(QStringLiteral("bash"),
+                   {sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"), fresh->path(), domain});
+        if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+            make.kill();
+            make.waitForFinished(3000);
+            made.erase({domain, set});
+            return QString();
+        }
+        folder = std::move(fresh);
+    }
+    return folder->path();
 }
 
 QString serverPath(const char* variable)
