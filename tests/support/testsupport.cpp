@@ -4,12 +4,14 @@
 #include <memory>
 #include <utility>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 namespace test_support {
@@ -24,6 +26,31 @@ namespace {
 // servers, peers and pages they wait on.
 constexpr int kWaitRecheckMs = 10;
 
+// Waits for the next event, or for the next look at the condition. A thread
+// without an event dispatcher (none before the application object exists)
+// has nothing to sleep in: it looks again after a millisecond.
+class NextLook
+{
+public:
+    NextLook()
+        : m_dispatcher(QAbstractEventDispatcher::instance() != nullptr)
+    {
+        if (m_dispatcher)
+            m_recheck.start(kWaitRecheckMs);
+    }
+    void wait()
+    {
+        if (m_dispatcher)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            QThread::msleep(1);
+    }
+
+private:
+    bool m_dispatcher;
+    QTimer m_recheck;
+};
+
 } // namespace
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -31,12 +58,11 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     if (condition())
         return true;
     QDeadlineTimer deadline(timeoutMs);
-    QTimer recheck;
-    recheck.start(kWaitRecheckMs);
+    NextLook next;
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        next.wait();
     }
     return true;
 }
@@ -44,13 +70,9 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 void processEventsFor(int ms)
 {
     QDeadlineTimer deadline(ms);
-    QTimer end;
-    end.setSingleShot(true);
-    end.start(ms);
-    QTimer recheck;
-    recheck.start(kWaitRecheckMs);
+    NextLook next;
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        next.wait();
 }
 
 namespace {
