@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,57 +11,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 namespace test_support {
 
-namespace {
-
-// How often a wait looks at its condition again when no event came: what a
-// condition reads without an event to announce it (a file another process
-// writes, a port that starts to listen) is seen this late at most. Between
-// looks the thread sleeps in the event loop instead of spinning on it, so
-// the waits of many programs side by side leave the processors to the
-// servers, peers and pages they wait on.
-constexpr int kWaitRecheckMs = 10;
-
-// Waits for the next event, or for the next look at the condition. A thread
-// without an event dispatcher (none before the application object exists)
-// has nothing to sleep in: it looks again after a millisecond.
-class NextLook
-{
-public:
-    NextLook()
-        : m_dispatcher(QAbstractEventDispatcher::instance() != nullptr)
-    {
-        if (m_dispatcher)
-            m_recheck.start(kWaitRecheckMs);
-    }
-    void wait()
-    {
-        if (m_dispatcher)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        else
-            QThread::msleep(1);
-    }
-
-private:
-    bool m_dispatcher;
-    QTimer m_recheck;
-};
-
-} // namespace
-
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    if (condition())
-        return true;
     QDeadlineTimer deadline(timeoutMs);
-    NextLook next;
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
-        next.wait();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
     }
     return true;
 }
@@ -70,9 +29,10 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 void processEventsFor(int ms)
 {
     QDeadlineTimer deadline(ms);
-    NextLook next;
-    while (!deadline.hasExpired())
-        next.wait();
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
 }
 
 namespace {
