@@ -40,9 +40,21 @@ server_pid() {
 # first turn of its main loop, after its ports are open: a SIGHUP before then
 # ends it.
 hup_caught() {  # pid
-  local mask
-  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || true)
+  local key value mask=""
+  while read -r key value; do
+    if [ "$key" = "SigCgt:" ]; then mask=$value; break; fi
+  done 2>/dev/null < "/proc/$1/status" || true
   [ -n "$mask" ] && (( (16#$mask & 1) != 0 ))
+}
+
+# Whether every given port of 127.0.0.1 takes a connection. Bash opens the
+# connection itself: the start looks ten times a second, and a program
+# started for every look cost more than the server's own start.
+listening() {  # port...
+  local port
+  for port in "$@"; do
+    { : ; } 2>/dev/null 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+  done
 }
 
 stop_server() {
@@ -105,6 +117,10 @@ for module in "$here"/prosody-modules/mod_*.lua; do
 done
 
 accounts="alice:alice-secret-1 bob:bob-secret-2 carol:carol-secret-3"
+# The SCRAM work factor of the accounts: the least that RFC 5802 asks for
+# rather than Prosody's 10000. The peers (slixmpp) derive the salted password
+# in Python at every sign-in, and the live tests sign hundreds of them in.
+scram_iterations=4096
 root_line=""
 if [ "$(id -u)" = 0 ]; then root_line="run_as_root = true"; fi
 
@@ -141,8 +157,8 @@ fill_template() {  # template
     rm -rf "$template/certs" "$template/data" "$template/stamp"
     mkdir -p "$template/certs" "$template/data"
     bash "$here/make-certs.sh" "$template/certs" "$domain" >/dev/null 2>&1
-    printf '%s\ndata_path = "%s"\nauthentication = "internal_hashed"\nVirtualHost "%s"\n' \
-      "$root_line" "$template/data" "$domain" >"$template/register.cfg.lua"
+    printf '%s\ndata_path = "%s"\nauthentication = "internal_hashed"\ndefault_iteration_count = %s\nVirtualHost "%s"\n' \
+      "$root_line" "$template/data" "$scram_iterations" "$domain" >"$template/register.cfg.lua"
     register_accounts "$template/register.cfg.lua"
     echo "$stamp" >"$template/stamp"
   fi
@@ -193,6 +209,7 @@ ssl = { certificate = "$dir/certs/server.crt"; key = "$dir/certs/server.key" }
 c2s_require_encryption = true
 allow_registration = false
 authentication = "internal_hashed"
+default_iteration_count = $scram_iterations
 storage = "internal"
 consider_bosh_secure = true
 bosh_max_inactivity = 30
@@ -231,13 +248,13 @@ echo "$server_pid" > "$dir/prosody.pid"
 # loaded machine starts Lua slowly). The server rewrites its pid file while it
 # starts, so the file may be empty at any moment: the pid is the one started.
 for _ in $(seq 600); do
-  if /usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port"; then break; fi
+  if listening "$c2s_port" "$https_port" "$component_port"; then break; fi
   if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; return 1
   fi
   sleep 0.1
 done
-/usr/bin/python3 "$here/free-ports.py" --check "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; return 1; }
+listening "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; return 1; }
 # Ready for a test's SIGHUP (muc-public-jids) only once its main loop runs.
 for _ in $(seq 600); do
   hup_caught "$server_pid" && break

@@ -1,11 +1,14 @@
 #include "testsupport.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -98,6 +101,30 @@ QByteArray readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QString testCertificates(const QString& domain, const QString& set)
+{
+    static std::map<std::pair<QString, QString>, std::unique_ptr<QTemporaryDir>> made;
+    std::unique_ptr<QTemporaryDir>& folder = made[{domain, set}];
+    if (!folder) {
+        auto fresh = std::make_unique<QTemporaryDir>();
+        if (!fresh->isValid())
+            return QString();
+        QProcess make;
+        make.setStandardOutputFile(QProcess::nullDevice());
+        make.setStandardErrorFile(QProcess::nullDevice());
+        make.start(QStringLiteral("bash"),
+                   {sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"), fresh->path(), domain});
+        if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+            make.kill();
+            make.waitForFinished(3000);
+            made.erase({domain, set});
+            return QString();
+        }
+        folder = std::move(fresh);
+    }
+    return folder->path();
 }
 
 QString serverPath(const char* variable)

@@ -32,6 +32,16 @@ QString testHome();        // $HOME
 QString testConfigHome();  // $XDG_CONFIG_HOME
 QString testDataHome();    // $XDG_DATA_HOME
 
+// A test certificate authority with the certificates that
+// tests/peers/make-certs.sh makes for the domain (ca.crt, server.crt/.key,
+// wronghost, expired, selfsigned), made the first time a program asks for
+// the pair (domain, set) and kept until the program ends: key generation
+// is the dearest part of many cases, so suites share one set. Another set
+// name gives another authority for the same domain. Returns the folder, or
+// an empty string when the certificates could not be made. The folder is
+// only to be read.
+QString testCertificates(const QString& domain, const QString& set = QString());
+
 // Reads a whole file (empty when missing).
 QByteArray readFile(const QString& path);
 

@@ -34,24 +34,40 @@ from urllib.parse import unquote, urlsplit
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--dir", required=True)
-parser.add_argument("--certs", required=True, help="the fixture's certificate folder (ca.crt, ca.key)")
+parser.add_argument("--certs", required=True,
+                    help="the fixture's certificate folder (ca.crt, ca.key); the localhost certificate is kept there")
 parser.add_argument("--work", required=True)
 args = parser.parse_args()
 
 
 def make_certificate(work, certs):
-    key = os.path.join(work, "web.key")
-    csr = os.path.join(work, "web.csr")
-    crt = os.path.join(work, "web.crt")
-    ext = os.path.join(work, "web.ext")
+    """The certificate for localhost, made once per fixture: every later
+    server of the same test program takes the one kept beside the fixture's
+    CA (key generation and signing cost more than the rest of a start)."""
+    kept = os.path.join(certs, "web-localhost")
+    crt, key = os.path.join(kept, "web.crt"), os.path.join(kept, "web.key")
+    if os.path.isfile(crt) and os.path.isfile(key):
+        return crt, key
+    made = os.path.join(work, "web-localhost")
+    os.makedirs(made, exist_ok=True)
+    csr = os.path.join(made, "web.csr")
+    ext = os.path.join(made, "web.ext")
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     subprocess.run(["openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-keyout", key, "-out", csr, "-subj", "/CN=localhost"], **quiet)
+                    "-keyout", os.path.join(made, "web.key"), "-out", csr, "-subj", "/CN=localhost"], **quiet)
     with open(ext, "w") as f:
         f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n")
     subprocess.run(["openssl", "x509", "-req", "-in", csr, "-CA", os.path.join(certs, "ca.crt"),
                     "-CAkey", os.path.join(certs, "ca.key"), "-set_serial", str(int(time.time() * 1000)),
-                    "-days", "2", "-out", crt, "-extfile", ext], **quiet)
+                    "-days", "2", "-out", os.path.join(made, "web.crt"), "-extfile", ext], **quiet)
+    os.remove(csr)
+    os.remove(ext)
+    # The pair appears in one step (a folder renamed): a server starting
+    # beside this one finds both files or neither.
+    try:
+        os.rename(made, kept)
+    except OSError:
+        return os.path.join(made, "web.crt"), os.path.join(made, "web.key")
     return crt, key
 
 

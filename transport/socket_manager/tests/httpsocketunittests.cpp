@@ -35,17 +35,7 @@ class BoshSocket : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        certificates = new QTemporaryDir;
-        QProcess make;
-        make.setProcessChannelMode(QProcess::MergedChannels);
-        make.start(QStringLiteral("bash"), {test_support::sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"),
-                                            certificates->path(), QStringLiteral("velmora.test")});
-        make.waitForFinished(60000);
-    }
-    static void TearDownTestSuite()
-    {
-        delete certificates;
-        certificates = nullptr;
+        certificates = test_support::testCertificates(QStringLiteral("velmora.test"));
     }
 
     void SetUp() override
@@ -53,10 +43,10 @@ protected:
         // Test programs run side by side: each keeps its settings in its
         // own throw-away home, never in a store another one rewrites.
         ASSERT_TRUE(settings::SettingsManager::userSettings().fileName().startsWith(settings_test::testHome()));
-        ASSERT_TRUE(QFile::exists(certificates->filePath(QStringLiteral("ca.crt"))))
+        ASSERT_FALSE(certificates.isEmpty())
             << "the test certificates could not be made (openssl)";
         settings::SettingsManager::setBehaviorSetting(settings::TrustAnchors,
-                                                      certificates->filePath(QStringLiteral("ca.crt")));
+                                                      certificates + QStringLiteral("/ca.crt"));
         socket_manager::transport_settings::setUseProxy(false);
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
     }
@@ -76,7 +66,7 @@ protected:
         const QString portFile = stubDir.filePath(QStringLiteral("port"));
         const int port = stub.start(QStringLiteral("/usr/bin/python3"),
                                     {test_support::sourceDir() + QStringLiteral("/tests/peers/bosh-script-stub.py"),
-                                     QStringLiteral("--certs"), certificates->path(), QStringLiteral("--cert"),
+                                     QStringLiteral("--certs"), certificates, QStringLiteral("--cert"),
                                      certificate, QStringLiteral("--port-file"), portFile, QStringLiteral("--mode"),
                                      mode},
                                     portFile);
@@ -143,7 +133,7 @@ protected:
         return test_support::waitUntil([&] { return !requestsContaining(piece).isEmpty(); }, timeoutMs);
     }
 
-    static QTemporaryDir* certificates;
+    static QString certificates;
     QTemporaryDir stubDir;
     peers::ScriptedPeer stub;
     std::unique_ptr<HttpSocket> socket;
@@ -157,7 +147,7 @@ private:
     QByteArray m_output;
 };
 
-QTemporaryDir* BoshSocket::certificates = nullptr;
+QString BoshSocket::certificates;
 
 TEST_F(BoshSocket, TheFirstWriteHandsUpTheSessionFeaturesAfterTheStreamHeader)
 {

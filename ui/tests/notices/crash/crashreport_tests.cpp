@@ -101,31 +101,21 @@ class CrashReport : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        s_certs = new QTemporaryDir;
-        s_otherCerts = new QTemporaryDir;
-        for (QTemporaryDir* dir : {s_certs, s_otherCerts}) {
-            QProcess make;
-            make.setStandardOutputFile(QProcess::nullDevice());
-            make.setStandardErrorFile(QProcess::nullDevice());
-            make.start(QStringLiteral("bash"), {test_support::sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"),
-                                                dir->path(), QStringLiteral("example.org")});
-            make.waitForFinished(60000);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_certs;
-        delete s_otherCerts;
+        // One authority for every suite of the program, and another one
+        // that the client does not trust.
+        s_certs = test_support::testCertificates(QStringLiteral("example.org"));
+        s_otherCerts = test_support::testCertificates(QStringLiteral("example.org"), QStringLiteral("other"));
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(QFileInfo::exists(s_certs->filePath(QStringLiteral("ca.crt"))));
+        ASSERT_FALSE(s_certs.isEmpty()) << "the test certificates could not be made (openssl)";
+        ASSERT_FALSE(s_otherCerts.isEmpty()) << "the test certificates could not be made (openssl)";
         dataFolder = settings::SettingsManager::getVelmoraDirectory();
         QDir(dataFolder + QStringLiteral("/crashes")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(dataFolder + QStringLiteral("/crashes")));
         QSettings& settings = settings::SettingsManager::userSettings();
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), s_certs->filePath(QStringLiteral("ca.crt")));
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), s_certs + QStringLiteral("/ca.crt"));
         settings.setValue(QStringLiteral("Behavior/UseProxy"), false);
         settings.setValue(QStringLiteral("Behavior/CrashReportHost"), QStringLiteral("crashreports.example.org"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
@@ -147,7 +137,7 @@ public:
     void serve(const QStringList& extra = {})
     {
         int port = 0;
-        const QString error = runStub(stub, work.path(), s_certs->path(), extra, &port);
+        const QString error = runStub(stub, work.path(), s_certs, extra, &port);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_GT(port, 0);
         settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/WebHostOverride"),
@@ -211,8 +201,8 @@ public:
         return done.first().first().toBool();
     }
 
-    static QTemporaryDir* s_certs;
-    static QTemporaryDir* s_otherCerts;
+    static QString s_certs;
+    static QString s_otherCerts;
     QTemporaryDir work;
     QString dataFolder;
     QString logPath;
@@ -220,8 +210,8 @@ public:
     QByteArray m_output;
 };
 
-QTemporaryDir* CrashReport::s_certs = nullptr;
-QTemporaryDir* CrashReport::s_otherCerts = nullptr;
+QString CrashReport::s_certs;
+QString CrashReport::s_otherCerts;
 
 TEST_F(CrashReport, SevenPartsInOrderTheDumpByteExactAndRemovedAfterA200)
 {
@@ -353,7 +343,7 @@ TEST_P(CrashReportFailure, IsReportedAndKeepsTheDump)
     serve(extra);
     if (c.otherAuthority)
         settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"),
-                                                           s_otherCerts->filePath(QStringLiteral("ca.crt")));
+                                                           s_otherCerts + QStringLiteral("/ca.crt"));
     QBreakpad::getInstance()->setTimeout(700);
     const QString dump = writeDump();
     EXPECT_FALSE(upload(dump, QString(), QString()));

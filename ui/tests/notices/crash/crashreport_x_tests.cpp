@@ -39,18 +39,14 @@ protected:
         // end can be waited for.
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
-        QProcess make;
-        make.setStandardOutputFile(QProcess::nullDevice());
-        make.setStandardErrorFile(QProcess::nullDevice());
-        make.start(QStringLiteral("bash"), {test_support::sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"),
-                                            certs.path(), QStringLiteral("example.org")});
-        ASSERT_TRUE(make.waitForFinished(60000));
-        ASSERT_EQ(make.exitCode(), 0);
-        const QString portFile = certs.filePath(QStringLiteral("port"));
+        // The test CA and the stub's certificate, shared by the cases.
+        const QString certs = test_support::testCertificates(QStringLiteral("example.org"));
+        ASSERT_FALSE(certs.isEmpty()) << "the test certificates could not be made (openssl)";
+        const QString portFile = work.filePath(QStringLiteral("port"));
         stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stub.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(CRASHREPORT_STUB), QStringLiteral("--cert"), certs.filePath(QStringLiteral("server.crt")),
-                    QStringLiteral("--key"), certs.filePath(QStringLiteral("server.key")), QStringLiteral("--port-file"),
+                   {QStringLiteral(CRASHREPORT_STUB), QStringLiteral("--cert"), certs + QStringLiteral("/server.crt"),
+                    QStringLiteral("--key"), certs + QStringLiteral("/server.key"), QStringLiteral("--port-file"),
                     portFile});
         ASSERT_TRUE(stub.waitForStarted(5000));
         ASSERT_TRUE(test_support::waitUntil([&] { return stub.canReadLine(); }, 10000));
@@ -62,7 +58,7 @@ protected:
         // trusted through the test CA.
         ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/.config/Velmora")));
         QSettings settings(home.path() + QStringLiteral("/.config/Velmora/REDuvoro.conf"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), certs.filePath(QStringLiteral("ca.crt")));
+        settings.setValue(QStringLiteral("Behavior/TrustAnchors"), certs + QStringLiteral("/ca.crt"));
         settings.setValue(QStringLiteral("Behavior/WebHostOverride"), QStringLiteral("127.0.0.1:%1").arg(port));
         settings.setValue(QStringLiteral("Behavior/CrashReportHost"), QStringLiteral("crashreports.example.org"));
         settings.setValue(QStringLiteral("Behavior/UseProxy"), false);
@@ -251,7 +247,7 @@ protected:
     }
 
     QTemporaryDir home;
-    QTemporaryDir certs;
+    QTemporaryDir work;
     QProcess stub;
     QByteArray output;
     QString display;
