@@ -26,6 +26,7 @@
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/qtsingleapplication.h"
 #include "version_manager/versionmanager.h"
+#include "voice/soundmodule.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -276,7 +277,8 @@ MainWindow* MainHelper::prepareApplication()
     MainWindowController::initSingleton(window, m_domain, !m_singleInstanceEnabled);
     // The sign-in's first connection needs the system's authorities: a worker
     // reads them once the window is painted, so that it does not compete with
-    // it, or as soon as a sign-in starts, while its connection is being made.
+    // it, or as soon as a sign-in starts, while its connection is being made;
+    // so is the sound module.
     // Only the instance that stays starts it, so a second start that hands
     // over and ends at once never leaves with the worker still running.
     auto started = std::make_shared<bool>(false);
@@ -285,6 +287,10 @@ MainWindow* MainHelper::prepareApplication()
             return;
         *started = true;
         socket_manager::transport_settings::preloadTrustedAuthorities();
+        // The sound module (the sound devices, codecs and voice processing)
+        // is needed by the sign-in's call manager and by the first sound;
+        // a worker loads it meanwhile.
+        voice::SoundModule::preload();
     };
     AfterFirstPaint::run(window, preloadOnce);
     if (m_updateCheckWanted)

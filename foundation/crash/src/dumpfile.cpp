@@ -4,6 +4,8 @@
 
 #include <elfutils/libdwfl.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -151,6 +153,59 @@ DumpCheck readDumpFile(const std::string& path, const std::string& dataFolder, s
     return DumpCheck::Ok;
 }
 
+namespace {
+
+// The frames are resolved by the reporter copy of the program only, through
+// elfutils' libdw: it is loaded then, not with every start of the program.
+struct DwflLibrary {
+    decltype(&::dwfl_linux_proc_find_elf) linuxProcFindElf = nullptr;
+    decltype(&::dwfl_standard_find_debuginfo) standardFindDebuginfo = nullptr;
+    decltype(&::dwfl_begin) begin = nullptr;
+    decltype(&::dwfl_end) end = nullptr;
+    decltype(&::dwfl_report_begin) reportBegin = nullptr;
+    decltype(&::dwfl_linux_proc_maps_report) linuxProcMapsReport = nullptr;
+    decltype(&::dwfl_report_end) reportEnd = nullptr;
+    decltype(&::dwfl_addrmodule) addrModule = nullptr;
+    decltype(&::dwfl_module_info) moduleInfo = nullptr;
+    decltype(&::dwfl_module_addrname) moduleAddrName = nullptr;
+    decltype(&::dwfl_module_getsrc) moduleGetSrc = nullptr;
+    decltype(&::dwfl_lineinfo) lineInfo = nullptr;
+    bool loaded = false;
+};
+
+template <typename Function>
+bool bindDwfl(void* handle, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    return function != nullptr;
+}
+
+// Null when libdw cannot be loaded: the frames keep their addresses only.
+const DwflLibrary* dwflLibrary()
+{
+    static const DwflLibrary library = [] {
+        DwflLibrary dw;
+        void* handle = ::dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return dw;
+        dw.loaded = bindDwfl(handle, "dwfl_linux_proc_find_elf", dw.linuxProcFindElf)
+                    && bindDwfl(handle, "dwfl_standard_find_debuginfo", dw.standardFindDebuginfo)
+                    && bindDwfl(handle, "dwfl_begin", dw.begin) && bindDwfl(handle, "dwfl_end", dw.end)
+                    && bindDwfl(handle, "dwfl_report_begin", dw.reportBegin)
+                    && bindDwfl(handle, "dwfl_linux_proc_maps_report", dw.linuxProcMapsReport)
+                    && bindDwfl(handle, "dwfl_report_end", dw.reportEnd)
+                    && bindDwfl(handle, "dwfl_addrmodule", dw.addrModule)
+                    && bindDwfl(handle, "dwfl_module_info", dw.moduleInfo)
+                    && bindDwfl(handle, "dwfl_module_addrname", dw.moduleAddrName)
+                    && bindDwfl(handle, "dwfl_module_getsrc", dw.moduleGetSrc)
+                    && bindDwfl(handle, "dwfl_lineinfo", dw.lineInfo);
+        return dw;
+    }();
+    return library.loaded ? &library : nullptr;
+}
+
+} // namespace
+
 std::vector<Frame> resolveFrames(const Dump& dump)
 {
     std::vector<Frame> frames;
@@ -161,45 +216,48 @@ std::vector<Frame> resolveFrames(const Dump& dump)
     }
     if (frames.empty() || dump.maps.empty())
         return frames;
+    const DwflLibrary* dw = dwflLibrary();
+    if (!dw)
+        return frames;
 
     static char* debugInfoPath = nullptr;
-    static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+    static const Dwfl_Callbacks callbacks = {dw->linuxProcFindElf, dw->standardFindDebuginfo, nullptr,
                                              &debugInfoPath};
-    Dwfl* dwfl = dwfl_begin(&callbacks);
+    Dwfl* dwfl = dw->begin(&callbacks);
     if (!dwfl)
         return frames;
     std::string maps = dump.maps;
     FILE* stream = ::fmemopen(maps.data(), maps.size(), "r");
     if (!stream) {
-        dwfl_end(dwfl);
+        dw->end(dwfl);
         return frames;
     }
-    dwfl_report_begin(dwfl);
-    dwfl_linux_proc_maps_report(dwfl, stream);
+    dw->reportBegin(dwfl);
+    dw->linuxProcMapsReport(dwfl, stream);
     std::fclose(stream);
-    dwfl_report_end(dwfl, nullptr, nullptr);
+    dw->reportEnd(dwfl, nullptr, nullptr);
 
     for (std::size_t i = 0; i < frames.size(); ++i) {
         Frame& frame = frames[i];
         // Every frame but the innermost holds a return address: the call
         // that made it ends one byte before.
         const Dwarf_Addr at = i == 0 || frame.address == 0 ? frame.address : frame.address - 1;
-        Dwfl_Module* module = dwfl_addrmodule(dwfl, at);
+        Dwfl_Module* module = dw->addrModule(dwfl, at);
         if (!module)
             continue;
         const char* file = nullptr;
-        const char* name = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &file, nullptr);
+        const char* name = dw->moduleInfo(module, nullptr, nullptr, nullptr, nullptr, nullptr, &file, nullptr);
         frame.module = name ? name : (file ? file : "");
-        frame.function = demangled(dwfl_module_addrname(module, at));
-        if (Dwfl_Line* line = dwfl_module_getsrc(module, at)) {
+        frame.function = demangled(dw->moduleAddrName(module, at));
+        if (Dwfl_Line* line = dw->moduleGetSrc(module, at)) {
             int number = 0;
-            const char* source = dwfl_lineinfo(line, nullptr, &number, nullptr, nullptr, nullptr);
+            const char* source = dw->lineInfo(line, nullptr, &number, nullptr, nullptr, nullptr);
             if (source)
                 frame.sourceFile = source;
             frame.line = number;
         }
     }
-    dwfl_end(dwfl);
+    dw->end(dwfl);
     return frames;
 }
 

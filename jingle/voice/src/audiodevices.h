@@ -2,7 +2,9 @@
 // devices (index -1 is the system default) and opens streams of 8 kHz mono
 // 16-bit audio on them:
 // - QtAudioDevices: the machine's devices through Qt Multimedia (PulseAudio
-//   on Linux); speexdsp resamples where a device refuses 8 kHz;
+//   on Linux); speexdsp resamples where a device refuses 8 kHz. Both are the
+//   sound module's (voice/soundmodule.h), loaded when the first of these is
+//   made; without the module there are no devices;
 // - WavFileDevices: one WAV file as the microphone (played in a loop, paced
 //   by the clock) and one WAV file as the speaker, for tests.
 // Listing runs on the caller's thread and is cheap; streams are opened, used
@@ -59,12 +61,17 @@ public:
 class QtAudioDevices : public AudioBackend
 {
 public:
+    QtAudioDevices();
+    ~QtAudioDevices() override;
     QList<DeviceInfo> recordingDevices() const override;
     QList<DeviceInfo> playoutDevices() const override;
     DeviceInfo defaultRecordingDevice() const override;
     DeviceInfo defaultPlayoutDevice() const override;
     std::unique_ptr<CaptureStream> openCapture(int index) override;
     std::unique_ptr<PlayoutStream> openPlayout(int index) override;
+
+private:
+    std::unique_ptr<AudioBackend> m_devices;
 };
 
 class WavFileDevices : public AudioBackend

@@ -1,84 +1,59 @@
 #include "voice/vqe.h"
 
-#include <webrtc/modules/audio_processing/include/audio_processing.h>
-#include <webrtc/modules/interface/module_common_types.h>
-
-#include <algorithm>
-#include <cstring>
+#include "voice/soundmodule.h"
 
 namespace voice {
 
-struct Vqe::Impl {
-    std::unique_ptr<webrtc::AudioProcessing> apm{webrtc::AudioProcessing::Create()};
-    webrtc::AudioFrame frame;
-
-    void load(const int16_t* samples)
-    {
-        frame.sample_rate_hz_ = 8000;
-        frame.num_channels_ = 1;
-        frame.samples_per_channel_ = 80;
-        std::memcpy(frame.data_, samples, 80 * sizeof(int16_t));
-    }
-};
-
-Vqe::Vqe() : m_impl(std::make_unique<Impl>()) {}
+Vqe::Vqe() = default;
 Vqe::~Vqe() = default;
+
+// The processor is the sound module's, made when a control is first turned
+// on: turning one off before that has nothing to change.
+VqeProcessor* Vqe::processor(bool on)
+{
+    if (!m_processor && on)
+        if (SoundModule* module = SoundModule::instance())
+            m_processor = module->createVqe();
+    return m_processor.get();
+}
 
 bool Vqe::setEchoCancellation(bool on)
 {
-    if (!m_impl->apm)
-        return false;
+    VqeProcessor* vqe = processor(on);
+    if (!vqe)
+        return !on;
     m_ec = on;
-    auto* ec = m_impl->apm->echo_cancellation();
-    if (on)
-        ec->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression);
-    return ec->Enable(on) == 0;
+    return vqe->setEchoCancellation(on);
 }
 
 bool Vqe::setNoiseSuppression(bool on, int mode)
 {
-    if (!m_impl->apm)
-        return false;
+    VqeProcessor* vqe = processor(on);
+    if (!vqe)
+        return !on;
     m_ns = on;
-    auto* ns = m_impl->apm->noise_suppression();
-    ns->set_level(webrtc::NoiseSuppression::Level(std::clamp(mode, 0, 3)));
-    return ns->Enable(on) == 0;
+    return vqe->setNoiseSuppression(on, mode);
 }
 
 bool Vqe::setGainControl(bool on, int mode)
 {
-    if (!m_impl->apm)
-        return false;
+    VqeProcessor* vqe = processor(on);
+    if (!vqe)
+        return !on;
     m_agc = on;
-    auto* agc = m_impl->apm->gain_control();
-    // Mode 0 is the engine's adaptive digital control; the analog forms need
-    // a mixer the engine does not drive.
-    agc->set_mode(mode == 2 ? webrtc::GainControl::kFixedDigital : webrtc::GainControl::kAdaptiveDigital);
-    return agc->Enable(on) == 0;
+    return vqe->setGainControl(on, mode);
 }
 
 void Vqe::analyzePlayout(const int16_t* frame)
 {
-    if (!active())
-        return;
-    for (int half = 0; half < 2; ++half) {
-        m_impl->load(frame + half * 80);
-        m_impl->apm->ProcessReverseStream(&m_impl->frame);
-    }
+    if (active())
+        m_processor->analyzePlayout(frame);
 }
 
 void Vqe::processCapture(int16_t* frame, int delayMs)
 {
-    if (!active())
-        return;
-    for (int half = 0; half < 2; ++half) {
-        m_impl->load(frame + half * 80);
-        m_impl->apm->set_stream_delay_ms(delayMs);
-        if (m_agc)
-            m_impl->apm->gain_control()->set_stream_analog_level(0);
-        if (m_impl->apm->ProcessStream(&m_impl->frame) == 0)
-            std::memcpy(frame + half * 80, m_impl->frame.data_, 80 * sizeof(int16_t));
-    }
+    if (active())
+        m_processor->processCapture(frame, delayMs, m_agc);
 }
 
 } // namespace voice

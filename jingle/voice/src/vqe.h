@@ -1,5 +1,7 @@
 // Echo cancellation, noise suppression and gain control of the microphone
-// signal through webrtc-audio-processing, on 10 ms frames of 8 kHz audio.
+// signal through webrtc-audio-processing, on 10 ms frames of 8 kHz audio. The
+// processing is the sound module's (voice/soundmodule.h), loaded when a
+// control is first turned on; without the module none can be.
 // The playout is its reverse stream: what the speaker plays is what the echo
 // canceller takes out of the microphone signal.
 #pragma once
@@ -8,6 +10,8 @@
 #include <memory>
 
 namespace voice {
+
+class VqeProcessor;
 
 class Vqe
 {
@@ -20,15 +24,15 @@ public:
     bool setEchoCancellation(bool on);
     bool setNoiseSuppression(bool on, int mode);
     bool setGainControl(bool on, int mode);
-    bool active() const { return m_ec || m_ns || m_agc; }
+    bool active() const { return m_processor && (m_ec || m_ns || m_agc); }
 
     // 160 samples each (two 10 ms frames).
     void analyzePlayout(const int16_t* frame);
     void processCapture(int16_t* frame, int delayMs);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    VqeProcessor* processor(bool on);
+    std::unique_ptr<VqeProcessor> m_processor;
     bool m_ec = false, m_ns = false, m_agc = false;
 };
 

@@ -1,6 +1,6 @@
 #include "voice/wavfile.h"
 
-#include <speex/speex_resampler.h>
+#include "voice/soundmodule.h"
 
 #include <QtEndian>
 
@@ -95,17 +95,11 @@ std::optional<std::vector<int16_t>> readWavMono8k(const QString& path)
     }
     if (wav->sampleRate == 8000)
         return mono;
-    int error = 0;
-    SpeexResamplerState* resampler = speex_resampler_init(1, spx_uint32_t(wav->sampleRate), 8000, 5, &error);
-    if (!resampler)
+    // Other rates go through the sound module's resampler.
+    SoundModule* module = SoundModule::instance();
+    if (!module)
         return std::nullopt;
-    std::vector<int16_t> out(mono.size() * 8000 / size_t(wav->sampleRate) + 64);
-    spx_uint32_t inLength = spx_uint32_t(mono.size());
-    spx_uint32_t outLength = spx_uint32_t(out.size());
-    speex_resampler_process_int(resampler, 0, mono.data(), &inLength, out.data(), &outLength);
-    speex_resampler_destroy(resampler);
-    out.resize(outLength);
-    return out;
+    return module->resampleTo8k(mono, wav->sampleRate);
 }
 
 WavWriter::~WavWriter()

@@ -1,10 +1,9 @@
 #include "ui/toolkit/soundplayer.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QUrl>
-
 #include "logging/logmanager.h"
+#include "voice/soundmodule.h"
+
+#include <QCoreApplication>
 
 namespace desktop_ui {
 
@@ -17,14 +16,16 @@ SoundPlayer::SoundPlayer(SoundType type, const QString& fileName, QObject* paren
 
 SoundPlayer::~SoundPlayer() = default;
 
-QSoundEffect* SoundPlayer::effect()
+voice::SoundEffect* SoundPlayer::effect()
 {
     if (!m_sound) {
-        m_sound = new QSoundEffect(this);
-        m_sound->setSource(QUrl::fromLocalFile(m_fileName));
-        m_sound->setLoopCount(m_loops < 0 ? int(QSoundEffect::Infinite) : qMax(1, m_loops));
+        voice::SoundModule* module = voice::SoundModule::instance();
+        if (!module)
+            return nullptr;
+        m_sound = module->createSoundEffect(m_fileName, this);
+        m_sound->setLoops(m_loops < 0 ? -1 : qMax(1, m_loops));
     }
-    return m_sound;
+    return m_sound.get();
 }
 
 int SoundPlayer::loops() const
@@ -36,15 +37,14 @@ int SoundPlayer::loopsRemaining() const
 {
     if (m_loops == 0 || !m_sound)
         return 0;
-    const int count = m_sound->loopsRemaining();
-    return count == QSoundEffect::Infinite ? -1 : count;
+    return m_sound->loopsRemaining();
 }
 
 void SoundPlayer::setLoops(int loops)
 {
     m_loops = loops < 0 ? -1 : loops;
     if (m_sound)
-        m_sound->setLoopCount(loops < 0 ? int(QSoundEffect::Infinite) : qMax(1, loops));
+        m_sound->setLoops(loops < 0 ? -1 : qMax(1, loops));
 }
 
 bool SoundPlayer::isFinished() const
@@ -56,7 +56,10 @@ void SoundPlayer::play()
 {
     if (m_loops == 0)
         setLoops(1);
-    effect()->play();
+    if (voice::SoundEffect* sound = effect())
+        sound->play();
+    else
+        LOG_ENTRY(WARNING) << "play" << ": no sound module to play " << m_fileName;
 }
 
 // The repetitions go to 0 first, so that a loop in progress does not start
@@ -66,30 +69,36 @@ void SoundPlayer::stop()
     m_loops = 0;
     if (!m_sound)
         return;
-    m_sound->setLoopCount(1);
+    m_sound->setLoops(1);
     m_sound->stop();
 }
 
 void SoundPlayer::play(const QString& fileName)
 {
-    auto* sound = new QSoundEffect;
-    sound->setSource(QUrl::fromLocalFile(fileName));
-    QObject::connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
-        if (!sound->isPlaying())
-            sound->deleteLater();
-    });
-    QObject::connect(sound, &QSoundEffect::statusChanged, sound, [sound] {
-        if (sound->status() == QSoundEffect::Error) {
-            LOG_ENTRY(WARNING) << "play" << ": cannot play " << sound->source().toLocalFile();
-            sound->deleteLater();
-        }
+    voice::SoundModule* module = voice::SoundModule::instance();
+    if (!module) {
+        LOG_ENTRY(WARNING) << "play" << ": no sound module to play " << fileName;
+        return;
+    }
+    // Deleted once it has played, or could not play, after the call that
+    // says so returns.
+    voice::SoundEffect* sound = module->createSoundEffect(fileName).release();
+    auto done = std::make_shared<bool>(false);
+    sound->setFinishedHandler([sound, done, fileName](bool failed) {
+        if (*done)
+            return;
+        *done = true;
+        if (failed)
+            LOG_ENTRY(WARNING) << "play" << ": cannot play " << fileName;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [sound] { delete sound; }, Qt::QueuedConnection);
     });
     sound->play();
 }
 
 bool SoundPlayer::isAvailable()
 {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    voice::SoundModule* module = voice::SoundModule::instance();
+    return module && module->hasAudioOutput();
 }
 
 } // namespace desktop_ui

@@ -1,13 +1,20 @@
 // Plays one sound file: the call's ring tone (repeating until stopped) or
 // the notification sound of a new message. WAV files, played through the
 // desktop's sound server (PulseAudio or PipeWire). The sound effect, and with
-// it the sound server's connection and the decoding of the file, is made
-// with the first play: a player that never plays costs nothing.
+// it the sound module (voice/soundmodule.h: Qt Multimedia), the sound
+// server's connection and the decoding of the file, is made with the first
+// play: a player that never plays costs nothing. Without the module nothing
+// plays.
 #pragma once
 
 #include <QObject>
-#include <QSoundEffect>
 #include <QString>
+
+#include <memory>
+
+namespace voice {
+class SoundEffect;
+}
 
 namespace desktop_ui {
 
@@ -41,9 +48,9 @@ public Q_SLOTS:
     void stop();
 
 private:
-    // The sound effect, made on first use (a child of this player).
-    QSoundEffect* effect();
-    QSoundEffect* m_sound = nullptr;
+    // The sound effect, made on first use; null without the sound module.
+    voice::SoundEffect* effect();
+    std::unique_ptr<voice::SoundEffect> m_sound;
     SoundType m_type;
     // The sound effect treats 0 as 1; the player keeps the set number.
     int m_loops = 1;

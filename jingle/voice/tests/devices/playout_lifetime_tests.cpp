@@ -46,10 +46,13 @@ void countedUnderflow(pa_stream* stream, void* data)
     ++g_underruns;
 }
 
+// PulseAudio's own function: libpulse is loaded by the sound module, in a
+// scope of its own, so it is asked for by its library's name.
 template<typename Function>
 Function libraryFunction(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    static void* const pulse = dlopen("libpulse.so.0", RTLD_LAZY | RTLD_LOCAL);
+    return reinterpret_cast<Function>(dlsym(pulse ? pulse : RTLD_NEXT, name));
 }
 
 } // namespace
