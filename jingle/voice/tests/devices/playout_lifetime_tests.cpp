@@ -163,19 +163,24 @@ TEST_F(QtSpeaker, PlaysAgainWhenFedAfterRunningDry)
     ASSERT_TRUE(parec.waitForStarted(5000));
     QByteArray recorded;
     double peak = 0;
-    qsizetype heard = 0; // samples
+    qsizetype quiet = 0; // samples since the last loud one
     const auto listen = [&] {
         parec.waitForReadyRead(20);
         recorded += parec.readAllStandardOutput();
         const auto* s = reinterpret_cast<const qint16*>(recorded.constData());
-        for (qsizetype i = 0; i < recorded.size() / 2; ++i)
-            peak = std::max(peak, std::abs(double(s[i])));
-        heard += recorded.size() / 2;
+        for (qsizetype i = 0; i < recorded.size() / 2; ++i) {
+            const double level = std::abs(double(s[i]));
+            peak = std::max(peak, level);
+            quiet = level < 1000 ? quiet + 1 : 0;
+        }
         recorded.remove(0, recorded.size() / 2 * 2);
     };
-    // A quarter of a second of silence while nothing is fed, then the tone.
-    ASSERT_TRUE(test_support::waitUntil([&] { listen(); return heard >= 2000; }, 10000));
-    EXPECT_LT(peak, 1000);
+    // A quarter of a second of silence while nothing is fed (the server may
+    // still be playing the end of the first tone when the recording starts),
+    // then the tone.
+    ASSERT_TRUE(test_support::waitUntil([&] { listen(); return quiet >= 2000; }, 10000))
+        << "the dry stream keeps sounding, peak " << peak;
+    peak = 0;
     EXPECT_TRUE(play(*stream, 1.0));
     test_support::waitUntil([&] { listen(); return peak > 8000; }, 10000);
     parec.kill();
