@@ -16,6 +16,7 @@
 #include "nath/ice_candidategathering.h"
 #include "nath/ice_connectivitycheck.h"
 #include "object_library/jabberid.h"
+#include "peers.h"
 #include "recordingpartners.h"
 #include "settings/settingsmanager.h"
 #include "testsupport.h"
@@ -37,35 +38,6 @@ const QHostAddress kBob(QStringLiteral("127.0.0.3"));
 
 // Which side's interfaces gathering sees: the side whose phone is at work.
 QHostAddress g_currentSide;
-
-// Answers every Binding request with the sender's own address and port, as
-// a server on loopback does: no server-reflexive candidates.
-class LoopbackStun : public QObject
-{
-public:
-    LoopbackStun()
-    {
-        socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        connect(&socket, &QUdpSocket::readyRead, this, [this] {
-            while (socket.hasPendingDatagrams()) {
-                QByteArray request(static_cast<int>(socket.pendingDatagramSize()), '\0');
-                QHostAddress from;
-                quint16 port = 0;
-                socket.readDatagram(request.data(), request.size(), &from, &port);
-                QByteArray answer("\x01\x01\x00\x0c", 4);
-                answer.append(request.mid(4, 16));
-                answer.append(QByteArray("\x00\x01\x00\x08\x00\x01", 6));
-                answer.append(static_cast<char>(port >> 8));
-                answer.append(static_cast<char>(port & 0xFF));
-                const quint32 ip = from.toIPv4Address();
-                for (int shift = 24; shift >= 0; shift -= 8)
-                    answer.append(static_cast<char>((ip >> shift) & 0xFF));
-                socket.writeDatagram(answer, from, port);
-            }
-        });
-    }
-    QUdpSocket socket;
-};
 
 class Side;
 
@@ -151,7 +123,7 @@ protected:
     void SetUp() override
     {
         settings::SettingsManager::setBehaviorSetting(settings::StunServer,
-                                                      QStringLiteral("127.0.0.1:%1").arg(stun.socket.localPort()));
+                                                      QStringLiteral("127.0.0.1:%1").arg(stun.port()));
         nath::GatheringEnvironment environment;
         environment.interfaces = [] {
             return QList<nath::NetworkInterfaceEntry>{{QStringLiteral("lo"), true, {g_currentSide}}};
@@ -195,7 +167,9 @@ protected:
         ASSERT_EQ(bob.phone->AcceptCall(bob.listener.events.first().callId, EJingleCallP2P), 0);
     }
 
-    LoopbackStun stun;
+    // Answers with the sender's own address, as a server on loopback does:
+    // no server-reflexive candidates.
+    peers::StunResponder stun;
     Side alice{kAlice, QStringLiteral("alice@velmora.test/desk")};
     Side bob{kBob, QStringLiteral("bob@velmora.test/phone")};
     QList<std::shared_ptr<command_library::RelayChannelRequest>> relays;
