@@ -46,7 +46,7 @@ class Sender(slixmpp.ClientXMPP):
     async def session_started(self, event):
         self.send_presence()
         print("READY", flush=True)
-        asyncio.ensure_future(self.commands())
+        self.reading = asyncio.ensure_future(self.commands())  # the loop holds tasks weakly
 
     async def commands(self):
         loop = asyncio.get_running_loop()

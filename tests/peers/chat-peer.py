@@ -28,6 +28,8 @@ import sys
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent / "components"))
+import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 from slixmpp.xmlstream import ET
 
@@ -62,7 +64,10 @@ class Peer(slixmpp.ClientXMPP):
     async def started(self, _event):
         self.send_presence()
         await self.get_roster()
-        asyncio.ensure_future(self.commands())
+        # Kept: the loop holds tasks weakly and the stdin reader is held only
+        # by this task, so an unreferenced task waiting for a line is
+        # collected with its reader and no command is read again.
+        self.reading = asyncio.ensure_future(self.commands())
         print("READY", flush=True)
 
     def message(self, msg):
