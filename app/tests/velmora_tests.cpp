@@ -57,7 +57,7 @@ protected:
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
+        process.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)), arguments);
         Run run;
         run.served = test_support::waitUntil(
             [&] { return serving() || process.state() == QProcess::NotRunning; }, 30000)

@@ -13,6 +13,7 @@
 #include "avatar/httpavatar.h"
 #include "httpqueue/httpqueuemanager.h"
 #include "object_library/jabberid.h"
+#include "testsupport.h"
 #include "settings/settingsmanager.h"
 #include "socket_manager/transportsettings.h"
 #include "translator/sessionidentity.h"
@@ -66,7 +67,7 @@ struct WebHost {
 
     bool start()
     {
-        const QString scripts = QString::fromUtf8(VELMORA_PEERS_SCRIPTS);
+        const QString scripts = test_support::sourcePath(QStringLiteral(VELMORA_PEERS_SCRIPTS));
         if (QProcess::execute(QStringLiteral("bash"), {scripts + QStringLiteral("/make-certs.sh"), certs.path(),
                                                        QStringLiteral("velmora.test")}) != 0)
             return false;

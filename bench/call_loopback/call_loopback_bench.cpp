@@ -230,7 +230,7 @@ QString peersDir()
 // answers, otherwise one started here (and stopped at the end).
 bool ensureProsody(bool& started)
 {
-    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), started);
+    return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), started);
 }
 
 // One callpeer process; its output goes to a file that is read a frame at a
@@ -251,7 +251,7 @@ public:
         m_process.setStandardOutputFile(m_out.fileName());
         m_reader.setFileName(m_out.fileName());
         m_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        m_process.start(QStringLiteral(VELMORA_CALLPEER), arguments);
+        m_process.start(test_support::buildPath(QStringLiteral(VELMORA_CALLPEER)), arguments);
     }
     const QString& output()
     {
@@ -636,7 +636,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (startedProsody)
         QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+                          {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), QStringLiteral("stop"), peersDir()});
     // The short run under ctest fails when a call did not carry the clicks.
     bool allOk = true;
     for (const Result& r : results())

@@ -155,7 +155,7 @@ QString peersDir()
 
 bool ensureProsody(bool& started)
 {
-    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), started);
+    return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), started);
 }
 
 // One of our clients: signed in, one session with the partner's resource,
@@ -569,7 +569,7 @@ public:
         test_support::processEventsFor(300);
         if (m_startedProsody)
             QProcess::execute(QStringLiteral("bash"),
-                              {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+                              {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), QStringLiteral("stop"), peersDir()});
     }
 
     static bool waitLine(QProcess& process, const QByteArray& text, int timeoutMs)

@@ -132,7 +132,7 @@ public:
             return fail(QStringLiteral("openssl could not make the test authority"));
         server.setProcessChannelMode(QProcess::SeparateChannels);
         server.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VELMORA_FILE_SERVER), QStringLiteral("--dir"), dir.filePath(QStringLiteral("web")),
+                     {test_support::sourcePath(QStringLiteral(VELMORA_FILE_SERVER)), QStringLiteral("--dir"), dir.filePath(QStringLiteral("web")),
                       QStringLiteral("--certs"), dir.filePath(QStringLiteral("certs")), QStringLiteral("--work"),
                       dir.filePath(QStringLiteral("certs"))});
         QByteArray ready;

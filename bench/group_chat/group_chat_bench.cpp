@@ -89,13 +89,13 @@ public:
         // pace its reading.
         m_observer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_observer.start(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
+                         {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_SCRIPT)), peers::prosody().envFile, session->getId(),
                           QStringLiteral("--observer")});
         if (!waitFor(m_observer, m_observerSeen, "READY", 120000))
             return fail("the slixmpp observer did not join");
         m_flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_flood.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(VELMORA_BENCH_SCRIPT), peers::prosody().envFile, session->getId(),
+                      {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_SCRIPT)), peers::prosody().envFile, session->getId(),
                        QString::number(occupants)});
         if (!waitFor(m_flood, m_seen, "READY", 300000))
             return fail("the slixmpp occupants did not join");
@@ -159,7 +159,7 @@ public:
         test_support::processEventsFor(300);
         if (m_startedProsody)
             QProcess::execute(QStringLiteral("bash"),
-                              {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+                              {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), QStringLiteral("stop"), peersDir()});
     }
 
     std::shared_ptr<chatsessions::ChatroomChatSession> session;

@@ -57,7 +57,7 @@ inline QString peersDir()
 // (and then to be stopped by the caller) when the program runs alone.
 inline bool ensureProsody(bool& started)
 {
-    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), started);
+    return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), started);
 }
 
 // Signs alice in (resource "benchroom") with the storage in dataFolder;

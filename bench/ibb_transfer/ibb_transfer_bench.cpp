@@ -13,6 +13,7 @@
 #include "ibb/transfersession.h"
 #include "logging/logmanager.h"
 #include "media_translators/transfertranslators.h"
+#include "testsupport.h"
 #include "object_library/jabberid.h"
 #include "session_manager/loginsequencecontroller.h"
 #include "session_manager/sessionmanager.h"
@@ -48,7 +49,7 @@ using session_manager::SessionManager;
 
 namespace {
 
-const QString SCRIPTS = QStringLiteral(VELMORA_PEERS_SCRIPTS);
+const QString SCRIPTS = test_support::sourcePath(QStringLiteral(VELMORA_PEERS_SCRIPTS));
 const int TRANSFER_TIMEOUT_MS = 180000;
 
 // Runs the event loop until the condition holds or the time is up.

@@ -77,7 +77,7 @@ private:
 bool Bench::ensureProsody()
 {
     // Before peers::prosody() keeps what it first finds.
-    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), m_startedProsody);
+    return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), m_startedProsody);
 }
 
 // The bench user, registered with prosodyctl, and its roster written as
@@ -189,7 +189,7 @@ double Bench::baseline()
 {
     QProcess slixmpp;
     slixmpp.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(VELMORA_BENCH_DIR) + QStringLiteral("/slixmpp_fetch_roster.py"),
+                  {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp_fetch_roster.py"),
                    peers::prosody().envFile, USER, PASSWORD});
     if (!slixmpp.waitForFinished(90000))
         return -1;
@@ -204,7 +204,7 @@ void Bench::finish()
     signOut();
     if (m_startedProsody)
         QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+                          {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), QStringLiteral("stop"), peersDir()});
 }
 
 bool g_failed = false;

@@ -22,6 +22,7 @@
 #include "mainhelper.h"
 #include "peers.h"
 #include "session_manager/sessionmanager.h"
+#include "testsupport.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistmodel.h"
 #include "ui/shell/linux/signinstackcontroller.h"
@@ -164,7 +165,7 @@ QString peersDir()
 
 bool ensureProsody()
 {
-    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), server().startedHere);
+    return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), server().startedHere);
 }
 
 QString accountFor(int contacts)
@@ -202,7 +203,7 @@ bool prepareAccount(int contacts)
     out.write(QJsonDocument(spec).toJson());
     out.close();
     return QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                             {QStringLiteral(VELMORA_BENCH_ROSTER_WRITER), peersDir() + QStringLiteral("/data"),
+                             {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_ROSTER_WRITER)), peersDir() + QStringLiteral("/data"),
                               env.domain, specFile})
            == 0;
 }
@@ -343,7 +344,7 @@ void BM_BareQtTree(benchmark::State& state)
     Figures total;
     int runs = 0;
     for (auto _ : state) {
-        const ChildRun run = runChild(QStringLiteral(VELMORA_BENCH_BARE), {QString::number(rows)}, true);
+        const ChildRun run = runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_BARE)), {QString::number(rows)}, true);
         if (!run.ok) {
             state.SkipWithError("the bare program did not show its tree");
             return;
@@ -431,7 +432,7 @@ void BM_SlixmppRoster(benchmark::State& state)
     for (auto _ : state) {
         QProcess peer;
         peer.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(VELMORA_BENCH_DIR) + QStringLiteral("/slixmpp-roster.py"), env.host,
+                   {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp-roster.py"), env.host,
                     QString::number(env.c2sPort), env.caFile, env.jid(accountFor(contacts)), passwordFor(contacts)});
         if (!peer.waitForFinished(120000)) {
             peer.kill();
@@ -511,6 +512,6 @@ int main(int argc, char** argv)
     printSummary();
     if (server().startedHere)
         QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+                          {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), QStringLiteral("stop"), peersDir()});
     return server().ready ? 0 : 1;
 }

@@ -137,7 +137,7 @@ QString peersDir()
 bool Bench::ensureProsody()
 {
     // Before peers::prosody() keeps what it first finds.
-    return peers::ensureProsody(QStringLiteral(VELMORA_BENCH_FIXTURE), m_startedProsody);
+    return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), m_startedProsody);
 }
 
 bool Bench::signIn()
@@ -185,7 +185,7 @@ bool Bench::prepare()
 
     m_baseline.setProcessChannelMode(QProcess::SeparateChannels);
     m_baseline.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(VELMORA_BENCH_DIR) + QStringLiteral("/slixmpp_sendfile.py"),
+                     {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp_sendfile.py"),
                       peers::prosody().envFile});
     QByteArray greeting;
     test_support::waitUntil(
@@ -242,7 +242,7 @@ void Bench::finish()
     m_store.stop();
     if (m_startedProsody)
         QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(VELMORA_BENCH_FIXTURE), QStringLiteral("stop"), peersDir()});
+                          {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), QStringLiteral("stop"), peersDir()});
 }
 
 void BM_ClientUpload(benchmark::State& state)

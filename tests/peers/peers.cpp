@@ -20,7 +20,7 @@ QString prosodyDir()
 {
     const QString envFile = qEnvironmentVariable("VELMORA_PEERS_ENV");
     if (envFile.isEmpty())
-        return QString::fromUtf8(VELMORA_PEERS_DEFAULT_DIR);
+        return test_support::buildPath(QStringLiteral(VELMORA_PEERS_DEFAULT_DIR));
     return QFileInfo(envFile).absolutePath();
 }
 
@@ -80,7 +80,7 @@ const ProsodyEnvironment& prosody()
 
 QString scriptsDir()
 {
-    return QString::fromUtf8(VELMORA_PEERS_SCRIPTS);
+    return test_support::sourcePath(QStringLiteral(VELMORA_PEERS_SCRIPTS));
 }
 
 int freePort()

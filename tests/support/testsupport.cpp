@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -92,8 +93,26 @@ QString testDataHome()
     return environmentPath("XDG_DATA_HOME", testHome() + QStringLiteral("/.local/share"));
 }
 
-QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }
-QString binaryDir() { return QStringLiteral(VELMORA_BINARY_DIR); }
+QString binaryDir()
+{
+    static const QString dir = [] {
+        QDir folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+        while (!folder.exists(QStringLiteral("CMakeCache.txt")))
+            if (!folder.cdUp())
+                qFatal("test_support: no build tree above %s", qPrintable(QCoreApplication::applicationFilePath()));
+        return folder.absolutePath();
+    }();
+    return dir;
+}
+
+QString sourceDir()
+{
+    static const QString dir = QDir::cleanPath(binaryDir() + QStringLiteral("/" VELMORA_SOURCE_FROM_BUILD));
+    return dir;
+}
+
+QString sourcePath(const QString& relative) { return sourceDir() + QLatin1Char('/') + relative; }
+QString buildPath(const QString& relative) { return binaryDir() + QLatin1Char('/') + relative; }
 
 QByteArray readFile(const QString& path)
 {

@@ -17,9 +17,15 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the event loop for the given time.
 void processEventsFor(int ms);
 
-// The source tree and the build tree of this build.
+// The source tree and the build tree of this build. The build tree is the
+// nearest folder above the running program that holds CMakeCache.txt; the
+// source tree is found from it. Paths handed to tests through definitions
+// are relative to one of them (so a clone at another path compiles the same
+// text); these resolve them.
 QString sourceDir();
 QString binaryDir();
+QString sourcePath(const QString& relative);
+QString buildPath(const QString& relative);
 
 // Every test program runs in a throw-away home: HOME and the XDG folders
 // point into a temporary folder made when the program starts, so no test

@@ -96,7 +96,7 @@ protected:
         }
         client.setProcessEnvironment(environment);
         client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start(QStringLiteral(VELMORA_EXECUTABLE),
+        client.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)),
                      (server.isEmpty() ? QStringList{QStringLiteral("--domain"), env.domain,
                                                      QStringLiteral("--customXmppServer"), env.hostAndPort()}
                                        : server)

@@ -56,7 +56,8 @@ protected:
     // Runs the child and gives its wait status.
     int crashChild(const std::string& how)
     {
-        std::vector<std::string> arguments = {CRASH_CHILD, dataFolder.toStdString(), domain, how};
+        const std::string child = QFile::encodeName(test_support::buildPath(QStringLiteral(CRASH_CHILD))).toStdString();
+        std::vector<std::string> arguments = {child, dataFolder.toStdString(), domain, how};
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -72,7 +73,7 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         pid_t pid = 0;
-        if (::posix_spawn(&pid, CRASH_CHILD, nullptr, nullptr, argv.data(), envp.data()) != 0)
+        if (::posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
             return -1;
         int status = 0;
         if (::waitpid(pid, &status, 0) != pid)
@@ -145,7 +146,7 @@ TEST_P(CrashHandler, EndsBySignalWithOneDumpAndStartsTheReporter)
     // The reporter got the list --report <dump> --domain <domain>, each
     // argument as it is, the program by its own path.
     ASSERT_TRUE(test_support::waitUntil([&] { return QFileInfo::exists(record); }, 10000));
-    const QByteArray expected = QFile::encodeName(QFileInfo(QStringLiteral(CRASH_CHILD)).canonicalFilePath())
+    const QByteArray expected = QFile::encodeName(QFileInfo(test_support::buildPath(QStringLiteral(CRASH_CHILD))).canonicalFilePath())
                                 + '\0' + "--report" + '\0' + QFile::encodeName(dumpPath) + '\0' + "--domain" + '\0'
                                 + QByteArray::fromStdString(domain) + '\0';
     EXPECT_EQ(test_support::readFile(record), expected);

@@ -288,7 +288,7 @@ TEST(SettingsFolders, AHomeOfRootGivesNoDoubledSeparator)
         environment.remove(QString::fromLatin1(name));
     QProcess reader;
     reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral(SETTINGS_READER), {QStringLiteral("folders")});
+    reader.start(test_support::buildPath(QStringLiteral(SETTINGS_READER)), {QStringLiteral("folders")});
     ASSERT_TRUE(reader.waitForFinished(10000));
     ASSERT_EQ(reader.exitCode(), 0);
     const QStringList folders = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -344,7 +344,7 @@ ReaderRun readInAFreshProcess(const QProcessEnvironment& environment = QProcessE
 {
     QProcess reader;
     reader.setProcessEnvironment(environment);
-    reader.start(QStringLiteral(SETTINGS_READER), {QStringLiteral("keys")});
+    reader.start(test_support::buildPath(QStringLiteral(SETTINGS_READER)), {QStringLiteral("keys")});
     ReaderRun run;
     run.finished = reader.waitForFinished(10000) && reader.exitCode() == 0;
     run.output = reader.readAllStandardOutput();

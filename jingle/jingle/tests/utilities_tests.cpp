@@ -7,6 +7,7 @@
 #include "jingle/JingleStanza.h"
 #include "jingle/JingleTransport.h"
 #include "jingle/Osa.h"
+#include "testsupport.h"
 
 #include <QMessageAuthenticationCode>
 #include <QProcess>
@@ -148,8 +149,8 @@ TEST(Randomness, TwoProcessesStartedTogetherDrawDifferentValues)
 {
     QProcess one;
     QProcess two;
-    one.start(QStringLiteral(VELMORA_JINGLE_DRAWS), {});
-    two.start(QStringLiteral(VELMORA_JINGLE_DRAWS), {});
+    one.start(test_support::buildPath(QStringLiteral(VELMORA_JINGLE_DRAWS)), {});
+    two.start(test_support::buildPath(QStringLiteral(VELMORA_JINGLE_DRAWS)), {});
     ASSERT_TRUE(one.waitForFinished(10000));
     ASSERT_TRUE(two.waitForFinished(10000));
     const QByteArray a = one.readAllStandardOutput().trimmed();

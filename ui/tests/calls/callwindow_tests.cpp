@@ -761,7 +761,7 @@ class CallTones : public ::testing::TestWithParam<const char*>
 // loud enough to be heard.
 TEST_P(CallTones, AreBuiltBesideTheProgram)
 {
-    const QString path = QStringLiteral(VELMORA_APP_DIR "/") + QString::fromLatin1(GetParam());
+    const QString path = test_support::buildPath(QStringLiteral(VELMORA_APP_DIR "/")) + QString::fromLatin1(GetParam());
     const QByteArray bytes = test_support::readFile(path);
     ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
     const auto wav = voice::parseWav(bytes);

@@ -18,7 +18,7 @@ namespace callpeer_tools {
 
 inline QString callpeer()
 {
-    return QStringLiteral(VELMORA_CALLPEER);
+    return test_support::buildPath(QStringLiteral(VELMORA_CALLPEER));
 }
 
 // 30 s of a sine at half scale, 16 kHz mono, as the microphone's WAV file.

@@ -71,7 +71,7 @@ public:
     void start(const QStringList& arguments)
     {
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(VELMORA_CALLPEER), arguments);
+        process.start(test_support::buildPath(QStringLiteral(VELMORA_CALLPEER)), arguments);
     }
     QString output()
     {

@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 QString closeInAFreshProcess()
 {
     QProcess probe;
-    probe.start(QStringLiteral(TABS_CLOSE_PROBE), {});
+    probe.start(test_support::buildPath(QStringLiteral(TABS_CLOSE_PROBE)), {});
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return QStringLiteral("probe failed: ") + QString::fromUtf8(probe.readAllStandardError());
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

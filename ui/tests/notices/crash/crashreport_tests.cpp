@@ -84,7 +84,7 @@ QString runStub(QProcess& stub, const QString& folder, const QString& certs, con
     QFile::remove(portFile);
     stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     stub.start(QStringLiteral("/usr/bin/python3"),
-               QStringList{QStringLiteral(CRASHREPORT_STUB), QStringLiteral("--cert"), certs + QStringLiteral("/server.crt"),
+               QStringList{test_support::sourcePath(QStringLiteral(CRASHREPORT_STUB)), QStringLiteral("--cert"), certs + QStringLiteral("/server.crt"),
                            QStringLiteral("--key"), certs + QStringLiteral("/server.key"), QStringLiteral("--port-file"),
                            portFile}
                    + extra);

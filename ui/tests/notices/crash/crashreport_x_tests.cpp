@@ -45,7 +45,7 @@ protected:
         const QString portFile = work.filePath(QStringLiteral("port"));
         stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stub.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(CRASHREPORT_STUB), QStringLiteral("--cert"), certs + QStringLiteral("/server.crt"),
+                   {test_support::sourcePath(QStringLiteral(CRASHREPORT_STUB)), QStringLiteral("--cert"), certs + QStringLiteral("/server.crt"),
                     QStringLiteral("--key"), certs + QStringLiteral("/server.key"), QStringLiteral("--port-file"),
                     portFile});
         ASSERT_TRUE(stub.waitForStarted(5000));
@@ -157,7 +157,7 @@ protected:
         velmora.setProcessEnvironment(environment());
         velmora.setWorkingDirectory(home.path());
         velmora.setProcessChannelMode(QProcess::ForwardedChannels);
-        velmora.start(QStringLiteral(VELMORA_EXECUTABLE),
+        velmora.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)),
                       {QStringLiteral("--generateonecrash"), QStringLiteral("--domain"), QStringLiteral("example.org")});
         ASSERT_TRUE(velmora.waitForFinished(60000));
         ASSERT_EQ(velmora.exitStatus(), QProcess::CrashExit);

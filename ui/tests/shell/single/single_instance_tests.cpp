@@ -2,6 +2,8 @@
 // the test's own, read through their printed lines.
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,7 +30,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VELMORA_SINGLE_PROBE), QStringList{folder} + extra);
+        process.start(test_support::buildPath(QStringLiteral(VELMORA_SINGLE_PROBE)), QStringList{folder} + extra);
         process.waitForStarted(PROGRAM_WAIT_MS);
     }
     ~Start()
