@@ -11,8 +11,8 @@ source and build trees are compared by content, others (the system's and
 Qt's headers) by size and time. Paths of the two trees are kept relative,
 so a clone at another path finds what another clone stored.
 
-The configured wrapper (CMakeLists.txt) sets MOC, SOURCE_DIR and BUILD_DIR
-and runs main(). The cache lives in $VELMORA_MOC_CACHE, else under
+The wrapper that CMakeLists.txt configures calls main() with the real moc
+and the source and build folders. The cache lives in $VELMORA_MOC_CACHE, else under
 $CCACHE_DIR, else under ~/.cache/ccache; VELMORA_MOC_CACHE=off turns it off.
 """
 import hashlib
@@ -94,7 +94,7 @@ def main(moc, source_dir, build_dir):
         output = args[args.index("-o") + 1]
     except (ValueError, IndexError):
         output = None
-    if not store or not output or "--output-dep-file" not in args or not args or args[-1].startswith("-"):
+    if not store or not output or "--output-dep-file" not in args or args[-1].startswith("-"):
         return run_moc(moc, args)
     source = args[-1]
     dep_file = output + ".d"

@@ -96,10 +96,11 @@ QString testDataHome()
 QString binaryDir()
 {
     static const QString dir = [] {
-        QDir folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        QDir folder = QFileInfo(program).absoluteDir();
         while (!folder.exists(QStringLiteral("CMakeCache.txt")))
             if (!folder.cdUp())
-                qFatal("test_support: no build tree above %s", qPrintable(QCoreApplication::applicationFilePath()));
+                qFatal("test_support: no build tree above %s", qPrintable(program));
         return folder.absolutePath();
     }();
     return dir;

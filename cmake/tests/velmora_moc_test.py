@@ -1,0 +1,104 @@
+"""The moc output cache: a second clone takes the kept output without running
+moc, and a changed dependency or input runs moc again."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Stands for moc: writes the input's text and a run counter into the output,
+# and a dependency file naming the input and the header it includes.
+FAKE_MOC = r'''#!/usr/bin/python3
+import os, sys
+args = sys.argv[1:]
+out = args[args.index("-o") + 1]
+source = args[-1]
+with open(os.environ["FAKE_MOC_RUNS"], "a") as f:
+    f.write("run\n")
+dep = os.path.join(os.path.dirname(source), "dep.h")
+with open(out, "w") as f:
+    f.write("moc of " + source + ": " + open(source).read() + open(dep).read())
+with open(out + ".d", "w") as f:
+    f.write(out + ": " + source + " \\\n  " + dep + "\n")
+'''
+
+
+class MocCache(unittest.TestCase):
+    def setUp(self):
+        self.top = tempfile.TemporaryDirectory()
+        self.addCleanup(self.top.cleanup)
+        self.moc = os.path.join(self.top.name, "moc")
+        with open(self.moc, "w") as f:
+            f.write(FAKE_MOC)
+        os.chmod(self.moc, 0o755)
+        self.runs = os.path.join(self.top.name, "runs")
+        open(self.runs, "w").close()
+        self.cache = os.path.join(self.top.name, "cache")
+
+    def clone(self, name):
+        source = os.path.join(self.top.name, name)
+        os.makedirs(os.path.join(source, "src"))
+        os.makedirs(os.path.join(source, "build"))
+        self.write(source, "src/widget.h", "class Widget;\n")
+        self.write(source, "src/dep.h", "enum Kind {};\n")
+        return source
+
+    def write(self, source, path, text):
+        with open(os.path.join(source, path), "w") as f:
+            f.write(text)
+
+    def run_wrapper(self, source):
+        build = os.path.join(source, "build")
+        out = os.path.join(build, "moc_widget.cpp")
+        code = ("import sys; sys.path.insert(0, %r); import velmora_moc; "
+                "sys.exit(velmora_moc.main(%r, %r, %r))" % (os.path.dirname(HERE), self.moc, source, build))
+        env = dict(os.environ, VELMORA_MOC_CACHE=self.cache, FAKE_MOC_RUNS=self.runs)
+        subprocess.run([sys.executable, "-c", code, "-I" + source + "/src", "-o", out, "--output-dep-file",
+                        os.path.join(source, "src", "widget.h")], env=env, cwd=build, check=True)
+        with open(out) as f, open(out + ".d") as d:
+            return f.read(), d.read()
+
+    def moc_runs(self):
+        with open(self.runs) as f:
+            return len(f.read().split())
+
+    def test_a_second_clone_takes_the_kept_output_with_its_own_paths(self):
+        first = self.clone("one")
+        second = self.clone("two")
+        output, _ = self.run_wrapper(first)
+        self.assertEqual(self.moc_runs(), 1)
+        kept, deps = self.run_wrapper(second)
+        self.assertEqual(self.moc_runs(), 1)
+        self.assertEqual(kept, output.replace(first + "/", second + "/"))
+        self.assertIn(second + "/src/dep.h", deps)
+        self.assertNotIn(first + "/", kept + deps)
+
+    def test_a_changed_dependency_or_input_runs_moc_again(self):
+        source = self.clone("one")
+        self.run_wrapper(source)
+        self.write(source, "src/dep.h", "enum Kind { Q_ENUM_CHANGED };\n")
+        output, _ = self.run_wrapper(source)
+        self.assertEqual(self.moc_runs(), 2)
+        self.assertIn("Q_ENUM_CHANGED", output)
+        self.write(source, "src/widget.h", "class Widget2;\n")
+        output, _ = self.run_wrapper(source)
+        self.assertEqual(self.moc_runs(), 3)
+        self.assertIn("Widget2", output)
+        # Back to a state already seen: taken from the cache.
+        self.write(source, "src/dep.h", "enum Kind {};\n")
+        self.write(source, "src/widget.h", "class Widget;\n")
+        self.run_wrapper(source)
+        self.assertEqual(self.moc_runs(), 3)
+
+    def test_off_always_runs_moc(self):
+        source = self.clone("one")
+        self.cache = "off"
+        self.run_wrapper(source)
+        self.run_wrapper(source)
+        self.assertEqual(self.moc_runs(), 2)
+        self.assertFalse(os.path.exists(os.path.join(self.top.name, "cache")))
+
+if __name__ == "__main__":
+    unittest.main()
