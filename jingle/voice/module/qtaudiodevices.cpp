@@ -6,6 +6,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 
@@ -133,15 +134,25 @@ private:
 class PlayoutQueue : public QIODevice
 {
 public:
-    PlayoutQueue() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    PlayoutQueue()
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        m_untaken.start();
+    }
     bool isSequential() const override { return true; }
     bool atEnd() const override { return false; }
     qint64 bytesAvailable() const override { return m_data.size() + QIODevice::bytesAvailable(); }
     void push(const QByteArray& bytes)
     {
+        if (m_data.isEmpty())
+            m_untaken.restart();
         m_data.append(bytes);
         Q_EMIT readyRead();
     }
+    // How long what waits here has gone untaken: since the sink last read,
+    // or since the queue last filled from empty.
+    qint64 untakenMs() const { return m_data.isEmpty() ? 0 : m_untaken.elapsed(); }
+    void restartWait() { m_untaken.restart(); }
 
 protected:
     qint64 readData(char* out, qint64 capacity) override
@@ -149,12 +160,15 @@ protected:
         const qint64 count = std::min<qint64>(capacity, m_data.size());
         std::copy_n(m_data.constData(), count, out);
         m_data.remove(0, count);
+        if (count > 0)
+            m_untaken.restart();
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     QByteArray m_data;
+    QElapsedTimer m_untaken;
 };
 
 class QtPlayout : public PlayoutStream
@@ -172,6 +186,7 @@ public:
     // and the sink together hold no more than the sink's buffer.
     int wanted() override
     {
+        restartIfStalled();
         const qint64 freeBytes = std::max<qint64>(0, m_sink.bytesFree() - m_queue.bytesAvailable());
         const int freeFrames = int(freeBytes / m_format.bytesPerFrame());
         return int(qint64(freeFrames) * 8000 / m_format.sampleRate());
@@ -194,6 +209,23 @@ public:
     }
 
 private:
+    // After an underrun the sound server plays again only once it holds a
+    // full start-up buffer, and it asks for what it lacks in pieces that can
+    // be smaller than the sink's read, which then waits for room that only
+    // playing makes: the sound waits in the queue for good. When nothing has
+    // been taken for a while, pausing and resuming the sink starts the
+    // server playing what it holds, and its requests run again.
+    void restartIfStalled()
+    {
+        constexpr qint64 kStallMs = 100;
+        const QAudio::State state = m_sink.state();
+        if (m_queue.untakenMs() < kStallMs || (state != QAudio::ActiveState && state != QAudio::IdleState))
+            return;
+        m_sink.suspend();
+        m_sink.resume();
+        m_queue.restartWait();
+    }
+
     QAudioFormat m_format;
     // Declared before the sink: the sink lets go of it when it closes.
     PlayoutQueue m_queue;

@@ -106,23 +106,26 @@ protected:
         ASSERT_GE(index, 0);
     }
 
-    // Feeds `seconds` of a 1 kHz tone as fast as the speaker takes it.
-    static bool play(voice::PlayoutStream& stream, double seconds)
+    // Feeds `seconds` of a 1 kHz tone as fast as the speaker takes it, at
+    // most `piece` samples a write.
+    static bool play(voice::PlayoutStream& stream, double seconds, int piece = 1 << 30, int timeoutMs = 20000)
     {
         const int total = int(seconds * 8000);
         int written = 0;
         return test_support::waitUntil(
             [&] {
-                const int count = std::min(stream.wanted(), total - written);
-                std::vector<int16_t> samples(static_cast<size_t>(std::max(0, count)));
-                for (int i = 0; i < count; ++i)
-                    samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * 1000 * (written + i) / 8000.0));
-                if (count > 0)
+                for (int room = stream.wanted(); room > 0 && written < total;) {
+                    const int count = std::min({room, total - written, piece});
+                    std::vector<int16_t> samples(static_cast<size_t>(count));
+                    for (int i = 0; i < count; ++i)
+                        samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * 1000 * (written + i) / 8000.0));
                     stream.write(samples.data(), count);
-                written += std::max(0, count);
+                    written += count;
+                    room -= count;
+                }
                 return written >= total;
             },
-            20000);
+            timeoutMs);
     }
 
     // Waits until the server has reported the speaker run dry.
@@ -186,6 +189,37 @@ TEST_F(QtSpeaker, PlaysAgainWhenFedAfterRunningDry)
     parec.kill();
     parec.waitForFinished(2000);
     EXPECT_GT(peak, 8000);
+    EXPECT_FALSE(stream->failed());
+}
+
+// A speaker that ran dry plays again however its next sound arrives: the
+// sound server waits for a full start-up buffer before it plays again, and
+// the speaker must not wait for room that the server only makes by playing.
+TEST_F(QtSpeaker, TakesEverySoundAfterRunningDryWhateverThePieces)
+{
+    std::unique_ptr<voice::PlayoutStream> stream = devices.openPlayout(index);
+    ASSERT_TRUE(stream);
+    // After running dry: a first piece (in samples), a pause, a second piece,
+    // a pause, then the rest as fast as the speaker takes it.
+    struct Start {
+        int first;
+        int second;
+    };
+    for (const Start start : {Start{160, 50}, Start{160, 150}, Start{100, 100}, Start{200, 30}, Start{50, 0},
+                              Start{1, 1}, Start{240, 10}}) {
+        const std::string where = std::to_string(start.first) + "+" + std::to_string(start.second);
+        const int underruns = g_underruns;
+        ASSERT_TRUE(play(*stream, 0.12, 1 << 30, 3000)) << where;
+        ASSERT_TRUE(runDry(underruns)) << where;
+        for (const int piece : {start.first, start.second}) {
+            if (piece > 0) {
+                const std::vector<int16_t> samples(size_t(piece), 12000);
+                stream->write(samples.data(), piece);
+            }
+            test_support::waitUntil([] { return false; }, 100);
+        }
+        ASSERT_TRUE(play(*stream, 0.3, 1 << 30, 3000)) << where;
+    }
     EXPECT_FALSE(stream->failed());
 }
 
