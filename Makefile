@@ -9,6 +9,13 @@ JOBS ?= $(shell nproc)
 # fresh clone of a commit already built elsewhere compiles from the cache.
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The compiler. clang compiles this code about twice as fast as g++ (a test
+# file with the widget headers: 10 s against 22 s; an optimised interface
+# file: 10 s against 18 s), which keeps a cold `make check` on two cores
+# inside CI's time. `make CXX_COMPILER=g++ C_COMPILER=gcc` builds with GCC.
+CXX_COMPILER ?= clang++
+C_COMPILER ?= clang
+COMPILERS = -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -DCMAKE_C_COMPILER=$(C_COMPILER)
 
 .PHONY: deps configure build run check check-sanitized bench fuzz clean
 
@@ -16,7 +23,7 @@ deps:
 	@bash scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(COMPILERS) $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
 
@@ -38,7 +45,7 @@ SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
 check-sanitized: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja $(SANITIZE_FLAGS) -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)"
+	cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)"
 	cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests
 	set -e; export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp; for d in $(SANITIZED_DIRS); do \
 	  ctest --test-dir $(BUILD)-asan/$$d -L unit --no-tests=error -j $(JOBS) --output-on-failure --timeout 300; done

@@ -445,6 +445,10 @@ function(_velmora_pch_host kind)
     list(APPEND headers ${_velmora_pch_test})
   endif()
   _velmora_pch_includes(${host})
+  # clang records each header's time in the precompiled header and checks it
+  # at every use; without it, the header of a fresh clone would differ from
+  # the cached one and every file built on it would miss the compiler cache.
+  target_compile_options(${host} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
 

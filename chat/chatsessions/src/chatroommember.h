@@ -97,7 +97,7 @@ public:
     // otherwise whether every bit is among getCapabilities().
     bool hasCapability(unsigned long capability) const override;
     // The contact's bits, the role's, the affiliation's and the widget bit.
-    unsigned long getCapabilities() const;
+    unsigned long getCapabilities() const override;
     // 0x1 for a widget address, else 0.
     unsigned long getWidgetCapabilities() const;
 

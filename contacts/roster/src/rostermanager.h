@@ -104,6 +104,10 @@ public:
 
     virtual int timerEvent() { return 1; }
 
+protected:
+    // QObject's timer handler stays reachable beside the one above.
+    using shared::Manager::timerEvent;
+
 Q_SIGNALS:
     void notifyDisconnected();
     void notifySubscriptionRequestReceived(std::shared_ptr<object_library::JabberId> jid, const QString& nickName);

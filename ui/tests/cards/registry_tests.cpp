@@ -64,9 +64,9 @@ protected:
 
 TEST_F(Windows, PictureRegistryRoads)
 {
-    auto bob = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"), {"chat"});
+    auto bob = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"), {"chat", {}});
     auto onPhone = makeContact(QStringLiteral("bob@velmora.test/phone"), QStringLiteral("Bob"), QStringLiteral("both"),
-                               {"chat"});
+                               {"chat", {}});
     // Open twice: one window; two resources: two windows.
     pictures()->OpenBigAvatarWindow(bob);
     QPointer<BigAvatarWindow> first = pictures()->window(QStringLiteral("bob@velmora.test"));
@@ -102,9 +102,9 @@ TEST_F(Windows, PictureRegistryRoads)
 
 TEST_F(Windows, LocationRegistryRoads)
 {
-    auto bob = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"), {"chat"});
+    auto bob = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"), {"chat", {}});
     auto bobOnPhone = makeContact(QStringLiteral("bob@velmora.test/phone"), QStringLiteral("Bob"),
-                                  QStringLiteral("both"), {"chat"});
+                                  QStringLiteral("both"), {"chat", {}});
     locations()->ShowLocationWindow(bob);
     locations()->ShowLocationWindow(bobOnPhone);
     EXPECT_EQ(locations()->count(), 1);

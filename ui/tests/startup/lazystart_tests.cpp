@@ -81,7 +81,7 @@ TEST_F(LazyDialPad, ANewContainerHasItsPageButNoPadUntilThePageIsShown)
     {
         DialPadContainerWidget alone(nullptr);
         alone.show();
-        QTest::qWaitForWindowExposed(&alone);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
         EXPECT_EQ(alone.pewPhone->cmbNumber->font().pixelSize(), 20) << "a pad of its own";
     }
     EXPECT_EQ(pad->pewPhone->cmbNumber->font().pixelSize(), 20) << "the container's pad";
