@@ -33,8 +33,9 @@ enum SessionEndedCause {
 };
 
 // Why an upload to the file store did not happen. 4 is never raised: the
-// windows show their generic text for it.
-enum UploadError {
+// windows show their generic text for it, as for any other number (hence
+// the fixed type: every int is a value of it).
+enum UploadError : int {
     UPLOAD_FILE_UNREADABLE = 0,   // not readable, or opening refused for lack of permission
     UPLOAD_FILE_NOT_FOUND = 1,
     UPLOAD_FILE_OPEN_FAILED = 2,  // opening or reading failed otherwise

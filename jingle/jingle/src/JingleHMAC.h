@@ -4,7 +4,9 @@
 class CJingleHMAC
 {
 public:
-    enum TJingleHMACAlgorithm {
+    // Of a fixed type: a number of an algorithm this build lacks is a value
+    // the hasher refuses, not one the enumeration cannot hold.
+    enum TJingleHMACAlgorithm : int {
         EJingleHMACSha1 = 0,
     };
 

@@ -434,6 +434,18 @@ long peakResidentKilobytes()
     return -1;
 }
 
+// g++ and clang tell an AddressSanitizer build in different ways.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef UNDER_ADDRESS_SANITIZER
+#define UNDER_ADDRESS_SANITIZER 0
+#endif
+
 struct OversizedCase {
     const char* name;
     QByteArray piece;          // repeated without end inside a message body
@@ -477,7 +489,7 @@ TEST_P(OversizedStanza, IsRefusedAtTheDefaultLimitsWithBoundedMemory)
     EXPECT_LE(fed, c.refusedAfter + chunk.size());
     EXPECT_FALSE(handler.isInsideStanza());
     EXPECT_TRUE(recorder.stanzas.isEmpty());
-#if defined(__SANITIZE_ADDRESS__)
+#if UNDER_ADDRESS_SANITIZER
     // AddressSanitizer keeps freed blocks in quarantine and pads each with
     // red zones: the peak then measures the sanitizer, not the handler.
     (void)growth;
