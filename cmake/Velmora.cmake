@@ -450,11 +450,8 @@ function(_velmora_pch_host kind)
   # the cached one and every file built on it would miss the compiler cache.
   target_compile_options(${host} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   # It also records the checkout's paths, so ccache is handed a checksum of
-  # what the header is built from instead (cmake/velmora_pch_sum.py).
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_LAUNCHER)
-    set_property(TARGET ${host} PROPERTY CXX_COMPILER_LAUNCHER /usr/bin/python3 -SE
-                 "${CMAKE_SOURCE_DIR}/cmake/velmora_pch_sum.py" "${CMAKE_SOURCE_DIR}" ${CMAKE_CXX_COMPILER_LAUNCHER})
-  endif()
+  # what the header is built from instead (cmake/velmora_pch_sum.py, the
+  # launcher of every compile under clang, CMakeLists.txt).
   target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
 

@@ -1,5 +1,12 @@
-"""Runs the compile of a precompiled header, then writes the header's
-checksum beside it ("<header>.pch.sum") for ccache (CCACHE_PCH_EXTSUM).
+"""Runs a compile under clang for ccache.
+
+The precompiled header's paths that CMake hands clang behind -Xclang are
+absolute, and ccache leaves what follows -Xclang as it is, so the build
+folder's path would enter the key of every file compiled on the header:
+they are made relative to the build folder, where the compile runs.
+
+The compile of a precompiled header then writes the header's checksum
+beside it ("<header>.pch.sum") for ccache (CCACHE_PCH_EXTSUM).
 
 clang writes the checkout's paths into a precompiled header, and the order
 of some of its tables follows them, so the same header built in two clones
@@ -10,7 +17,7 @@ from: the compiler, the command line, and the name and content of every
 file the compile read (its dependency file), with the checkout's folder
 replaced by a fixed word. Any change to one of them changes the sum.
 
-Usage: velmora_pch_sum.py <source dir> <compile command...>
+Usage: velmora_pch_sum.py <source dir> <build dir> <compile command...>
 """
 
 import hashlib
@@ -72,7 +79,11 @@ def checksum(source_dir, args, depfile):
 
 def main(argv):
     source_dir = os.path.realpath(argv[1])
-    args = argv[2:]
+    build_dir = os.path.join(os.path.realpath(argv[2]), "")
+    args = argv[3:]
+    for i in range(1, len(args)):
+        if args[i - 1] == "-Xclang" and args[i].startswith(build_dir):
+            args[i] = os.path.relpath(args[i])
     output = option_value(args, "-o")
     depfile = option_value(args, "-MF")
     summed = output is not None and output.endswith(".pch") and depfile is not None
