@@ -1,27 +1,26 @@
-"""Runs a compile under clang for ccache.
-
-The precompiled header's paths that CMake hands clang behind -Xclang are
-absolute, and ccache leaves what follows -Xclang as it is, so the build
-folder's path would enter the key of every file compiled on the header:
-they are made relative to the build folder, where the compile runs.
-
-The compile of a precompiled header then writes the header's checksum
-beside it ("<header>.pch.sum") for ccache (CCACHE_PCH_EXTSUM).
+"""The launcher of every compile under clang, before ccache.
 
 clang writes the checkout's paths into a precompiled header, and the order
 of some of its tables follows them, so the same header built in two clones
-differs byte for byte. ccache hashes the header into the key of every file
-compiled on it, so without a checksum of its own a fresh clone would miss
-the cache for all of them. The checksum covers what the header is built
-from: the compiler, the command line, and the name and content of every
-file the compile read (its dependency file), with the checkout's folder
-replaced by a fixed word. Any change to one of them changes the sum.
+differs byte for byte; and CMake hands clang the header's paths behind
+-Xclang, which ccache leaves as they are. Either would put the checkout into
+the cache key of every file compiled on the header, and a fresh clone would
+miss the cache for all of them. So this launcher
+  - makes the build folder's paths behind -Xclang relative to the build
+    folder, where the compile runs;
+  - after the compile of a precompiled header, writes the header's checksum
+    beside it ("<header>.pch.sum"), which ccache hashes in its place
+    (CCACHE_PCH_EXTSUM). The checksum covers what the header is built from:
+    the compiler, the command line, and the name and content of every file
+    the compile read (its dependency file), with the checkout's folder
+    replaced by a fixed word. Any change to one of them changes the sum.
 
 Usage: velmora_pch_sum.py <source dir> <build dir> <compile command...>
 """
 
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 
@@ -63,9 +62,7 @@ def checksum(source_dir, args, depfile):
 
     digest = hashlib.sha256()
     compiler = next((a for a in args if os.path.basename(a).startswith(("clang", "c++", "g++"))), args[0])
-    real = os.path.realpath(compiler if os.path.isabs(compiler) else
-                            next((os.path.join(p, compiler) for p in os.environ.get("PATH", "").split(":")
-                                  if os.path.exists(os.path.join(p, compiler))), compiler))
+    real = os.path.realpath(shutil.which(compiler) or compiler)
     status = os.stat(real)
     digest.update(f"compiler {real} {status.st_size} {status.st_mtime_ns}\n".encode())
     for arg in args:
