@@ -8,7 +8,7 @@ the cache key of every file compiled on the header, and a fresh clone would
 miss the cache for all of them. So this launcher
   - makes the build folder's paths behind -Xclang relative to the build
     folder, where the compile runs;
-  - after the compile of a precompiled header, writes the header's checksum
+  - compiles a precompiled header without the cache, then writes the header's checksum
     beside it ("<header>.pch.sum"), which ccache hashes in its place
     (CCACHE_PCH_EXTSUM). The checksum covers what the header is built from:
     the compiler, the command line, and the name and content of every file
@@ -89,7 +89,10 @@ def main(argv):
             os.remove(output + ".sum")
         except FileNotFoundError:
             pass
-    result = subprocess.call(args)
+    # The header itself is always compiled here, never taken from the cache:
+    # clang checks on every use that the files it names still exist, and a
+    # cached header names those of the clone that built it first.
+    result = subprocess.call(args, env=dict(os.environ, CCACHE_DISABLE="1") if summed else None)
     if result != 0 or not summed:
         return result
     try:
