@@ -8,9 +8,9 @@ the cache key of every file compiled on the header, and a fresh clone would
 miss the cache for all of them. So this launcher
   - makes the build folder's paths behind -Xclang relative to the build
     folder, where the compile runs;
-  - compiles a precompiled header without the cache, then writes the header's checksum
-    beside it ("<header>.pch.sum"), which ccache hashes in its place
-    (CCACHE_PCH_EXTSUM). The checksum covers what the header is built from:
+  - compiles a precompiled header without the cache, then writes its
+    checksum beside it ("<header>.pch.sum"), which ccache hashes in its
+    place (CCACHE_PCH_EXTSUM). The checksum covers what the header is built from:
     the compiler, the command line, and the name and content of every file
     the compile read (its dependency file), with the checkout's folder
     replaced by a fixed word. Any change to one of them changes the sum.
