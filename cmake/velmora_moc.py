@@ -9,7 +9,8 @@ file): a later run with the same arguments, the same input and the same
 dependencies writes the kept output instead of running moc. Files of the
 source and build trees are compared by content, others (the system's and
 Qt's headers) by size and time. Paths of the two trees are kept relative,
-so a clone at another path finds what another clone stored.
+so a clone at another path finds what another clone stored, as long as its
+build tree lies where the other's did against its source tree.
 
 The wrapper that CMakeLists.txt configures calls main() with the real moc
 and the source and build folders. The cache lives in $VELMORA_MOC_CACHE, else under
@@ -107,9 +108,13 @@ def main(moc, source_dir, build_dir):
             source_hash = hashlib.sha256(f.read()).hexdigest()
     except OSError:
         return run_moc(moc, args)
+    # moc includes the header by its path from the output's folder, so where
+    # the build tree lies against the source tree (inside it, beside it)
+    # changes the output: it is part of the key.
+    layout = os.path.relpath(source_dir, build_dir)
     key = hashlib.sha256(json.dumps([moc, moc_stat.st_size, moc_stat.st_mtime_ns,
                                      [relative(a) for a in args], relative(os.path.abspath(output)),
-                                     source_hash]).encode()).hexdigest()
+                                     source_hash, layout]).encode()).hexdigest()
     entry = os.path.join(store, key[:2], key + ".json")
     try:
         with open(entry) as f:

@@ -8,8 +8,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Stands for moc: writes the input's text and a run counter into the output,
-# and a dependency file naming the input and the header it includes.
+# Stands for moc: writes, as moc does, an include of the input by its path
+# from the output's folder, then the input's text; counts its runs; and writes
+# a dependency file naming the input and the header it includes.
 FAKE_MOC = r'''#!/usr/bin/python3
 import os, sys
 args = sys.argv[1:]
@@ -19,6 +20,7 @@ with open(os.environ["FAKE_MOC_RUNS"], "a") as f:
     f.write("run\n")
 dep = os.path.join(os.path.dirname(source), "dep.h")
 with open(out, "w") as f:
+    f.write('#include "%s"\n' % os.path.relpath(source, os.path.dirname(out)))
     f.write("moc of " + source + ": " + open(source).read() + open(dep).read())
 with open(out + ".d", "w") as f:
     f.write(out + ": " + source + " \\\n  " + dep + "\n")
@@ -40,7 +42,6 @@ class MocCache(unittest.TestCase):
     def clone(self, name):
         source = os.path.join(self.top.name, name)
         os.makedirs(os.path.join(source, "src"))
-        os.makedirs(os.path.join(source, "build"))
         self.write(source, "src/widget.h", "class Widget;\n")
         self.write(source, "src/dep.h", "enum Kind {};\n")
         return source
@@ -49,14 +50,16 @@ class MocCache(unittest.TestCase):
         with open(os.path.join(source, path), "w") as f:
             f.write(text)
 
-    def run_wrapper(self, source):
-        build = os.path.join(source, "build")
-        out = os.path.join(build, "moc_widget.cpp")
+    def run_wrapper(self, source, build=None):
+        build = os.path.normpath(os.path.join(source, build or "build"))
+        out = os.path.join(build, "autogen", "moc_widget.cpp")
+        os.makedirs(os.path.dirname(out), exist_ok=True)
         code = ("import sys; sys.path.insert(0, %r); import velmora_moc; "
                 "sys.exit(velmora_moc.main(%r, %r, %r))" % (os.path.dirname(HERE), self.moc, source, build))
         env = dict(os.environ, VELMORA_MOC_CACHE=self.cache, FAKE_MOC_RUNS=self.runs)
         subprocess.run([sys.executable, "-c", code, "-I" + source + "/src", "-o", out, "--output-dep-file",
                         os.path.join(source, "src", "widget.h")], env=env, cwd=build, check=True)
+        self.out = out
         with open(out) as f, open(out + ".d") as d:
             return f.read(), d.read()
 
@@ -74,6 +77,36 @@ class MocCache(unittest.TestCase):
         self.assertEqual(kept, output.replace(first + "/", second + "/"))
         self.assertIn(second + "/src/dep.h", deps)
         self.assertNotIn(first + "/", kept + deps)
+
+    def included_header(self, output):
+        # The file the output's first line includes, found from its folder.
+        include = output.splitlines()[0].split('"')[1]
+        return os.path.realpath(os.path.join(os.path.dirname(self.out), include))
+
+    def test_a_kept_output_is_taken_only_where_the_build_tree_lies_alike(self):
+        # (first clone and its build tree, second clone and its build tree,
+        # does the second take the first's output): the include's path
+        # depends on where the build tree lies against the source tree.
+        cases = [
+            ("one", "build", "two", "build", True),
+            ("one/main", "../build", "two/main", "../build", True),
+            ("one", "../one-build", "two", "../two-build", False),
+            ("one", "build", "two", "../two-build", False),
+            ("one/main", "../build", "two/main", "build", False),
+            ("one", "build", "two", "out/build", False),
+        ]
+        for first, first_build, second, second_build, taken in cases:
+            with self.subTest(first=first + ":" + first_build, second=second + ":" + second_build):
+                self.setUp()
+                first = self.clone(first)
+                second = self.clone(second)
+                output, _ = self.run_wrapper(first, first_build)
+                self.assertEqual(self.included_header(output),
+                                 os.path.join(os.path.realpath(first), "src", "widget.h"))
+                output, _ = self.run_wrapper(second, second_build)
+                self.assertEqual(self.moc_runs(), 1 if taken else 2)
+                self.assertEqual(self.included_header(output),
+                                 os.path.join(os.path.realpath(second), "src", "widget.h"))
 
     def test_a_changed_dependency_or_input_runs_moc_again(self):
         source = self.clone("one")
