@@ -10,7 +10,6 @@
 
 #include <QMap>
 #include <QTimeZone>
-#include <QXmlStreamWriter>
 
 namespace translator {
 
@@ -188,34 +187,26 @@ TranslatorBase::StanzaPtr ChatMessageTranslator::translateCommand(CommandPtr com
     }
 
     // Written straight to text: every text is sent and few are read back
-    // as documents. The writer escapes every value, as the document would.
-    QString text;
-    QXmlStreamWriter writer(&text);
+    // as documents.
+    stanza::TextWriter writer;
     writer.writeStartElement(QStringLiteral("message"));
     if (data->getFrom())
-        writer.writeAttribute(QStringLiteral("from"), stanza::xmlSafe(data->getFrom()->toString()));
-    writer.writeAttribute(QStringLiteral("to"), stanza::xmlSafe(data->getTo()->toString()));
+        writer.writeAttribute(QStringLiteral("from"), data->getFrom()->toString());
+    writer.writeAttribute(QStringLiteral("to"), data->getTo()->toString());
     if (!receipt)
-        writer.writeAttribute(QStringLiteral("type"), stanza::xmlSafe(data->getType().getDescription()));
+        writer.writeAttribute(QStringLiteral("type"), data->getType().getDescription());
     writer.writeAttribute(QStringLiteral("xmlns"), CLIENT_NAMESPACE);
     if (receipt || request)
-        writer.writeAttribute(QStringLiteral("id"), stanza::xmlSafe(data->getNotificationId()));
-    auto writeText = [&writer](const QString& name, const QString& value) {
-        const QString safe = stanza::xmlSafe(value);
-        if (safe.isEmpty())
-            writer.writeEmptyElement(name);
-        else
-            writer.writeTextElement(name, safe);
-    };
+        writer.writeAttribute(QStringLiteral("id"), data->getNotificationId());
     if (receipt) {
         writer.writeEmptyElement(QStringLiteral("received"));
         writer.writeAttribute(QStringLiteral("xmlns"), RECEIPTS_NAMESPACE);
-        writer.writeAttribute(QStringLiteral("id"), stanza::xmlSafe(data->getNotificationId()));
+        writer.writeAttribute(QStringLiteral("id"), data->getNotificationId());
     } else {
         if (!data->getThreadId().isEmpty())
-            writeText(QStringLiteral("thread"), data->getThreadId());
+            writer.writeTextElement(QStringLiteral("thread"), data->getThreadId());
         if (!data->getBody().isEmpty())
-            writeText(QStringLiteral("body"), data->getBody());
+            writer.writeTextElement(QStringLiteral("body"), data->getBody());
         if (request) {
             writer.writeEmptyElement(QStringLiteral("request"));
             writer.writeAttribute(QStringLiteral("xmlns"), RECEIPTS_NAMESPACE);
@@ -226,6 +217,7 @@ TranslatorBase::StanzaPtr ChatMessageTranslator::translateCommand(CommandPtr com
         }
     }
     writer.writeEndElement();
+    QString text = writer.take();
     auto result = xmpp_connection::XMPPStanza::fromWrittenText(std::move(text));
     if (debugLogged())
         LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateCommand: " << result->toLogString();

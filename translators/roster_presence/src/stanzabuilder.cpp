@@ -5,6 +5,8 @@
 #include "translator/vocabulary.h"
 #include "xmpp_connection/xmppstanza.h"
 
+#include <utility>
+
 namespace translator {
 
 namespace ns {
@@ -109,6 +111,117 @@ void appendText(QDomElement element, const QString& text)
 std::shared_ptr<xmpp_connection::XMPPStanza> toStanza(const std::shared_ptr<QDomDocument>& document)
 {
     return std::make_shared<xmpp_connection::XMPPStanza>(document);
+}
+
+void TextWriter::finishStartTag()
+{
+    if (!m_inStartTag)
+        return;
+    if (m_inEmptyElement) {
+        m_text += QLatin1String("/>");
+        m_open.removeLast();
+    } else {
+        m_text += QLatin1Char('>');
+    }
+    m_inStartTag = false;
+    m_inEmptyElement = false;
+}
+
+void TextWriter::writeStartElement(const QString& name)
+{
+    finishStartTag();
+    m_text += QLatin1Char('<');
+    m_text += name;
+    m_open.append(name);
+    m_inStartTag = true;
+}
+
+void TextWriter::writeEmptyElement(const QString& name)
+{
+    writeStartElement(name);
+    m_inEmptyElement = true;
+}
+
+void TextWriter::writeAttribute(const QString& name, const QString& value)
+{
+    if (!m_inStartTag)
+        return;
+    m_text += QLatin1Char(' ');
+    m_text += name;
+    m_text += QLatin1String("=\"");
+    appendEscaped(m_text, xmlSafe(value), true);
+    m_text += QLatin1Char('"');
+}
+
+void TextWriter::writeTextElement(const QString& name, const QString& text)
+{
+    writeStartElement(name);
+    const QString safe = xmlSafe(text);
+    if (safe.isEmpty()) {
+        m_inEmptyElement = true;
+        finishStartTag();
+        return;
+    }
+    finishStartTag();
+    appendEscaped(m_text, safe, false);
+    writeEndElement();
+}
+
+void TextWriter::writeEndElement()
+{
+    if (m_inStartTag && !m_inEmptyElement) {
+        // Nothing was written into it.
+        m_inEmptyElement = true;
+        finishStartTag();
+        return;
+    }
+    finishStartTag(); // an empty element before it
+    if (m_open.isEmpty())
+        return;
+    m_text += QLatin1String("</");
+    m_text += m_open.takeLast();
+    m_text += QLatin1Char('>');
+}
+
+QString TextWriter::take()
+{
+    finishStartTag();
+    while (!m_open.isEmpty())
+        writeEndElement();
+    return std::exchange(m_text, QString());
+}
+
+void TextWriter::appendEscaped(QString& out, QStringView value, bool attribute)
+{
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        QLatin1String replacement;
+        switch (value.at(i).unicode()) {
+        case '&': replacement = QLatin1String("&amp;"); break;
+        case '<': replacement = QLatin1String("&lt;"); break;
+        case '>': replacement = QLatin1String("&gt;"); break;
+        case '"': replacement = QLatin1String("&quot;"); break;
+        case '\t':
+            if (attribute)
+                replacement = QLatin1String("&#9;");
+            break;
+        case '\n':
+            if (attribute)
+                replacement = QLatin1String("&#10;");
+            break;
+        case '\r':
+            if (attribute)
+                replacement = QLatin1String("&#13;");
+            break;
+        default: break;
+        }
+        if (replacement.isEmpty())
+            continue;
+        out += value.mid(plain, i - plain);
+        out += replacement;
+        plain = i + 1;
+    }
+    out += value.mid(plain);
 }
 
 bool sameDomain(const QString& a, const QString& b)

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -43,6 +44,36 @@ void setAttribute(QDomElement element, const QString& name, const QString& value
 void appendText(QDomElement element, const QString& text);
 
 std::shared_ptr<xmpp_connection::XMPPStanza> toStanza(const std::shared_ptr<QDomDocument>& document);
+
+// Writes a stanza straight to text, for the stanzas sent most (chat texts,
+// receipts), whose document is seldom asked for. It escapes as a document's
+// serialiser would: "&", "<", ">" and the quote everywhere, and in attribute
+// values the tab and line ends too, so the peer reads back every value as
+// given. Values pass through xmlSafe(). Names are the caller's own words.
+// An element left without content closes as "<name/>".
+class TextWriter
+{
+public:
+    void writeStartElement(const QString& name);
+    // An element that takes attributes and no content.
+    void writeEmptyElement(const QString& name);
+    // Belongs to the element just started.
+    void writeAttribute(const QString& name, const QString& value);
+    // An element holding the text; an empty text gives an empty element.
+    void writeTextElement(const QString& name, const QString& text);
+    // Closes the innermost open element.
+    void writeEndElement();
+    QString take();
+
+private:
+    void finishStartTag();
+    static void appendEscaped(QString& out, QStringView value, bool attribute);
+
+    QString m_text;
+    QStringList m_open;
+    bool m_inStartTag = false;
+    bool m_inEmptyElement = false;
+};
 
 // Node and domain equal without regard to letter case; the resource is not
 // compared. False when either address is missing.
