@@ -42,8 +42,16 @@ struct ThrowAwayHome {
     ThrowAwayHome()
     {
         if (qEnvironmentVariableIsEmpty("VELMORA_KEEP_TEST_HOME")) {
+            // Made in the temporary folder, which a test program sets to one
+            // inside its own home for the programs it starts (children,
+            // death tests run again, peers): whatever they leave behind,
+            // when they end without cleaning up, goes with the home of the
+            // test program that started them.
             dir = std::make_unique<QTemporaryDir>();
             const QString home = dir->path();
+            const QString temporary = home + QStringLiteral("/tmp");
+            if (QDir().mkpath(temporary))
+                qputenv("TMPDIR", QFile::encodeName(temporary));
             qputenv("HOME", QFile::encodeName(home));
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
             qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));

@@ -84,6 +84,7 @@ protected:
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
         running = peers::prosody().valid && probe.waitForConnected(2000);
+        // In the throw-away home's temporary folder: it goes with the home.
         logFile = new QTemporaryDir;
         logging::LogManager::getInstance()->setCurrentLevel(logging::ENABLE_ALL);
         logging::LogManager::getInstance()->addDestination(logging::FILE_DESTINATION,
