@@ -217,8 +217,7 @@ TranslatorBase::StanzaPtr ChatMessageTranslator::translateCommand(CommandPtr com
         }
     }
     writer.writeEndElement();
-    QString text = writer.take();
-    auto result = xmpp_connection::XMPPStanza::fromWrittenText(std::move(text));
+    auto result = xmpp_connection::XMPPStanza::fromWrittenText(writer.take());
     if (debugLogged())
         LOG_ENTRY(DEBUG) << "ChatMessageTranslator::translateCommand: " << result->toLogString();
     return result;
