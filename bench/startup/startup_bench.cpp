@@ -254,9 +254,45 @@ struct ChildRun {
     double listCpuMs = 0;    // and by its painted list
 };
 
+// Processor time (clock ticks) the test server has used, or -1.
+long long serverTicks()
+{
+    QFile pidFile(peersDir() + QStringLiteral("/server.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return -1;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readAll().trimmed())));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's name, which may hold blanks: utime and
+    // stime are the 12th and 13th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Each run starts against an idle server: a client that ends while answers
+// are still on their way leaves the server busy with its connection for a
+// while, and the next run would wait for it. Waits until the server used
+// under a tenth of a processor over 200 ms, or 15 s at most.
+void waitForIdleServer()
+{
+    QElapsedTimer waited;
+    waited.start();
+    long long before = serverTicks();
+    const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    while (before >= 0 && waited.elapsed() < 15000) {
+        usleep(200 * 1000);
+        const long long after = serverTicks();
+        if (after < 0 || (after - before) * 50 < ticksPerSecond)
+            return;
+        before = after;
+    }
+}
+
 ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList, const QString& preload = {})
 {
     Server& s = server();
+    waitForIdleServer();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), s.home);

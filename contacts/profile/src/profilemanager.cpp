@@ -18,6 +18,8 @@ ProfileManager* ProfileManager::getInstance()
 ProfileManager::ProfileManager()
 {
     TIMEOUT = 300;
+    m_refreshPacer.setSingleShot(true);
+    connect(&m_refreshPacer, &QTimer::timeout, this, &ProfileManager::sendPendingRefreshes);
 }
 
 void ProfileManager::registerLoginStep()
@@ -41,6 +43,35 @@ std::shared_ptr<shared::ProfileBase> ProfileManager::getProfile(std::shared_ptr<
     return profile;
 }
 
+void ProfileManager::refreshSoon(const std::shared_ptr<shared::ProfileBase>& profile)
+{
+    if (!profile)
+        return;
+    m_pendingRefresh.push_back(profile);
+    if (!m_refreshPacer.isActive())
+        m_refreshPacer.start(0);
+}
+
+void ProfileManager::sendPendingRefreshes()
+{
+    for (int sent = 0; sent < REFRESH_BATCH && !m_pendingRefresh.empty();) {
+        const auto profile = m_pendingRefresh.front().lock();
+        m_pendingRefresh.pop_front();
+        if (!profile || profile->getState() == shared::REMOVED_STATE)
+            continue;
+        profile->refresh();
+        ++sent;
+    }
+    if (!m_pendingRefresh.empty())
+        m_refreshPacer.start(REFRESH_PAUSE_MS);
+}
+
+void ProfileManager::dropPendingRefreshes()
+{
+    m_refreshPacer.stop();
+    m_pendingRefresh.clear();
+}
+
 void ProfileManager::removeProfile(std::shared_ptr<object_library::JabberId> jid)
 {
     // The cache is keyed by bare addresses: a full address names its user.
@@ -53,12 +84,14 @@ void ProfileManager::removeProfile(std::shared_ptr<object_library::JabberId> jid
 
 void ProfileManager::startup()
 {
+    dropPendingRefreshes();
     m_cache.clear();
     Q_EMIT notifyStartupSuccess();
 }
 
 void ProfileManager::shutdown()
 {
+    dropPendingRefreshes();
     m_cache.clear();
 }
 

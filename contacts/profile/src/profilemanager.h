@@ -7,7 +7,9 @@
 
 #include <QMap>
 #include <QString>
+#include <QTimer>
 
+#include <deque>
 #include <memory>
 
 namespace object_library {
@@ -29,6 +31,17 @@ public:
     // The cached profile of the address's bare form, made on first request
     // (nothing is sent then); a cached one is asked to refresh.
     std::shared_ptr<shared::ProfileBase> getProfile(std::shared_ptr<object_library::JabberId> jid);
+    // Asks the profile to refresh a little later, with the others asked for
+    // so, in batches of REFRESH_BATCH a turn of the event loop apart by
+    // REFRESH_PAUSE_MS: a roster of thousands arriving at once neither holds
+    // up the contact list nor reaches the server as one burst of requests.
+    // A profile refreshed meanwhile (a window asked for it) is not asked
+    // again within its interval; a removed one is skipped.
+    void refreshSoon(const std::shared_ptr<shared::ProfileBase>& profile);
+    int pendingRefreshCount() const { return static_cast<int>(m_pendingRefresh.size()); }
+    static const int REFRESH_BATCH = 100;
+    static const int REFRESH_PAUSE_MS = 10;
+
     // Marks the user's cached profile removed; the entry stays.
     void removeProfile(std::shared_ptr<object_library::JabberId> jid);
     int cachedCount() const { return m_cache.size(); }
@@ -47,7 +60,11 @@ public Q_SLOTS:
 
 private:
     ProfileManager();
+    void sendPendingRefreshes();
+    void dropPendingRefreshes();
     QMap<QString, std::shared_ptr<shared::ProfileBase>> m_cache;
+    std::deque<std::weak_ptr<shared::ProfileBase>> m_pendingRefresh;
+    QTimer m_refreshPacer;
 };
 
 } // namespace profile

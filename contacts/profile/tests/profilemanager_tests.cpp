@@ -9,9 +9,13 @@
 #include "roster_presence/translatorgroups.h"
 #include "shared_holders/profilebase.h"
 
+#include "testsupport.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -74,5 +78,72 @@ TEST_F(Profiles, StartupEmptiesTheCacheAndSucceedsAtOnce)
     EXPECT_EQ(failure.count(), 0);
     EXPECT_NE(manager->getProfile(std::make_shared<JabberId>(QStringLiteral("bob@velmora.test"))), before);
 }
+
+// ---- refreshes asked for soon: paced batches --------------------------------
+
+struct PacingCase {
+    const char* name;
+    int profiles;         // users whose refresh is asked for soon, in order
+    int refreshedAtOnce;  // of them, the first ones a window then asks for at once
+    int removed;          // of them, the last ones removed before their turn
+    bool shutDown;        // the manager shuts down before the first turn
+    int sentAtOnce;       // requests sent before the event loop turns
+    int sentByFirstTurn;  // and by the end of the first turn
+    int sentInAll;
+};
+
+void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
+
+class SoonRefreshes : public Profiles, public ::testing::WithParamInterface<PacingCase>
+{
+};
+
+TEST_P(SoonRefreshes, GoOutOncePerUserInBatchesAfterTheCallersTurn)
+{
+    const PacingCase& c = GetParam();
+    auto* manager = profile::ProfileManager::getInstance();
+    std::vector<std::shared_ptr<shared::ProfileBase>> profiles;
+    for (int i = 0; i < c.profiles; ++i) {
+        profiles.push_back(manager->getProfile(std::make_shared<JabberId>(QStringLiteral("u%1@velmora.test").arg(i))));
+        manager->refreshSoon(profiles.back());
+    }
+    for (int i = 0; i < c.refreshedAtOnce; ++i)
+        profiles.at(i)->refresh();
+    for (int i = c.profiles - c.removed; i < c.profiles; ++i)
+        manager->removeProfile(profiles.at(i)->getJabberId());
+    if (c.shutDown)
+        manager->shutdown();
+    EXPECT_EQ(channel->sent.size(), c.sentAtOnce);
+
+    if (c.sentByFirstTurn > c.sentAtOnce) {
+        ASSERT_TRUE(test_support::waitUntil([&] { return channel->sent.size() > c.sentAtOnce; }, 3000));
+        EXPECT_EQ(channel->sent.size(), c.sentByFirstTurn);
+    }
+    test_support::waitUntil([&] { return manager->pendingRefreshCount() == 0 && channel->sent.size() >= c.sentInAll; },
+                            3000);
+    // Nothing more follows.
+    test_support::waitUntil([] { return false; }, 3 * profile::ProfileManager::REFRESH_PAUSE_MS);
+    EXPECT_EQ(channel->sent.size(), c.sentInAll);
+    EXPECT_EQ(manager->pendingRefreshCount(), 0);
+
+    std::map<QString, int> perUser;
+    for (const auto& stanza : channel->sent) {
+        const QDomElement iq = stanza->getStanza()->documentElement();
+        EXPECT_EQ(iq.attribute(QStringLiteral("type")), QStringLiteral("get"));
+        ++perUser[iq.attribute(QStringLiteral("to"))];
+    }
+    for (const auto& [user, requests] : perUser)
+        EXPECT_EQ(requests, 1) << user.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, SoonRefreshes,
+    ::testing::Values(PacingCase{"AFewGoInOneBatch", 5, 0, 0, false, 0, 5, 5},
+                      PacingCase{"ARosterOfThousandsGoesAHundredATurn", 2500, 0, 0, false, 0, 100, 2500},
+                      PacingCase{"OneMoreThanABatchTakesTwoTurns", 101, 0, 0, false, 0, 100, 101},
+                      PacingCase{"OnesAWindowAskedForMeanwhileAreNotAskedAgain", 150, 20, 0, false, 20, 100, 150},
+                      PacingCase{"RemovedOnesAreSkipped", 50, 0, 10, false, 0, 40, 40},
+                      PacingCase{"ShuttingDownDropsTheWaitingOnes", 50, 0, 0, true, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -55,7 +55,9 @@ void Contact::initializeProfile()
     const QString domain = translator::SessionIdentity::serverDomain();
     if (!jid || domain.isEmpty() || !jid->toString().contains(QStringLiteral("@%1").arg(domain)))
         return;
-    if (!getProfile())
+    // A roster of thousands makes as many contacts at once: their profiles
+    // are asked for in paced batches, after the list is shown.
+    if (!holdProfile(false))
         LOG_ENTRY(ERROR) << "initializeProfile" << " Profile is null";
 }
 
@@ -219,11 +221,20 @@ std::shared_ptr<object_library::JabberId> Contact::getLocatableResourceJid() con
 
 std::shared_ptr<shared::ProfileBase> Contact::getProfile()
 {
+    return holdProfile(true);
+}
+
+std::shared_ptr<shared::ProfileBase> Contact::holdProfile(bool refreshAtOnce)
+{
     if (!m_profile) {
-        m_profile = profile::ProfileManager::getInstance()->getProfile(getJabberId());
+        auto* manager = profile::ProfileManager::getInstance();
+        m_profile = manager->getProfile(getJabberId());
         if (m_profile) {
             connect(m_profile.get(), &shared::DataContainer::notifyStateChanged, this, &Contact::onProfileStateChanged);
-            m_profile->refresh();
+            if (refreshAtOnce)
+                m_profile->refresh();
+            else
+                manager->refreshSoon(m_profile);
         }
     }
     return m_profile;

@@ -99,6 +99,9 @@ public Q_SLOTS:
 
 private:
     void initializeProfile();
+    // The held profile, taken from the profile manager when none is held and
+    // then refreshed at once or, for a contact just made, soon.
+    std::shared_ptr<shared::ProfileBase> holdProfile(bool refreshAtOnce);
     static bool shownOffline(int show) { return show == 4 || show == 6; }
 
     std::shared_ptr<object_library::RosterItemData> m_item;

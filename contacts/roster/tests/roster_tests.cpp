@@ -108,6 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
                       HashCase{"SaveFailure", "h2", true, false, true, 1, "h1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RosterOnTheBus, AnArrivingRostersProfilesAreAskedForAfterItsTurnOncePerOwnNetworkContact)
+{
+    startAndAnswerHash(QStringLiteral("h-profiles"));
+    const auto request = lastSent(QStringLiteral("jabber:iq:roster"));
+    channel->sent.clear();
+    answer(request, rosterQuery(QStringLiteral("<item jid='bob@velmora.test' subscription='both'/>"
+                                               "<item jid='carol@velmora.test' subscription='to'/>"
+                                               "<item jid='dave@velmora.test/phone' subscription='both'/>"
+                                               "<item jid='erin@icq.velmora.test' subscription='both'/>")));
+    ASSERT_EQ(roster()->getState(), shared::LOADED_STATE);
+    EXPECT_EQ(countSent(QStringLiteral("http://jabber.org/protocol/profile")), 0);
+    ASSERT_TRUE(test_support::waitUntil(
+        [] { return profile::ProfileManager::getInstance()->pendingRefreshCount() == 0; }, 3000));
+    QStringList asked;
+    for (const auto& stanza : channel->sent) {
+        const QDomElement iq = stanza->getStanza()->documentElement();
+        if (iq.firstChildElement(QStringLiteral("profile")).isNull())
+            continue;
+        asked << iq.attribute(QStringLiteral("to"));
+    }
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"bob@velmora.test", "carol@velmora.test", "dave@velmora.test"}));
+}
+
 TEST_F(RosterOnTheBus, EqualHashesWithAnEmptyLocalCopyAskTheServer)
 {
     userSettings()->setValue(persistence::ROSTER_HASH, QStringLiteral("h9"));

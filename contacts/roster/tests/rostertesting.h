@@ -129,6 +129,9 @@ protected:
         startAndAnswerHash(QStringLiteral("h-%1").arg(++s_hashCounter));
         answer(lastSent(QStringLiteral("jabber:iq:roster")), rosterQuery(items));
         ASSERT_EQ(roster()->getState(), shared::LOADED_STATE);
+        // The new contacts' profiles are asked for a turn later.
+        ASSERT_TRUE(test_support::waitUntil(
+            [] { return profile::ProfileManager::getInstance()->pendingRefreshCount() == 0; }, 3000));
         channel->sent.clear();
     }
     void push(const QString& item, const QString& from = QString(), const QString& id = QStringLiteral("push1"))
