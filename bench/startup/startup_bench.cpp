@@ -106,6 +106,9 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
     window->repaint();
     printf("WINDOW %.3f %.1f\n", residentMb(), cpuMs());
     fflush(stdout);
+    // For a profile of the start alone.
+    if (qEnvironmentVariableIsSet("VELMORA_STARTUP_WINDOW_ONLY"))
+        return 0;
     QElapsedTimer fromSignIn;
     auto* controller = desktop_ui::MainWindowController::getInstance();
     QTimer poll;

@@ -40,13 +40,35 @@ QList<QSslCertificate> extraTrustAnchors()
     return certificates;
 }
 
+QStringList systemAuthorityBundles()
+{
+    return {QStringLiteral("/etc/ssl/certs/ca-certificates.crt"),                 // Debian and its kin, Gentoo, Arch
+            QStringLiteral("/etc/pki/tls/certs/ca-bundle.crt"),                   // Fedora and its kin
+            QStringLiteral("/etc/ssl/ca-bundle.pem"),                             // openSUSE
+            QStringLiteral("/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem"),  // newer Fedora
+            QStringLiteral("/etc/ssl/cert.pem")};                                 // Alpine
+}
+
+QList<QSslCertificate> readSystemAuthorities(const QStringList& bundles)
+{
+    for (const QString& path : bundles) {
+        QFile bundle(path);
+        if (!bundle.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QSslCertificate> certificates = QSslCertificate::fromData(bundle.readAll(), QSsl::Pem);
+        if (!certificates.isEmpty())
+            return certificates;
+    }
+    return QSslConfiguration::systemCaCertificates();
+}
+
 namespace {
 
 const QList<QSslCertificate>& systemAuthorities()
 {
-    // Reading the system's store costs a good part of a second; it is read
-    // once per process (the first caller reads, any other waits for it).
-    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    // Reading the system's store costs a tenth of a second or more; it is
+    // read once per process (the first caller reads, any other waits for it).
+    static const QList<QSslCertificate> system = readSystemAuthorities(systemAuthorityBundles());
     return system;
 }
 

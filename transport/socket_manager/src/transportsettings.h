@@ -28,6 +28,14 @@ QString trustAnchorsFile();
 QList<QSslCertificate> extraTrustAnchors();
 // The system's authorities plus the extra ones.
 QList<QSslCertificate> trustedAuthorities();
+// The bundle files in which the systems keep their whole store of
+// authorities, in the order they are looked for.
+QStringList systemAuthorityBundles();
+// The authorities of the first of the bundles that exists and holds any;
+// without one, those Qt finds in the system's folders (which read each
+// authority of a distribution's store twice: its single file and the
+// bundle beside it).
+QList<QSslCertificate> readSystemAuthorities(const QStringList& bundles);
 // Starts reading the system's authorities on a worker thread, so that the
 // first connection does not wait for it (a connection made meanwhile waits
 // only for the rest).

@@ -9,6 +9,8 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QSettings>
+#include <QSet>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QCoreApplication>
@@ -25,6 +27,90 @@ using socket_manager::Handshake;
 using socket_manager::SocketManager;
 
 namespace {
+
+// ---- the system's authorities -----------------------------------------------
+
+QSet<QByteArray> digestsOf(const QList<QSslCertificate>& certificates)
+{
+    QSet<QByteArray> digests;
+    for (const QSslCertificate& certificate : certificates)
+        digests.insert(certificate.digest(QCryptographicHash::Sha256));
+    return digests;
+}
+
+const QList<QSslCertificate>& qtsOwnSystemAuthorities()
+{
+    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    return system;
+}
+
+struct BundleCase {
+    const char* name;
+    QStringList files;   // the bundles looked for, in order: "missing", "empty", "garbage", "first3", "last2"
+    const char* expect;  // "first3", "last2" or "qt" (Qt's own reading of the folders)
+};
+
+void PrintTo(const BundleCase& c, std::ostream* os) { *os << c.name; }
+
+class SystemAuthorityBundles : public ::testing::TestWithParam<BundleCase>
+{
+};
+
+TEST_P(SystemAuthorityBundles, TheFirstThatHoldsAnyIsRead)
+{
+    const QList<QSslCertificate>& system = qtsOwnSystemAuthorities();
+    if (system.size() < 5)
+        GTEST_SKIP() << "this machine has no store of authorities";
+    QTemporaryDir folder;
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    QByteArray first3;
+    for (int i = 0; i < 3; ++i)
+        first3 += system.at(i).toPem();
+    const QByteArray last2 = system.at(system.size() - 2).toPem() + system.last().toPem();
+    const QMap<QString, QString> paths{{QStringLiteral("missing"), folder.filePath(QStringLiteral("none.pem"))},
+                                       {QStringLiteral("empty"), write(QStringLiteral("empty.pem"), QByteArray())},
+                                       {QStringLiteral("garbage"), write(QStringLiteral("garbage.pem"), "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n")},
+                                       {QStringLiteral("first3"), write(QStringLiteral("first3.pem"), first3)},
+                                       {QStringLiteral("last2"), write(QStringLiteral("last2.pem"), last2)}};
+    QStringList bundles;
+    for (const QString& file : GetParam().files)
+        bundles << paths.value(file);
+    const QList<QSslCertificate> read = socket_manager::transport_settings::readSystemAuthorities(bundles);
+    const QString expect = QString::fromLatin1(GetParam().expect);
+    if (expect == QLatin1String("first3"))
+        EXPECT_EQ(read, system.mid(0, 3));
+    else if (expect == QLatin1String("last2"))
+        EXPECT_EQ(read, system.mid(system.size() - 2));
+    else
+        EXPECT_EQ(digestsOf(read), digestsOf(system));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransportSettings, SystemAuthorityBundles,
+    ::testing::Values(BundleCase{"TheFirstBundle", {"first3", "last2"}, "first3"},
+                      BundleCase{"AMissingOneIsPassedOver", {"missing", "last2", "first3"}, "last2"},
+                      BundleCase{"AnEmptyOneIsPassedOver", {"empty", "first3"}, "first3"},
+                      BundleCase{"OneWithoutAReadableCertificateIsPassedOver", {"garbage", "last2"}, "last2"},
+                      BundleCase{"WithoutAnyTheSystemsFoldersAreRead", {"missing", "empty"}, "qt"},
+                      BundleCase{"WithoutAnyListedTheSystemsFoldersAreRead", {}, "qt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TransportSettings, TheSystemsBundleHoldsEveryAuthorityOfItsFolders)
+{
+    // The store read by default trusts exactly what Qt's reading of the
+    // system's folders trusts, read once each.
+    const QList<QSslCertificate> read =
+        socket_manager::transport_settings::readSystemAuthorities(socket_manager::transport_settings::systemAuthorityBundles());
+    EXPECT_EQ(digestsOf(read), digestsOf(qtsOwnSystemAuthorities()));
+    const QStringList bundles = socket_manager::transport_settings::systemAuthorityBundles();
+    if (std::any_of(bundles.begin(), bundles.end(), [](const QString& path) { return QFile::exists(path); }))
+        EXPECT_EQ(read.size(), digestsOf(read).size());
+}
 
 TEST(ControlCharacterFilter, RemovesWhatXmlForbidsAndKeepsTheRest)
 {
