@@ -273,20 +273,26 @@ long long serverTicks()
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
-// Each run starts against an idle server: a client that ends while answers
-// are still on their way leaves the server busy with its connection for a
-// while, and the next run would wait for it. Waits until the server used
-// under a tenth of a processor over 200 ms, or 15 s at most.
+// Each run starts against an idle server: a client that ends leaves the
+// server busy for a while (its answers still on their way, and its leaving
+// told to each of the roster's contacts), and the next run would wait for
+// it. Waits until the server used under a tenth of a processor in each of
+// two 200 ms spans in a row (it pauses briefly while it reads its store),
+// or 15 s at most.
 void waitForIdleServer()
 {
     QElapsedTimer waited;
     waited.start();
     long long before = serverTicks();
     const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    int quietSpans = 0;
     while (before >= 0 && waited.elapsed() < 15000) {
         usleep(200 * 1000);
         const long long after = serverTicks();
-        if (after < 0 || (after - before) * 50 < ticksPerSecond)
+        if (after < 0)
+            return;
+        quietSpans = (after - before) * 50 < ticksPerSecond ? quietSpans + 1 : 0;
+        if (quietSpans == 2)
             return;
         before = after;
     }

@@ -215,6 +215,9 @@ void CommandProcessor::onIncomingXMPP(std::shared_ptr<xmpp_connection::XMPPStanz
                 // Held here: the owner may drop the transaction in its handler.
                 const std::shared_ptr<Transaction> transaction = it->transaction;
                 const auto result = translator::TranslatorManager::getInstance()->translateResult(transaction, stanza);
+                // The translator has read all of it: a large answer (a whole
+                // roster) is not held while the listeners build on it.
+                stanza->releaseDocument();
                 transaction->notifyResponse(result);
                 const auto again = m_pending.find(id);
                 if (again != m_pending.end() && again->transaction == transaction)

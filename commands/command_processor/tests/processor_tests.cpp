@@ -318,6 +318,37 @@ TEST_F(ProcessorTest, ShutdownForgetsPendingTransactionsWithoutAnsweringThem)
     EXPECT_EQ(late->received.size(), 1);
 }
 
+TEST_F(ProcessorTest, AnAnswersDocumentIsLetGoOnceTranslatedAndAnUnaskedStanzasIsKept)
+{
+    auto request = ask("");
+    auto reply = std::make_shared<xmpp_connection::XMPPStanza>(
+        QStringLiteral("<iq type='result' id='%1'><query xmlns='jabber:iq:last' seconds='5'/></iq>")
+            .arg(request->getTransactionId()));
+    const std::weak_ptr<QDomDocument> document = reply->getStanza();
+    int answers = 0;
+    bool letGoBeforeTheListener = false;
+    QObject::connect(request.get(), &Transaction::notifyResponseReady, [&](Transaction::TransactionResult result) {
+        ++answers;
+        letGoBeforeTheListener = document.expired();
+        EXPECT_EQ(result, Transaction::TRANSACTION_SUCCESS);
+    });
+    Q_EMIT channel->incoming(reply);
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(letGoBeforeTheListener);
+    EXPECT_FALSE(reply->getStanza());
+    EXPECT_EQ(reply->getStanzaType(), QString());
+
+    // A stanza nobody asked for goes to its receivers whole and stays so.
+    std::shared_ptr<QDomDocument> seen;
+    auto push = std::make_shared<xmpp_connection::XMPPStanza>(
+        QStringLiteral("<iq type='set' id='p1'><query xmlns='jabber:iq:roster'/></iq>"));
+    const auto roster = listen(CHANGE_ROSTER_ITEM, PROCESSOR_ANY_JID, [&](std::shared_ptr<Command>) { seen = push->getStanza(); });
+    Q_EMIT channel->incoming(push);
+    EXPECT_EQ(roster->received.size(), 1);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(push->getStanza());
+}
+
 TEST_F(ProcessorTest, StartingTwiceDeliversOnce)
 {
     QSignalSpy started(processor(), &shared::Manager::notifyStartupSuccess);

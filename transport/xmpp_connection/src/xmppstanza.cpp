@@ -119,6 +119,12 @@ std::shared_ptr<QDomDocument> XMPPStanza::getStanza() const
     return m_document;
 }
 
+void XMPPStanza::releaseDocument()
+{
+    m_document.reset();
+    m_text.clear();
+}
+
 QDomElement XMPPStanza::root() const
 {
     const auto document = getStanza();

@@ -36,6 +36,12 @@ public:
     static std::shared_ptr<XMPPStanza> fromWrittenText(QString text);
 
     std::shared_ptr<QDomDocument> getStanza() const;
+    // Lets the document go once everything has been read out of it (an
+    // answer its translator has read): a large one, such as a whole roster,
+    // is then not held while its listeners build what it describes. A
+    // reader after it finds no document, as for a text that could not be
+    // read; a copy of the document taken before keeps it whole.
+    void releaseDocument();
 
     QString getStanzaType() const;
     QString getStanzaId() const;
