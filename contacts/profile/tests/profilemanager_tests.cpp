@@ -11,7 +11,10 @@
 
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +119,14 @@ TEST_P(SoonRefreshes, GoOutOncePerUserInBatchesAfterTheCallersTurn)
     EXPECT_EQ(channel->sent.size(), c.sentAtOnce);
 
     if (c.sentByFirstTurn > c.sentAtOnce) {
-        ASSERT_TRUE(test_support::waitUntil([&] { return channel->sent.size() > c.sentAtOnce; }, 3000));
+        // One pass of the event loop at a time: a batch started in one pass
+        // is never followed by the next in the same pass, however long it
+        // took to send.
+        QDeadlineTimer deadline(3000);
+        while (channel->sent.size() == c.sentAtOnce && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
         EXPECT_EQ(channel->sent.size(), c.sentByFirstTurn);
     }
     test_support::waitUntil([&] { return manager->pendingRefreshCount() == 0 && channel->sent.size() >= c.sentInAll; },
