@@ -58,9 +58,11 @@ class SystemAuthorityBundles : public ::testing::TestWithParam<BundleCase>
 
 TEST_P(SystemAuthorityBundles, TheFirstThatHoldsAnyIsRead)
 {
-    const QList<QSslCertificate>& system = qtsOwnSystemAuthorities();
-    if (system.size() < 5)
-        GTEST_SKIP() << "this machine has no store of authorities";
+    // Five authorities of our own, so that the cases do not depend on this
+    // machine's store.
+    const QList<QSslCertificate> five = QSslCertificate::fromPath(
+        test_support::sourcePath(QStringLiteral("transport/socket_manager/tests/data/five-authorities.pem")), QSsl::Pem);
+    ASSERT_EQ(five.size(), 5);
     QTemporaryDir folder;
     const auto write = [&](const QString& name, const QByteArray& content) {
         QFile file(folder.filePath(name));
@@ -70,8 +72,8 @@ TEST_P(SystemAuthorityBundles, TheFirstThatHoldsAnyIsRead)
     };
     QByteArray first3;
     for (int i = 0; i < 3; ++i)
-        first3 += system.at(i).toPem();
-    const QByteArray last2 = system.at(system.size() - 2).toPem() + system.last().toPem();
+        first3 += five.at(i).toPem();
+    const QByteArray last2 = five.at(3).toPem() + five.at(4).toPem();
     const QMap<QString, QString> paths{{QStringLiteral("missing"), folder.filePath(QStringLiteral("none.pem"))},
                                        {QStringLiteral("empty"), write(QStringLiteral("empty.pem"), QByteArray())},
                                        {QStringLiteral("garbage"), write(QStringLiteral("garbage.pem"), "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n")},
@@ -83,11 +85,11 @@ TEST_P(SystemAuthorityBundles, TheFirstThatHoldsAnyIsRead)
     const QList<QSslCertificate> read = socket_manager::transport_settings::readSystemAuthorities(bundles);
     const QString expect = QString::fromLatin1(GetParam().expect);
     if (expect == QLatin1String("first3"))
-        EXPECT_EQ(read, system.mid(0, 3));
+        EXPECT_EQ(read, five.mid(0, 3));
     else if (expect == QLatin1String("last2"))
-        EXPECT_EQ(read, system.mid(system.size() - 2));
+        EXPECT_EQ(read, five.mid(3));
     else
-        EXPECT_EQ(digestsOf(read), digestsOf(system));
+        EXPECT_EQ(digestsOf(read), digestsOf(qtsOwnSystemAuthorities()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
