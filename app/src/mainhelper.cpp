@@ -8,6 +8,7 @@
 #include "avatar/avatarmanager.h"
 #include "command_processor/commandprocessor.h"
 #include "internationalization/internationalization.h"
+#include "internationalization/localtimezone.h"
 #include "logging/logmanager.h"
 #include "service_domains/serviceenums.h"
 #include "settings/privatefiles.h"
@@ -99,6 +100,8 @@ logging::LogLevel MainHelper::logThreshold() const
 
 bool MainHelper::initializeApplication(int argc, char** argv)
 {
+    // Before any thread: the environment is changed.
+    internationalization::LocalTimeZone::pinSystemZone();
     m_arguments.clear();
     for (int i = 0; i < argc; ++i)
         m_arguments << QString::fromLocal8Bit(argv[i]);
@@ -106,6 +109,7 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     // The application object keeps a reference to the count for its life.
     m_argc = argc;
     m_application = new QtSingleApplication(Platform::getInstance()->getApplicationTitle(), m_argc, argv);
+    new internationalization::LocalTimeZone(m_application);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
     QApplication::setWindowIcon(QIcon());

@@ -39,6 +39,7 @@
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chatsessions/velmorasimplechatsession.h"
+#include "internationalization/localtimezone.h"
 #include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
@@ -853,6 +854,8 @@ void summarize(const Bench& bench)
 
 int main(int argc, char** argv)
 {
+    // As the client does at its start (both sides are clients).
+    internationalization::LocalTimeZone::pinSystemZone();
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--peer") == 0)
         return runPeer();
