@@ -1,7 +1,8 @@
 // Start-up of the client, offscreen, against a throw-away Prosody account
 // whose roster of N contacts in N/100 groups is written into the server's
-// store before the sign-in. Each measurement is a child process of this
-// program that runs the client's own start-up library:
+// store before the sign-in. Each measurement is a child process,
+// startup_client: a program of its own that links the client's start-up
+// library, as the client's program does, and nothing of this benchmark:
 //   first window: from the process start to the main window shown;
 //   contact page: from the sign-in start to the N-row tree painted;
 // with the resident memory at both and the peak. Baselines in the same run:
@@ -19,21 +20,11 @@
 // the first page (the browser module); a third run of the client has them
 // preloaded (LD_PRELOAD) at its start, as a program linking them does, for
 // their cost in the same run.
-#include "mainhelper.h"
 #include "peers.h"
-#include "session_manager/sessionmanager.h"
 #include "testsupport.h"
-#include "ui/contactlist/contactlistcontroller.h"
-#include "ui/contactlist/contactlistmodel.h"
-#include "ui/shell/linux/signinstackcontroller.h"
-#include "ui/shell/maincontainer.h"
-#include "ui/shell/mainwindow.h"
-#include "ui/shell/mainwindowcontroller.h"
-#include "ui/shell/signinstack.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,111 +32,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// Processor time of this process since its start: all threads, user and
-// system.
-double cpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
-}
-
-// Whether the web engine's libraries are mapped into this process.
-bool webEngineLoaded()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
-}
-
-// Child: the client's start-up; signs in as the named account through the
-// sign-in screen and ends once the contact page with `rows` contacts is
-// painted.
-int runClient(int argc, char** argv, const QString& user, const QString& password, int rows)
-{
-    auto* helper = desktop_ui::MainHelper::getInstance();
-    helper->initializeApplication(argc, argv);
-    helper->runOnlyReport();
-    // As the program does (runVelmora): the release checks are asked for
-    // before the window.
-    helper->checkUpdates();
-    desktop_ui::MainWindow* window = helper->prepareApplication();
-    window->repaint();
-    printf("WINDOW %.3f %.1f\n", residentMb(), cpuMs());
-    fflush(stdout);
-    // For a profile of the start alone.
-    if (qEnvironmentVariableIsSet("VELMORA_STARTUP_WINDOW_ONLY"))
-        return 0;
-    QElapsedTimer fromSignIn;
-    auto* controller = desktop_ui::MainWindowController::getInstance();
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* model = desktop_ui::ContactListController::getInstance()->getModel();
-        if (!model || window->stackedWidget->currentWidget() != static_cast<QWidget*>(window->maincontainer))
-            return;
-        // The group of all contacts is the largest one.
-        int contacts = 0;
-        for (int row = 0; row < model->rowCount(); ++row)
-            contacts = std::max(contacts, model->rowCount(model->index(row, 0)));
-        if (contacts < rows)
-            return;
-        poll.stop();
-        window->repaint();
-        printf("LIST %.3f %.3f %.3f %.1f %d\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb(),
-               cpuMs(), webEngineLoaded() ? 1 : 0);
-        fflush(stdout);
-        QCoreApplication::exit(0);
-    });
-    QTimer::singleShot(0, [&] {
-        desktop_ui::SignInStack* screen = window->signinstack;
-        screen->signinLineUsername->setText(user);
-        screen->signinLinePassword->setText(password);
-        fromSignIn.start();
-        controller->getSignInController()->signIn();
-        poll.start();
-    });
-    QApplication::exec();
-    auto* session = session_manager::SessionManager::getInstance();
-    if (session->getState() != session_manager::SessionManager::ENDED)
-        session->signOut();
-    desktop_ui::MainWindowController::destroyInstance();
-    delete window;
-    return 0;
-}
 
 struct Server {
     bool ready = false;
@@ -432,7 +327,7 @@ void BM_ClientStartup(benchmark::State& state)
     double listCpu = 0;
     int runs = 0;
     for (auto _ : state) {
-        const ChildRun run = runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--client"), accountFor(contacts), passwordFor(contacts),
+        const ChildRun run = runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_CLIENT)), {accountFor(contacts), passwordFor(contacts),
                                        QString::number(contacts), QStringLiteral("--domain"), env.domain,
                                        QStringLiteral("--customXmppServer"), env.hostAndPort(),
                                        QStringLiteral("--debug")},
@@ -543,12 +438,6 @@ void printSummary()
 
 int main(int argc, char** argv)
 {
-    if (argc > 4 && qstrcmp(argv[1], "--client") == 0) {
-        const QString user = QString::fromLocal8Bit(argv[2]);
-        const QString password = QString::fromLocal8Bit(argv[3]);
-        const int rows = atoi(argv[4]);
-        return runClient(argc, argv, user, password, rows);
-    }
     QCoreApplication app(argc, argv);
     registerBenchmarks();
     benchmark::Initialize(&argc, argv);
