@@ -7,7 +7,7 @@
 // The module is looked for beside the program, then where the build left
 // it. Its classes use the program's own (a single logger, the live avatar
 // caches, the settings): every program linking the user interface exports
-// its symbols for it.
+// what the module takes from it (the list the build makes from the module).
 #pragma once
 
 #include <QString>
