@@ -8,6 +8,7 @@
 // and "LIST <ms from the sign-in> <resident MiB> <peak MiB> <processor ms>
 // <web engine loaded>" when the list is painted.
 #include "mainhelper.h"
+#include "selffigures.h"
 #include "session_manager/sessionmanager.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistmodel.h"
@@ -26,40 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// Processor time of this process since its start: all threads, user and
-// system.
-double cpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
-}
 
 // Whether the web engine's libraries are mapped into this process.
 bool webEngineLoaded()
@@ -81,7 +49,7 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
     helper->checkUpdates();
     desktop_ui::MainWindow* window = helper->prepareApplication();
     window->repaint();
-    printf("WINDOW %.3f %.1f\n", residentMb(), cpuMs());
+    printf("WINDOW %.3f %.1f\n", startup_figures::residentMb(), startup_figures::cpuMs());
     fflush(stdout);
     // For a profile of the start alone.
     if (qEnvironmentVariableIsSet("VELMORA_STARTUP_WINDOW_ONLY"))
@@ -102,8 +70,8 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
             return;
         poll.stop();
         window->repaint();
-        printf("LIST %.3f %.3f %.3f %.1f %d\n", double(fromSignIn.nsecsElapsed()) / 1e6, residentMb(), peakMb(),
-               cpuMs(), webEngineLoaded() ? 1 : 0);
+        printf("LIST %.3f %.3f %.3f %.1f %d\n", double(fromSignIn.nsecsElapsed()) / 1e6, startup_figures::residentMb(),
+               startup_figures::peakMb(), startup_figures::cpuMs(), webEngineLoaded() ? 1 : 0);
         fflush(stdout);
         QCoreApplication::exit(0);
     });
