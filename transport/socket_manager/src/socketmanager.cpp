@@ -260,20 +260,34 @@ bool SocketManager::isUsingProxy()
 
 QByteArray SocketManager::removeControlCharacters(const QByteArray& bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
-    const int size = bytes.size();
-    for (int i = 0; i < size; ++i) {
+    const qsizetype size = bytes.size();
+    // How many bytes at i XML forbids: a control character, or U+FFFE and
+    // U+FFFF (EF BF BE, EF BF BF), which are no XML characters either: a
+    // server ends the stream over them.
+    const auto forbidden = [&bytes, size](qsizetype i) -> qsizetype {
         const auto byte = static_cast<unsigned char>(bytes.at(i));
-        // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters
-        // either: a server ends the stream over them.
         if (byte == 0xEF && i + 2 < size && static_cast<unsigned char>(bytes.at(i + 1)) == 0xBF
-            && (static_cast<unsigned char>(bytes.at(i + 2)) & 0xFE) == 0xBE) {
-            i += 2;
+            && (static_cast<unsigned char>(bytes.at(i + 2)) & 0xFE) == 0xBE)
+            return 3;
+        return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
+    };
+    qsizetype i = 0;
+    while (i < size && forbidden(i) == 0)
+        ++i;
+    // Nearly every stanza holds none: it goes out as it is, not copied.
+    if (i == size)
+        return bytes;
+    QByteArray out;
+    out.reserve(size);
+    out.append(bytes.constData(), i);
+    while (i < size) {
+        const qsizetype skipped = forbidden(i);
+        if (skipped > 0) {
+            i += skipped;
             continue;
         }
-        if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')
-            out.append(static_cast<char>(byte));
+        out.append(bytes.at(i));
+        ++i;
     }
     return out;
 }

@@ -137,6 +137,19 @@ TEST(ControlCharacterFilter, RemovesTheTwoNonCharactersXmlForbids)
     EXPECT_EQ(SocketManager::removeControlCharacters("x\xef\xbf"), QByteArray("x\xef\xbf"));
 }
 
+TEST(ControlCharacterFilter, TextWithNothingToRemoveIsPassedOnUncopied)
+{
+    const QByteArray clean("<message to='bob@velmora.test'><body>caf\xc3\xa9\t\xef\xbf\xbd</body></message>\r\n");
+    const QByteArray output = SocketManager::removeControlCharacters(clean);
+    EXPECT_EQ(output, clean);
+    EXPECT_EQ(output.constData(), clean.constData());
+    // Whatever comes first or last is still found.
+    EXPECT_EQ(SocketManager::removeControlCharacters(QByteArray("\x01<a/>")), QByteArray("<a/>"));
+    EXPECT_EQ(SocketManager::removeControlCharacters(QByteArray("<a/>\x01")), QByteArray("<a/>"));
+    EXPECT_EQ(SocketManager::removeControlCharacters(QByteArray("<a/>\xef\xbf\xbf")), QByteArray("<a/>"));
+    EXPECT_EQ(SocketManager::removeControlCharacters(QByteArray()), QByteArray());
+}
+
 TEST(ControlCharacterFilter, FilteredTextIsWellFormedXml)
 {
     QByteArray text = "<message><body>";
