@@ -117,25 +117,23 @@ void makeZoneFile(const QString& at, const QString& zone, bool asLink)
     }
 }
 
+// Made anew beside the old file and renamed over it.
+void renameOver(const QString& localtime, const QString& zone, bool asLink)
+{
+    const QString fresh = localtime + QStringLiteral(".new");
+    makeZoneFile(fresh, zone, asLink);
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(localtime).constData()), 0);
+}
+
 const ZoneChange ZONE_CHANGES[] = {
-    {"LinkRenamedOver", true,
-     [](const QString& localtime, const QString& zone) {
-         const QString fresh = localtime + QStringLiteral(".new");
-         ASSERT_TRUE(QFile::link(zone, fresh));
-         ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(localtime).constData()), 0);
-     }},
+    {"LinkRenamedOver", true, [](const QString& localtime, const QString& zone) { renameOver(localtime, zone, true); }},
     {"LinkRemovedAndMadeAgain", true,
      [](const QString& localtime, const QString& zone) {
          ASSERT_TRUE(QFile::remove(localtime));
          QCoreApplication::processEvents();
          ASSERT_TRUE(QFile::link(zone, localtime));
      }},
-    {"CopyRenamedOver", false,
-     [](const QString& localtime, const QString& zone) {
-         const QString fresh = localtime + QStringLiteral(".new");
-         ASSERT_TRUE(QFile::copy(zone, fresh));
-         ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(localtime).constData()), 0);
-     }},
+    {"CopyRenamedOver", false, [](const QString& localtime, const QString& zone) { renameOver(localtime, zone, false); }},
     {"FileRewrittenInPlace", false,
      [](const QString& localtime, const QString& zone) {
          QFile source(zone);
