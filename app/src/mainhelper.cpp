@@ -29,12 +29,10 @@
 #include "version_manager/versionmanager.h"
 #include "voice/soundmodule.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 #include <memory>
 
@@ -47,19 +45,19 @@ namespace {
 
 const char* const kRevision = "6167";
 
-QByteArray pngBytes(const QString& resource)
-{
-    QImage image;
-    if (!image.load(resource, "PNG"))
-        return QByteArray();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
+
+QByteArray MainHelper::shippedPngBytes(const QString& resource)
+{
+    // Every holder decodes the bytes as PNG, so they are not decoded and
+    // encoded again here.
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith(signature) ? bytes : QByteArray();
+}
 
 MainHelper* MainHelper::getInstance()
 {
@@ -164,10 +162,10 @@ bool MainHelper::initializeApplication(int argc, char** argv)
                                                : QStringLiteral(" (--language ") + languageFile + QLatin1Char(')'));
     Platform::getInstance()->initLayoutDirection();
 
-    const QByteArray avatar = pngBytes(QStringLiteral(":/avatars/default-avatar.png"));
+    const QByteArray avatar = shippedPngBytes(QStringLiteral(":/avatars/default-avatar.png"));
     if (!avatar.isEmpty())
         shared::AvatarBase::setDefaultData(avatar);
-    const QByteArray announcement = pngBytes(QStringLiteral(":/avatars/announcement-48.png"));
+    const QByteArray announcement = shippedPngBytes(QStringLiteral(":/avatars/announcement-48.png"));
     if (!announcement.isEmpty())
         shared::AvatarBase::setAnnouncementData(announcement);
     return true;

@@ -47,6 +47,11 @@ public:
     // The log threshold the options choose.
     logging::LogLevel logThreshold() const;
 
+    // The bytes of one of the program's own PNG pictures (the default and
+    // announcement avatars) as shipped, or none when the file is missing or
+    // holds no PNG.
+    static QByteArray shippedPngBytes(const QString& resource);
+
     QtSingleApplication* application() const { return m_application; }
     QString domain() const { return m_domain; }
     QString logFilePath() const { return m_logFilePath; }

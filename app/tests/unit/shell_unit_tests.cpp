@@ -28,6 +28,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -715,5 +718,54 @@ INSTANTIATE_TEST_SUITE_P(Cause, BackToSignIn,
                          [](const ::testing::TestParamInfo<PageSwitchCase>& info) {
                              return std::string(info.param.name);
                          });
+
+struct ShippedPictureCase {
+    const char* name;
+    const char* resource;  // a resource, or a file of the test's own folder
+    QByteArray content;    // what the test writes into its own file
+    int side;              // the picture's side in pixels; 0: no bytes at all
+};
+
+class ShippedPictures : public ::testing::TestWithParam<ShippedPictureCase>
+{
+};
+
+// The default pictures are the shipped files' own bytes, taken as they are.
+TEST_P(ShippedPictures, AreTheFilesOwnBytesWhenTheyHoldAPng)
+{
+    const ShippedPictureCase& c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString path = QString::fromLatin1(c.resource);
+    if (!path.startsWith(QLatin1Char(':'))) {
+        path = folder.filePath(path);
+        QFile file(path);
+        if (!c.content.isNull()) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+    }
+    const QByteArray bytes = desktop_ui::MainHelper::shippedPngBytes(path);
+    if (c.side == 0) {
+        EXPECT_TRUE(bytes.isEmpty());
+        return;
+    }
+    QFile shipped(path);
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes, shipped.readAll());
+    const QImage picture = QImage::fromData(bytes, "PNG");
+    EXPECT_EQ(picture.size(), QSize(c.side, c.side));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShippedPictures,
+    ::testing::Values(ShippedPictureCase{"DefaultAvatar", ":/avatars/default-avatar.png", QByteArray(), 48},
+                      ShippedPictureCase{"Announcement", ":/avatars/announcement-48.png", QByteArray(), 48},
+                      ShippedPictureCase{"MissingResource", ":/avatars/no-such-picture.png", QByteArray(), 0},
+                      ShippedPictureCase{"MissingFile", "gone.png", QByteArray(), 0},
+                      ShippedPictureCase{"EmptyFile", "empty.png", QByteArray(""), 0},
+                      ShippedPictureCase{"JpegNamedPng", "photo.png", QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10), 0},
+                      ShippedPictureCase{"TruncatedSignature", "short.png", QByteArray("\x89PNG\r\n", 6), 0}),
+    [](const ::testing::TestParamInfo<ShippedPictureCase>& info) { return std::string(info.param.name); });
 
 } // namespace
