@@ -47,8 +47,10 @@ const QString& domainSuffixPattern()
     return suffix;
 }
 
-// The service's own second-level names under "com".
+// The service's own second-level names under "com", and what they all
+// begin with.
 const char* const kOwnDomainNames = "velmora|velmoramail|velmoraim|velmorachat|velmoravoice|velmoramobile";
+const char* const kOwnNamesBeginning = "velmora";
 // The Google Talk network's own second-level domain; the dot stays unescaped.
 const char* const kGoogleTalkDomain = "google.com";
 
@@ -71,20 +73,23 @@ ServiceEnums* ServiceEnums::getInstance()
 ServiceEnums::ServiceEnums()
 {
     auto label = [](const QString& name) {
-        return Kind{exactPattern(QLatin1Char('^') + name + domainSuffixPattern()), QStringList{name}};
+        return Kind{exactPattern(QLatin1Char('^') + name + domainSuffixPattern()), QStringList{name},
+                    QStringList{name}};
     };
 
     // The service itself: only its own names; never with a label in front.
     m_gatewayPatterns.insert(VELMORA_GATEWAY,
                              Kind{exactPattern(QStringLiteral("^(%1)\\.com$").arg(QLatin1String(kOwnDomainNames))),
-                                  QStringList()});
+                                  QStringList(), QStringList{QString::fromLatin1(kOwnNamesBeginning)}});
     m_gatewayPatterns.insert(ICQ_GATEWAY, label(QStringLiteral("icq")));
     m_gatewayPatterns.insert(MSN_GATEWAY, label(QStringLiteral("live")));
     // Google Talk: the label alone is not enough, something must follow.
     m_gatewayPatterns.insert(GTALK_GATEWAY,
                              Kind{exactPattern(QStringLiteral("^(gtalk|gmail|%1)(\\.(.{2,}))+$")
                                                    .arg(QLatin1String(kGoogleTalkDomain))),
-                                  QStringList{QStringLiteral("gtalk"), QStringLiteral("gmail")}});
+                                  QStringList{QStringLiteral("gtalk"), QStringLiteral("gmail")},
+                                  QStringList{QStringLiteral("gtalk"), QStringLiteral("gmail"),
+                                              QString::fromLatin1(kGoogleTalkDomain).section(QLatin1Char('.'), 0, 0)}});
     m_gatewayPatterns.insert(AIM_GATEWAY, label(QStringLiteral("aim")));
     m_gatewayPatterns.insert(HYVES_GATEWAY, label(QStringLiteral("hyves")));
     m_gatewayPatterns.insert(JABBER_GATEWAY, label(QStringLiteral("xmpp")));
@@ -136,6 +141,17 @@ ServiceEnums::ServiceEnums()
 
 ServiceEnums::~ServiceEnums() = default;
 
+bool ServiceEnums::Kind::patternMatches(const QString& domain) const
+{
+    // Most domains begin with none of the kinds' names, so most patterns
+    // are never compiled nor run.
+    for (const QString& beginning : beginnings) {
+        if (domain.startsWith(beginning))
+            return pattern.match(domain).hasMatch();
+    }
+    return false;
+}
+
 template <typename E>
 E ServiceEnums::classify(const QMap<E, Kind>& table, E none, const QString& domain, E ownDomainKind) const
 {
@@ -155,13 +171,13 @@ E ServiceEnums::classify(const QMap<E, Kind>& table, E none, const QString& doma
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         const Kind& kind = it.value();
         if (it.key() == ownDomainKind) {
-            if (kind.pattern.match(domain).hasMatch() || (!server.isEmpty() && domain == server))
+            if (kind.patternMatches(domain) || (!server.isEmpty() && domain == server))
                 return it.key();
             continue;
         }
         if (underServer && kind.labels.contains(domain.left(labelLength)))
             return it.key();
-        if (byPattern && kind.pattern.match(domain).hasMatch())
+        if (byPattern && kind.patternMatches(domain))
             return it.key();
     }
     return none;

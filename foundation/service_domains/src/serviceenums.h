@@ -79,6 +79,10 @@ private:
     struct Kind {
         QRegularExpression pattern;  // used while no server domain is known
         QStringList labels;          // "<label>.<server domain>" once known
+        // What a domain the pattern matches begins with: the pattern is
+        // only tried (and compiled, on its first use) for such a domain.
+        QStringList beginnings;
+        bool patternMatches(const QString& domain) const;
     };
 
     template <typename E>
