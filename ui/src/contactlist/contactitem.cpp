@@ -11,6 +11,8 @@
 #include "roster/contact.h"
 #include "shared_holders/avatarbase.h"
 
+#include <QStringBuilder>
+
 #include <QPixmap>
 
 namespace desktop_ui {
@@ -94,18 +96,22 @@ QString ContactItem::sortString(const roster::Contact& contact, roster::RosterSo
     fillSortingMaps();
     const bool offline = show == object_library::STATUS_OFFLINE;
     const bool pending = contact.pendingSubscription();
-    const QString tail = contact.getName() + QLatin1Char(' ') + jid;
+    // Each text is made in one piece of its exact size: a roster of
+    // thousands keeps two of them for every row.
+    const QString name = contact.getName();
     switch (sorting) {
     case roster::SORT_BY_STATUS:
-        return s_statusOrder.value(offline && pending ? object_library::STATUS_UNKNOWN : show) + tail;
+        return s_statusOrder.value(offline && pending ? object_library::STATUS_UNKNOWN : show) % name
+               % QLatin1Char(' ') % jid;
     case roster::SORT_BY_COMMUNITY: {
         const auto gateway = contact.getGateway();
         const QString rank = s_communitiesOrder.value(gateway.getValue(), QStringLiteral("99"));
-        return QLatin1String(!offline || pending ? "1" : "2") + rank + gateway.getDescription().toLower() + tail;
+        return QLatin1String(!offline || pending ? "1" : "2") % rank % gateway.getDescription().toLower() % name
+               % QLatin1Char(' ') % jid;
     }
     case roster::SORT_BY_NAME:
     default:
-        return QLatin1String(!offline ? "1" : pending ? "2" : "3") + tail;
+        return QLatin1String(!offline ? "1" : pending ? "2" : "3") % name % QLatin1Char(' ') % jid;
     }
 }
 
@@ -117,7 +123,7 @@ QString ContactItem::filterString(const roster::Contact& contact)
 QString ContactItem::filterString(const roster::Contact& contact, int show, const QString& jid)
 {
     const bool shown = show != object_library::STATUS_OFFLINE || contact.pendingSubscription();
-    return QLatin1String(shown ? "[O|C]" : "[F|C]") + contact.getName() + QLatin1Char(' ') + jid;
+    return QLatin1String(shown ? "[O|C]" : "[F|C]") % contact.getName() % QLatin1Char(' ') % jid;
 }
 
 void ContactItem::store(int role, const QVariant& value, Changed changed)
