@@ -135,11 +135,12 @@ void SQLiteChatHistoryContainer::prepareQuery()
         if (!statement.query->prepare(statement.text))
             LOG(ERROR) << statement.failure << errorTail(statement.query->lastError());
     }
+    // The batch insert is prepared by the first flush with enough rows for
+    // it: preparing its hundreds of placeholders would cost every sign-in a
+    // few milliseconds, and many sessions never fill a batch.
     m_batchInsertQuery = QSqlQuery(m_database);
-    m_batchOk = m_batchInsertQuery.prepare(batchInsertStatement(BatchRows));
-    if (!m_batchOk)
-        LOG(ERROR) << "PersistenceManager: Unable to prepare batch insert query. Error: "
-                   << errorTail(m_batchInsertQuery.lastError());
+    m_batchPrepared = false;
+    m_batchOk = false;
 
     {
         // Records saved after the last shutdown belong to no open account.
@@ -329,6 +330,18 @@ SQLiteChatHistoryContainer::insertOne(const std::shared_ptr<ChatHistoryData>& re
     return FAILED;
 }
 
+bool SQLiteChatHistoryContainer::batchInsertReady()
+{
+    if (!m_batchPrepared) {
+        m_batchPrepared = true;
+        m_batchOk = m_batchInsertQuery.prepare(batchInsertStatement(BatchRows));
+        if (!m_batchOk)
+            LOG(ERROR) << "PersistenceManager: Unable to prepare batch insert query. Error: "
+                       << errorTail(m_batchInsertQuery.lastError());
+    }
+    return m_batchOk;
+}
+
 SQLiteChatHistoryContainer::InsertOutcome
 SQLiteChatHistoryContainer::insertBatch(const ChatHistoryList& records, int first, int& lastRowId)
 {
@@ -369,7 +382,7 @@ bool SQLiteChatHistoryContainer::flush(const ChatHistoryData* watched, int* watc
     int lastRowId = -1;
     int watchedRowId = ChatHistoryData::INVALID_ID;
     bool failed = false;
-    const bool batches = m_batchOk;
+    const bool batches = records.size() >= BatchRows && batchInsertReady();
     int next = 0;
     while (next < records.size() && !failed) {
         if (batches && records.size() - next >= BatchRows) {

@@ -22,6 +22,8 @@ public:
     // Rows per batch insert: 7 values each stays under the smallest limit
     // of bound values SQLite builds allow (999).
     static const int BatchRows = 128;
+    // Whether this database's batch insert has been prepared (for tests).
+    bool batchInsertPrepared() const { return m_batchPrepared && m_batchOk; }
 
     SQLiteChatHistoryContainer();
     ~SQLiteChatHistoryContainer() override;
@@ -80,6 +82,9 @@ private:
     enum InsertOutcome { INSERTED, REFUSED, FAILED };
     InsertOutcome insertOne(const std::shared_ptr<object_library::ChatHistoryData>& record, int& rowId);
     InsertOutcome insertBatch(const ChatHistoryList& records, int first, int& lastRowId);
+    // Prepares the batch insert the first time a flush has a batch to
+    // write; false when it cannot be prepared (rows then go one by one).
+    bool batchInsertReady();
     void bindChatHistoryParameters(const QString& contact, const QDateTime& before, const int& lastId,
                                    const int& count);
     void bindCountParameters(const QString& contact, const QDateTime& before, const int& lastId);
@@ -114,7 +119,9 @@ private:
     QSqlQuery m_deleteByNotificationIdQuery;
     // The insert for a whole batch of queued rows: one statement per batch
     // instead of one per row.
+    // Prepared on first use (batchInsertReady).
     QSqlQuery m_batchInsertQuery;
+    bool m_batchPrepared = false;
     bool m_batchOk = false;
     mutable QRecursiveMutex m_mutex;
     int m_timerId = 0;

@@ -367,6 +367,43 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockedInsertCase{"BatchesAndATail", 2 * SQLiteChatHistoryContainer::BatchRows + 3}),
     [](const testing::TestParamInfo<BlockedInsertCase>& info) { return std::string(info.param.name); });
 
+struct BatchPreparationCase {
+    const char* name;
+    int rows;
+    bool prepared;  // whether the flush needed the batch insert
+};
+
+class BatchPreparation : public ChatHistoryStore, public testing::WithParamInterface<BatchPreparationCase> {};
+
+// The batch insert is prepared by the first flush that has a whole batch to
+// write, not when the database opens; either way every row is written.
+TEST_P(BatchPreparation, ComesWithTheFirstFullBatchAndWritesEveryRow)
+{
+    EXPECT_FALSE(store().batchInsertPrepared());
+    const int total = GetParam().rows;
+    for (int i = 0; i < total; ++i)
+        save(QString("m%1").arg(i), t0.addSecs(i));
+    ASSERT_TRUE(store().insertQueuedMessages());
+    EXPECT_EQ(store().batchInsertPrepared(), GetParam().prepared);
+    const auto stored = rows("SELECT message FROM chathistory ORDER BY id");
+    ASSERT_EQ(stored.size(), total);
+    for (int i = 0; i < total; ++i)
+        EXPECT_EQ(stored.at(i).first().toString(), QString("m%1").arg(i));
+
+    // A new start of the database prepares it again when needed.
+    account.stop();
+    ASSERT_TRUE(account.start());
+    EXPECT_FALSE(store().batchInsertPrepared());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, BatchPreparation,
+    testing::Values(BatchPreparationCase{"AFewRows", 3, false},
+                    BatchPreparationCase{"OneShortOfABatch", SQLiteChatHistoryContainer::BatchRows - 1, false},
+                    BatchPreparationCase{"ExactlyABatch", SQLiteChatHistoryContainer::BatchRows, true},
+                    BatchPreparationCase{"BatchesAndATail", 2 * SQLiteChatHistoryContainer::BatchRows + 3, true}),
+    [](const testing::TestParamInfo<BatchPreparationCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ChatHistoryStore, ACommitThatFailsLosesNothing)
 {
     // With a write-ahead log no reader can hold back a commit. A file in the
