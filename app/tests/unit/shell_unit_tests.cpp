@@ -726,6 +726,8 @@ struct ShippedPictureCase {
     int side;              // the picture's side in pixels; 0: no bytes at all
 };
 
+void PrintTo(const ShippedPictureCase& c, std::ostream* os) { *os << c.name; }
+
 class ShippedPictures : public ::testing::TestWithParam<ShippedPictureCase>
 {
 };

@@ -373,6 +373,8 @@ struct BatchPreparationCase {
     bool prepared;  // whether the flush needed the batch insert
 };
 
+void PrintTo(const BatchPreparationCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchPreparation : public ChatHistoryStore, public testing::WithParamInterface<BatchPreparationCase> {};
 
 // The batch insert is prepared by the first flush that has a whole batch to
