@@ -132,6 +132,9 @@ void SQLiteChatHistoryContainer::prepareQuery()
     };
     for (const Statement& statement : statements) {
         *statement.query = QSqlQuery(m_database);
+        // Pages are read once, first row to last: a scrollable query would
+        // keep a copy of the last page it read until its next run.
+        statement.query->setForwardOnly(true);
         if (!statement.query->prepare(statement.text))
             LOG(ERROR) << statement.failure << errorTail(statement.query->lastError());
     }

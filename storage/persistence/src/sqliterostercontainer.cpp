@@ -100,6 +100,9 @@ bool SqliteRosterContainer::prepareQuery()
     };
     for (const Statement& statement : statements) {
         *statement.query = QSqlQuery(m_database);
+        // Read once from the first row to the last: a scrollable query
+        // would keep a copy of every row it read until its next run.
+        statement.query->setForwardOnly(true);
         if (!statement.query->prepare(statement.text)) {
             LOG(ERROR) << "prepareQuery" << statement.failure << statement.query->lastError().text()
                        << " Description: " << statement.query->lastError().databaseText();
