@@ -20,6 +20,8 @@ void JabberId::initialize(QString text)
     m_node.clear();
     m_domain.clear();
     m_resource.clear();
+    m_bare.clear();
+    m_full.clear();
 
     const int slash = text.indexOf(QLatin1Char('/'));
     QString address = text;
@@ -35,6 +37,12 @@ void JabberId::initialize(QString text)
     } else {
         m_domain = address;
     }
+    // The given text is kept as the bare and full forms when it already is
+    // them (no second "@", no empty resource after "/"), rather than copied.
+    const qsizetype bareLength = (m_node.isEmpty() ? 0 : m_node.size() + 1) + m_domain.size();
+    const bool asGiven = address.size() == bareLength;
+    m_bare = asGiven ? address : m_node.isEmpty() ? m_domain : m_node + QLatin1Char('@') + m_domain;
+    m_full = m_resource.isEmpty() ? m_bare : asGiven ? text : m_bare + QLatin1Char('/') + m_resource;
     m_type = initType();
 }
 
@@ -66,16 +74,12 @@ JabberId::JidType JabberId::initType()
 
 QString JabberId::getBareJabberId() const
 {
-    if (m_node.isEmpty())
-        return m_domain;
-    return m_node + QLatin1Char('@') + m_domain;
+    return m_bare;
 }
 
 QString JabberId::toString() const
 {
-    if (m_resource.isEmpty())
-        return getBareJabberId();
-    return getBareJabberId() + QLatin1Char('/') + m_resource;
+    return m_full;
 }
 
 QString JabberId::getFriendlyJid() const

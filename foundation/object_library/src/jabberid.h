@@ -63,6 +63,10 @@ private:
     QString m_node;
     QString m_domain;
     QString m_resource;
+    // The bare and full forms, made once: every roster, profile and history
+    // lookup asks for them, many times per contact.
+    QString m_bare;
+    QString m_full;
     JidType m_type = JID_NONE;
 };
 

@@ -35,6 +35,13 @@ TEST_P(JabberIdParsing, SplitsClassifiesAndFormats)
     EXPECT_EQ(jid.getBareJabberId(), QString::fromUtf8(c.bare));
     EXPECT_EQ(jid.toString(), QString::fromUtf8(c.full));
     EXPECT_EQ(jid.isAnnouncement(), c.type == JabberId::JID_ANNOUNCEMENT);
+
+    // An address parsed again into a holder that held another one.
+    JabberId reused{QStringLiteral("other@elsewhere/desk")};
+    reused.initialize(QString::fromUtf8(c.text));
+    EXPECT_EQ(reused.getBareJabberId(), QString::fromUtf8(c.bare));
+    EXPECT_EQ(reused.toString(), QString::fromUtf8(c.full));
+    EXPECT_EQ(reused.getType(), c.type);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"AnnouncementWithoutDot", "news@announcementsfeed", "news", "announcementsfeed", "", 9,
                   "news@announcementsfeed", "news@announcementsfeed"},
         ParseCase{"SecondAtDropsTheRest", "a@b@c", "a", "b", "", 7, "a@b", "a@b"},
+        ParseCase{"SecondAtDropsTheRestBeforeTheResource", "a@b@c/r", "a", "b", "r", 1, "a@b", "a@b/r"},
         // RFC 7622: the resource is everything after the first "/".
         ParseCase{"ResourceKeepsSlashes", "a@b/c/d", "a", "b", "c/d", 1, "a@b", "a@b/c/d"},
         ParseCase{"RoomNicknameWithSlash", "room@conference.velmora.com/a/b", "room", "conference.velmora.com",
