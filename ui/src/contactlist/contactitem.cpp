@@ -11,6 +11,7 @@
 #include "roster/contact.h"
 #include "shared_holders/avatarbase.h"
 
+#include <QHash>
 #include <QStringBuilder>
 
 #include <QPixmap>
@@ -126,11 +127,11 @@ QString ContactItem::filterString(const roster::Contact& contact, int show, cons
     return QLatin1String(shown ? "[O|C]" : "[F|C]") % contact.getName() % QLatin1Char(' ') % jid;
 }
 
-void ContactItem::store(int role, const QVariant& value, Changed changed)
+void ContactItem::storeFlag(bool& slot, int role, bool value, Changed changed)
 {
-    if (stored(role) == value)
+    if (slot == value)
         return;
-    setData(value, role);
+    slot = value;
     if (changed)
         changed->append(role);
 }
@@ -184,17 +185,19 @@ void ContactItem::loadGatewayData(Changed changed)
     if (!m_contact)
         return;
     const auto kind = m_contact->getGateway();
-    if (kind.getValue() != m_gatewayKind) {
-        m_gatewayKind = kind.getValue();
-        m_gatewayPrefix = kind.getDescription().toLower();
-        if (m_gatewayPrefix.isEmpty() || m_gatewayPrefix == QLatin1String("no gateway"))
-            m_gatewayPrefix = QStringLiteral("velmora");
+    const int state = m_show != object_library::STATUS_OFFLINE ? 0 : m_contact->pendingSubscription() ? 1 : 2;
+    // One text per gateway and state, shared by all the rows that show it.
+    static QHash<int, QString> names;
+    const int key = kind.getValue() * 3 + state;
+    auto name = names.constFind(key);
+    if (name == names.constEnd()) {
+        QString prefix = kind.getDescription().toLower();
+        if (prefix.isEmpty() || prefix == QLatin1String("no gateway"))
+            prefix = QStringLiteral("velmora");
+        static const char* const states[] = {"chat", "unknown", "offline"};
+        name = names.insert(key, prefix + QLatin1String(states[state]) + QLatin1String(".png"));
     }
-    const QString& gateway = m_gatewayPrefix;
-    const char* state = m_show != object_library::STATUS_OFFLINE ? "chat"
-                        : m_contact->pendingSubscription()        ? "unknown"
-                                                                  : "offline";
-    store(GATEWAY_IMAGE_ROLE, gateway + QLatin1String(state) + QLatin1String(".png"), changed);
+    storeText(m_gatewayImage, GATEWAY_IMAGE_ROLE, *name, changed);
 }
 
 void ContactItem::loadStatusData(Changed changed)
@@ -202,26 +205,35 @@ void ContactItem::loadStatusData(Changed changed)
     if (!m_contact)
         return;
     if (m_show == object_library::STATUS_OFFLINE) {
-        store(STATUS_IMAGE_ROLE, QStringLiteral("none"), changed);
+        storeText(m_statusImage, STATUS_IMAGE_ROLE, QStringLiteral("none"), changed);
         return;
     }
-    // The show value is the one getShowDescription() names.
-    const QString status =
-        m_contact->getRosterItem() && m_contact->pendingSubscription()
-            ? QStringLiteral("offline")
-            : object_library::PresenceStatusEnum(static_cast<object_library::PresenceStatus>(m_show)).getDescription();
-    store(STATUS_IMAGE_ROLE,
-          status + QLatin1Char('-') + QLatin1String(isCompactView() ? "compact" : "normal") + QLatin1String(".png"),
-          changed);
+    // One text per show and row mode, shared by all the rows that show it;
+    // a pending subscription shows the off-line image.
+    const bool pending = m_contact->getRosterItem() && m_contact->pendingSubscription();
+    static QHash<int, QString> names;
+    const int key = (pending ? -1 : m_show) * 2 + (isCompactView() ? 1 : 0);
+    auto name = names.constFind(key);
+    if (name == names.constEnd()) {
+        // The show value is the one getShowDescription() names.
+        const QString status =
+            pending ? QStringLiteral("offline")
+                    : object_library::PresenceStatusEnum(static_cast<object_library::PresenceStatus>(m_show))
+                          .getDescription();
+        name = names.insert(key, status + QLatin1Char('-') + QLatin1String(isCompactView() ? "compact" : "normal")
+                                     + QLatin1String(".png"));
+    }
+    storeText(m_statusImage, STATUS_IMAGE_ROLE, *name, changed);
 }
 
 void ContactItem::loadDeviceData(Changed changed)
 {
     if (!m_contact)
         return;
-    store(MOBILE_ROLE, m_contact->getMainDevice() == 1, changed);
+    storeFlag(m_mobile, MOBILE_ROLE, m_contact->getMainDevice() == 1, changed);
     // A notifiable contact's show value says so: the dearer check runs only then.
-    store(NOTIFIABLE_ROLE, m_show == object_library::STATUS_NOTIFIABLE && m_contact->isNotifiable(), changed);
+    storeFlag(m_notifiable, NOTIFIABLE_ROLE, m_show == object_library::STATUS_NOTIFIABLE && m_contact->isNotifiable(),
+              changed);
 }
 
 void ContactItem::updatePersonalMessage(Changed changed)
@@ -229,7 +241,9 @@ void ContactItem::updatePersonalMessage(Changed changed)
     if (!m_contact)
         return;
     const QString message = m_contact->getPersonalMessage();
-    store(PERSONAL_MESSAGE_ROLE, message.isEmpty() ? QVariant() : QVariant(message), changed);
+    if (message.isEmpty() && m_personalMessage.isEmpty())
+        return;
+    storeText(m_personalMessage, PERSONAL_MESSAGE_ROLE, message, changed);
 }
 
 void ContactItem::loadAvatarData()
@@ -280,7 +294,17 @@ QVariant ContactItem::data(int role) const
     case COMPACT_ROLE:
         return isCompactView();
     case JID_ROLE:
-        return jidText(*m_contact);
+        return m_jidText;
+    case GATEWAY_IMAGE_ROLE:
+        return m_gatewayImage;
+    case STATUS_IMAGE_ROLE:
+        return m_statusImage;
+    case PERSONAL_MESSAGE_ROLE:
+        return m_personalMessage.isEmpty() ? QVariant() : QVariant(m_personalMessage);
+    case MOBILE_ROLE:
+        return m_mobile;
+    case NOTIFIABLE_ROLE:
+        return m_notifiable;
     case BOT_ROLE:
         return m_contact->isBotContact();
     default:

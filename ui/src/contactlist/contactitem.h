@@ -58,8 +58,8 @@ private:
     void updatePersonalMessage(Changed changed = nullptr);
     void loadAvatarData();
     // Stores one role value, noting the role in `changed` when it differs.
-    void store(int role, const QVariant& value, Changed changed);
     void storeText(QString& slot, int role, const QString& value, Changed changed);
+    void storeFlag(bool& slot, int role, bool value, Changed changed);
     // Announces this row (with the changed roles only) and, when the
     // contact went on or off line, its group row's counts.
     void notifyWithGroup(const QList<int>& roles = QList<int>());
@@ -77,6 +77,13 @@ private:
     // the row rather than in the item's role list.
     QString m_sortString;
     QString m_filterString;
+    // The other values the delegate reads, beside the row as well: the
+    // image names are shared by every row in the same state.
+    QString m_gatewayImage;
+    QString m_statusImage;
+    QString m_personalMessage;
+    bool m_mobile = false;
+    bool m_notifiable = false;
     int m_show = 0;
     // Whether the group rows count this contact as on line.
     bool m_online = false;
@@ -86,9 +93,6 @@ private:
     int m_stringsShow = -1;
     int m_stringsSorting = -1;
     bool m_stringsPending = false;
-    // The gateway's image name prefix, made once per gateway kind.
-    int m_gatewayKind = -1;
-    QString m_gatewayPrefix;
     // Whether the strings made from the contact's state are out of date.
     bool stringsOutOfDate();
 

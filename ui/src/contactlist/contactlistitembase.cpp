@@ -2,6 +2,8 @@
 
 #include "ui/contactlist/contactlistmodel.h"
 
+#include <algorithm>
+
 namespace desktop_ui {
 
 bool ContactListItemBase::s_compactView = false;
@@ -11,8 +13,6 @@ ContactListItemBase::ContactListItemBase(ContactListModel* model, int row, Group
     , m_model(model)
     , m_row(row)
 {
-    if (parent)
-        connect(parent, &QObject::destroyed, this, &ContactListItemBase::onParentDestroy);
 }
 
 ContactListItemBase::~ContactListItemBase() = default;
@@ -28,16 +28,49 @@ QModelIndex ContactListItemBase::getIndex() const
 
 void ContactListItemBase::notifyDataChanged(const QList<int>& roles)
 {
-    const GroupItemBase* group = m_parent ? m_parent : dynamic_cast<const GroupItemBase*>(this);
+    const GroupItemBase* group = m_parent ? m_parent.data() : dynamic_cast<const GroupItemBase*>(this);
     if (!m_model || !group || !group->isAnnounced())
         return;
     m_model->emitDataChanged(getIndex(), roles);
 }
 
-void ContactListItemBase::onParentDestroy()
+namespace {
+
+// The edit role is the display role, as views expect of an item.
+int storedRole(int role)
 {
-    m_parent = nullptr;
-    disconnectSignals();
+    return role == Qt::EditRole ? Qt::DisplayRole : role;
+}
+
+} // namespace
+
+void ContactListItemBase::setData(const QVariant& value, int role)
+{
+    role = storedRole(role);
+    const auto found =
+        std::find_if(m_values.begin(), m_values.end(), [role](const auto& entry) { return entry.first == role; });
+    if (!value.isValid()) {
+        if (found != m_values.end())
+            m_values.erase(found);
+    } else if (found != m_values.end()) {
+        found->second = value;
+    } else {
+        m_values.emplace_back(role, value);
+    }
+}
+
+QVariant ContactListItemBase::stored(int role) const
+{
+    role = storedRole(role);
+    for (const auto& entry : m_values)
+        if (entry.first == role)
+            return entry.second;
+    return QVariant();
+}
+
+GroupItemBase* ContactListItemBase::getParent() const
+{
+    return m_parent.data();
 }
 
 GroupItemBase::GroupItemBase(ContactListModel* model, int row)

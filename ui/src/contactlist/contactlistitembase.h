@@ -1,17 +1,19 @@
 // The rows of the contact tree. Each row is a QObject that follows its
-// sources (a roster group, a contact, the phone book) and a QStandardItem
-// used only as the store of its role values; rows are never put into a
-// QStandardItemModel. ContactListModel answers the view from them, and the
-// group rows announce their own child changes through it.
+// sources (a roster group, a contact, the phone book) and keeps the role
+// values the view reads. ContactListModel answers the view from them, and
+// the group rows announce their own child changes through it.
 #pragma once
 
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
-#include <QStandardItem>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -56,7 +58,7 @@ enum ContactListRole : int {
     GROUP_ONLINE_COUNT_ROLE = 53,
 };
 
-class ContactListItemBase : public QObject, public QStandardItem
+class ContactListItemBase : public QObject
 {
     Q_OBJECT
 public:
@@ -68,8 +70,13 @@ public:
     virtual void updateContactsCounts(int const&) {}
     virtual QSharedPointer<QMenu> getMenu(QWidget* parent) = 0;
     virtual void disconnectSignals() {}
+    // The row's kind (CONTACT_ITEM_TYPE...), and what it answers for a role.
+    virtual int type() const { return 0; }
+    virtual QVariant data(int role) const { return stored(role); }
+    // Keeps a role value; an invalid value takes the role out.
+    void setData(const QVariant& value, int role);
 
-    GroupItemBase* getParent() const { return m_parent; }
+    GroupItemBase* getParent() const;
     ContactListModel* getModel() const { return m_model; }
     int getRow() const { return m_row; }
     void setRow(int row) { m_row = row; }
@@ -80,17 +87,20 @@ public:
     static void setCompactView(bool compact) { s_compactView = compact; }
     static bool isCompactView() { return s_compactView; }
 
-public Q_SLOTS:
-    void onParentDestroy();
-
 protected:
     // The item's own role store, bypassing the overrides of data().
-    QVariant stored(int role) const { return QStandardItem::data(role); }
+    QVariant stored(int role) const;
 
 private:
-    GroupItemBase* m_parent;
+    // Cleared when the group row goes: a guard, not a connection per row
+    // (a roster of thousands holds thousands of rows).
+    QPointer<GroupItemBase> m_parent;
     ContactListModel* m_model;
     int m_row;
+    // The values set by role: a handful on a group or phone row, and on a
+    // contact row (which answers most roles from its own fields) at most
+    // the avatar; nothing allocated until a value is set.
+    std::vector<std::pair<int, QVariant>> m_values;
     static bool s_compactView;
 };
 

@@ -213,4 +213,29 @@ TEST_F(ContactRowAvatar, WithoutAvatarHolderTheRoleStaysEmptyAndIsAskedAgain)
     EXPECT_FALSE(row.data(desktop_ui::AVATAR_ROLE).isValid());
 }
 
+// A group row with nothing of its own, for rows that must outlive it.
+class BareGroup : public desktop_ui::GroupItemBase
+{
+public:
+    BareGroup() : GroupItemBase(nullptr, 0) {}
+    QString getName() const override { return QStringLiteral("Friends"); }
+    QSharedPointer<QMenu> getMenu(QWidget*) override { return {}; }
+};
+
+TEST(ContactRowParent, IsForgottenWhenTheGroupRowGoesFirst)
+{
+    const auto contact = makeContact(
+        ContactState{"", "bob@velmora.com", "both", "chat", 0, "", "", "", "", "", "", "", false, false});
+    auto group = std::make_unique<BareGroup>();
+    // Held elsewhere too (a menu, a pending paint), the row outlives its group.
+    const auto row = std::make_shared<ContactItem>(nullptr, 0, group.get(), contact);
+    ASSERT_EQ(row->getParent(), group.get());
+    group.reset();
+    EXPECT_EQ(row->getParent(), nullptr);
+    // A change of its contact reaches no group any more.
+    row->onPresenceUpdate(*contact);
+    row->onNameUpdate(*contact);
+    EXPECT_FALSE(row->getIndex().isValid());
+}
+
 } // namespace
