@@ -238,4 +238,24 @@ TEST(ContactRowParent, IsForgottenWhenTheGroupRowGoesFirst)
     EXPECT_FALSE(row->getIndex().isValid());
 }
 
+TEST(RowValues, AreKeptReplacedAndTakenOutByRole)
+{
+    BareGroup row;
+    EXPECT_FALSE(row.data(desktop_ui::SORT_ROLE).isValid());
+    row.setData(QStringLiteral("1friends"), desktop_ui::SORT_ROLE);
+    row.setData(QStringLiteral("[O|G]"), desktop_ui::FILTER_ROLE);
+    row.setData(QStringLiteral("2friends"), desktop_ui::SORT_ROLE);
+    EXPECT_EQ(row.data(desktop_ui::SORT_ROLE).toString(), QStringLiteral("2friends"));
+    EXPECT_EQ(row.data(desktop_ui::FILTER_ROLE).toString(), QStringLiteral("[O|G]"));
+    // A null text is a value; an invalid one takes the role out.
+    row.setData(QString(), Qt::ToolTipRole);
+    EXPECT_TRUE(row.data(Qt::ToolTipRole).isValid());
+    row.setData(QVariant(), desktop_ui::SORT_ROLE);
+    EXPECT_FALSE(row.data(desktop_ui::SORT_ROLE).isValid());
+    EXPECT_EQ(row.data(desktop_ui::FILTER_ROLE).toString(), QStringLiteral("[O|G]"));
+    // The edit role is the display role, as views expect.
+    row.setData(QStringLiteral("Friends"), Qt::EditRole);
+    EXPECT_EQ(row.data(Qt::DisplayRole).toString(), QStringLiteral("Friends"));
+}
+
 } // namespace
