@@ -6,6 +6,10 @@
 #include "shared_holders/avatarbase.h"
 #include "shared_holders/profilebase.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace shared {
 
 namespace {
@@ -156,7 +160,50 @@ void ContactBase::updatePresence(std::shared_ptr<object_library::JabberId> jid,
                            && availability->getPersonalMessage() == previousMessage
                            && availability->getCapabilities() == previousCapabilities;
     if (!unchanged)
-        Q_EMIT notifyPresenceUpdated(*this);
+        announcePresenceUpdated();
+}
+
+void ContactBase::addObserver(ContactObserver* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void ContactBase::removeObserver(ContactObserver* observer)
+{
+    const auto found = std::find(m_observers.begin(), m_observers.end(), observer);
+    if (found != m_observers.end())
+        m_observers.erase(found);
+}
+
+namespace {
+
+// Tells each observer registered now that is still registered when its turn
+// comes: one may remove another (or itself) while being told.
+template <typename Tell>
+void tellObservers(const std::vector<ContactObserver*>& observers, Tell tell)
+{
+    if (observers.empty())
+        return;
+    QVarLengthArray<ContactObserver*, 4> now(observers.begin(), observers.end());
+    for (ContactObserver* observer : now) {
+        if (std::find(observers.begin(), observers.end(), observer) != observers.end())
+            tell(observer);
+    }
+}
+
+} // namespace
+
+void ContactBase::announcePresenceUpdated()
+{
+    Q_EMIT notifyPresenceUpdated(*this);
+    tellObservers(m_observers, [this](ContactObserver* observer) { observer->contactPresenceUpdated(*this); });
+}
+
+void ContactBase::announceNameUpdated()
+{
+    Q_EMIT notifyNameUpdated(*this);
+    tellObservers(m_observers, [this](ContactObserver* observer) { observer->contactNameUpdated(*this); });
 }
 
 std::shared_ptr<Resource> ContactBase::getResourceWithCapability(unsigned long capability) const

@@ -16,11 +16,24 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace shared {
 
 class ProfileBase;
 class AvatarBase;
+class ContactBase;
+
+// Told of one contact's name and presence changes, right after the signals
+// that say so: what a list with a row per contact follows instead of two
+// signal connections per row, for rosters of thousands.
+class ContactObserver
+{
+public:
+    virtual ~ContactObserver() = default;
+    virtual void contactNameUpdated(const ContactBase& contact) = 0;
+    virtual void contactPresenceUpdated(const ContactBase& contact) = 0;
+};
 
 class ContactBase : public QObject, public JabberUser
 {
@@ -68,6 +81,11 @@ public:
     static void setAvatarSource(AvatarSource source);
     static AvatarPtr avatarFromSource(std::shared_ptr<object_library::JabberId> jid);
 
+    // An observer is told until it is removed; one removed while others are
+    // being told is not told any more.
+    void addObserver(ContactObserver* observer);
+    void removeObserver(ContactObserver* observer);
+
 Q_SIGNALS:
     void notifyPresenceUpdated(const shared::ContactBase& contact);
     void notifyNameUpdated(const shared::ContactBase& contact);
@@ -75,6 +93,9 @@ Q_SIGNALS:
 
 protected:
     void setAvatarHolder(AvatarPtr avatar) { m_avatar = std::move(avatar); }
+    // Emit notifyPresenceUpdated / notifyNameUpdated and tell the observers.
+    void announcePresenceUpdated();
+    void announceNameUpdated();
 
 protected Q_SLOTS:
     void onAvatarChangedContactBase(QByteArray data, QString mime);
@@ -87,6 +108,7 @@ private:
     AvatarPtr m_avatar;
     AvatarPtr m_bigAvatar;
     DataContainerStates m_state = INITIAL_STATE;
+    std::vector<ContactObserver*> m_observers;
 };
 
 } // namespace shared

@@ -28,6 +28,28 @@ std::shared_ptr<object_library::AvailabilityData> presence(object_library::Prese
     return std::make_shared<object_library::AvailabilityData>(show, message, capabilities, priority, QString());
 }
 
+// Notes what it is told, and may take another observer (or itself) out
+// when told of a presence.
+struct NotingObserver : shared::ContactObserver {
+    std::vector<QString>* told = nullptr;
+    QString name;
+    ContactBase* from = nullptr;
+    ContactObserver* takeOut = nullptr;
+    void contactNameUpdated(const ContactBase&) override { told->push_back(name + QStringLiteral(" name")); }
+    void contactPresenceUpdated(const ContactBase&) override
+    {
+        told->push_back(name + QStringLiteral(" presence"));
+        if (takeOut)
+            from->removeObserver(takeOut);
+    }
+};
+
+// A contact whose name changes can be announced, as a subclass does.
+struct RenamableContact : ContactBase {
+    using ContactBase::ContactBase;
+    void rename() { announceNameUpdated(); }
+};
+
 class ContactTest : public ::testing::Test
 {
 protected:
@@ -241,3 +263,45 @@ TEST(AvatarBase, DefaultAndAnnouncementPictures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ContactObservers, AreToldAfterTheSignalsUntilTakenOut)
+{
+    RenamableContact contact{jid("bob@velmora.com"), "Bob"};
+    std::vector<QString> told;
+    QObject::connect(&contact, &ContactBase::notifyPresenceUpdated,
+                     [&told] { told.push_back(QStringLiteral("signal presence")); });
+    QObject::connect(&contact, &ContactBase::notifyNameUpdated, [&told] { told.push_back(QStringLiteral("signal name")); });
+    NotingObserver first, second, third;
+    for (auto [observer, name] : {std::pair<NotingObserver*, const char*>{&first, "first"}, {&second, "second"},
+                                  {&third, "third"}}) {
+        observer->told = &told;
+        observer->name = QString::fromLatin1(name);
+        observer->from = &contact;
+        contact.addObserver(observer);
+    }
+    contact.addObserver(&first);  // once only
+    // The first one takes the second out while they are being told.
+    first.takeOut = &second;
+    contact.updatePresence(jid("bob@velmora.com/home"), presence(object_library::STATUS_AWAY));
+    EXPECT_EQ(told, (std::vector<QString>{"signal presence", "first presence", "third presence"}));
+
+    told.clear();
+    first.takeOut = nullptr;
+    third.takeOut = &third;
+    contact.rename();
+    contact.updatePresence(jid("bob@velmora.com/home"), presence(object_library::STATUS_DND));
+    contact.rename();
+    EXPECT_EQ(told, (std::vector<QString>{"signal name", "first name", "third name", "signal presence",
+                                          "first presence", "third presence", "signal name", "first name"}));
+
+    // A copy starts without observers.
+    told.clear();
+    RenamableContact copy(contact);
+    copy.rename();
+    EXPECT_EQ(told, std::vector<QString>{});
+}
+
+} // namespace
+

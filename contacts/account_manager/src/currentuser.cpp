@@ -65,7 +65,7 @@ void CurrentUser::sendUserPresence(PresenceStatus status, bool unavailable)
     command_processor::CommandProcessor::getInstance()->addCommand(
         std::make_shared<command_library::AvailabilityCommand>(presence));
     LOG_ENTRY(DEBUG) << "AccountManager: Sent user presence to server";
-    Q_EMIT notifyPresenceUpdated(*this);
+    announcePresenceUpdated();
     m_presenceSent = true;
 }
 
@@ -191,7 +191,7 @@ std::shared_ptr<WritableProfile> CurrentUser::getWritableProfile()
 
 void CurrentUser::emitAliasUpdated()
 {
-    Q_EMIT notifyNameUpdated(*this);
+    announceNameUpdated();
 }
 
 void CurrentUser::emitPersonalMessageUpdated()

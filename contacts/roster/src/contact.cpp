@@ -331,17 +331,17 @@ void Contact::setAsk(const QString& ask)
     if (!m_item)
         return;
     m_item->setAsk(ask);
-    Q_EMIT notifyPresenceUpdated(*this);
+    announcePresenceUpdated();
 }
 
 void Contact::firePresenceUpdated()
 {
-    Q_EMIT notifyPresenceUpdated(*this);
+    announcePresenceUpdated();
 }
 
 void Contact::fireNameUpdated()
 {
-    Q_EMIT notifyNameUpdated(*this);
+    announceNameUpdated();
     auto* manager = RosterManager::getInstance();
     const auto jid = getJabberId();
     const auto registered = jid && Roster::getInstance()->getState() == shared::LOADED_STATE

@@ -159,22 +159,21 @@ void ContactItem::setFilterString(Changed changed)
 
 void ContactItem::connectSignals()
 {
-    // The controller's avatar and sort resets reach the rows through the
-    // model (ContactListModel::onResetAvatar, onResetSortCriteria): two
-    // connections per row less for a roster of thousands.
-    if (m_contact) {
-        m_connections << connect(m_contact.get(), &shared::ContactBase::notifyNameUpdated, this,
-                                 &ContactItem::onNameUpdate)
-                      << connect(m_contact.get(), &shared::ContactBase::notifyPresenceUpdated, this,
-                                 &ContactItem::onPresenceUpdate);
+    // The row observes its contact rather than connecting to its two
+    // signals: a roster of thousands would hold two connections a row. The
+    // controller's avatar and sort resets reach the rows through the model
+    // (ContactListModel::onResetAvatar, onResetSortCriteria).
+    if (m_contact && !m_observing) {
+        m_contact->addObserver(this);
+        m_observing = true;
     }
 }
 
 void ContactItem::disconnectSignals()
 {
-    for (const auto& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
+    if (m_observing && m_contact)
+        m_contact->removeObserver(this);
+    m_observing = false;
     if (m_avatarConnection)
         disconnect(m_avatarConnection);
     m_avatarConnection = {};

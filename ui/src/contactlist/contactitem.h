@@ -7,18 +7,18 @@
 #include "ui/contactlist/contactlistitembase.h"
 
 #include "roster/contactgroup.h"
+#include "shared_holders/contactbase.h"
 
 #include <QByteArray>
 #include <QMap>
 
 namespace shared {
 class AvatarBase;
-class ContactBase;
 }
 
 namespace desktop_ui {
 
-class ContactItem : public ContactListItemBase
+class ContactItem : public ContactListItemBase, private shared::ContactObserver
 {
     Q_OBJECT
 public:
@@ -46,6 +46,10 @@ public Q_SLOTS:
     void onSortCriteriaReset();
 
 private:
+    void contactNameUpdated(const shared::ContactBase& contact) override { onNameUpdate(contact); }
+    void contactPresenceUpdated(const shared::ContactBase& contact) override { onPresenceUpdate(contact); }
+
+private:
     // The roles a change touched; null where nobody is told (while building).
     using Changed = QList<int>*;
 
@@ -69,7 +73,8 @@ private:
 
     std::shared_ptr<roster::Contact> m_contact;
     std::shared_ptr<shared::AvatarBase> m_avatar;
-    QList<QMetaObject::Connection> m_connections;
+    // Whether this row follows its contact's changes (as its observer).
+    bool m_observing = false;
     QMetaObject::Connection m_avatarConnection;
     // The contact's address as text and its show value, read once per change.
     QString m_jidText;
