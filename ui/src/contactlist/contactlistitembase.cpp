@@ -2,8 +2,6 @@
 
 #include "ui/contactlist/contactlistmodel.h"
 
-#include <algorithm>
-
 namespace desktop_ui {
 
 bool ContactListItemBase::s_compactView = false;
@@ -34,38 +32,10 @@ void ContactListItemBase::notifyDataChanged(const QList<int>& roles)
     m_model->emitDataChanged(getIndex(), roles);
 }
 
-namespace {
-
-// The edit role is the display role, as views expect of an item.
-int storedRole(int role)
+void ContactListItemBase::onParentDestroy()
 {
-    return role == Qt::EditRole ? Qt::DisplayRole : role;
-}
-
-} // namespace
-
-void ContactListItemBase::setData(const QVariant& value, int role)
-{
-    role = storedRole(role);
-    const auto found =
-        std::find_if(m_values.begin(), m_values.end(), [role](const auto& entry) { return entry.first == role; });
-    if (!value.isValid()) {
-        if (found != m_values.end())
-            m_values.erase(found);
-    } else if (found != m_values.end()) {
-        found->second = value;
-    } else {
-        m_values.emplace_back(role, value);
-    }
-}
-
-QVariant ContactListItemBase::stored(int role) const
-{
-    role = storedRole(role);
-    for (const auto& entry : m_values)
-        if (entry.first == role)
-            return entry.second;
-    return QVariant();
+    m_parent = nullptr;
+    disconnectSignals();
 }
 
 GroupItemBase* ContactListItemBase::getParent() const
@@ -81,7 +51,7 @@ GroupItemBase::GroupItemBase(ContactListModel* model, int row)
 GroupItemBase::~GroupItemBase()
 {
     for (const auto& item : std::as_const(m_items))
-        item->disconnectSignals();
+        item->onParentDestroy();
     m_items.clear();
 }
 

@@ -1,19 +1,18 @@
 // The rows of the contact tree. Each row is a QObject that follows its
-// sources (a roster group, a contact, the phone book) and keeps the role
-// values the view reads. ContactListModel answers the view from them, and
-// the group rows announce their own child changes through it.
+// sources (a roster group, a contact, the phone book) and a QStandardItem
+// used only as the store of its role values; rows are never put into a
+// QStandardItemModel. ContactListModel answers the view from them, and the
+// group rows announce their own child changes through it.
 #pragma once
 
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
+#include <QStandardItem>
 #include <QString>
-#include <QVariant>
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QMenu;
 class QWidget;
@@ -58,7 +57,7 @@ enum ContactListRole : int {
     GROUP_ONLINE_COUNT_ROLE = 53,
 };
 
-class ContactListItemBase : public QObject
+class ContactListItemBase : public QObject, public QStandardItem
 {
     Q_OBJECT
 public:
@@ -70,11 +69,6 @@ public:
     virtual void updateContactsCounts(int const&) {}
     virtual QSharedPointer<QMenu> getMenu(QWidget* parent) = 0;
     virtual void disconnectSignals() {}
-    // The row's kind (CONTACT_ITEM_TYPE...), and what it answers for a role.
-    virtual int type() const { return 0; }
-    virtual QVariant data(int role) const { return stored(role); }
-    // Keeps a role value; an invalid value takes the role out.
-    void setData(const QVariant& value, int role);
 
     GroupItemBase* getParent() const;
     ContactListModel* getModel() const { return m_model; }
@@ -87,20 +81,21 @@ public:
     static void setCompactView(bool compact) { s_compactView = compact; }
     static bool isCompactView() { return s_compactView; }
 
+public Q_SLOTS:
+    // The group row is going: forgets it and stops following the sources.
+    void onParentDestroy();
+
 protected:
     // The item's own role store, bypassing the overrides of data().
-    QVariant stored(int role) const;
+    QVariant stored(int role) const { return QStandardItem::data(role); }
 
 private:
-    // Cleared when the group row goes: a guard, not a connection per row
-    // (a roster of thousands holds thousands of rows).
+    // Cleared when the group row goes. The group row tells its children as
+    // it goes (onParentDestroy); the guard covers a row it had already let
+    // go, without a connection per row for a roster of thousands.
     QPointer<GroupItemBase> m_parent;
     ContactListModel* m_model;
     int m_row;
-    // The values set by role: a handful on a group or phone row, and on a
-    // contact row (which answers most roles from its own fields) at most
-    // the avatar; nothing allocated until a value is set.
-    std::vector<std::pair<int, QVariant>> m_values;
     static bool s_compactView;
 };
 

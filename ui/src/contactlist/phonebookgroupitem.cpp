@@ -38,7 +38,7 @@ PhoneBookGroupItem::~PhoneBookGroupItem()
 
 QString PhoneBookGroupItem::getName() const
 {
-    return stored(GROUP_NAME_ROLE).toString();
+    return QStandardItem::data(GROUP_NAME_ROLE).toString();
 }
 
 QSharedPointer<QMenu> PhoneBookGroupItem::getMenu(QWidget* parent)
