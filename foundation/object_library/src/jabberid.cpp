@@ -21,7 +21,6 @@ void JabberId::initialize(QString text)
     m_domain.clear();
     m_resource.clear();
     m_bare.clear();
-    m_full.clear();
 
     const int slash = text.indexOf(QLatin1Char('/'));
     QString address = text;
@@ -37,12 +36,14 @@ void JabberId::initialize(QString text)
     } else {
         m_domain = address;
     }
-    // The given text is kept as the bare and full forms when it already is
-    // them (no second "@", no empty resource after "/"), rather than copied.
-    const qsizetype bareLength = (m_node.isEmpty() ? 0 : m_node.size() + 1) + m_domain.size();
-    const bool asGiven = address.size() == bareLength;
-    m_bare = asGiven ? address : m_node.isEmpty() ? m_domain : m_node + QLatin1Char('@') + m_domain;
-    m_full = m_resource.isEmpty() ? m_bare : asGiven ? text : m_bare + QLatin1Char('/') + m_resource;
+    if (m_resource.isEmpty()) {
+        // The given address is kept as the form when it already is that
+        // form (no second "@"), rather than copied.
+        const qsizetype bareLength = (m_node.isEmpty() ? 0 : m_node.size() + 1) + m_domain.size();
+        m_bare = address.size() == bareLength            ? address
+                 : m_node.isEmpty()                      ? m_domain
+                                                         : m_node + QLatin1Char('@') + m_domain;
+    }
     m_type = initType();
 }
 
@@ -74,12 +75,16 @@ JabberId::JidType JabberId::initType()
 
 QString JabberId::getBareJabberId() const
 {
-    return m_bare;
+    if (m_resource.isEmpty())
+        return m_bare;
+    return m_node.isEmpty() ? m_domain : m_node + QLatin1Char('@') + m_domain;
 }
 
 QString JabberId::toString() const
 {
-    return m_full;
+    if (m_resource.isEmpty())
+        return m_bare;
+    return getBareJabberId() + QLatin1Char('/') + m_resource;
 }
 
 QString JabberId::getFriendlyJid() const

@@ -63,10 +63,11 @@ private:
     QString m_node;
     QString m_domain;
     QString m_resource;
-    // The bare and full forms, made once: every roster, profile and history
-    // lookup asks for them, many times per contact.
+    // An address without a resource keeps its one form (bare and full),
+    // made once: the roster, profile and history lookups of a contact ask
+    // for it many times. A full address makes its forms on each request, as
+    // it is held in numbers (every text) and asked for them less.
     QString m_bare;
-    QString m_full;
     JidType m_type = JID_NONE;
 };
 
