@@ -163,17 +163,14 @@ void ContactItem::connectSignals()
     // signals: a roster of thousands would hold two connections a row. The
     // controller's avatar and sort resets reach the rows through the model
     // (ContactListModel::onResetAvatar, onResetSortCriteria).
-    if (m_contact && !m_observing) {
+    if (m_contact)
         m_contact->addObserver(this);
-        m_observing = true;
-    }
 }
 
 void ContactItem::disconnectSignals()
 {
-    if (m_observing && m_contact)
+    if (m_contact)
         m_contact->removeObserver(this);
-    m_observing = false;
     if (m_avatarConnection)
         disconnect(m_avatarConnection);
     m_avatarConnection = {};

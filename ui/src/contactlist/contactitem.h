@@ -73,8 +73,6 @@ private:
 
     std::shared_ptr<roster::Contact> m_contact;
     std::shared_ptr<shared::AvatarBase> m_avatar;
-    // Whether this row follows its contact's changes (as its observer).
-    bool m_observing = false;
     QMetaObject::Connection m_avatarConnection;
     // The contact's address as text and its show value, read once per change.
     QString m_jidText;
