@@ -3,7 +3,8 @@
 // result over the command bus's fake channel, shown through the controller's
 // proxy in an offscreen view. Three phases, each beside a baseline in the
 // same run, a plain QStandardItemModel holding the same tree and role strings
-// behind a QSortFilterProxyModel set up the same way, doing the same:
+// behind a QSortFilterProxyModel set up the same way, with the group "All"
+// open as the contact list opens it, doing the same:
 //   - fill: from the session's establishment to the sorted tree;
 //   - filter: the search texts "b", "bo", "bob", then none;
 //   - presence storm: one presence change for each contact.
@@ -303,6 +304,7 @@ public:
         model.invisibleRootItem()->appendRows(rows);
         for (int i = 0; i < rows.size(); ++i)
             rows.at(i)->appendRows(children.at(i));
+        openAllGroup();
         view.doItemsLayout();
         paint(view);
     }
@@ -328,6 +330,21 @@ public:
     {
         proxy.setFilterRegularExpression(
             QRegularExpression(filterPattern(text.trimmed()), QRegularExpression::CaseInsensitiveOption));
+        openAllGroup();
+    }
+    // The group "All" open, as the contact list shows it after filling and
+    // after each filter: both views then paint contact rows, not only the
+    // group rows.
+    void openAllGroup()
+    {
+        for (int row = 0; row < proxy.rowCount(); ++row) {
+            const QModelIndex index = proxy.index(row, 0);
+            if (index.data(desktop_ui::GROUP_NAME_ROLE).toString()
+                == QLatin1String(roster::RosterManager::ALL_GROUP_NAME)) {
+                view.expand(index);
+                return;
+            }
+        }
     }
 
     QStandardItemModel model;
