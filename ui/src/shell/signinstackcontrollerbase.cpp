@@ -537,6 +537,12 @@ void SignInStackControllerBase::onSignInError(error_codes::SignInError errorCode
             setNetworkSignInError(signInText("A network error occurred while we tried to sign you in. Please try again later..."));
         }
         break;
+    case error_codes::CERTIFICATE_ERROR:
+        // Not retried: the server would show the same certificate again.
+        setSignInError(signInText("The server's security certificate could not be verified, so you were not signed in. "
+                                  "If you run this server yourself, add its certificate authority to the system's "
+                                  "trusted certificates."));
+        break;
     default:
         setSignInError(signInText("An error occured while we were trying to sign you in with your Velmora account. \n"
                           "Please try again later."));
