@@ -159,8 +159,12 @@ void HttpAvatar::refresh()
 {
     LOG_ENTRY(DEBUG) << "refresh";
     QMutexLocker locker(&m_mutex);
+    // A refresh that finds one under way, or one within the interval, is
+    // answered by the request already made: nothing has gone wrong. (Every
+    // getAvatar refreshes, so the sign-in alone asks twice for the user's
+    // own picture.)
     if (m_requestPending) {
-        LOG_ENTRY(ERROR) << "refresh" << ": request is pending; refresh dismissed";
+        LOG_ENTRY(DEBUG) << "refresh" << ": request is pending; refresh dismissed";
         return;
     }
     if (!getJabberId()) {
@@ -170,7 +174,7 @@ void HttpAvatar::refresh()
     }
     const qint64 age = secondsSinceLastRefresh();
     if (age >= 0 && age <= getMinimumSeconds() && !m_passGate && !isOwnAvatar()) {
-        LOG_ENTRY(ERROR) << "refresh" << ": request dismissed; timeout not expired yet " << getJabberId()->toString()
+        LOG_ENTRY(DEBUG) << "refresh" << ": request dismissed; timeout not expired yet " << getJabberId()->toString()
                          << static_cast<int>(getState());
         return;
     }

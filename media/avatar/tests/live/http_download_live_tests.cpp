@@ -162,6 +162,26 @@ TEST_F(HttpAvatarLive, APictureLessContactCostsOneGetPerInterval)
     EXPECT_EQ(web.count(QStringLiteral("get:") + contact), 3);
 }
 
+// Refreshes that the request under way or the interval answers (the sign-in
+// asks twice for the user's own picture) cost no request and are no error.
+TEST_F(HttpAvatarLive, RefreshesAnsweredByTheRequestUnderWayAreNoError)
+{
+    const QString contact = QStringLiteral("erin@velmora.test");
+    ASSERT_TRUE(web.setMode(contact, QStringLiteral("hold")));
+    HttpAvatar avatar(jid(contact), 180, false);
+    avatar.refresh();
+    ASSERT_TRUE(test_support::waitUntil([&] { return web.count(QStringLiteral("get:") + contact) == 1; }, 20000));
+    testing::internal::CaptureStdout();
+    avatar.refresh();
+    ASSERT_TRUE(web.setMode(contact, QStringLiteral("200")));
+    const bool answered = test_support::waitUntil([&] { return !avatar.isRequestPending(); }, 20000);
+    avatar.refresh();
+    const std::string written = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(web.count(QStringLiteral("get:") + contact), 1);
+    EXPECT_EQ(written.find("[ERROR]"), std::string::npos) << written;
+}
+
 TEST_F(HttpAvatarLive, TheOwnAvatarRefusedWithAServerErrorIsRetriedExactlyTwice)
 {
     const QString own = QStringLiteral("alice@velmora.test");
