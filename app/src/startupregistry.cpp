@@ -12,6 +12,7 @@
 #include "contact_translators/contacttranslators.h"
 #include "filestore_manager/filestoremanager.h"
 #include "geolocation/geolocationmanager.h"
+#include "httpqueue/httpqueuemanager.h"
 #include "ibb/transfermanager.h"
 #include "media_translators/filestoretranslators.h"
 #include "messaging/messagemanager.h"
@@ -69,6 +70,10 @@ void registerComponents()
     session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
     services_manager::ServicesManager::registerLoginStep();
     avatar::AvatarManager::registerLoginStep();
+    // The HTTP queue that fetches the avatars and the release feed starts
+    // with them; until then what is asked of it waits.
+    session_manager::LoginSequenceController::registerStepManager(
+        2, [] { return httpqueue::HttpQueueManager::getInstance(); });
     ibb::TransferManager::registerLoginStep();
     // The roster's steps bring profiles (2) and gateways (3) along, the
     // account's the privacy list (4).

@@ -226,6 +226,12 @@ void HttpAvatar::onRefreshAvatarRequestError(int error)
     // reports the answers 404, 400 and 500 as errors too, and a passing
     // "failed" before "not found" would read as a failed own avatar to the
     // account manager, which then never looks for the picture in the vCard.
+    // A 404 is how the web host says that the address has no picture: no
+    // error at all.
+    if (error == QNetworkReply::ContentNotFoundError) {
+        LOG_ENTRY(DEBUG) << "onRefreshAvatarRequestError" << ": no picture for " << jidText(getJabberId());
+        return;
+    }
     LOG_ENTRY(ERROR) << "onRefreshAvatarRequestError" << ": error code " << error << " jid = "
                      << jidText(getJabberId());
 }

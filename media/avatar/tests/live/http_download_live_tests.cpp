@@ -182,6 +182,40 @@ TEST_F(HttpAvatarLive, RefreshesAnsweredByTheRequestUnderWayAreNoError)
     EXPECT_EQ(written.find("[ERROR]"), std::string::npos) << written;
 }
 
+// The web host answers 404 for an address without a picture, at every
+// sign-in for most contacts: that is no error; a refusal of the host is.
+struct LoggedAnswerCase {
+    const char* name;
+    const char* mode;
+    shared::DataContainerStates state;
+    bool loggedAsError;
+};
+void PrintTo(const LoggedAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class LoggedAnswers : public HttpAvatarLive, public ::testing::WithParamInterface<LoggedAnswerCase>
+{
+};
+
+TEST_P(LoggedAnswers, OnlyAFailureIsLoggedAsAnError)
+{
+    const LoggedAnswerCase& c = GetParam();
+    const QString contact = QStringLiteral("fay-%1@velmora.test").arg(QString::fromLatin1(c.mode));
+    ASSERT_TRUE(web.setMode(contact, QString::fromLatin1(c.mode)));
+    HttpAvatar avatar(jid(contact), 180, false);
+    testing::internal::CaptureStdout();
+    avatar.refresh();
+    const bool answered = test_support::waitUntil([&] { return !avatar.isRequestPending(); }, 20000);
+    const std::string written = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(avatar.getState(), c.state);
+    EXPECT_EQ(written.find("[ERROR]") != std::string::npos, c.loggedAsError) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAvatarLive, LoggedAnswers,
+                         ::testing::Values(LoggedAnswerCase{"NoPicture", "404", shared::REMOVED_STATE, false},
+                                           LoggedAnswerCase{"ServerError", "500", shared::FAILED_STATE, true}),
+                         [](const ::testing::TestParamInfo<LoggedAnswerCase>& info) { return info.param.name; });
+
 TEST_F(HttpAvatarLive, TheOwnAvatarRefusedWithAServerErrorIsRetriedExactlyTwice)
 {
     const QString own = QStringLiteral("alice@velmora.test");
