@@ -255,7 +255,9 @@ int main(int argc, char** argv)
         say(QStringLiteral("sign-in failed"));
         return 2;
     }
-    peers::becomeAvailable();
+    // A phone: its presence says it takes calls, so that a client that has
+    // it as a contact offers to call it.
+    peers::becomeAvailable(shared::JabberUser::VOICE_CAPABILITY | shared::JabberUser::JINGLE_V2_CAPABILITY);
     if (!test_support::waitUntil([&] { return manager->phone() && manager->hasReceiver(); }, 20000)) {
         say(QStringLiteral("no phone"));
         return 2;
