@@ -12,7 +12,8 @@ CONTACTS.json is a list of objects:
 Each contact signs in under a resource with "answersprofile" in it, so the
 server hands it the profile requests to its address. A contact that
 answers shows that it types, then writes back, so a newcomer sees a
-conversation.
+conversation. Each message it gets and each answer is printed as a line
+of JSON ({"to", "from", "body"}, {"answered", "by"}).
 """
 import asyncio
 import json
@@ -87,6 +88,7 @@ class Contact(slixmpp.ClientXMPP):
         if message["type"] not in ("chat", "normal") or not message["body"]:
             return
         sender = message["from"]
+        print(json.dumps({"to": self.spec["jid"], "from": str(sender), "body": message["body"]}), flush=True)
         # A receipt where one is asked for: the message has arrived.
         if message.xml.find("{%s}request" % NS_RECEIPTS) is not None and message["id"]:
             receipt = self.make_message(mto=sender, mtype=message["type"])
@@ -100,6 +102,7 @@ class Contact(slixmpp.ClientXMPP):
         answer = self.make_message(mto=sender, mbody=body, mtype="chat")
         answer.append(ET.Element("{%s}active" % NS_CHATSTATES))
         answer.send()
+        print(json.dumps({"answered": str(sender), "by": self.spec["jid"]}), flush=True)
 
 
 async def main():
