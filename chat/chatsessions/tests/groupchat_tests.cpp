@@ -433,6 +433,7 @@ TEST_P(OfferedInvitations, AreJoinedOnlyWhenTheUserAccepts)
     ASSERT_TRUE(session);
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(session->getId(), room);
+    EXPECT_TRUE(session->isJoinedOnRequest()) << "its window is to come forward";
     EXPECT_TRUE(translator_testing::producesXml(
         channel->sent.last(), QStringLiteral("<presence xmlns='jabber:client' to='%1/alice'><x "
                                              "xmlns='http://jabber.org/protocol/muc'><password>pw-9</password></x>"

@@ -167,7 +167,7 @@ void ChatWindowController::onNewChatroomChatSession(std::shared_ptr<chatsessions
         return;
     }
     // An invitation: the window waits for the user instead of taking the
-    // keyboard from what she is doing.
+    // keyboard from what she is doing (unless she asked for the room).
     openRoomWindow(session, true);
 }
 
@@ -180,14 +180,17 @@ void ChatWindowController::openRoomWindow(std::shared_ptr<chatsessions::Chatroom
         auto* window = new GroupChatDialog(nullptr);
         controller = new GroupChatDialogController(window, session);
         m_group.insert(id, controller);
-        addChatDialogControllerToAttentionStack(controller);
+        if (!session->isJoinedOnRequest())
+            addChatDialogControllerToAttentionStack(controller);
         connect(controller, &GroupChatDialogControllerBase::notifyDestroyed, this,
                 &ChatWindowController::onGroupChatControllerDestroyed);
         setPosition(controller, m_groupCascadeStart);
     } else {
         controller->reStartChatroom(session);
     }
-    controller->ShowDialog(!invited && !session->isChatroomChatSession());
+    // A room the user has just asked for (Join on its invitation) comes
+    // forward with the keyboard.
+    controller->ShowDialog(session->isJoinedOnRequest() || (!invited && !session->isChatroomChatSession()));
 }
 
 void ChatWindowController::showChatRoomDialog(const QString& roomJid)

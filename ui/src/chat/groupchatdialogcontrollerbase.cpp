@@ -306,8 +306,10 @@ void GroupChatDialogControllerBase::reStartChatroom(std::shared_ptr<chatsessions
         messageController->setChatSession(session);
         messageController->insertSystemMessages(groupText("\nYou have been added to this group chat."),
                                                 QDateTime::currentDateTime(), true);
-        messageController->setSendEnable(true);
     }
+    // The input takes text again once somebody is in the room: the new
+    // session's occupants arrive after it.
+    checkSendCapability();
 }
 
 void GroupChatDialogControllerBase::onSendFile(QString fileName)

@@ -26,6 +26,9 @@
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "ui/pickers/contactselectionwindow.h"
+#include "ui/pickers/sendmessageselectioncontroller.h"
+#include "ui/shell/chatroominvitationprompt.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -35,6 +38,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QPointer>
 #include <QProcess>
@@ -314,6 +320,134 @@ TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNickn
     ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
     EXPECT_TRUE(transcriptHas(window, QStringLiteral("hi from carol")));
     EXPECT_TRUE(window->windowTitle().contains(hostile));
+}
+
+// Bob is no contact of alice's: his invitation waits for her answer. Join
+// brings the room's window forward over what she was looking at; its input
+// takes text while somebody is in the room and refuses it while nobody is.
+TEST_F(GroupWindowsLive, JoinOnAStrangersInvitationBringsTheRoomForwardAndTheInputFollowsWhoIsThere)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {}));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(signIn());
+    // The shell's question, wired as the shell wires it.
+    desktop_ui::ChatroomInvitationPrompt prompt(nullptr, nullptr);
+    QObject::connect(chatsessions::ChatSessionManager::getInstance(),
+                     &chatsessions::ChatSessionManager::notifyChatroomInvitation, &prompt,
+                     &desktop_ui::ChatroomInvitationPrompt::onChatroomInvitation);
+    QWidget elsewhere;
+    elsewhere.setObjectName(QStringLiteral("elsewhere"));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+
+    const QString roomJid = QStringLiteral("strangersroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return prompt.currentQuestion() != nullptr; }, 15000));
+    EXPECT_EQ(chats()->groupChatController(roomJid), nullptr) << "joined before the user said so";
+    QAbstractButton* join = nullptr;
+    for (QAbstractButton* button : prompt.currentQuestion()->buttons())
+        if (button->text() == QStringLiteral("Join"))
+            join = button;
+    ASSERT_NE(join, nullptr);
+    QTest::mouseClick(join, Qt::LeftButton);
+
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    QPointer<GroupChatDialogController> controller = chats()->groupChatController(roomJid);
+    QPointer<GroupChatDialog> window = controller->window();
+    EXPECT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000)) << "the room window is not shown";
+    EXPECT_TRUE(test_support::waitUntil([&] { return window->isActiveWindow(); }, 10000))
+        << "the room window is not in front";
+    EXPECT_FALSE(elsewhere.isActiveWindow());
+    EXPECT_TRUE(controller->wasShownWithFocus());
+
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 10000)) << "bob is there";
+    ASSERT_TRUE(bob.command(QStringLiteral("leave %1 bob").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 0; }, 15000));
+    EXPECT_FALSE(input->isEnabled()) << "nobody is there";
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    EXPECT_TRUE(input->isEnabled()) << "bob is back";
+    input->setPlainText(QStringLiteral("welcome back"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "welcome back"}}).isEmpty())
+        << bob.read().toStdString();
+}
+
+// The send-file wizards open now, each with its contacts and file.
+QList<desktop_ui::SendMessageSelectionController*> openSendWizards()
+{
+    QList<desktop_ui::SendMessageSelectionController*> wizards;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            wizards += w->findChildren<desktop_ui::SendMessageSelectionController*>();
+    return wizards;
+}
+
+// A file dropped on the room's transcript goes to the room's members who
+// are alice's contacts, through the send-file wizard with the file chosen;
+// with no contact in the room nothing opens.
+TEST_F(GroupWindowsLive, AFileDroppedOnTheRoomGoesToItsMembersWhoAreContactsThroughTheSendWizard)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; }, 10000));
+
+    const QString roomJid = QStringLiteral("droproom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, QStringLiteral("carol")));
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    window->show();
+    auto& transcript = *window->chatDialogMessageWidget->webChatTranscript;
+    ASSERT_TRUE(transcript_test::waitReady(transcript));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 20000));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("minutes of the meeting.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("minutes");
+    file.close();
+    const auto drop = [&] {
+        QWidget* target = transcript.content()->focusProxy() ? transcript.content()->focusProxy() : transcript.content();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QCoreApplication::processEvents();
+    };
+
+    drop();
+    EXPECT_TRUE(openSendWizards().isEmpty()) << "carol is no contact: nobody to send to";
+
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 20000));
+    drop();
+    ASSERT_EQ(openSendWizards().size(), 1);
+    desktop_ui::SendMessageSelectionController* wizard = openSendWizards().first();
+    EXPECT_EQ(wizard->file(), path);
+    QStringList recipients;
+    for (const auto& contact : wizard->contacts())
+        recipients << contact->getJabberId()->getBareJabberId();
+    EXPECT_EQ(recipients, QStringList{jid(QStringLiteral("bob"))});
+    wizard->window()->close();
 }
 
 // Real addresses hidden (the server's default): alice joins bob's room by

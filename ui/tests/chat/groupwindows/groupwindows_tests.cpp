@@ -504,6 +504,29 @@ TEST_F(GroupWindow, AnInvitedRoomStaysUnactivatedAndFlagged)
     EXPECT_FALSE(controller->window()->isActiveWindow());
 }
 
+namespace {
+
+// A room's own presences as its session hears them.
+void occupantArrives(const std::shared_ptr<chatsessions::ChatroomChatSession>& room, const QString& nick,
+                     const QString& realJid)
+{
+    room->onParticipantInformation(std::make_shared<command_library::ParticipantInformation>(
+        std::make_shared<object_library::JabberId>(room->getId() + QLatin1Char('/') + nick),
+        std::make_shared<object_library::JabberId>(realJid),
+        std::make_shared<object_library::RoomParticipantData>(QStringLiteral("participant"), QStringLiteral("none")),
+        std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk")), -1));
+}
+
+void occupantLeaves(const std::shared_ptr<chatsessions::ChatroomChatSession>& room, const QString& nick)
+{
+    room->onLeaveChatroom(std::make_shared<command_library::LeaveChatroom>(
+        std::make_shared<object_library::JabberId>(room->getId() + QLatin1Char('/') + nick), nick,
+        std::make_shared<object_library::RoomParticipantData>(QStringLiteral("none"), QStringLiteral("none")),
+        std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk"))));
+}
+
+} // namespace
+
 TEST_F(GroupWindow, ARestartSendsThroughTheNewSession)
 {
     auto* controller = open(quietRoom());
@@ -513,7 +536,39 @@ TEST_F(GroupWindow, ARestartSendsThroughTheNewSession)
     controller->reStartChatroom(second);
     EXPECT_EQ(controller->chatSession(), second);
     EXPECT_EQ(controller->transcript()->chatSession(), second);
+    occupantArrives(second, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
     EXPECT_TRUE(controller->window()->chatDialogMessageWidget->txtSendMessage->isEnabled());
+}
+
+// What the user types goes to whoever is in the room: while nobody is, the
+// input takes nothing, also right after the user was brought back into the
+// room, before its occupants have arrived again.
+TEST_F(GroupWindow, TheInputTakesTextOnlyWhileSomebodyIsInTheRoom)
+{
+    auto room = quietRoom();
+    auto* controller = open(room);
+    auto* input = controller->window()->chatDialogMessageWidget->txtSendMessage;
+    EXPECT_FALSE(input->isEnabled()) << "a new room's window, nobody there yet";
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    ASSERT_EQ(controller->memberList()->rowCount(), 1);
+    EXPECT_TRUE(input->isEnabled()) << "bob came";
+    occupantArrives(room, QStringLiteral("carol"), QStringLiteral("carol@velmora.test/pc"));
+    occupantLeaves(room, QStringLiteral("bob"));
+    EXPECT_TRUE(input->isEnabled()) << "carol is still there";
+    occupantLeaves(room, QStringLiteral("carol"));
+    ASSERT_EQ(controller->memberList()->rowCount(), 0);
+    EXPECT_FALSE(input->isEnabled()) << "the last one left";
+
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    input->setPlainText(QStringLiteral("half a sentence"));
+    controller->onEndChatSession();
+    EXPECT_FALSE(input->isEnabled()) << "the room session ended";
+    auto again = quietRoom();
+    controller->reStartChatroom(again);
+    EXPECT_FALSE(input->isEnabled()) << "back in the room, nobody there yet";
+    occupantArrives(again, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    EXPECT_TRUE(input->isEnabled()) << "bob is there again";
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("half a sentence")) << "what the user typed is kept";
 }
 
 TEST_F(GroupWindow, SignOutReleasesTheWindowAfterTheSlotReturns)
