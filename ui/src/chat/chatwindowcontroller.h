@@ -31,6 +31,9 @@ namespace chatsessions {
 class ChatroomChatSession;
 class SimpleChatSession;
 }
+namespace command_library {
+class ErrorDescription;
+}
 namespace filestore_manager {
 class FilestoreFile;
 }
@@ -117,6 +120,12 @@ public:
     // quit).
     void closeAllChats();
 
+    // What the user is told when a room refuses her or fails: the room
+    // error's own text, or the cause the server gave where the error's code
+    // has no text of its own for it.
+    static QString roomErrorText(error_codes::ChatRoomError error,
+                                 const command_library::ErrorDescription* description);
+
 Q_SIGNALS:
     void notifyChatRequested(QString jid);
     // The bare addresses of the invited contacts.
@@ -147,6 +156,8 @@ private:
     void openSimpleChatWindow(SimpleChatDialogController* controller, bool activate);
     bool isSimpleChatInTabbedWindow(SimpleChatDialogController* controller);
     void openRoomWindow(std::shared_ptr<chatsessions::ChatroomChatSession> session, bool invited);
+    // A room window's room tells its refusal or failure (onChatroomError).
+    void watchRoomErrors(const std::shared_ptr<chatsessions::ChatroomChatSession>& session);
     void insertNormalMessage(const std::shared_ptr<object_library::NormalMessageData>& message);
 
     QRecursiveMutex m_lock;

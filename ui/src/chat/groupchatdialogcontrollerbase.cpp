@@ -288,6 +288,15 @@ void GroupChatDialogControllerBase::onEndChatSession()
     disconnectSessionSignals();
 }
 
+void GroupChatDialogControllerBase::onRoomRefused(const QString& why)
+{
+    if (messageController) {
+        messageController->insertSystemMessages(why, QDateTime::currentDateTime(), true);
+        messageController->setSendEnable(false);
+    }
+    disconnectSessionSignals();
+}
+
 void GroupChatDialogControllerBase::reStartChatroom(std::shared_ptr<chatsessions::ChatSessionBase> newSession)
 {
     auto room = std::dynamic_pointer_cast<chatsessions::ChatroomChatSession>(newSession);

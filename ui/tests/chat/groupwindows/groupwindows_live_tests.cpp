@@ -618,6 +618,71 @@ TEST_F(GroupWindowsLive, RemovedByBobThenInvitedAgainTheWindowFollows)
         << bob.read().toStdString();
 }
 
+// The room's error box on screen, null when there is none.
+QMessageBox* roomErrorBox()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("groupChatErrorBox") && w->isVisible())
+            return qobject_cast<QMessageBox*>(w);
+    return nullptr;
+}
+
+// Alice has typed a line she has not sent when bob removes her. Invited
+// again while carol has taken her nickname, the room refuses her: the box
+// and the window say why, and her line waits in the input. Invited once
+// more after carol has gone, she is back in and sends it.
+TEST_F(GroupWindowsLive, ARoomThatRefusesAliceSaysWhyAndKeepsWhatSheTyped)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; }, 10000));
+
+    const QString roomJid = QStringLiteral("refusingroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    QPointer<GroupChatDialogController> controller = chats()->groupChatController(roomJid);
+    QPointer<GroupChatDialog> window = controller->window();
+    // The tray click brings the waiting room forward.
+    ASSERT_TRUE(chats()->showWindowNeedingAttention());
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 15000));
+    input->setPlainText(QStringLiteral("see you at noon"));
+
+    ASSERT_TRUE(bob.command(QStringLiteral("kick %1 alice").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !input->isEnabled(); }, 15000));
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, QStringLiteral("alice")));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    const QString why = QStringLiteral("Somebody in this group chat already uses your nickname");
+    ASSERT_TRUE(test_support::waitUntil([&] { return roomErrorBox() != nullptr; }, 15000)) << "the refusal went unsaid";
+    EXPECT_EQ(roomErrorBox()->text(), why);
+    EXPECT_EQ(roomErrorBox()->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(roomErrorBox()->parentWidget(), window.data());
+    EXPECT_TRUE(transcriptHas(window, why));
+    EXPECT_FALSE(input->isEnabled());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("see you at noon"));
+    EXPECT_EQ(chats()->groupChatController(roomJid), controller.data()) << "the window stays";
+    ui_test::saveScreenshot(roomErrorBox(), QStringLiteral("group-chat-refused-box.png"));
+    roomErrorBox()->close();
+
+    ASSERT_TRUE(carol.command(QStringLiteral("leave %1 alice").arg(roomJid)));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 15000));
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("see you at noon"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "see you at noon"}}).isEmpty())
+        << bob.read().toStdString();
+}
+
 // The hostile table as carol's lines in a room: text on the page, no
 // element, script, fetch or navigation. The room peer sends words joined by
 // one blank, so the rows travel that way, without characters XML cannot

@@ -12,6 +12,7 @@
 #include "chatsessions/chatroomchatsession.h"
 #include "chatsessions/chatroommember.h"
 #include "command_library/chatcommands.h"
+#include "command_library/errordescription.h"
 #include "object_library/avatardata.h"
 #include "object_library/roomparticipantdata.h"
 #include "object_library/jabberid.h"
@@ -569,6 +570,90 @@ TEST_F(GroupWindow, TheInputTakesTextOnlyWhileSomebodyIsInTheRoom)
     occupantArrives(again, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
     EXPECT_TRUE(input->isEnabled()) << "bob is there again";
     EXPECT_EQ(input->toPlainText(), QStringLiteral("half a sentence")) << "what the user typed is kept";
+}
+
+// A room that refuses the user, or fails, tells why: the room error's own
+// words where its code has them, else the cause the server named.
+struct RoomRefusalCase {
+    const char* name;
+    error_codes::ChatRoomError code;
+    const char* condition;  // none: no error description came
+    const char* told;
+};
+
+void PrintTo(const RoomRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomRefusalTexts : public ::testing::TestWithParam<RoomRefusalCase>
+{
+};
+
+TEST_P(RoomRefusalTexts, NameTheCause)
+{
+    const RoomRefusalCase& c = GetParam();
+    std::unique_ptr<command_library::ErrorDescription> description;
+    if (c.condition)
+        description = std::make_unique<command_library::ErrorDescription>(
+            QStringLiteral("cancel"), QString::fromUtf8(c.condition), QStringLiteral("<b>server words</b>"), QString());
+    EXPECT_EQ(ChatWindowController::roomErrorText(c.code, description.get()), QString::fromUtf8(c.told));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, RoomRefusalTexts,
+    ::testing::Values(
+        RoomRefusalCase{"Full", error_codes::ROOM_FULL_ERROR, "service-unavailable",
+                        "The maximum number of participants has been reached. Please try again later"},
+        RoomRefusalCase{"Password", error_codes::ROOM_PASSWORD_REQUIRED_ERROR, "not-authorized", "Password is required"},
+        RoomRefusalCase{"Gone", error_codes::ROOM_NOT_FOUND_ERROR, "item-not-found",
+                        "This chatroom does not exist anymore"},
+        RoomRefusalCase{"Reserved", error_codes::ROOM_RESERVED_NICKNAME_ERROR, "not-acceptable",
+                        "A reserved chatroom ID needs to be used"},
+        RoomRefusalCase{"AlreadyCreated", error_codes::ROOM_ALREADY_CREATED_ERROR, nullptr,
+                        "You already created a chatroom with this name"},
+        RoomRefusalCase{"Banned", error_codes::ROOM_UNIDENTIFIED_ERROR, "forbidden",
+                        "You are banned from this group chat"},
+        RoomRefusalCase{"MembersOnly", error_codes::ROOM_UNIDENTIFIED_ERROR, "registration-required",
+                        "Only the members of this group chat may join it"},
+        RoomRefusalCase{"NicknameInUse", error_codes::ROOM_UNIDENTIFIED_ERROR, "conflict",
+                        "Somebody in this group chat already uses your nickname"},
+        RoomRefusalCase{"NotAllowed", error_codes::ROOM_UNIDENTIFIED_ERROR, "not-allowed",
+                        "You are not allowed to join this group chat"},
+        RoomRefusalCase{"ServerUnreachable", error_codes::ROOM_UNIDENTIFIED_ERROR, "remote-server-not-found",
+                        "The server of this group chat could not be reached"},
+        RoomRefusalCase{"OtherCause", error_codes::ROOM_UNIDENTIFIED_ERROR, "internal-server-error",
+                        "An unidentified error occurred"},
+        RoomRefusalCase{"NoDescription", error_codes::ChatRoomError(7), nullptr, "An unidentified error occurred"}),
+    [](const ::testing::TestParamInfo<RoomRefusalCase>& info) { return std::string(info.param.name); });
+
+// Refused, the window says why in its transcript and keeps what the user
+// typed; the end of the room session that follows adds no notice of its
+// own (the user was not idle).
+TEST_F(GroupWindow, ARefusalIsToldInTheWindowAndKeepsTheDraft)
+{
+    ui_test::ShippedLook look;
+    auto room = quietRoom();
+    auto* controller = open(room);
+    GroupChatDialog* window = controller->window();
+    window->resize(760, 480);
+    window->show();
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    ASSERT_TRUE(input->isEnabled());
+    input->setPlainText(QStringLiteral("a draft for later"));
+
+    controller->onRoomRefused(QStringLiteral("You are banned from this group chat"));
+    room->setState(chatsessions::ChatSessionBase::ENDED_STATE);
+    ASSERT_TRUE(transcript_test::settle(*window->chatDialogMessageWidget->webChatTranscript));
+    const QString lines = group_windows_test::transcriptLines(window).join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("You are banned from this group chat"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("idle"))) << lines.toStdString();
+    EXPECT_FALSE(input->isEnabled());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("a draft for later"));
+    // Nothing of the refused session reaches the window any more.
+    occupantArrives(room, QStringLiteral("carol"), QStringLiteral("carol@velmora.test/pc"));
+    EXPECT_FALSE(input->isEnabled());
+    ui_test::ShippedLook::settle();
+    ui_test::saveScreenshot(window, QStringLiteral("group-chat-refused.png"));
 }
 
 TEST_F(GroupWindow, SignOutReleasesTheWindowAfterTheSlotReturns)
