@@ -600,10 +600,13 @@ void ChatWindowController::onEstablished()
     m_savePending = true;
 }
 
-void ChatWindowController::onSessionEnded(error_codes::SessionEndedCause cause)
+void ChatWindowController::onSessionEnded(error_codes::SessionEndedCause)
 {
     QMutexLocker locker(&m_lock);
-    if (m_savePending && cause != error_codes::SIGNED_OUT) {
+    // Whatever ended the session (a sign-out and a quit too), the chats open
+    // now come back at the next sign-in, unless they were saved already
+    // (before sleep).
+    if (m_savePending) {
         ChatWindowPersistenceController::getInstance()->persistChatWindows();
         m_savePending = false;
     }

@@ -8,8 +8,8 @@
 // message claims the user's attention, keeps the stack of windows waiting
 // for the user, and follows the session: at establishment it makes the tab
 // controller and reopens the chats saved at the end of the last session;
-// at the end it saves the open chats (unless the user signed out), then
-// closes and forgets every chat window.
+// at the end (a sign-out and a quit included) it saves the open chats,
+// then closes and forgets every chat window.
 // Group chats: one window per room, made from chosen contacts or for a
 // room session the user was brought into; a group window ends its own life
 // and is forgotten when it reports notifyDestroyed.
@@ -163,7 +163,9 @@ private:
     QRecursiveMutex m_lock;
     QPoint m_simpleCascadeStart{70, 160};
     QPoint m_groupCascadeStart{200, 360};
-    bool m_savePending = true;
+    // Set while an established session has chats to save: a sign-out before
+    // the establishment must not overwrite what the last session saved.
+    bool m_savePending = false;
     QMap<QString, SimpleChatDialogController*> m_simple;
     QMap<QString, GroupChatDialogController*> m_group;
     QList<PositionDialog*> m_slots;
