@@ -140,6 +140,8 @@ void GroupChatDialogControllerBase::initMemberContainerController()
     memberListController = nullptr;
     if (!dialog)
         return;
+    // The rows belong to the list: an earlier session's members go with it.
+    dialog->groupChatContactList->clear();
     memberListController = new GroupChatMemberListController(dialog->groupChatContactList, dialog);
     if (!session)
         return;

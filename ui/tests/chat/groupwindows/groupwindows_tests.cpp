@@ -541,6 +541,24 @@ TEST_F(GroupWindow, ARestartSendsThroughTheNewSession)
     EXPECT_TRUE(controller->window()->chatDialogMessageWidget->txtSendMessage->isEnabled());
 }
 
+// Brought back into the room, the window lists the new session's members
+// only: the rows of the ended session go with it.
+TEST_F(GroupWindow, ARestartListsOnlyTheNewSessionsMembers)
+{
+    auto room = quietRoom();
+    auto* controller = open(room);
+    QListWidget* list = controller->window()->groupChatContactList;
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    occupantArrives(room, QStringLiteral("carol"), QStringLiteral("carol@velmora.test/pc"));
+    ASSERT_EQ(list->count(), 2);
+    controller->onEndChatSession();
+    auto again = quietRoom();
+    controller->reStartChatroom(again);
+    EXPECT_EQ(list->count(), 0) << rowNames(*list).join(QLatin1Char(',')).toStdString();
+    occupantArrives(again, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    EXPECT_EQ(rowNames(*list), QStringList{QStringLiteral("bob")});
+}
+
 // What the user types goes to whoever is in the room: while nobody is, the
 // input takes nothing, also right after the user was brought back into the
 // room, before its occupants have arrived again.
