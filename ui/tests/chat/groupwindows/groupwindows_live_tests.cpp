@@ -341,7 +341,7 @@ TEST_F(GroupWindowsLive, JoinOnAStrangersInvitationBringsTheRoomForwardAndTheInp
     elsewhere.setObjectName(QStringLiteral("elsewhere"));
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(test_support::waitUntil([&] { return elsewhere.isActiveWindow(); }, 20000));
 
     const QString roomJid = QStringLiteral("strangersroom@") + peers::prosody().mucDomain;
     ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
