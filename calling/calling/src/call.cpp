@@ -427,7 +427,9 @@ void Call::onPresenceUpdated(const shared::ContactBase& contact)
 void Call::onMediaReport(bool alive)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_state != Established)
+    // Only a user's client is held to keep talking: a component of the
+    // service (voicemail taking a message, say) may well be silent.
+    if (m_state != Established || peerUser().isEmpty())
         return;
     const qint64 now = mediaNowMs();
     if (alive || m_mediaHeardMs < 0) {

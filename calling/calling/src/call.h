@@ -73,7 +73,8 @@ public:
     void setRosterCall(const bool& value) { m_rosterCall = value; }
     // The voice engine's periodic word on the call's media: alive when RTP
     // or RTCP from the peer arrived since the last one. An established call
-    // that hears nothing for MEDIA_TIMEOUT ends as lost.
+    // with a user that hears nothing from them for MEDIA_TIMEOUT ends as
+    // lost.
     void onMediaReport(bool alive);
 
 public Q_SLOTS:

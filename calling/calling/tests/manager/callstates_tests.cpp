@@ -545,8 +545,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The voice engine's reports on the call's media: silence for the bound
-// ends an established call; anything heard, RTCP of a muted peer included,
-// starts the bound again. Time runs on the test's own clock.
+// ends an established call with a user; anything heard, RTCP of a muted
+// peer included, starts the bound again. Time runs on the test's own clock.
 
 struct Report {
     qint64 atMs;     // on the test's clock
@@ -554,7 +554,7 @@ struct Report {
     bool ownChannel; // of the call's channel, or of another one
 };
 
-enum class MediaSetup { Established, Ringing };
+enum class MediaSetup { Established, Ringing, ThroughTheComponent };
 
 struct MediaCase {
     const char* name;
@@ -576,14 +576,24 @@ TEST_P(MediaSilence, EndsTheCallAfterTheBound)
     qint64 now = 1000;
     calling::Call::setMediaClock([&now] { return now; });
     start();
-    if (c.setup == MediaSetup::Established)
+    switch (c.setup) {
+    case MediaSetup::Established:
         establishedWithBob();
-    else
+        break;
+    case MediaSetup::Ringing:
         ringingFromBob();
+        break;
+    case MediaSetup::ThroughTheComponent:
+        callingThroughTheComponent(QStringLiteral("bob@velmora.test"));
+        fromPeer(EJingleSessionAccept, JINGLE, RAW_OFFER);
+        ASSERT_EQ(current()->getCallState(), CallBase::Established);
+        break;
+    }
     ASSERT_FALSE(HasFatalFailure());
     auto call = current();
     const auto before = call->getCallState();
-    const int channel = c.setup == MediaSetup::Established ? channelOfTheCall() : 0;
+    const int channel = c.setup == MediaSetup::Ringing ? 0 : channelOfTheCall();
+    ASSERT_GE(channel, 0);
     QSignalSpy released(call.get(), &CallBase::notifyCallReleased);
     xmpp.clear();
     for (const Report& report : c.reports) {
@@ -624,7 +634,10 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         MediaCase{"ReportsOfAnotherChannel", MediaSetup::Established, {{0, false, false}, {30000, false, false}},
                   false},
-        MediaCase{"ARingingCallHasNoMediaYet", MediaSetup::Ringing, {{0, false, true}, {30000, false, true}}, false}),
+        MediaCase{"ARingingCallHasNoMediaYet", MediaSetup::Ringing, {{0, false, true}, {30000, false, true}}, false},
+        // Voicemail taking a message, for one, says nothing.
+        MediaCase{"AComponentMayBeSilent", MediaSetup::ThroughTheComponent, {{0, false, true}, {30000, false, true}},
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The answer to a caller who is gone is never acknowledged: its error or
