@@ -2,7 +2,9 @@
 // phone's call id: its state machine, its local tones, the redirection of an
 // unanswered call to a user of the service to voicemail, mute, volumes and
 // DTMF, and the one call-history row written when it ends. The call manager
-// creates every call and feeds it the phone's events.
+// creates every call and feeds it the phone's events, its peer's presence
+// and the voice engine's reports on its media: a call whose peer went
+// offline or fell silent ends as lost.
 #pragma once
 
 #include "calling/callbase.h"
