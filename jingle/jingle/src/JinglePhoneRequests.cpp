@@ -264,12 +264,15 @@ int CJinglePhone::ProcessSessionAcceptDialInTransport(int& callId, CJingleStanza
     return KNcErrNone;
 }
 
-bool CJinglePhone::ProcessIqError(const QString& iqId, const QString&, TJingleXmppErrorCode)
+bool CJinglePhone::ProcessIqError(const QString& iqId, const QString&, TJingleXmppErrorCode code)
 {
+    // The error's code goes with the release as its text, so that the user
+    // can be told a missing service from a refused number.
+    const QString text = code == EJingleXmppErrorNone ? QString() : QString::number(static_cast<int>(code));
     for (int i = 0; i < iSessions.Count(); ++i) {
         CJingleSession* session = iSessions[i];
         if (endsOnRequestError(session->State()) && session->LastSentIqId() && *session->LastSentIqId() == iqId) {
-            EndSession(i, true, EJingleReasonNone, QString());
+            EndSession(i, true, EJingleReasonNone, text);
             return true;
         }
     }

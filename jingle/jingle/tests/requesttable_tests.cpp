@@ -340,6 +340,8 @@ TEST_P(IqErrors, EndOnlyFromThePeer)
     EXPECT_EQ(listener.kinds(), row.ends ? tableWords({"released"}) : QStringList());
     if (row.ends) {
         EXPECT_EQ(listener.events[0].number, EJingleReasonNone);
+        // The error's code is the release's text, for the call window.
+        EXPECT_EQ(listener.events[0].text, QStringLiteral("503"));
     }
 }
 
