@@ -742,6 +742,27 @@ void drawListPreview(QPainter& p, const QSize& s, bool compact)
     }
 }
 
+// A small round button with a plus or a minus sign.
+void drawSignButton(QPainter& p, const QSize& s, const QString& name)
+{
+    const State st = stateOf(name);
+    const QRectF r = QRectF(QPointF(0, 0), QSizeF(s)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor face = QColor(120, 128, 140);
+    if (st == State::Hover)
+        face = QColor(90, 100, 115);
+    else if (st == State::Down)
+        face = QColor(60, 68, 80);
+    p.setPen(QPen(face.darker(130), 1));
+    p.setBrush(face);
+    p.drawEllipse(r);
+    const QPointF m = r.center();
+    const qreal arm = s.width() * 0.28;
+    p.setPen(QPen(Qt::white, qMax(1.5, s.width() / 7.0), Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(m.x() - arm, m.y()), QPointF(m.x() + arm, m.y()));
+    if (name.contains(QLatin1String("plus")))
+        p.drawLine(QPointF(m.x(), m.y() - arm), QPointF(m.x(), m.y() + arm));
+}
+
 void drawPill(QPainter& p, const QSize& s)
 {
     const QRectF r = QRectF(QPointF(0, 0), QSizeF(s)).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -1312,6 +1333,8 @@ QImage draw(const Entry& e, const QSize& s)
         drawAvatar(p, s, true, name.contains(QLatin1String("framed")));
     } else if (e.kind == QLatin1String("listpreview")) {
         drawListPreview(p, s, name.contains(QLatin1String("compact")));
+    } else if (e.kind == QLatin1String("signbutton")) {
+        drawSignButton(p, s, name);
     } else if (e.kind == QLatin1String("pill")) {
         drawPill(p, s);
     } else if (e.kind == QLatin1String("arrow")) {
