@@ -897,15 +897,25 @@ void drawKey(QPainter& p, const QSize& s, const QString& name, const QString& te
 void drawBubble(QPainter& p, const QSize& s, const QString& name, const QColor& colour)
 {
     const QRectF r(QPointF(0, 0), QSizeF(s));
-    const bool focused = name.contains(QLatin1String("focused")) || name.endsWith(QLatin1Char('o'));
+    // The outgoing bubble and its arrow piece on the right share the lighter
+    // colour of the focused pieces.
+    const bool focused = name.contains(QLatin1String("focused")) || name.endsWith(QLatin1Char('o'))
+                         || baseName(name) == QLatin1String("bubbleright");
     // A given colour is the plain piece's; its focused piece is lighter.
     const QColor c = colour.isValid() ? (focused ? colour.lighter(135) : colour)
                                       : focused ? QColor(206, 226, 250) : QColor(236, 236, 236);
     p.setPen(QPen(c.darker(130), 1));
     p.setBrush(c);
     // A piece of a speech bubble: the left and right ends are rounded, the
-    // middle repeats.
-    if (name.contains(QLatin1String("left")))
+    // middle repeats. The transcript's bubbles ("bubblei", "bubbleo") join
+    // their arrow piece on one side, so they are open there: an incoming
+    // bubble's arrow is on its left, an outgoing one's on its right.
+    const QString piece = baseName(name);
+    if (piece == QLatin1String("bubblei"))
+        p.drawRoundedRect(r.adjusted(-r.width(), 0.5, -0.5, -0.5), 6, 6);
+    else if (piece == QLatin1String("bubbleo"))
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, r.width(), -0.5), 6, 6);
+    else if (name.contains(QLatin1String("left")))
         p.drawRoundedRect(r.adjusted(0.5, 0.5, r.width(), -0.5), 6, 6);
     else if (name.contains(QLatin1String("right")))
         p.drawRoundedRect(r.adjusted(-r.width(), 0.5, -0.5, -0.5), 6, 6);
