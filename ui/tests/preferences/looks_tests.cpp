@@ -1,6 +1,7 @@
 // The preferences pages as the shipped look paints them: a combo box's open
 // list shows its highlighted entry readable (light text on the highlight),
-// and the Contact List page previews each row layout with a picture of it.
+// the folder for received files has its picture, and the Contact List page
+// previews each row layout with a picture of it.
 #include "uitestsupport.h"
 #include "testsupport.h"
 
@@ -8,6 +9,7 @@
 #include "persistence/persistencemanagerimplementation.h"
 #include "ui/preferences/linux/settingwindowcontroller.h"
 #include "ui/preferences/settingcontactlistwidget.h"
+#include "ui/preferences/settinggeneralwidget.h"
 #include "ui/preferences/settingwindow.h"
 
 #include <QAbstractItemView>
@@ -171,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(Pages, ComboList,
                          ::testing::Values(ComboCase{"ChatsMessageCount", SETTINGS_CHATS, "cmbMessagesCount", 3},
                                            ComboCase{"GeneralFileLocation", SETTINGS_GENERAL, "cmbFileLocation", 2}),
                          [](const ::testing::TestParamInfo<ComboCase>& info) { return std::string(info.param.name); });
+
+// The folder for received files shows with a folder's picture beside its
+// name (the space for it stayed empty).
+TEST_F(PreferencesLooks, TheReceivedFilesFolderShowsAFolderPicture)
+{
+    showPage(SETTINGS_GENERAL);
+    QComboBox* folder = view->pageGeneral->cmbFileLocation;
+    ASSERT_GT(folder->count(), 0);
+    const QPixmap picture = folder->itemIcon(0).pixmap(folder->iconSize());
+    ASSERT_FALSE(picture.isNull());
+    const QImage painted = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            drawn += qAlpha(painted.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(drawn, 20);
+}
 
 // ---- the Contact List page's preview -------------------------------------
 
