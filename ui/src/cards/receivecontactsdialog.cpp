@@ -22,6 +22,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace desktop_ui {
 
 namespace {
@@ -85,8 +87,19 @@ void ReceivedContactDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 QSize ReceivedContactDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (!index.data(AddressRole).toString().isEmpty())
-        size.rwidth() += Gap;
+    const QString address = index.data(AddressRole).toString();
+    if (address.isEmpty())
+        return size;
+    // The whole name, the gap and a short address: a longer address is
+    // shortened in its middle to the list's width rather than making the
+    // list scroll sideways.
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QFontMetrics metrics(item.font);
+    const int whole = metrics.horizontalAdvance(item.text);
+    const int kept = metrics.horizontalAdvance(index.data(NameRole).toString()) + Gap
+                     + std::min(metrics.horizontalAdvance(address), metrics.horizontalAdvance(QString(12, QLatin1Char('x'))));
+    size.rwidth() -= whole - kept;
     return size;
 }
 

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
@@ -339,7 +340,9 @@ TEST_F(Windows, ReceivedContactsShowNameAndAddressApartAndWholeButtons)
     new desktop_ui::ReceiveContactsDialogController(
         dialog, sender,
         {{QStringLiteral("carol@velmora.test/phone"), QStringLiteral("Carol")},
-         {QStringLiteral("maximilian@velmora.test"), QStringLiteral("Maximilian van der Berg")}},
+         {QStringLiteral("maximilian@velmora.test"), QStringLiteral("Maximilian van der Berg")},
+         {QStringLiteral("zoe.kowalczyk-abernathy.from-the-conference@velmora.test"),
+          QStringLiteral("Zoe Kowalczyk-Abernathy")}},
         QStringLiteral("from the conference"));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -390,7 +393,10 @@ TEST_F(Windows, ReceivedContactsShowNameAndAddressApartAndWholeButtons)
             ink = std::min(ink, darkest.at(x));
         }
         EXPECT_GT(addressInk - nameInk, 40) << "name ink " << nameInk << ", address ink " << addressInk;
+        // The address ends inside the list, shortened where it is long.
+        EXPECT_LT(textStart + last, list->viewport()->width() - 2) << "the address runs off the list";
     }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "the list scrolls sideways";
     for (QPushButton* button : {dialog->buttonAddAll, dialog->buttonAddSelected, dialog->buttonCancel}) {
         SCOPED_TRACE(button->text().toStdString());
         EXPECT_GE(button->height(), button->sizeHint().height());
