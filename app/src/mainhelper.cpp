@@ -109,6 +109,9 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     m_application = new QtSingleApplication(Platform::getInstance()->getApplicationTitle(), m_argc, argv);
     new internationalization::LocalTimeZone(m_application);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    // Message boxes without a title of their own show this name, not the
+    // program file's.
+    Platform::getInstance()->nameApplication();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
     QApplication::setWindowIcon(QIcon());
 
