@@ -178,6 +178,32 @@ TEST_F(VelmoraLive, ANormalStartBesideADebugOneHandsOverAndTheDebugWindowStaysBe
     EXPECT_EQ(endWithSigterm(first), 0);
 }
 
+// A library that ends the process with exit() (the web engine does when it
+// cannot start) runs the exit handlers and static destructors under the live
+// session: the process ends with that status, not by a crash, and no crash
+// report is made.
+TEST_F(VelmoraLive, AnExitFromInsideTheBrowserModuleEndsWithoutACrash)
+{
+    const QString crashes = settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/crashes");
+    QDir(crashes).removeRecursively();
+    const QString reporterRecord = settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/reporter-started");
+    QFile::remove(reporterRecord);
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(test_support::buildPath(QStringLiteral(VELMORA_EXIT_CHILD)),
+                {QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"), env.hostAndPort()});
+    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS)) << logText().toStdString();
+    const QByteArray output = first.readAll();
+    ASSERT_TRUE(output.contains("EXITING")) << output.toStdString() << logText().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(first.exitCode(), 3) << output.toStdString();
+    EXPECT_TRUE(QDir(crashes).entryList(QDir::Files).isEmpty()) << QDir(crashes).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(reporterRecord));
+}
+
 class VelmoraSleepLive : public VelmoraLive
 {
 protected:
