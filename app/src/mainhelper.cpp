@@ -96,6 +96,21 @@ logging::LogLevel MainHelper::logThreshold() const
     return logging::INFO;
 }
 
+QStringList MainHelper::restartOptions() const
+{
+    QStringList options;
+    for (int i = 1; i < m_arguments.size(); ++i) {
+        const QString& argument = m_arguments.at(i);
+        if (argument == QLatin1String("--report")) {
+            ++i;
+            continue;
+        }
+        if (argument != QLatin1String("--generateonecrash"))
+            options << argument;
+    }
+    return options;
+}
+
 bool MainHelper::initializeApplication(int argc, char** argv)
 {
     // Before any thread: the environment is changed.
@@ -207,7 +222,8 @@ bool MainHelper::runOnlyReport()
 
     const QStringList version = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
     QBreakpad::installCrashCatcher(programPath, dataFolder, m_logFilePath, m_domain, QStringLiteral("VelmoraDesktop"),
-                                   version.value(0) + QLatin1Char('.') + version.value(1), version.value(2));
+                                   version.value(0) + QLatin1Char('.') + version.value(1), version.value(2),
+                                   restartOptions());
     if (hasArgument(QStringLiteral("--generateonecrash"))) {
         LOG_ENTRY(WARNING) << "--generateonecrash: dividing by zero";
         volatile int zero = 0;

@@ -372,6 +372,93 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     EXPECT_EQ(endWithSigterm(first), 0);
 }
 
+// The process whose command line holds the text, or 0.
+pid_t processWith(const QByteArray& text)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toLongLong(&number));
+        if (!number || pid == ::getpid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text))
+            return pid;
+    }
+    return 0;
+}
+
+// Whether the process runs (it is there and no zombie: a process that is not
+// our child may wait long for its reaper).
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && text.size() > end + 2 && text.at(end + 2) != 'Z';
+}
+
+// "Restart Velmora" in the crash reporter goes on as a normal start with the
+// options the crashed run had (here the server and the domain): it signs
+// alice in at the same server again. On the X screen, as the user does it:
+// the report is not sent (the box unticked), then Restart.
+TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
+{
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    const QString crashes = settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/crashes");
+    QDir(crashes).removeRecursively();
+    // Should a report go all the same, it stays on this machine.
+    settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/CrashReportHost"),
+                                                       QStringLiteral("127.0.0.1"));
+    settings::SettingsManager::userSettings().sync();
+
+    startClient(first, display, {QStringLiteral("--generateonecrash")});
+    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit) << first.readAll().toStdString();
+    // The reporter copy, started by the crash handler, names the dump.
+    pid_t reporter = 0;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (reporter = processWith(QFile::encodeName(crashes))) != 0; },
+                                        START_WAIT_MS));
+    struct EndReporter {
+        pid_t pid;
+        ~EndReporter()
+        {
+            if (running(pid))
+                ::kill(pid, SIGKILL);
+        }
+    } endReporter{reporter};
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora Crash Reporter$", "windowactivate",
+                         "--sync"}));
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                            artifactsFolder() + QStringLiteral("/velmora-crash-reporter-x.png")});
+    EXPECT_TRUE(import.waitForFinished(20000));
+    // The comment box has the keys: back to "Send Velmora my crash report",
+    // untick it, on to "Restart Velmora" (past "Close") and press it.
+    ASSERT_TRUE(xdotool({"key", "--delay", "100", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(waitForLog("Crash reporter: restarting Velmora", START_WAIT_MS)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(kListShown, START_WAIT_MS)) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("--customXmppServer " + peers::prosody().hostAndPort().toUtf8()))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("Sending the crash report")) << logText().toStdString();
+    // It ends as the running client does.
+    ::kill(reporter, SIGTERM);
+    EXPECT_TRUE(test_support::waitUntil([&] { return !running(reporter); }, START_WAIT_MS));
+}
+
 // `make run SERVER=host:port DOMAIN=<domain>` as the README gives it, on the
 // X screen: the sign-in screen of that server, where a wrong password gets
 // that server's refusal (a server that is not there, or of another domain,
