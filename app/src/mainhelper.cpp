@@ -141,7 +141,10 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     settings::createPrivateFolder(dataFolder);
     // The log is set up as soon as its folder exists, so that what the
-    // start-up finds (folders open to other users) is in it.
+    // start-up finds (folders open to other users) is in it. The file itself
+    // is opened (and truncated) only by the copy that stays: a second start
+    // hands over to the running copy, whose log it is, and ends without
+    // touching it.
     m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
                                              + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
     // The reporter copy starts a log of its own: the crashed run's log is
@@ -154,7 +157,7 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     const logging::LogLevel threshold = logThreshold();
     auto* log = logging::LogManager::getInstance();
     log->setCurrentLevel(threshold);
-    log->addDestination(logging::FILE_DESTINATION, m_logFilePath);
+    log->addHeldFile(m_logFilePath);
     settings::keepTreePrivate(dataFolder);
     settings::SettingsManager::setDefaults();
     LOG_ENTRY(INFO) << "Velmora " << QCoreApplication::applicationVersion() << " started";
@@ -201,6 +204,8 @@ bool MainHelper::runOnlyReport()
     const QString programPath = QCoreApplication::arguments().value(0);
 
     if (!report.isEmpty()) {
+        // The reporter copy runs alone: its crashed run ended.
+        logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
         bool send = true;
         bool restart = false;
         auto* window = new CrashReportWindow(report, m_crashedLogFilePath, send, restart, nullptr);
@@ -225,6 +230,8 @@ bool MainHelper::runOnlyReport()
                                    version.value(0) + QLatin1Char('.') + version.value(1), version.value(2),
                                    restartOptions());
     if (hasArgument(QStringLiteral("--generateonecrash"))) {
+        // The report shows this run's log.
+        logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
         LOG_ENTRY(WARNING) << "--generateonecrash: dividing by zero";
         volatile int zero = 0;
         volatile int five = 5;
@@ -262,7 +269,9 @@ void MainHelper::startUpdateCheck()
 
 MainWindow* MainHelper::prepareApplication()
 {
-    // The threshold and the log file were set when the data folder was made.
+    // The threshold and the log file were set when the data folder was made;
+    // this is the copy that stays, and the log is its own from now on.
+    logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
     if (logThreshold() == logging::XMPP)
         command_processor::CommandProcessor::getInstance()->setLongLog(-1);
     LOG_ENTRY(INFO) << "OS: " << version_manager::VersionManager::getInstance()->getModel()
