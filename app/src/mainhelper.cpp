@@ -160,6 +160,8 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     log->addHeldFile(m_logFilePath);
     settings::keepTreePrivate(dataFolder);
     settings::SettingsManager::setDefaults();
+    // The remembered password of an earlier version is the remembered user's.
+    settings::SettingsManager::passwordEntryOwner();
     LOG_ENTRY(INFO) << "Velmora " << QCoreApplication::applicationVersion() << " started";
     LOG_ENTRY(DEBUG) << "Arguments: " << m_arguments.mid(1).join(QLatin1Char(' '));
     LOG_ENTRY(INFO) << "Data folder: " << dataFolder;

@@ -68,7 +68,7 @@ protected:
         SettingsManager::setApplicationSetting(settings::RememberUsername, true);
         SettingsManager::setApplicationSetting(settings::RememberPassword, true);
         SettingsManager::setApplicationSetting(settings::LoginOnStartup, true);
-        ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, env.passwords.value("alice")));
+        ASSERT_TRUE(SettingsManager::setAccountPassword(env.jid(QStringLiteral("alice")), env.passwords.value("alice")));
         settings.sync();
         QFile::remove(logPath());
     }
@@ -147,6 +147,27 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInASecondStartHandsOverAndSig
     ASSERT_EQ(endWithSigterm(first), 0);
     settings::SettingsManager::userSettings().sync();
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::WindowGeometry).toRect(), stored);
+}
+
+// The password as an earlier version remembered it (one entry, no word of
+// it in the settings): the program still signs alice in with it, and keeps
+// it from then on as her own entry.
+TEST_F(VelmoraLive, APasswordAnEarlierVersionRememberedStillSignsAliceIn)
+{
+    using settings::SettingsManager;
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    const QString alice = env.jid(QStringLiteral("alice"));
+    ASSERT_TRUE(SettingsManager::setAccountPassword(alice, QVariant()));
+    ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, env.passwords.value("alice")));
+    SettingsManager::userSettings().remove(QStringLiteral("Application/PasswordEntryOwner"));
+    SettingsManager::userSettings().sync();
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
+    EXPECT_TRUE(waitForLog("the stored password of the earlier form is now " + alice.toUtf8() + "'s own"))
+        << logText().toStdString();
+    EXPECT_EQ(endWithSigterm(first), 0);
+    EXPECT_EQ(SettingsManager::getAccountPassword(alice).toString(), env.passwords.value("alice"));
+    EXPECT_FALSE(SettingsManager::getApplicationSetting(settings::Password).isValid());
 }
 
 TEST_F(VelmoraLive, AfterKillNineANewStartServes)
@@ -326,7 +347,8 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPor
     ASSERT_FALSE(port.isEmpty()) << "the ejabberd fixture is not running";
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.setValue(QStringLiteral("Behavior/TrustAnchors"), folder + QStringLiteral("/ca.pem"));
-    ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, read(QStringLiteral("alice.password"))));
+    ASSERT_TRUE(settings::SettingsManager::setAccountPassword(QStringLiteral("alice@ejabberd.test"),
+                                                              read(QStringLiteral("alice.password"))));
     settings.sync();
     startClient(first, QString(), {},
                 {QStringLiteral("--domain"), QStringLiteral("ejabberd.test"), QStringLiteral("--customXmppServer"),
@@ -345,7 +367,7 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.remove(QStringLiteral("Application"));
-    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings::SettingsManager::setAccountPassword(peers::prosody().jid(QStringLiteral("alice")), QVariant());
     settings.sync();
     startClient(first, display);
     ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString();
@@ -473,7 +495,7 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
     const peers::ProsodyEnvironment& env = peers::prosody();
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.remove(QStringLiteral("Application"));
-    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings::SettingsManager::setAccountPassword(peers::prosody().jid(QStringLiteral("alice")), QVariant());
     settings.sync();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
