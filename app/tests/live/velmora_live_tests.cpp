@@ -225,6 +225,74 @@ TEST_F(VelmoraLive, AnExitFromInsideTheBrowserModuleEndsWithoutACrash)
     EXPECT_FALSE(QFile::exists(reporterRecord));
 }
 
+// A chat open when the user quits with Ctrl+Q on the X screen opens again at
+// the next start, where the user left it; so does one open at a SIGTERM.
+TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
+{
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    // Alice and bob are each other's contacts.
+    const QByteArray prepared = own_user_live::runPeer({QStringLiteral("prepare"), QStringLiteral("nolist")});
+    ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    // Bob's chat window on the screen: its title is his name.
+    const QStringList bobsWindow = {"search", "--sync", "--onlyvisible", "--name", "^bob$"};
+
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    // Bob writes: his chat opens beside the list.
+    peers::ScriptedPeer bob;
+    bob.start(QStringLiteral("/usr/bin/python3"), {peers::scriptsDir() + QStringLiteral("/chat-peer.py"),
+                                                   peers::prosody().envFile, QStringLiteral("bob"), QStringLiteral("pc")});
+    QByteArray bobSaid;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (bobSaid += bob.output()).contains("READY"); }, START_WAIT_MS))
+        << bobSaid.toStdString();
+    bob.process().write(
+        QStringLiteral("send %1 bob-1 are you there?\n").arg(peers::prosody().jid(QStringLiteral("alice"))).toUtf8());
+    ASSERT_TRUE(bob.process().waitForBytesWritten(10000));
+    ASSERT_TRUE(xdotool(bobsWindow)) << (bobSaid + bob.output()).toStdString();
+
+    // Ctrl+Q in the main window.
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS)) << "Ctrl+Q did not end the client";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(logText().contains("ChatWindowPersistenceController: 1 open chats kept for the next sign-in"))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("windowsStatesData is empty")) << logText().toStdString();
+
+    // The next start signs alice in and opens bob's chat again.
+    QFile::remove(logPath());
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog("ChatWindowPersistenceController: the chat with "
+                           + peers::prosody().jid(QStringLiteral("bob")).toUtf8() + " opens again"))
+        << logText().toStdString();
+    EXPECT_TRUE(xdotool(bobsWindow)) << "bob's chat is not on the screen";
+    const QString shot = artifactsFolder() + QStringLiteral("/velmora-chat-reopened-x.png");
+    QFile::remove(shot);
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    test_support::processEventsFor(500);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    EXPECT_TRUE(import.waitForFinished(20000));
+
+    // SIGTERM ends it as the menu does: the chat is kept again.
+    ASSERT_EQ(endWithSigterm(first), 0);
+    EXPECT_TRUE(logText().contains("ChatWindowPersistenceController: 1 open chats kept for the next sign-in"))
+        << logText().toStdString();
+}
+
 class VelmoraSleepLive : public VelmoraLive
 {
 protected:
