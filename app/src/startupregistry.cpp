@@ -69,6 +69,10 @@ void registerComponents()
     });
     session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
     services_manager::ServicesManager::registerLoginStep();
+    // The HTTP queue (2) sends the avatars' downloads and the release check;
+    // until it starts, what they queue waits.
+    session_manager::LoginSequenceController::registerStepManager(
+        2, [] { return httpqueue::HttpQueueManager::getInstance(); });
     avatar::AvatarManager::registerLoginStep();
     // The HTTP queue that fetches the avatars and the release feed starts
     // with them; until then what is asked of it waits.
