@@ -74,10 +74,6 @@ void registerComponents()
     session_manager::LoginSequenceController::registerStepManager(
         2, [] { return httpqueue::HttpQueueManager::getInstance(); });
     avatar::AvatarManager::registerLoginStep();
-    // The HTTP queue that fetches the avatars and the release feed starts
-    // with them; until then what is asked of it waits.
-    session_manager::LoginSequenceController::registerStepManager(
-        2, [] { return httpqueue::HttpQueueManager::getInstance(); });
     ibb::TransferManager::registerLoginStep();
     // The roster's steps bring profiles (2) and gateways (3) along, the
     // account's the privacy list (4).
