@@ -132,7 +132,8 @@ bool runScript(const QStringList& arguments, const QByteArray& expected)
 {
     QProcess process;
     process.start(arguments.first(), arguments.mid(1));
-    return process.waitForFinished(START_WAIT_MS) && process.readAllStandardOutput().contains(expected);
+    return process.waitForFinished(test_support::scaled(START_WAIT_MS))
+           && process.readAllStandardOutput().contains(expected);
 }
 
 // Whether new rooms show occupants' real addresses to everybody.
@@ -165,7 +166,7 @@ protected:
         session_manager::LoginSequenceController::clearStepManagers();
         peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
         account_manager::AccountManager::registerLoginSteps();
-        account_manager::RequestTimeout::set(3000);
+        account_manager::RequestTimeout::set(test_support::scaled(3000));
         roster::RosterManager::registerLoginSteps();
         ChatSessionManager::registerLoginStep();
         ChatroomManager::registerLoginStep();
@@ -331,7 +332,7 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
         << bob.read().toStdString();
     ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(secretRoom, jid(QStringLiteral("alice")))));
     ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, EVENT_WAIT_MS));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     ASSERT_EQ(opened.count(), 1);
     const auto joined = opened.at(0).at(0).value<std::shared_ptr<ChatroomChatSession>>();
     EXPECT_EQ(joined->getId(), secretRoom);
