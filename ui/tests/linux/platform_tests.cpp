@@ -453,11 +453,14 @@ TEST_F(DockTest, DoNotDisturbStopsAndStartsNoBounce)
 
 TEST_F(DockTest, BounceEndsAfterTheIntervalFromTheLastRequest)
 {
-    helper->setBounceInterval(300);
+    // Scaled all three: on a loaded machine the waits stretch, and the check
+    // needs more than the interval since the first request and less than it
+    // since the second.
+    helper->setBounceInterval(test_support::scaled(300));
     helper->bounceDock();
-    test_support::processEventsFor(200);
+    test_support::processEventsFor(test_support::scaled(200));
     helper->bounceDock();
-    test_support::processEventsFor(200);
+    test_support::processEventsFor(test_support::scaled(200));
     EXPECT_TRUE(helper->isBouncing());
     EXPECT_TRUE(test_support::waitUntil([this] { return !helper->isBouncing(); }, 2000));
     EXPECT_FALSE(desktop_ui::DockBounce::getInstance()->isRequestOutstanding());

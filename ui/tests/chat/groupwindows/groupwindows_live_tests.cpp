@@ -26,6 +26,7 @@
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -120,7 +121,7 @@ bool setPublicJids(bool value)
                                            QStringLiteral("muc-public-jids"),
                                            QFileInfo(peers::prosody().envFile).absolutePath(),
                                            value ? QStringLiteral("true") : QStringLiteral("false")});
-    return process.waitForFinished(40000) && process.exitCode() == 0;
+    return process.waitForFinished(test_support::scaled(40000)) && process.exitCode() == 0;
 }
 
 // Sets a user's roster to exactly these contacts (on the server, before the
@@ -286,7 +287,7 @@ TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNickn
     GroupChatDialogController* controller = chats()->groupChatController(roomJid);
     GroupChatDialog* window = controller->window();
     ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 15000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_FALSE(controller->wasShownWithFocus());
     EXPECT_TRUE(controller->checkForAttention()) << "the invited room's window is flagged";
     EXPECT_FALSE(window->isActiveWindow());

@@ -47,6 +47,7 @@
 #include "ui/linux/sleepwatcher.h"
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/signinstack.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -322,7 +323,7 @@ TEST_F(ChatWindowsLive, BobsFirstTextOpensHisWindowBehindCarolsChatWhileAliceTyp
     ASSERT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000));
     EXPECT_TRUE(pageReady(window));
     EXPECT_TRUE(transcriptShows(window, QStringLiteral("are you there")));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_TRUE(carol->isActiveWindow()) << "the new chat took the keyboard";
     EXPECT_FALSE(window->isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), input);
@@ -387,7 +388,7 @@ TEST_F(ChatWindowsLive, SuspensionSavesTheOpenChatsOnceForTheNextSignIn)
                      &desktop_ui::ChatWindowPersistenceController::showPersistedChatWindowsEnded);
     ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
     ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) && windowOf("bob")->isVisible(); }));
-    ASSERT_TRUE(shown.wait(3000));
+    ASSERT_TRUE(shown.wait(test_support::scaled(3000)));
     EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
               desktop_ui::ChatWindowPersistenceController::ShowDone);
 }
@@ -479,14 +480,14 @@ TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
         const QString path = files.next();
         QProcess probe;
         probe.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT name FROM sqlite_master WHERE name='chatWindowState';")});
-        probe.waitForFinished(5000);
+        probe.waitForFinished(test_support::scaled(5000));
         if (probe.readAllStandardOutput().trimmed() == "chatWindowState")
             database = path;
     }
     ASSERT_FALSE(database.isEmpty()) << "no account database with the chat-window table";
     QProcess rows;
     rows.start(QStringLiteral("sqlite3"), {database, QStringLiteral("SELECT * FROM chatWindowState;")});
-    rows.waitForFinished(5000);
+    rows.waitForFinished(test_support::scaled(5000));
     const QString table = QString::fromUtf8(rows.readAllStandardOutput());
     EXPECT_TRUE(table.contains(jid(QStringLiteral("bob")))) << table.toStdString();
     EXPECT_TRUE(table.contains(jid(QStringLiteral("carol")))) << table.toStdString();
@@ -525,7 +526,7 @@ TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
     // After a sign-out nothing comes back.
     signOut();
     ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
 }
 
@@ -602,7 +603,7 @@ TEST_P(ChatWindowsNotify, AMessageClaimsOnlyTheAttentionTheUserIsNotAlreadyGivin
 
     bob.command(QStringLiteral("send %1 n1 ping").arg(alice()));
     ASSERT_TRUE(transcriptShows(windowOf(QStringLiteral("bob")), QStringLiteral("ping")));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(sounds - soundsBefore, c.sound ? 1 : 0);
     EXPECT_EQ(popups.count(), c.popup ? 1 : 0);
     EXPECT_EQ(chatOf(QStringLiteral("bob"))->checkForAttention(), c.attention);
@@ -1075,7 +1076,7 @@ protected:
             probe.start(QStringLiteral("sqlite3"),
                         {QStringLiteral("-readonly"), path,
                          QStringLiteral("SELECT contact, tabWidgetId, indexInTabWidget FROM chatWindowState;")});
-            if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+            if (!probe.waitForFinished(test_support::scaled(5000)) || probe.exitCode() != 0)
                 continue;
             for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
                 const QList<QByteArray> fields = line.trimmed().split('|');
@@ -1164,7 +1165,7 @@ TEST_F(ChatWindowsSaving, FourChatsOpenWhenTheConnectionIsCutComeBackAtTheNextSi
     });
     ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
     QObject::disconnect(tabbed);
-    ASSERT_TRUE(shown.wait(20000) || shown.count() > 0);
+    ASSERT_TRUE(shown.wait(test_support::scaled(20000)) || shown.count() > 0);
     EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
               desktop_ui::ChatWindowPersistenceController::ShowDone);
     EXPECT_EQ(chats()->getSimpleChatControllers().size(), 3);
@@ -1217,7 +1218,7 @@ TEST_F(ChatWindowsSaving, ASleepAnnouncedByLogindSavesTheOpenChatsOnce)
     ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() >= 1; }, 30000)) << "the sleep did not sign alice out";
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(stack->getState(), desktop_ui::SIGNIN_SUSPENDED);
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(saved.count(), 1) << "saved again";
     EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
     EXPECT_EQ(savedChats().keys(), QStringList{jid(QStringLiteral("bob"))});
