@@ -18,7 +18,7 @@ namespace test_support {
 
 namespace {
 
-constexpr double kDefaultTimeScale = 10.0;
+constexpr double kDefaultTimeScale = 4.0;
 constexpr char kTimeScaleVariable[] = "VELMORA_TEST_TIME_SCALE";
 
 double readTimeScale()
