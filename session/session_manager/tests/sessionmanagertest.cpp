@@ -287,7 +287,9 @@ protected:
     // then lists the errors once a second report would have come.
     QList<int> signInErrorsAfterSettling()
     {
-        test_support::waitUntil([&] { return session->getState() != SessionManager::SIGNING_IN; });
+        test_support::waitUntil([&] {
+            return session->getState() == SessionManager::ENDED || session->getState() == SessionManager::ESTABLISHED;
+        });
         test_support::waitPeriod(100);
         QList<int> errors;
         for (const QList<QVariant>& report : *signInErrors)
