@@ -24,6 +24,7 @@
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -303,10 +304,13 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
     signIn();
 
     // Alice creates a persistent room with a password, by name.
-    const QString secretRoom = room(QStringLiteral("vault"));
+    // Named for this run: the room stays on the server, and a repeated run
+    // against the same server would find it taken.
+    const QString vault = QStringLiteral("vault-%1").arg(QCoreApplication::applicationPid());
+    const QString secretRoom = room(vault);
     QSignalSpy created(rooms(), &ChatroomManager::notifyChatroomCreated);
     QSignalSpy failed(rooms(), &ChatroomManager::notifyChatroomUnsuccess);
-    ASSERT_TRUE(rooms()->createNewChatroom(QStringLiteral("vault"), true, QStringLiteral("Vault-Pw-77")));
+    ASSERT_TRUE(rooms()->createNewChatroom(vault, true, QStringLiteral("Vault-Pw-77")));
     ASSERT_TRUE(test_support::waitUntil([&] { return created.count() + failed.count() > 0; }, EVENT_WAIT_MS));
     ASSERT_EQ(created.count(), 1) << "failed with " << (failed.isEmpty() ? -1 : failed.at(0).at(0).toInt());
 
