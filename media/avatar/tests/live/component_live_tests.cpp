@@ -508,10 +508,16 @@ TEST_P(UnansweredUploadAddress, FailsTheOperationOnceAndFreesTheAvatar)
     avatar->removeFromServer();
     EXPECT_EQ(avatar->getUploadRequestState(), HttpAvatar::REMOVE_REQUESTED_URL);
     ASSERT_TRUE(test_support::waitUntil([&] { return removed.count() == (GetParam().removal ? 2 : 1); }, 10000));
-    int asked = 0;
-    for (const QJsonObject& line : serviceLines())
-        asked += line.contains(QStringLiteral("unanswered"));
-    EXPECT_EQ(asked, 2);
+    // The time-out may come before the component has even noted the request.
+    const auto asked = [&] {
+        int count = 0;
+        for (const QJsonObject& line : serviceLines())
+            count += line.contains(QStringLiteral("unanswered"));
+        return count;
+    };
+    test_support::waitUntil([&] { return asked() >= 2; });
+    test_support::waitPeriod(100);
+    EXPECT_EQ(asked(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Avatar, UnansweredUploadAddress,
