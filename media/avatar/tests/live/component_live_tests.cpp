@@ -509,15 +509,16 @@ TEST_P(UnansweredUploadAddress, FailsTheOperationOnceAndFreesTheAvatar)
     EXPECT_EQ(avatar->getUploadRequestState(), HttpAvatar::REMOVE_REQUESTED_URL);
     ASSERT_TRUE(test_support::waitUntil([&] { return removed.count() == (GetParam().removal ? 2 : 1); }, 10000));
     // The time-out may come before the component has even noted the request.
-    const auto asked = [&] {
-        int count = 0;
+    // (Each read takes the lines printed since the last.)
+    int asked = 0;
+    const auto countAsked = [&] {
         for (const QJsonObject& line : serviceLines())
-            count += line.contains(QStringLiteral("unanswered"));
-        return count;
+            asked += line.contains(QStringLiteral("unanswered"));
+        return asked;
     };
-    test_support::waitUntil([&] { return asked() >= 2; });
+    test_support::waitUntil([&] { return countAsked() >= 2; });
     test_support::waitPeriod(100);
-    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(countAsked(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Avatar, UnansweredUploadAddress,

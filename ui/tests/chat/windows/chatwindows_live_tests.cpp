@@ -722,6 +722,18 @@ TEST_F(ChatWindowsLive, AHostileContactNameStaysTextInTheWindowTheHeaderAndTheTa
     ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
     ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
     auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    // Bob's name goes back at the end, however the case ends: the roster is
+    // the server's, and a run after this one (ctest --repeat) finds bob by it.
+    struct NameBack {
+        std::shared_ptr<object_library::JabberId> who;
+        QString name;
+        ~NameBack()
+        {
+            auto* roster = roster::RosterManager::getInstance();
+            if (roster->renameContact(who, name))
+                test_support::waitUntil([&] { return roster->getContact(who->toString())->getName() == name; });
+        }
+    } nameBack{bobJid, roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")))->getName()};
     ASSERT_TRUE(roster::RosterManager::getInstance()->renameContact(bobJid, hostile));
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")))->getName() == hostile; },
