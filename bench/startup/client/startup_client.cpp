@@ -9,6 +9,7 @@
 // <web engine loaded>" when the list is painted.
 #include "mainhelper.h"
 #include "selffigures.h"
+#include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "ui/contactlist/contactlistcontroller.h"
 #include "ui/contactlist/contactlistmodel.h"
@@ -75,6 +76,21 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
         fflush(stdout);
         QCoreApplication::exit(0);
     });
+    // For a look at where the sign-in's time goes: each phase's ms from the
+    // sign-in start on standard error.
+    if (qEnvironmentVariableIsSet("VELMORA_STARTUP_PHASES")) {
+        auto* session = session_manager::SessionManager::getInstance();
+        const auto phase = [&fromSignIn](const char* name) {
+            std::fprintf(stderr, "PHASE %s %.1f ms cpu %.1f\n", name, double(fromSignIn.nsecsElapsed()) / 1e6,
+                         startup_figures::cpuMs());
+        };
+        QObject::connect(session, &session_manager::SessionManager::notifySessionEstablished,
+                         [phase] { phase("session"); });
+        QObject::connect(roster::RosterManager::getInstance(), &roster::RosterManager::notifyStartupSuccess,
+                         [phase] { phase("roster"); });
+        QObject::connect(session, &session_manager::SessionManager::notifyLoginSequenceEnded,
+                         [phase] { phase("sequence-ended"); });
+    }
     QTimer::singleShot(0, [&] {
         desktop_ui::SignInStack* screen = window->signinstack;
         screen->signinLineUsername->setText(user);
@@ -100,6 +116,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: startup_client USER PASSWORD ROWS [client options...]\n");
         return 2;
     }
+    // For a look at the start: the processor time the program's loading
+    // took before its own code runs.
+    if (qEnvironmentVariableIsSet("VELMORA_STARTUP_PHASES"))
+        std::fprintf(stderr, "PHASE main %.1f cpu\n", startup_figures::cpuMs());
     const QString user = QString::fromLocal8Bit(argv[1]);
     const QString password = QString::fromLocal8Bit(argv[2]);
     const int rows = std::atoi(argv[3]);

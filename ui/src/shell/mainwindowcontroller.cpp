@@ -198,11 +198,19 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     connect(m_window, &MainWindow::notifyApplicationResumed, this, &MainWindowControllerBase::onApplicationResumed);
 
     m_signIn = new SignInStackController(m_window->signinstack, domain);
-    m_mainContainer = new MainContainerController(m_window->maincontainer);
+    // The main container is nobody's to see before a sign-in: it is built
+    // once one starts (or anything asks for it first).
+    connect(m_signIn, &SignInStackControllerBase::notifyStateChanged, this,
+            [this](SignInStackState, SignInStackState state, QString) {
+                if (state == SIGNIN_IN_PROGRESS)
+                    buildMainContainerSoon();
+            });
+    if (m_signIn->getState() == SIGNIN_IN_PROGRESS)
+        buildMainContainerSoon();
 
-    connect(m_mainContainer, &MainContainerControllerBase::notifyCurrentViewChange, this,
-            &MainWindowControllerBase::onCurrentViewChange);
-
+    // The contact list's stored order and filter hold from the start, before
+    // its pane is built: the menus show them.
+    ContactListController::getInstance()->loadStoredOptions();
     initializeWindow(debug);
     // The chat windows follow every session from the first sign-in on; the
     // sign-in screen's suspended state saves the open chats before sleep.
@@ -235,6 +243,39 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     connect(contactList, &ContactListController::notifyHideOfflineContactsChanged, this,
             &MainWindowControllerBase::onHideOfflineContactsChanged);
     m_window->installEventFilter(this);
+}
+
+MainContainerController* MainWindowControllerBase::getMainContainerController()
+{
+    return ensureMainContainer();
+}
+
+MainContainerController* MainWindowControllerBase::ensureMainContainer()
+{
+    if (m_mainContainer || !m_window)
+        return m_mainContainer;
+    m_mainContainer = new MainContainerController(m_window->ensureMainContainer());
+    connect(m_mainContainer, &MainContainerControllerBase::notifyCurrentViewChange, this,
+            &MainWindowControllerBase::onCurrentViewChange);
+    if (m_containerKeyPresses)
+        m_mainContainer->connectKeyPressSignals();
+    if (session_manager::SessionManager::getInstance()->getState() == session_manager::SessionManager::ESTABLISHED)
+        m_mainContainer->onEstablished();
+    return m_mainContainer;
+}
+
+void MainWindowControllerBase::buildMainContainerSoon()
+{
+    if (m_mainContainer)
+        return;
+    QTimer::singleShot(0, this, [this] { ensureMainContainer(); });
+}
+
+void MainWindowControllerBase::connectMainContainerKeyPresses()
+{
+    m_containerKeyPresses = true;
+    if (m_mainContainer)
+        m_mainContainer->connectKeyPressSignals();
 }
 
 void MainWindowControllerBase::initializeWindow(bool debug)
@@ -289,6 +330,7 @@ void MainWindowControllerBase::onEstablished()
         m_autoAwayActive = false;
     }
     if (m_window) {
+        ensureMainContainer();
         m_window->stackedWidget->setCurrentWidget(m_window->maincontainer);
         m_window->update();
         m_window->stackedWidget->setFocus(Qt::OtherFocusReason);
@@ -521,7 +563,7 @@ void MainWindowControllerBase::onViewCompactTriggered()
 
 void MainWindowControllerBase::changeCurrentView(MainContainerControllerBase::MainContainerView view)
 {
-    if (!m_mainContainer)
+    if (!ensureMainContainer())
         return;
     m_mainContainer->setCurrentView(view);
     onCurrentViewChange();
@@ -624,8 +666,7 @@ void MainWindowController::initSingleton(MainWindow* window, const QString& doma
         return;
     g_instance = new MainWindowController(domain);
     g_instance->initialize(window, domain, debug);
-    if (g_instance->m_mainContainer)
-        g_instance->m_mainContainer->connectKeyPressSignals();
+    g_instance->connectMainContainerKeyPresses();
 }
 
 void MainWindowController::destroyInstance()

@@ -69,7 +69,12 @@ public:
     QString getDomain() const { return m_domain; }
     MainWindow* getMainWindow() const { return m_window; }
     SignInStackController* getSignInController() const { return m_signIn; }
-    MainContainerController* getMainContainerController() const { return m_mainContainer; }
+    // The main container's controller, built with the container on the
+    // first call (null without a window).
+    MainContainerController* getMainContainerController();
+    // Whether the main container has been built (a sign-in started, or
+    // something asked for it).
+    bool mainContainerBuilt() const { return m_mainContainer != nullptr; }
     MainWindowActionHandler* getActionHandler() const { return m_actionHandler; }
     ChatroomInvitationPrompt* getInvitationPrompt() const { return m_invitations; }
     bool isAutoAwayActive() const { return m_autoAwayActive; }
@@ -160,11 +165,20 @@ protected:
     void markStoredSortOrder();
     void showSignInPage();
     void releaseSleepLockWhenSignedOut();
+    // Builds the main container and its controller unless they are there;
+    // one built while a session runs takes up the session's start.
+    MainContainerController* ensureMainContainer();
+    // Once a sign-in starts the container is built in the next turn of the
+    // event loop, while the connection is being made.
+    void buildMainContainerSoon();
+    // The main container's panes follow the main window's key presses.
+    void connectMainContainerKeyPresses();
 
     QString m_domain;
     QPointer<MainWindow> m_window;
     SignInStackController* m_signIn = nullptr;
     MainContainerController* m_mainContainer = nullptr;
+    bool m_containerKeyPresses = false;
     Idle m_idle;
     int m_lastIdleSeconds = 0;
     bool m_autoAwayActive = false;
