@@ -30,6 +30,7 @@
 #include "voice/soundmodule.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +247,11 @@ void MainHelper::startUpdateCheck()
 
 MainWindow* MainHelper::prepareApplication()
 {
+    // The first picture read without a named reader (the style sheet's
+    // pictures are) makes Qt load every image-format plug-in to ask whether
+    // it reads the format. A worker has them loaded while the window is
+    // being built, so that its first paint finds them there.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     // The threshold and the log file were set when the data folder was made.
     if (logThreshold() == logging::XMPP)
         command_processor::CommandProcessor::getInstance()->setLongLog(-1);
