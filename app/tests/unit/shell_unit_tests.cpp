@@ -319,6 +319,36 @@ TEST_F(MainWindowShell, TheMainContainerIsBuiltWhenAskedForBeforeASignIn)
     EXPECT_EQ(window->findChildren<desktop_ui::MainContainer*>().size(), 1);
 }
 
+// Work the sign-in leaves for after the list (the roster's local copy) runs
+// once the contact list has been shown and painted, not before; given while
+// the list shows, it runs after the next paint; a session that ends first
+// runs it then.
+TEST_F(MainWindowShell, WorkLeftForAfterTheListRunsOnceTheListIsPainted)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    int runs = 0;
+    bool listPaintedFirst = false;
+    controller->runAfterListShown([&] {
+        ++runs;
+        listPaintedFirst = window->maincontainer && window->maincontainer->isVisible();
+    });
+    test_support::processEventsFor(50);
+    EXPECT_EQ(runs, 0) << "before the list is shown";
+
+    establish();
+    ASSERT_TRUE(test_support::waitUntil([&] { return runs == 1; }));
+    EXPECT_TRUE(listPaintedFirst);
+    controller->runAfterListShown([&] { ++runs; });
+    ASSERT_TRUE(test_support::waitUntil([&] { return runs == 2; }));
+
+    controller->onSessionEnded(error_codes::CONNECTION_LOST);
+    controller->runAfterListShown([&] { ++runs; });
+    test_support::processEventsFor(50);
+    EXPECT_EQ(runs, 2) << "signed out, the list is not shown";
+    controller->onSignInError(error_codes::AUTHENTICATION_ERROR);
+    EXPECT_EQ(runs, 3) << "a sign-in that fails runs what waited";
+}
+
 TEST_F(MainWindowShell, ThePopoutIsAFramelessWindowThatShowsTheWidgetAtTheGivenHeight)
 {
     TestPopout popout;

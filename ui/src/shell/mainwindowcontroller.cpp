@@ -10,6 +10,7 @@
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
 #include "roster/contact.h"
+#include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
@@ -70,6 +71,10 @@ std::shared_ptr<account_manager::CurrentUser> currentUser()
 // The longest a sleep waits for the sign-out before it is let go anyway.
 constexpr int kSleepSignOutLimitMs = 4000;
 
+// The longest the work left for after the list waits for the list's paint
+// (a hidden window paints nothing).
+constexpr int kListPaintLatestMs = 1000;
+
 } // namespace
 
 MainWindowControllerBase::MainWindowControllerBase(const QString& domain)
@@ -82,6 +87,8 @@ MainWindowControllerBase::~MainWindowControllerBase()
 {
     LOG_ENTRY(MEMORY) << "~MainWindowControllerBase()";
     disconnect(&m_idle, &Idle::secondsIdle, this, &MainWindowControllerBase::onSecondsIdle);
+    roster::Roster::setLocalCopyScheduler(nullptr);
+    runListShownWork();
     delete m_signIn;
     delete m_mainContainer;
     delete m_popoutWindow;
@@ -151,8 +158,51 @@ void MainWindowControllerBase::hidePopout()
         m_popoutWindow->hide();
 }
 
+bool MainWindowControllerBase::listShown() const
+{
+    return m_window && m_window->maincontainer && m_window->stackedWidget->currentWidget() == m_window->maincontainer;
+}
+
+void MainWindowControllerBase::runAfterListShown(std::function<void()> work)
+{
+    if (!work)
+        return;
+    m_afterListShown.push_back(std::move(work));
+    if (listShown())
+        armAfterListShown();
+}
+
+void MainWindowControllerBase::armAfterListShown()
+{
+    if (m_afterListShown.empty() || m_waitingForListPaint)
+        return;
+    m_waitingForListPaint = true;
+    if (!m_window || !m_window->maincontainer || !m_window->isVisible()) {
+        QTimer::singleShot(0, this, &MainWindowControllerBase::runListShownWork);
+        return;
+    }
+    m_window->maincontainer->installEventFilter(this);
+    m_window->maincontainer->update();
+    QTimer::singleShot(kListPaintLatestMs, this, &MainWindowControllerBase::runListShownWork);
+}
+
+void MainWindowControllerBase::runListShownWork()
+{
+    m_waitingForListPaint = false;
+    if (m_window && m_window->maincontainer)
+        m_window->maincontainer->removeEventFilter(this);
+    const std::vector<std::function<void()>> work = std::exchange(m_afterListShown, {});
+    for (const auto& run : work)
+        run();
+}
+
 bool MainWindowControllerBase::eventFilter(QObject* watched, QEvent* event)
 {
+    // The list's first paint: the waiting work runs once the paint is done.
+    if (m_waitingForListPaint && m_window && watched == m_window->maincontainer && event->type() == QEvent::Paint) {
+        m_window->maincontainer->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindowControllerBase::runListShownWork);
+    }
     if (m_window && watched == m_window.data()) {
         switch (event->type()) {
         case QEvent::Move:
@@ -208,6 +258,14 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     if (m_signIn->getState() == SIGNIN_IN_PROGRESS)
         buildMainContainerSoon();
 
+    // The server's roster reaches the local copy once the user sees the list.
+    QPointer<MainWindowControllerBase> self(this);
+    roster::Roster::setLocalCopyScheduler([self](std::function<void()> write) {
+        if (self)
+            self->runAfterListShown(std::move(write));
+        else
+            write();
+    });
     // The contact list's stored order and filter hold from the start, before
     // its pane is built: the menus show them.
     ContactListController::getInstance()->loadStoredOptions();
@@ -335,11 +393,13 @@ void MainWindowControllerBase::onEstablished()
         m_window->update();
         m_window->stackedWidget->setFocus(Qt::OtherFocusReason);
         LOG_ENTRY(INFO) << "MainWindowController: the contact list is shown";
+        armAfterListShown();
     }
 }
 
 void MainWindowControllerBase::onSessionEnded(error_codes::SessionEndedCause)
 {
+    runListShownWork();
     m_idle.stop();
     m_lastIdleSeconds = 0;
     m_autoAwayActive = false;
@@ -350,6 +410,7 @@ void MainWindowControllerBase::onSessionEnded(error_codes::SessionEndedCause)
 
 void MainWindowControllerBase::onSignInError(error_codes::SignInError)
 {
+    runListShownWork();
     showSignInPage();
     releaseSleepLockWhenSignedOut();
 }

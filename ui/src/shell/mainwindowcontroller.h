@@ -22,7 +22,9 @@
 
 #include <QMap>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QEvent;
@@ -109,6 +111,12 @@ public:
     // Shows, restores, raises and activates the window; false for null.
     bool showWindow(QWidget* window);
 
+    // Runs the work once the contact list has been shown and painted (at
+    // once, in the next turn of the event loop, while it shows): what the
+    // sign-in can leave until the user sees the list. Work still waiting
+    // when a session ends runs then.
+    void runAfterListShown(std::function<void()> work);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
@@ -173,12 +181,21 @@ protected:
     void buildMainContainerSoon();
     // The main container's panes follow the main window's key presses.
     void connectMainContainerKeyPresses();
+    // Whether the window shows the contact list now.
+    bool listShown() const;
+    // Once the list is shown: the waiting work runs after its first paint
+    // (or a moment later when no paint comes, the window hidden).
+    void armAfterListShown();
+    void runListShownWork();
 
     QString m_domain;
     QPointer<MainWindow> m_window;
     SignInStackController* m_signIn = nullptr;
     MainContainerController* m_mainContainer = nullptr;
     bool m_containerKeyPresses = false;
+    // Work waiting for the list to show (runAfterListShown).
+    std::vector<std::function<void()>> m_afterListShown;
+    bool m_waitingForListPaint = false;
     Idle m_idle;
     int m_lastIdleSeconds = 0;
     bool m_autoAwayActive = false;
