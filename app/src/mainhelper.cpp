@@ -252,6 +252,9 @@ MainWindow* MainHelper::prepareApplication()
     // it reads the format. A worker has them loaded while the window is
     // being built, so that its first paint finds them there.
     QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+    // So does the system's proxy lookup, which the sign-in's first
+    // connection asks.
+    socket_manager::transport_settings::preloadProxyLookup();
     // The threshold and the log file were set when the data folder was made.
     if (logThreshold() == logging::XMPP)
         command_processor::CommandProcessor::getInstance()->setLongLog(-1);

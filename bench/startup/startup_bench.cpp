@@ -7,8 +7,8 @@
 //   contact page: from the sign-in start to the N-row tree painted;
 // with the resident memory at both and the peak over the whole run (the
 // work the client leaves for after the list, the roster's local copy,
-// included). Every client run starts without a local copy of the roster,
-// so that it fetches the roster from the server as slixmpp does.
+// included). Every client run starts without a current local copy of the
+// roster, so that it fetches the roster from the server as slixmpp does.
 // Baselines in the same run, taken in turn with the client within each
 // iteration (so that a change of the machine's load falls on all of them):
 // a bare Qt widgets program of its own (startup_bare: a QMainWindow with a
@@ -332,19 +332,22 @@ void record(ProgramFigures& into, const ChildRun& run)
     into.webEngine = into.webEngine || run.webEngine;
 }
 
-// The client's databases in its home: every client run starts without a
-// local copy of the roster, as slixmpp does.
-void removeLocalCopies()
+// Every client run fetches the roster from the server, as slixmpp does: the
+// stored roster hash is dropped from the accounts' databases, so that the
+// local copy does not count as current (the database itself stays, as it
+// does for a user who signed in before).
+void forgetRosterHashes()
 {
     QDir data(server().home + QStringLiteral("/.local/share/velmora"));
-    for (const QString& name : data.entryList({QStringLiteral("*.db*")}, QDir::Files))
-        data.remove(name);
+    for (const QString& name : data.entryList({QStringLiteral("*.db")}, QDir::Files))
+        QProcess::execute(QStringLiteral("sqlite3"),
+                          {data.filePath(name), QStringLiteral("DELETE FROM usersettings WHERE key = 'RosterHash';")});
 }
 
 ChildRun runClient(int contacts, const QString& preload)
 {
     const peers::ProsodyEnvironment& env = peers::prosody();
-    removeLocalCopies();
+    forgetRosterHashes();
     return runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_CLIENT)),
                     {accountFor(contacts), passwordFor(contacts), QString::number(contacts), QStringLiteral("--domain"),
                      env.domain, QStringLiteral("--customXmppServer"), env.hostAndPort(), QStringLiteral("--debug")},
