@@ -8,9 +8,10 @@
 // "LIST <ms from the sign-in> <resident MiB> <peak MiB> <processor ms>
 // <web engine loaded> <ms from the window>" when the list is painted, and
 // "SETTLED <peak MiB> <processor ms>" once what the sign-in leaves for after
-// the list (the roster's local copy) is done.
+// the list (the roster's local copy, the contacts' profile requests) is done.
 #include "mainhelper.h"
 #include "selffigures.h"
+#include "profile/profilemanager.h"
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "ui/contactlist/contactlisttreeview.h"
@@ -119,7 +120,8 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
     });
     qApp->installEventFilter(&watch);
     // After the list: the sign-in's work left for then (the roster's local
-    // copy) is done before the peak memory is read again and the run ends.
+    // copy, the contacts' profile requests) is done before the peak memory
+    // is read again and the run ends.
     QTimer settle;
     settle.setInterval(5);
     QElapsedTimer settling;
@@ -128,7 +130,9 @@ int runClient(int argc, char** argv, const QString& user, const QString& passwor
             return;
         if (!settling.isValid())
             settling.start();
-        if (roster::Roster::getInstance()->localCopyPending() && settling.elapsed() < 10000)
+        const bool pending = roster::Roster::getInstance()->localCopyPending()
+                             || profile::ProfileManager::getInstance()->pendingRefreshCount() > 0;
+        if (pending && settling.elapsed() < 20000)
             return;
         settle.stop();
         printf("SETTLED %.3f %.1f\n", startup_figures::peakMb(), startup_figures::cpuMs());

@@ -10,6 +10,7 @@
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
 #include "roster/contact.h"
+#include "profile/profilemanager.h"
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
@@ -88,6 +89,7 @@ MainWindowControllerBase::~MainWindowControllerBase()
     LOG_ENTRY(MEMORY) << "~MainWindowControllerBase()";
     disconnect(&m_idle, &Idle::secondsIdle, this, &MainWindowControllerBase::onSecondsIdle);
     roster::Roster::setLocalCopyScheduler(nullptr);
+    profile::ProfileManager::setRefreshScheduler(nullptr);
     runListShownWork();
     delete m_signIn;
     delete m_mainContainer;
@@ -265,6 +267,13 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
             self->runAfterListShown(std::move(write));
         else
             write();
+    });
+    // So do the contacts' profiles, asked for in batches.
+    profile::ProfileManager::setRefreshScheduler([self](std::function<void()> start) {
+        if (self)
+            self->runAfterListShown(std::move(start));
+        else
+            start();
     });
     // The contact list's stored order and filter hold from the start, before
     // its pane is built: the menus show them.
