@@ -25,6 +25,7 @@
 #include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "object_library/jabberid.h"
+#include "testsupport.h"
 
 #include "uitestsupport.h"
 #include "ui/linux/platform.h"
@@ -618,7 +619,7 @@ bool resetRosters()
 {
     QProcess peer;
     peer.start(QStringLiteral("/usr/bin/python3"), {rosterPeerScript(), peers::prosody().envFile, QStringLiteral("reset")});
-    return peer.waitForFinished(60000) && peer.readAllStandardOutput().contains("RESET");
+    return peer.waitForFinished(test_support::scaled(60000)) && peer.readAllStandardOutput().contains("RESET");
 }
 
 TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
@@ -646,7 +647,7 @@ TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
     dialog->btnYes->click();
     EXPECT_TRUE(test_support::waitUntil([&] { return !dialog && !opener->confirmFriendDialog(); }, 10000));
     bob.process().write("quit\n");
-    bob.process().waitForFinished(10000);
+    bob.process().waitForFinished(test_support::scaled(10000));
     EXPECT_TRUE(resetRosters());
 }
 

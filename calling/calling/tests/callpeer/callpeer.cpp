@@ -8,7 +8,8 @@
 //   --call JID                   call this full JID (a peer-to-peer contact)
 //   --dtmf DIGIT --dtmf-after MS send one DTMF key this long after answer
 //   --hangup-after MS            hang up this long after the call is answered
-//   --wait MS                    give up after this long (default 60000)
+//   --wait MS                    give up after this long (default 60000; scaled
+//                                by VELMORA_TEST_TIME_SCALE like the tests' waits)
 //   --callstats FILE             the call-statistics report file
 //   --stun HOST:PORT             the STUN server of the phone's test and gathering
 //   --mic-device ID --speaker-device ID
@@ -276,7 +277,9 @@ int main(int argc, char** argv)
         say(QStringLiteral("sign-in failed"));
         return 2;
     }
-    peers::becomeAvailable();
+    // A phone: its presence says it takes calls, so that a client that has
+    // it as a contact offers to call it.
+    peers::becomeAvailable(shared::JabberUser::VOICE_CAPABILITY | shared::JabberUser::JINGLE_V2_CAPABILITY);
     if (!test_support::waitUntil([&] { return manager->phone() && manager->hasReceiver(); }, 20000)) {
         say(QStringLiteral("no phone"));
         return 2;
@@ -290,7 +293,7 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("call")) && !placeCall())
         return 3;
     const int wait = parser.isSet(QStringLiteral("wait")) ? parser.value(QStringLiteral("wait")).toInt() : 60000;
-    QTimer::singleShot(wait, &app, [] {
+    QTimer::singleShot(test_support::scaled(wait), &app, [] {
         say(QStringLiteral("gave up"));
         QCoreApplication::quit();
     });
@@ -302,7 +305,7 @@ int main(int argc, char** argv)
                       + persistence::PersistenceManagerImplementation::databaseFileName(
                           session->getJabberId()->getBareJabberId()),
                   QStringLiteral("SELECT result, direction FROM callhistory;")});
-    sqlite.waitForFinished(10000);
+    sqlite.waitForFinished(test_support::scaled(10000));
     for (const QString& row : QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         say(QStringLiteral("history ") + row);
     say(QStringLiteral("done"));
