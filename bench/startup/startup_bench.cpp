@@ -348,10 +348,21 @@ ChildRun runClient(int contacts, const QString& preload)
 {
     const peers::ProsodyEnvironment& env = peers::prosody();
     forgetRosterHashes();
-    return runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_CLIENT)),
-                    {accountFor(contacts), passwordFor(contacts), QString::number(contacts), QStringLiteral("--domain"),
-                     env.domain, QStringLiteral("--customXmppServer"), env.hostAndPort(), QStringLiteral("--debug")},
-                    true, true, preload);
+    QString program = test_support::buildPath(QStringLiteral(VELMORA_BENCH_CLIENT));
+    QStringList arguments = {accountFor(contacts), passwordFor(contacts), QString::number(contacts),
+                             QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"),
+                             env.hostAndPort(), QStringLiteral("--debug")};
+    // VELMORA_STARTUP_PROFILER runs the client under a profiler, for where
+    // its time or memory goes ("heaptrack -o /tmp/client"): the figures of
+    // such a run are the profiler's too.
+    const QStringList profiler =
+        qEnvironmentVariable("VELMORA_STARTUP_PROFILER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!profiler.isEmpty()) {
+        arguments.prepend(program);
+        arguments = profiler.mid(1) + arguments;
+        program = profiler.first();
+    }
+    return runChild(program, arguments, true, true, preload);
 }
 
 // slixmpp's connect, sign-in and roster, in ms; -1 when it failed.
