@@ -30,6 +30,7 @@
 #include "voice/soundmodule.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
@@ -277,6 +278,14 @@ MainWindow* MainHelper::prepareApplication()
     // The threshold and the log file were set when the data folder was made;
     // this is the copy that stays, and the log is its own from now on.
     logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
+    // The first picture read without a named reader (the style sheet's
+    // pictures are) makes Qt load every image-format plug-in to ask whether
+    // it reads the format. A worker has them loaded while the window is
+    // being built, so that its first paint finds them there.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+    // So does the system's proxy lookup, which the sign-in's first
+    // connection asks.
+    socket_manager::transport_settings::preloadProxyLookup();
     if (logThreshold() == logging::XMPP)
         command_processor::CommandProcessor::getInstance()->setLongLog(-1);
     LOG_ENTRY(INFO) << "OS: " << version_manager::VersionManager::getInstance()->getModel()

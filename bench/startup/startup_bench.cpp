@@ -5,20 +5,28 @@
 // library, as the client's program does, and nothing of this benchmark:
 //   first window: from the process start to the main window shown;
 //   contact page: from the sign-in start to the N-row tree painted;
-// with the resident memory at both and the peak. Baselines in the same run:
+// with the resident memory at both and the peak over the whole run (the
+// work the client leaves for after the list, the roster's local copy,
+// included). Every client run starts without a current local copy of the
+// roster, so that it fetches the roster from the server as slixmpp does.
+// Baselines in the same run, taken in turn with the client within each
+// iteration (so that a change of the machine's load falls on all of them):
 // a bare Qt widgets program of its own (startup_bare: a QMainWindow with a
 // QTreeView filled with the same number of rows, linking nothing of the
-// client), started the same way under the same display; and slixmpp signing
-// in as the same account and receiving the same roster. The summary prints
-// the client against the bare program: first window, list filled (both from
-// the process start) and peak resident memory, and whether the web engine's
-// libraries were in the process by then. On a shared machine the times
-// swing with the load; the processor time each program spent by its first
-// window and by its painted list (all threads, user and system, read by the
-// program itself) is printed beside them, a steadier measure of the work
-// each start does. The client loads them only with
-// the first page (the browser module); a third run of the client has them
-// preloaded (LD_PRELOAD) at its start, as a program linking them does, for
+// client), started the same way under the same display; and slixmpp
+// connecting, signing in as the same account and receiving the same roster.
+// The summary prints each figure's median over the iterations and its bound:
+//   first window, client against the bare program (bound 2.0);
+//   sign-in to the painted list against slixmpp's connect-and-roster, work
+//   of the same kind (bound 1.0);
+//   peak resident memory, client against the bare program (bound 2.5);
+// and, reported beside them, the processor time each program spent by its
+// first window and by its painted list (all threads, user and system, read
+// by the program itself: a steadier measure on a loaded machine), the list
+// from the process start against the bare program's, and whether the web
+// engine's libraries were in the process by then. The client loads them only
+// with the first page (the browser module); a run of the client with them
+// preloaded (LD_PRELOAD) at its start, as a program linking them does, gives
 // their cost in the same run.
 #include "peers.h"
 #include "testsupport.h"
@@ -150,6 +158,7 @@ struct ChildRun {
     bool webEngine = false;  // the web engine's libraries mapped by the painted list
     double windowCpuMs = 0;  // the child's processor time by its first window
     double listCpuMs = 0;    // and by its painted list
+    double settledCpuMs = 0;  // and once the work left for after the list is done
 };
 
 // Processor time (clock ticks) the test server has used, or -1.
@@ -193,7 +202,10 @@ void waitForIdleServer()
     }
 }
 
-ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList, const QString& preload = {})
+// `settles`: the program reports the end of what it leaves for after the
+// list (SETTLED) and the run waits for it.
+ChildRun runChild(const QString& program, const QStringList& arguments, bool expectList, bool settles,
+                  const QString& preload = {})
 {
     Server& s = server();
     waitForIdleServer();
@@ -228,7 +240,7 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
                 break;
         }
         at = output.indexOf("LIST ");
-        if (at >= 0 && output.indexOf('\n', at) > 0) {
+        if (at >= 0 && output.indexOf('\n', at) > 0 && run.listMs == 0) {
             const QList<QByteArray> fields = output.mid(at + 5, output.indexOf('\n', at) - at - 5).split(' ');
             run.listFromStartMs = double(clock.nsecsElapsed()) / 1e6;
             run.listMs = fields.value(0).toDouble();
@@ -236,6 +248,18 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
             run.peakRss = fields.value(2).toDouble();
             run.listCpuMs = fields.value(3).toDouble();
             run.webEngine = fields.value(4).toInt() == 1;
+            // The client reads the time from its first window to the painted
+            // list itself: work it does after the paint does not count.
+            if (fields.size() > 5)
+                run.listFromStartMs = run.windowMs + fields.value(5).toDouble();
+            if (!settles)
+                break;
+        }
+        at = output.indexOf("SETTLED ");
+        if (at >= 0 && output.indexOf('\n', at) > 0) {
+            const QList<QByteArray> fields = output.mid(at + 8, output.indexOf('\n', at) - at - 8).split(' ');
+            run.peakRss = std::max(run.peakRss, fields.value(0).toDouble());
+            run.settledCpuMs = fields.value(1).toDouble();
             break;
         }
         if (child.state() == QProcess::NotRunning)
@@ -250,18 +274,6 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
     return run;
 }
 
-// Per number of contacts: the mean of the runs, client and bare program.
-struct Figures {
-    double windowMs = 0;
-    double listFromStartMs = 0;
-    double peakMb = 0;
-    bool webEngine = false;
-    double windowCpuMs = 0;
-    double listCpuMs = 0;
-};
-std::map<int, Figures> clientFigures;
-std::map<int, Figures> preloadedFigures;
-
 // The web engine's widgets library, which brings the rest of the engine.
 QString webEngineLibrary()
 {
@@ -272,164 +284,221 @@ QString webEngineLibrary()
     }
     return QString();
 }
-std::map<int, Figures> bareFigures;
 
-void BM_BareQtTree(benchmark::State& state)
+// One figure over the iterations.
+struct Series {
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    double median() const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// What one program showed over the iterations of one size.
+struct ProgramFigures {
+    Series windowMs;         // process start to first window
+    Series listFromStartMs;  // process start to painted list
+    Series signInToListMs;   // sign-in start to painted list (slixmpp: connect to roster)
+    Series peakMb;
+    Series windowCpuMs;
+    Series listCpuMs;
+    bool webEngine = false;
+};
+
+struct SizeFigures {
+    ProgramFigures bare;
+    ProgramFigures client;
+    ProgramFigures preloaded;
+    ProgramFigures slixmpp;
+};
+std::map<int, SizeFigures> figures;
+
+void record(ProgramFigures& into, const ChildRun& run)
 {
-    const int rows = static_cast<int>(state.range(0));
+    into.windowMs.add(run.windowMs);
+    into.listFromStartMs.add(run.listFromStartMs);
+    into.signInToListMs.add(run.listMs);
+    into.peakMb.add(run.peakRss);
+    into.windowCpuMs.add(run.windowCpuMs);
+    into.listCpuMs.add(run.listCpuMs);
+    into.webEngine = into.webEngine || run.webEngine;
+}
+
+// Every client run fetches the roster from the server, as slixmpp does: the
+// stored roster hash is dropped from the accounts' databases, so that the
+// local copy does not count as current (the database itself stays, as it
+// does for a user who signed in before).
+void forgetRosterHashes()
+{
+    QDir data(server().home + QStringLiteral("/.local/share/velmora"));
+    for (const QString& name : data.entryList({QStringLiteral("*.db")}, QDir::Files))
+        QProcess::execute(QStringLiteral("sqlite3"),
+                          {data.filePath(name), QStringLiteral("DELETE FROM usersettings WHERE key = 'RosterHash';")});
+}
+
+ChildRun runClient(int contacts, const QString& preload)
+{
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    forgetRosterHashes();
+    QString program = test_support::buildPath(QStringLiteral(VELMORA_BENCH_CLIENT));
+    QStringList arguments = {accountFor(contacts), passwordFor(contacts), QString::number(contacts),
+                             QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"),
+                             env.hostAndPort(), QStringLiteral("--debug")};
+    // VELMORA_STARTUP_PROFILER runs the client under a profiler, for where
+    // its time or memory goes ("heaptrack -o /tmp/client"): the figures of
+    // such a run are the profiler's too.
+    const QStringList profiler =
+        qEnvironmentVariable("VELMORA_STARTUP_PROFILER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!profiler.isEmpty()) {
+        arguments.prepend(program);
+        arguments = profiler.mid(1) + arguments;
+        program = profiler.first();
+    }
+    return runChild(program, arguments, true, true, preload);
+}
+
+// slixmpp's connect, sign-in and roster, in ms; -1 when it failed.
+double runSlixmpp(int contacts, QString& failure)
+{
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    waitForIdleServer();
+    QProcess peer;
+    peer.start(QStringLiteral("/usr/bin/python3"),
+               {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp-roster.py"), env.host,
+                QString::number(env.c2sPort), env.caFile, env.jid(accountFor(contacts)), passwordFor(contacts)});
+    if (!peer.waitForFinished(test_support::scaled(120000))) {
+        peer.kill();
+        failure = QStringLiteral("slixmpp did not receive the roster");
+        return -1;
+    }
+    const QList<QByteArray> fields = peer.readAllStandardOutput().trimmed().split(' ');
+    if (fields.value(0) != "ROSTER" || fields.value(2).toInt() != contacts) {
+        failure = QStringLiteral("slixmpp received another roster");
+        return -1;
+    }
+    return fields.value(1).toDouble();
+}
+
+// Each iteration runs, in turn: the bare program, the client, the client
+// with the web engine preloaded, and slixmpp. The iteration's time is the
+// client's first window.
+void BM_Startup(benchmark::State& state)
+{
+    const int contacts = static_cast<int>(state.range(0));
     if (!prepare()) {
         state.SkipWithError(server().failure.toStdString().c_str());
         return;
     }
-    Figures total;
-    int runs = 0;
+    const QString engine = webEngineLibrary();
+    SizeFigures& size = figures[contacts];
     for (auto _ : state) {
-        const ChildRun run = runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_BARE)), {QString::number(rows)}, true);
-        if (!run.ok) {
+        const ChildRun bare =
+            runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_BARE)), {QString::number(contacts)}, true, false);
+        if (!bare.ok) {
             state.SkipWithError("the bare program did not show its tree");
             return;
         }
-        state.SetIterationTime(run.windowMs / 1000.0);
-        total.windowMs += run.windowMs;
-        total.listFromStartMs += run.listFromStartMs;
-        total.peakMb = std::max(total.peakMb, run.peakRss);
-        total.windowCpuMs += run.windowCpuMs;
-        total.listCpuMs += run.listCpuMs;
-        ++runs;
-    }
-    bareFigures[rows] = {total.windowMs / runs, total.listFromStartMs / runs, total.peakMb, false,
-                         total.windowCpuMs / runs, total.listCpuMs / runs};
-    state.counters["list_filled_ms"] = bareFigures[rows].listFromStartMs;
-    state.counters["peak_rss_mb"] = total.peakMb;
-}
-
-void BM_ClientStartup(benchmark::State& state)
-{
-    const int contacts = static_cast<int>(state.range(0));
-    const bool preloaded = state.range(1) != 0;
-    const QString preload = preloaded ? webEngineLibrary() : QString();
-    if (preloaded && preload.isEmpty()) {
-        state.SkipWithError("the web engine's library was not found");
-        return;
-    }
-    if (!prepare()) {
-        state.SkipWithError(server().failure.toStdString().c_str());
-        return;
-    }
-    const peers::ProsodyEnvironment& env = peers::prosody();
-    ChildRun last;
-    double windowTotal = 0;
-    double listTotal = 0;
-    double listFromStartTotal = 0;
-    double peak = 0;
-    bool webEngine = false;
-    double windowCpu = 0;
-    double listCpu = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const ChildRun run = runChild(test_support::buildPath(QStringLiteral(VELMORA_BENCH_CLIENT)), {accountFor(contacts), passwordFor(contacts),
-                                       QString::number(contacts), QStringLiteral("--domain"), env.domain,
-                                       QStringLiteral("--customXmppServer"), env.hostAndPort(),
-                                       QStringLiteral("--debug")},
-                                      true, preload);
-        if (!run.ok) {
+        record(size.bare, bare);
+        const ChildRun client = runClient(contacts, QString());
+        if (!client.ok) {
             state.SkipWithError("the client did not show the contact page");
             return;
         }
-        state.SetIterationTime(run.windowMs / 1000.0);
-        windowTotal += run.windowMs;
-        listTotal += run.listMs;
-        listFromStartTotal += run.listFromStartMs;
-        peak = std::max(peak, run.peakRss);
-        webEngine = webEngine || run.webEngine;
-        windowCpu += run.windowCpuMs;
-        listCpu += run.listCpuMs;
-        ++runs;
-        last = run;
-    }
-    state.counters["first_window_ms"] = windowTotal / runs;
-    state.counters["signin_to_list_ms"] = listTotal / runs;
-    state.counters["rss_window_mb"] = last.windowRss;
-    state.counters["rss_list_mb"] = last.listRss;
-    state.counters["rss_per_1000_contacts_mb"] = (last.listRss - last.windowRss) * 1000.0 / contacts;
-    state.counters["peak_rss_mb"] = peak;
-    state.counters["web_engine_loaded"] = webEngine ? 1 : 0;
-    state.counters["cpu_to_window_ms"] = windowCpu / runs;
-    state.counters["cpu_to_list_ms"] = listCpu / runs;
-    (preloaded ? preloadedFigures : clientFigures)[contacts] = {windowTotal / runs, listFromStartTotal / runs, peak,
-                                                                webEngine,          windowCpu / runs,
-                                                                listCpu / runs};
-}
-
-void BM_SlixmppRoster(benchmark::State& state)
-{
-    const int contacts = static_cast<int>(state.range(0));
-    if (!prepare()) {
-        state.SkipWithError(server().failure.toStdString().c_str());
-        return;
-    }
-    const peers::ProsodyEnvironment& env = peers::prosody();
-    for (auto _ : state) {
-        QProcess peer;
-        peer.start(QStringLiteral("/usr/bin/python3"),
-                   {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp-roster.py"), env.host,
-                    QString::number(env.c2sPort), env.caFile, env.jid(accountFor(contacts)), passwordFor(contacts)});
-        if (!peer.waitForFinished(test_support::scaled(120000))) {
-            peer.kill();
-            state.SkipWithError("slixmpp did not receive the roster");
+        record(size.client, client);
+        if (!engine.isEmpty()) {
+            const ChildRun early = runClient(contacts, engine);
+            if (!early.ok) {
+                state.SkipWithError("the client with the web engine preloaded did not show the contact page");
+                return;
+            }
+            record(size.preloaded, early);
+        }
+        QString failure;
+        const double slixmpp = runSlixmpp(contacts, failure);
+        if (slixmpp < 0) {
+            state.SkipWithError(failure.toStdString().c_str());
             return;
         }
-        const QList<QByteArray> fields = peer.readAllStandardOutput().trimmed().split(' ');
-        if (fields.value(0) != "ROSTER" || fields.value(2).toInt() != contacts) {
-            state.SkipWithError("slixmpp received another roster");
-            return;
-        }
-        state.SetIterationTime(fields.value(1).toDouble() / 1000.0);
+        size.slixmpp.signInToListMs.add(slixmpp);
+        state.SetIterationTime(client.windowMs / 1000.0);
     }
+    state.counters["first_window_ms"] = size.client.windowMs.median();
+    state.counters["bare_first_window_ms"] = size.bare.windowMs.median();
+    state.counters["signin_to_list_ms"] = size.client.signInToListMs.median();
+    state.counters["slixmpp_roster_ms"] = size.slixmpp.signInToListMs.median();
+    state.counters["peak_rss_mb"] = size.client.peakMb.median();
+    state.counters["bare_peak_rss_mb"] = size.bare.peakMb.median();
+    state.counters["cpu_to_window_ms"] = size.client.windowCpuMs.median();
+    state.counters["cpu_to_list_ms"] = size.client.listCpuMs.median();
+    state.counters["web_engine_loaded"] = size.client.webEngine ? 1 : 0;
 }
 
 void registerBenchmarks()
 {
     const bool smoke = qEnvironmentVariableIsSet("VELMORA_STARTUP_SMOKE");
     const std::vector<int> sizes = smoke ? std::vector<int>{200} : std::vector<int>{1000, 5000};
-    for (int contacts : sizes) {
-        benchmark::RegisterBenchmark("BM_BareQtTree", BM_BareQtTree)
+    for (int contacts : sizes)
+        benchmark::RegisterBenchmark("BM_Startup", BM_Startup)
             ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
-        benchmark::RegisterBenchmark("BM_ClientStartup", BM_ClientStartup)
-            ->Args({contacts, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
-        benchmark::RegisterBenchmark("BM_ClientStartupEngineAtStart", BM_ClientStartup)
-            ->Args({contacts, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
-        benchmark::RegisterBenchmark("BM_SlixmppRoster", BM_SlixmppRoster)
-            ->Arg(contacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(smoke ? 1 : 3);
-    }
+}
+
+double ratio(double ours, double theirs)
+{
+    return theirs > 0 ? ours / theirs : 0.0;
+}
+
+// "median (min..max)" of a series.
+std::string spread(const Series& series, const char* unit)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f %s (%.0f..%.0f)", series.median(), unit, series.min(), series.max());
+    return text;
+}
+
+void printBound(const char* name, const Series& ours, const Series& theirs, const char* unit, double bound)
+{
+    const double value = ratio(ours.median(), theirs.median());
+    std::printf("    %-34s %s vs %s: ratio %.2f (bound <= %.2f) %s\n", name, spread(ours, unit).c_str(),
+                spread(theirs, unit).c_str(), value, bound, value <= bound ? "met" : "NOT MET");
+}
+
+void printReported(const char* name, const Series& ours, const Series& theirs, const char* unit)
+{
+    std::printf("    %-34s %s vs %s: ratio %.2f\n", name, spread(ours, unit).c_str(), spread(theirs, unit).c_str(),
+                ratio(ours.median(), theirs.median()));
 }
 
 void printSummary()
 {
-    std::printf("\nstart-up summary (client against a bare Qt program with a tree of as many rows)\n");
-    const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; };
-    for (const auto& [contacts, ours] : clientFigures) {
-        if (!bareFigures.count(contacts))
+    std::printf("\nstart-up summary (medians of the iterations, min..max in brackets; client first, then its "
+                "baseline)\n");
+    for (const auto& [contacts, size] : figures) {
+        if (size.client.windowMs.values.empty())
             continue;
-        const Figures& bare = bareFigures[contacts];
-        std::printf("  %d rows: first window %.0f ms vs %.0f ms, ratio %.2f (target <= 2.00); list filled %.0f ms vs "
-                    "%.0f ms, ratio %.2f (target <= 2.00); peak RSS %.0f MiB vs %.0f MiB, ratio %.2f (target <= "
-                    "2.50)\n",
-                    contacts, ours.windowMs, bare.windowMs, ratio(ours.windowMs, bare.windowMs),
-                    ours.listFromStartMs, bare.listFromStartMs, ratio(ours.listFromStartMs, bare.listFromStartMs),
-                    ours.peakMb, bare.peakMb, ratio(ours.peakMb, bare.peakMb));
-        std::printf("    processor time: by the first window %.0f ms vs %.0f ms, ratio %.2f; by the filled list %.0f ms vs "
-                    "%.0f ms, ratio %.2f\n",
-                    ours.windowCpuMs, bare.windowCpuMs, ratio(ours.windowCpuMs, bare.windowCpuMs), ours.listCpuMs,
-                    bare.listCpuMs, ratio(ours.listCpuMs, bare.listCpuMs));
-        std::printf("    web engine loaded by the painted list: %s\n", ours.webEngine ? "yes" : "no");
-        if (preloadedFigures.count(contacts)) {
-            const Figures& early = preloadedFigures[contacts];
-            std::printf("    with the web engine loaded at start: first window %.0f ms, ratio %.2f; list filled %.0f "
-                        "ms, ratio %.2f; peak RSS %.0f MiB, ratio %.2f\n",
-                        early.windowMs, ratio(early.windowMs, bare.windowMs), early.listFromStartMs,
-                        ratio(early.listFromStartMs, bare.listFromStartMs), early.peakMb,
-                        ratio(early.peakMb, bare.peakMb));
+        std::printf("  %d contacts:\n", contacts);
+        printBound("first window vs bare Qt program", size.client.windowMs, size.bare.windowMs, "ms", 2.0);
+        printBound("sign-in to painted list vs slixmpp", size.client.signInToListMs, size.slixmpp.signInToListMs, "ms",
+                   1.0);
+        printBound("peak RSS vs bare Qt program", size.client.peakMb, size.bare.peakMb, "MiB", 2.5);
+        printReported("processor time by the first window", size.client.windowCpuMs, size.bare.windowCpuMs, "ms");
+        printReported("processor time by the painted list", size.client.listCpuMs, size.bare.listCpuMs, "ms");
+        printReported("list painted from the process start", size.client.listFromStartMs, size.bare.listFromStartMs,
+                      "ms");
+        std::printf("    web engine loaded by the painted list: %s\n", size.client.webEngine ? "yes" : "no");
+        if (!size.preloaded.windowMs.values.empty()) {
+            std::printf("    with the web engine loaded at start (for its cost):\n");
+            printReported("  first window vs bare Qt program", size.preloaded.windowMs, size.bare.windowMs, "ms");
+            printReported("  sign-in to painted list vs slixmpp", size.preloaded.signInToListMs,
+                          size.slixmpp.signInToListMs, "ms");
+            printReported("  peak RSS vs bare Qt program", size.preloaded.peakMb, size.bare.peakMb, "MiB");
         }
     }
 }

@@ -22,6 +22,9 @@
 #include "settings/privatefiles.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
+#include "roster/roster.h"
+#include "roster/rostermanager.h"
+#include "object_library/jabberid.h"
 #include "testsupport.h"
 
 #include "uitestsupport.h"
@@ -170,6 +173,48 @@ INSTANTIATE_TEST_SUITE_P(
                       AwayCase{"TimeoutZeroNeverAway", 0, object_library::STATUS_CHAT, 100000,
                                object_library::STATUS_CHAT}),
     [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+
+// The server's roster reaches the local copy after the list is shown; a
+// quit right after the list showed (the program signs out first) still
+// leaves the copy written with its hash, so the next sign-in takes it.
+TEST_F(ShellLive, AQuitRightAfterTheListShowsKeepsTheRostersLocalCopy)
+{
+    // The account's database lives in the data folder, which the program
+    // makes at its start.
+    ASSERT_TRUE(settings::createPrivateFolder(settings::SettingsManager::getVelmoraDirectory()));
+    auto* roster = roster::RosterManager::getInstance();
+    const auto bob = std::make_shared<object_library::JabberId>(peers::prosody().jid(QStringLiteral("bob")));
+    ASSERT_TRUE(signInAndWaitForTheList());
+    // A roster with somebody in it (an empty one is always asked of the
+    // server); adding bob also changes the roster's version on the server.
+    if (!roster->isJidInRoster(bob)) {
+        ASSERT_TRUE(roster->addContact(bob, QStringLiteral("Friends"), shared::NO_GATEWAY));
+        ASSERT_TRUE(test_support::waitUntil([&] { return roster->isJidInRoster(bob); }, 10000));
+    } else {
+        ASSERT_TRUE(roster->renameContact(bob, QStringLiteral("Bob %1").arg(QDateTime::currentMSecsSinceEpoch())));
+        test_support::processEventsFor(500);
+    }
+    peers::signOutAndWait(session);
+
+    // The server's roster arrives; the list shows and the program quits at once.
+    bool pendingWhenShown = false;
+    bool shown = false;
+    const auto quit = QObject::connect(session, &session_manager::SessionManager::notifyLoginSequenceEnded, [&] {
+        shown = true;
+        pendingWhenShown = roster::Roster::getInstance()->localCopyPending();
+        QTimer::singleShot(0, [this] { session->signOut(); });
+    });
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return shown && session->getState() == session_manager::SessionManager::ENDED; }, 20000));
+    QObject::disconnect(quit);
+    EXPECT_TRUE(pendingWhenShown) << "the copy is written after the list is shown";
+    EXPECT_FALSE(roster::Roster::getInstance()->localCopyPending());
+
+    ASSERT_TRUE(signInAndWaitForTheList());
+    EXPECT_EQ(roster::Roster::getInstance()->getSource(), roster::Roster::FROM_LOCAL_COPY);
+    EXPECT_TRUE(roster->isJidInRoster(bob));
+}
 
 TEST_F(ShellLive, TheTrayMenuGoesInvisibleAndBackOnlineAndStaysUsableWhileInvisible)
 {

@@ -19,6 +19,8 @@
 #include "ui/shell/maincontainer.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/signinstack.h"
+#include "ui/shell/linux/signinstackcontroller.h"
+#include "ui/shell/linux/maincontainercontroller.h"
 #include "ui/shell/mainwindowcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/shell/popoutcontroller.h"
@@ -39,6 +41,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +309,86 @@ protected:
     QPointer<desktop_ui::MainWindow> window;
     MainWindowController* controller = nullptr;
 };
+
+// The first window holds the sign-in screen alone: the main container and
+// its controller come once a sign-in starts, once, wired as they would be
+// had they come with the window.
+TEST_F(MainWindowShell, TheMainContainerComesOnceWithTheFirstSignIn)
+{
+    EXPECT_EQ(window->maincontainer, nullptr);
+    EXPECT_FALSE(controller->mainContainerBuilt());
+    EXPECT_EQ(window->stackedWidget->count(), 1);
+    EXPECT_TRUE(window->findChildren<desktop_ui::MainContainer*>().isEmpty());
+    EXPECT_EQ(controller->getCurrentView(), desktop_ui::MainContainerControllerBase::CONTACTS_VIEW);
+    // Nothing of the form's own use builds it.
+    controller->getSignInController()->setState(desktop_ui::SIGNIN_ERROR, QStringLiteral("test"));
+    test_support::processEventsFor(20);
+    EXPECT_FALSE(controller->mainContainerBuilt());
+
+    controller->getSignInController()->setState(desktop_ui::SIGNIN_IN_PROGRESS, QStringLiteral("test"));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->mainContainerBuilt(); }));
+    ASSERT_NE(window->maincontainer, nullptr);
+    EXPECT_EQ(window->stackedWidget->indexOf(window->maincontainer), 1);
+    // Built, not shown: the sign-in screen stays until the session is there.
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->signinstack));
+    controller->getSignInController()->setState(desktop_ui::SIGNIN_READY, QStringLiteral("test"));
+    controller->getSignInController()->setState(desktop_ui::SIGNIN_IN_PROGRESS, QStringLiteral("test"));
+    test_support::processEventsFor(20);
+    EXPECT_EQ(window->findChildren<desktop_ui::MainContainer*>().size(), 1);
+    EXPECT_EQ(window->stackedWidget->count(), 2);
+
+    // Wired: its page buttons reach the View menu's marks.
+    establish();
+    EXPECT_EQ(window->stackedWidget->currentWidget(), static_cast<QWidget*>(window->maincontainer));
+    QTest::mouseClick(window->maincontainer->btnMessages, Qt::LeftButton);
+    EXPECT_EQ(controller->getCurrentView(), desktop_ui::MainContainerControllerBase::MESSAGES_VIEW);
+    ASSERT_TRUE(action("actionMessageList"));
+    EXPECT_TRUE(action("actionMessageList")->isChecked());
+    QTest::mouseClick(window->maincontainer->btnContacts, Qt::LeftButton);
+    EXPECT_TRUE(action("actionContactList")->isChecked());
+}
+
+// Asked for before any sign-in (a page chosen, a test), it is built then.
+TEST_F(MainWindowShell, TheMainContainerIsBuiltWhenAskedForBeforeASignIn)
+{
+    ASSERT_FALSE(controller->mainContainerBuilt());
+    controller->changeCurrentView(desktop_ui::MainContainerControllerBase::MESSAGES_VIEW);
+    ASSERT_TRUE(controller->mainContainerBuilt());
+    EXPECT_EQ(controller->getCurrentView(), desktop_ui::MainContainerControllerBase::MESSAGES_VIEW);
+    EXPECT_TRUE(action("actionMessageList")->isChecked());
+    EXPECT_EQ(controller->getMainContainerController()->view(), window->maincontainer);
+    EXPECT_EQ(window->findChildren<desktop_ui::MainContainer*>().size(), 1);
+}
+
+// Work the sign-in leaves for after the list (the roster's local copy) runs
+// once the contact list has been shown and painted, not before; given while
+// the list shows, it runs after the next paint; a session that ends first
+// runs it then.
+TEST_F(MainWindowShell, WorkLeftForAfterTheListRunsOnceTheListIsPainted)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    int runs = 0;
+    bool listPaintedFirst = false;
+    controller->runAfterListShown([&] {
+        ++runs;
+        listPaintedFirst = window->maincontainer && window->maincontainer->isVisible();
+    });
+    test_support::processEventsFor(50);
+    EXPECT_EQ(runs, 0) << "before the list is shown";
+
+    establish();
+    ASSERT_TRUE(test_support::waitUntil([&] { return runs == 1; }));
+    EXPECT_TRUE(listPaintedFirst);
+    controller->runAfterListShown([&] { ++runs; });
+    ASSERT_TRUE(test_support::waitUntil([&] { return runs == 2; }));
+
+    controller->onSessionEnded(error_codes::CONNECTION_LOST);
+    controller->runAfterListShown([&] { ++runs; });
+    test_support::processEventsFor(50);
+    EXPECT_EQ(runs, 2) << "signed out, the list is not shown";
+    controller->onSignInError(error_codes::AUTHENTICATION_ERROR);
+    EXPECT_EQ(runs, 3) << "a sign-in that fails runs what waited";
+}
 
 TEST_F(MainWindowShell, ThePopoutIsAFramelessWindowThatShowsTheWidgetAtTheGivenHeight)
 {

@@ -5,9 +5,26 @@
 #include "session_manager/loginsequencecontroller.h"
 #include "shared_holders/profilebase.h"
 
+#include <QPointer>
+
 namespace profile {
 
 int ProfileManager::TIMEOUT = 300;
+
+namespace {
+
+ProfileManager::RefreshScheduler& refreshScheduler()
+{
+    static ProfileManager::RefreshScheduler scheduler;
+    return scheduler;
+}
+
+} // namespace
+
+void ProfileManager::setRefreshScheduler(RefreshScheduler scheduler)
+{
+    refreshScheduler() = std::move(scheduler);
+}
 
 ProfileManager* ProfileManager::getInstance()
 {
@@ -48,8 +65,22 @@ void ProfileManager::refreshSoon(const std::shared_ptr<shared::ProfileBase>& pro
     if (!profile)
         return;
     m_pendingRefresh.push_back(profile);
-    if (!m_refreshPacer.isActive())
+    if (m_refreshPacer.isActive() || m_waitingForStart)
+        return;
+    if (!refreshScheduler()) {
         m_refreshPacer.start(0);
+        return;
+    }
+    m_waitingForStart = true;
+    const quint64 generation = m_generation;
+    QPointer<ProfileManager> self(this);
+    refreshScheduler()([self, generation] {
+        if (!self || self->m_generation != generation || !self->m_waitingForStart)
+            return;
+        self->m_waitingForStart = false;
+        if (!self->m_pendingRefresh.empty() && !self->m_refreshPacer.isActive())
+            self->m_refreshPacer.start(0);
+    });
 }
 
 void ProfileManager::sendPendingRefreshes()
@@ -70,6 +101,8 @@ void ProfileManager::dropPendingRefreshes()
 {
     m_refreshPacer.stop();
     m_pendingRefresh.clear();
+    m_waitingForStart = false;
+    ++m_generation;
 }
 
 void ProfileManager::removeProfile(std::shared_ptr<object_library::JabberId> jid)

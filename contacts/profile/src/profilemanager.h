@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace object_library {
@@ -39,6 +40,12 @@ public:
     // again within its interval; a removed one is skipped.
     void refreshSoon(const std::shared_ptr<shared::ProfileBase>& profile);
     int pendingRefreshCount() const { return static_cast<int>(m_pendingRefresh.size()); }
+    // Who starts the batches, and when: the interface registers one that
+    // starts them once the contact list has been shown, so that their
+    // requests and answers do not hold the sign-in up. Without one they
+    // start in the next turn of the event loop.
+    using RefreshScheduler = std::function<void(std::function<void()> start)>;
+    static void setRefreshScheduler(RefreshScheduler scheduler);
     static const int REFRESH_BATCH = 100;
     static const int REFRESH_PAUSE_MS = 10;
 
@@ -65,6 +72,10 @@ private:
     QMap<QString, std::shared_ptr<shared::ProfileBase>> m_cache;
     std::deque<std::weak_ptr<shared::ProfileBase>> m_pendingRefresh;
     QTimer m_refreshPacer;
+    // Batches waiting for the scheduler's start; a start of an earlier
+    // sign-in (an older generation) is ignored.
+    bool m_waitingForStart = false;
+    quint64 m_generation = 0;
 };
 
 } // namespace profile

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -173,5 +175,56 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{"RemovedOnesAreSkipped", 50, 0, 10, false, 0, 40, 40},
                       PacingCase{"ShuttingDownDropsTheWaitingOnes", 50, 0, 0, true, 0, 0, 0}),
     [](const ::testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
+
+// With a scheduler registered (the interface starts the batches once the
+// contact list is shown), nothing goes out before its start; a start kept
+// from a session that has ended starts nothing in the next one.
+struct ScheduledCase {
+    const char* name;
+    bool restartBeforeStart;  // the manager starts again (a new sign-in) before the start comes
+    int sentAfterStart;
+};
+
+void PrintTo(const ScheduledCase& c, std::ostream* os) { *os << c.name; }
+
+class ScheduledRefreshes : public Profiles, public ::testing::WithParamInterface<ScheduledCase>
+{
+protected:
+    void TearDown() override
+    {
+        profile::ProfileManager::setRefreshScheduler(nullptr);
+        Profiles::TearDown();
+    }
+};
+
+TEST_P(ScheduledRefreshes, WaitForTheSchedulersStart)
+{
+    auto* manager = profile::ProfileManager::getInstance();
+    std::vector<std::function<void()>> starts;
+    profile::ProfileManager::setRefreshScheduler([&](std::function<void()> start) { starts.push_back(std::move(start)); });
+    std::vector<std::shared_ptr<shared::ProfileBase>> profiles;
+    for (int i = 0; i < 150; ++i) {
+        profiles.push_back(manager->getProfile(std::make_shared<JabberId>(QStringLiteral("u%1@velmora.test").arg(i))));
+        manager->refreshSoon(profiles.back());
+    }
+    ASSERT_EQ(starts.size(), 1u) << "one start for all the waiting ones";
+    test_support::processEventsFor(3 * profile::ProfileManager::REFRESH_PAUSE_MS);
+    EXPECT_TRUE(channel->sent.isEmpty());
+    EXPECT_EQ(manager->pendingRefreshCount(), 150);
+    if (GetParam().restartBeforeStart) {
+        manager->startup();
+        EXPECT_EQ(manager->pendingRefreshCount(), 0);
+    }
+    starts.front()();
+    test_support::waitUntil([&] { return channel->sent.size() >= GetParam().sentAfterStart && manager->pendingRefreshCount() == 0; },
+                            3000);
+    test_support::processEventsFor(3 * profile::ProfileManager::REFRESH_PAUSE_MS);
+    EXPECT_EQ(channel->sent.size(), GetParam().sentAfterStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ScheduledRefreshes,
+                         ::testing::Values(ScheduledCase{"StartedOnceTheListShows", false, 150},
+                                           ScheduledCase{"AStartFromAnEndedSessionStartsNothing", true, 0}),
+                         [](const ::testing::TestParamInfo<ScheduledCase>& info) { return std::string(info.param.name); });
 
 } // namespace

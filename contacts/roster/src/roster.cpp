@@ -15,7 +15,10 @@
 #include "roster/subscriptionrequesthelper.h"
 #include "shared_holders/profilebase.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace roster {
@@ -29,6 +32,12 @@ int& signInTimeout()
 {
     static int timeout = Roster::SIGN_IN_REQUEST_TIMEOUT;
     return timeout;
+}
+
+Roster::LocalCopyScheduler& localCopyScheduler()
+{
+    static Roster::LocalCopyScheduler scheduler;
+    return scheduler;
 }
 
 } // namespace
@@ -49,6 +58,10 @@ Roster::Roster()
 {
     m_cleanupTimerId = startTimer(TIMER_INTERVAL * 1000);
     initialize();
+    // A quit that does not sign out first still leaves the copy written.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { writePendingLocalCopy(); });
     // A gateway that comes online asks for its contacts' profiles here.
     gateway_manager::GatewayImplementation::setProfileRequester(
         [](shared::VelmoraGatewaysEnum kind) { Roster::getInstance()->requestProfilesForGateway(kind); });
@@ -60,8 +73,16 @@ Roster::~Roster()
         killTimer(m_cleanupTimerId);
 }
 
+void Roster::setLocalCopyScheduler(LocalCopyScheduler scheduler)
+{
+    localCopyScheduler() = std::move(scheduler);
+}
+
 void Roster::initialize()
 {
+    // A roster that goes leaves its local copy written: a quit right after
+    // the list showed loses nothing.
+    writePendingLocalCopy();
     QMutexLocker lock(&m_mutex);
     if (m_allGroup)
         m_allGroup->removeAllItems();
@@ -114,14 +135,40 @@ void Roster::processSuccessfulResponse()
         return;
     }
     const auto items = roster->getRosterItems();
-    // The local copy takes the server's roster before the roster counts as
-    // loaded, so that whoever follows the state knows whether it did.
-    const bool saved = persistence::PersistenceManager::getInstance()->getRosterContainer()->saveRoster(items);
-    m_source = saved ? FROM_SERVER : FROM_SERVER_UNSAVED;
+    // The contacts come first; the local copy takes the server's roster once
+    // the list is shown. Until it has, the stored hash still names the copy
+    // as it was (the roster manager writes the new one with the copy).
+    writePendingLocalCopy();
+    m_pendingCopy = items;
+    m_copyPending = true;
+    m_source = FROM_SERVER;
     changeState(shared::LOADED_STATE);
-    LOG_ENTRY(DEBUG) << "processSuccessfulResponse" << ": roster was asked to server. Saved roster to persistance.";
+    LOG_ENTRY(DEBUG) << "processSuccessfulResponse" << ": roster was asked to server; the local copy follows.";
     processRosterArrival(items);
     getNotifiableRoster();
+    QPointer<Roster> self(this);
+    const auto write = [self] {
+        if (self)
+            self->writePendingLocalCopy();
+    };
+    if (localCopyScheduler())
+        localCopyScheduler()(write);
+    else
+        QTimer::singleShot(0, this, write);
+}
+
+bool Roster::writePendingLocalCopy()
+{
+    if (!m_copyPending)
+        return m_source == FROM_SERVER || m_source == FROM_LOCAL_COPY;
+    m_copyPending = false;
+    const auto items = std::exchange(m_pendingCopy, {});
+    const bool saved = persistence::PersistenceManager::getInstance()->getRosterContainer()->saveRoster(items);
+    m_source = saved ? FROM_SERVER : FROM_SERVER_UNSAVED;
+    LOG_ENTRY(DEBUG) << "writePendingLocalCopy" << (saved ? ": the local copy holds the server's roster"
+                                                          : ": the local copy could not take the server's roster");
+    Q_EMIT notifyLocalCopyWritten(saved);
+    return saved;
 }
 
 void Roster::processErrorResponse()
@@ -147,6 +194,7 @@ bool Roster::loadFromPersistence()
 
 bool Roster::loadLocalCopy(Source source)
 {
+    writePendingLocalCopy();
     const auto items = persistence::PersistenceManager::getInstance()->getRosterContainer()->loadRoster();
     if (items.isEmpty()) {
         LOG_ENTRY(ERROR) << "loadFromPersistence" << " cannot load roster from persistence.";

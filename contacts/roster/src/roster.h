@@ -48,6 +48,7 @@ public:
     enum Source {
         NOT_LOADED,
         FROM_SERVER,       // a roster the server sent, kept in the local copy
+                           // (or about to be: see localCopyPending())
         FROM_SERVER_UNSAVED,  // a roster the server sent that the local copy could not take
         FROM_LOCAL_COPY,   // the local copy, asked for
         FROM_FALLBACK,     // the local copy after the server's roster did not come
@@ -82,6 +83,20 @@ public:
     void subscriptionRequestReceived(std::shared_ptr<object_library::JabberId> jid);
 
     Source getSource() const { return m_source; }
+
+    // The local copy takes a roster the server sent after the contact list
+    // has been shown, not before: the writing costs as much as building the
+    // list. Until then it is pending; it is written at the latest when the
+    // roster is emptied (the session's end, the program's quit).
+    bool localCopyPending() const { return m_copyPending; }
+    // Writes the pending local copy now; nothing when none is pending.
+    // Returns whether the copy now holds the loaded roster.
+    bool writePendingLocalCopy();
+    // Who runs the pending write, and when: the interface registers one
+    // that runs it once the list has been shown. Without one the write runs
+    // in the next turn of the event loop.
+    using LocalCopyScheduler = std::function<void(std::function<void()> write)>;
+    static void setLocalCopyScheduler(LocalCopyScheduler scheduler);
     PresenceCache& presenceCache() { return m_presenceCache; }
     std::shared_ptr<SubscriptionRequestHelper> getSubscriptionHelper() const { return m_subscriptionHelper; }
 
@@ -96,6 +111,8 @@ Q_SIGNALS:
     // them and take them in at the end.
     void notifyArrivalStarted();
     void notifyArrivalEnded();
+    // The pending local copy was written (or could not be).
+    void notifyLocalCopyWritten(bool saved);
 
 public Q_SLOTS:
     void onNotifiableRosterResponseReady(command_library::Transaction::TransactionResult result);
@@ -119,6 +136,9 @@ private:
     int m_cleanupTimerId = 0;
     std::shared_ptr<SubscriptionRequestHelper> m_subscriptionHelper;
     Source m_source = NOT_LOADED;
+    // The server's roster waiting for the local copy.
+    QList<std::shared_ptr<object_library::RosterItemData>> m_pendingCopy;
+    bool m_copyPending = false;
 };
 
 } // namespace roster

@@ -63,6 +63,7 @@ RosterManager::RosterManager()
     : m_roster(Roster::getInstance())
 {
     connect(m_roster, &shared::DataContainer::notifyStateChanged, this, &RosterManager::onRosterStateChanged);
+    connect(m_roster, &Roster::notifyLocalCopyWritten, this, &RosterManager::onLocalCopyWritten);
     m_receiver = std::make_shared<RosterManagerFunctor>();
 }
 
@@ -180,18 +181,31 @@ void RosterManager::onRosterStateChanged(shared::DataContainerStates, shared::Da
         if (m_startState == 3)
             return;
         m_startState = 3;
-        // The hash names the local copy: it is kept only when the copy holds
-        // the roster it names.
-        const Roster::Source source = m_roster->getSource();
-        const QString hash = source == Roster::FROM_SERVER || source == Roster::FROM_LOCAL_COPY ? m_rosterHash
-                                                                                                 : QStringLiteral("");
         Q_EMIT notifyStartupSuccess();
-        persistence::PersistenceManager::getInstance()->getUserSettingsContainer()->setValue(persistence::ROSTER_HASH,
-                                                                                            hash.isNull() ? QStringLiteral("") : hash);
+        // A server's roster not yet in the local copy leaves the stored hash
+        // naming the copy as it is; the copy's writing stores the new one.
+        if (!m_roster->localCopyPending())
+            storeRosterHash();
         return;
     }
     m_startState = 0;
     Q_EMIT notifyStartupFailure(error_codes::ROSTER_ERROR);
+}
+
+void RosterManager::storeRosterHash()
+{
+    // The hash names the local copy: it is kept only when the copy holds
+    // the roster it names.
+    const Roster::Source source = m_roster->getSource();
+    const QString hash =
+        source == Roster::FROM_SERVER || source == Roster::FROM_LOCAL_COPY ? m_rosterHash : QStringLiteral("");
+    persistence::PersistenceManager::getInstance()->getUserSettingsContainer()->setValue(
+        persistence::ROSTER_HASH, hash.isNull() ? QStringLiteral("") : hash);
+}
+
+void RosterManager::onLocalCopyWritten(bool)
+{
+    storeRosterHash();
 }
 
 std::shared_ptr<Contact> RosterManager::getContact(std::shared_ptr<JabberId> jid)

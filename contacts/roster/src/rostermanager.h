@@ -121,6 +121,9 @@ Q_SIGNALS:
 
 protected Q_SLOTS:
     void onRosterStateChanged(shared::DataContainerStates oldState, shared::DataContainerStates newState);
+    // The server's roster reached the local copy (or could not): the stored
+    // hash follows the copy.
+    void onLocalCopyWritten(bool saved);
     virtual void onResponseReady(command_library::Transaction::TransactionResult result);
     virtual void onHashResponseReady(command_library::Transaction::TransactionResult result);
     void onSessionRestored() override {}
@@ -133,6 +136,8 @@ private:
     bool sendChange(const std::shared_ptr<Contact>& contact, QList<QString> groups);
     void registerReceiver(bool on);
     void invalidateIndex() { m_indexValid = false; }
+    // Stores the hash that names the local copy as it now stands.
+    void storeRosterHash();
 
     // Display address to the contact getContactByJidString answers: the
     // first in name order among equal addresses. Rebuilt after any change

@@ -14,7 +14,10 @@
 #include "roster/presencecache.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+
+#include <functional>
 
 using namespace roster_testing;
 using object_library::JabberId;
@@ -87,6 +90,8 @@ TEST_P(RosterHash, DecidesWhereTheRosterComesFromAndWhatIsStored)
                    rosterQuery(QStringLiteral("<item jid='carol@velmora.test' subscription='both'/>")));
     }
     ASSERT_TRUE(test_support::waitUntil([&] { return success.count() + failure.count() > 0; }, 5000));
+    // A server's roster reaches the local copy a turn later (after the list).
+    ASSERT_TRUE(test_support::waitUntil([&] { return !roster()->localCopyPending(); }, 5000));
     if (c.lockDatabase) {
         holder.write("ROLLBACK;\n.quit\n");
         holder.waitForFinished(test_support::scaled(5000));
@@ -107,6 +112,78 @@ INSTANTIATE_TEST_SUITE_P(
                       // The lock keeps the old hash too, which still names the
                       // untouched local copy; never the server's new one.
                       HashCase{"SaveFailure", "h2", true, false, true, 1, "h1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server's roster reaches the local copy only after the list is shown
+// (here: when the test runs the scheduled write), at the session's end or at
+// the program's quit, whichever comes first. Until then the copy and the
+// stored hash stay as they were, naming each other; afterwards both hold
+// the server's roster.
+struct LocalCopyCase {
+    const char* name;
+    std::function<void(std::function<void()>&)> trigger;
+};
+
+void PrintTo(const LocalCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalCopyAfterTheList : public RosterOnTheBus, public ::testing::WithParamInterface<LocalCopyCase>
+{
+protected:
+    void TearDown() override
+    {
+        roster::Roster::setLocalCopyScheduler(nullptr);
+        RosterOnTheBus::TearDown();
+    }
+    static QStringList storedJids()
+    {
+        QStringList jids;
+        for (const auto& stored : persistence::PersistenceManager::getInstance()->getRosterContainer()->loadRoster())
+            jids << stored->getContactJid()->toString();
+        jids.sort();
+        return jids;
+    }
+};
+
+TEST_P(LocalCopyAfterTheList, TheCopyAndItsHashStayTogether)
+{
+    userSettings()->setValue(persistence::ROSTER_HASH, QStringLiteral("h1"));
+    ASSERT_TRUE(persistence::PersistenceManager::getInstance()->getRosterContainer()->saveRoster(
+        {item(QStringLiteral("bob@velmora.test"), QStringLiteral("both"), QStringLiteral("Bob"))}));
+    std::function<void()> scheduled;
+    roster::Roster::setLocalCopyScheduler([&](std::function<void()> write) { scheduled = std::move(write); });
+
+    startAndAnswerHash(QStringLiteral("h2"));
+    answer(lastSent(QStringLiteral("jabber:iq:roster")),
+           rosterQuery(QStringLiteral("<item jid='carol@velmora.test' subscription='both'/>"
+                                      "<item jid='dave@velmora.test' subscription='to'/>")));
+    ASSERT_EQ(roster()->getState(), shared::LOADED_STATE);
+    ASSERT_TRUE(scheduled);
+    EXPECT_TRUE(manager()->getContact(QStringLiteral("carol@velmora.test")));
+    EXPECT_FALSE(manager()->getContact(QStringLiteral("bob@velmora.test")));
+    test_support::processEventsFor(20);
+    EXPECT_TRUE(roster()->localCopyPending());
+    EXPECT_EQ(storedJids(), QStringList{QStringLiteral("bob@velmora.test")});
+    EXPECT_EQ(userSettings()->getValue(persistence::ROSTER_HASH).toString(), QStringLiteral("h1"));
+
+    GetParam().trigger(scheduled);
+    EXPECT_FALSE(roster()->localCopyPending());
+    EXPECT_EQ(storedJids(), (QStringList{QStringLiteral("carol@velmora.test"), QStringLiteral("dave@velmora.test")}));
+    EXPECT_EQ(userSettings()->getValue(persistence::ROSTER_HASH).toString(), QStringLiteral("h2"));
+    // A write scheduled for a copy already written changes nothing.
+    if (scheduled)
+        scheduled();
+    EXPECT_EQ(storedJids().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, LocalCopyAfterTheList,
+    ::testing::Values(LocalCopyCase{"TheListIsShown", [](std::function<void()>& write) { write(); }},
+                      LocalCopyCase{"TheSessionEnds", [](std::function<void()>&) { roster::RosterManager::getInstance()->shutdown(); }},
+                      LocalCopyCase{"TheProgramQuits",
+                                    [](std::function<void()>&) {
+                                        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                                                  Qt::DirectConnection);
+                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RosterOnTheBus, AnArrivingRostersProfilesAreAskedForAfterItsTurnOncePerOwnNetworkContact)

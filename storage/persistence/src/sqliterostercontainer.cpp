@@ -116,17 +116,6 @@ bool SqliteRosterContainer::saveRoster(const RosterItemList& items)
 {
     QElapsedTimer timer;
     timer.start();
-    QVariantList jids, asks, subscriptions, nicknames, groups;
-    for (const auto& item : items) {
-        if (!item)
-            continue;
-        jids << storedText(jidText(item->getContactJid()));
-        asks << givenText(item->isAskGiven(), item->getAsk());
-        subscriptions << givenText(item->isSubscriptionGiven(), item->getSubscription());
-        nicknames << givenText(item->isNicknameGiven(), item->getNickname());
-        groups << joinedGroups(*item);
-    }
-
     // The connection is shared by every store: a save that fails must never
     // leave it inside a transaction.
     if (!m_database.transaction()) {
@@ -146,20 +135,25 @@ bool SqliteRosterContainer::saveRoster(const RosterItemList& items)
     }
     LOG(DEBUG) << "saveRoster" << " delete ok";
 
-    if (!jids.isEmpty()) {
-        m_insertQuery.bindValue(0, jids);
-        m_insertQuery.bindValue(1, asks);
-        m_insertQuery.bindValue(2, subscriptions);
-        m_insertQuery.bindValue(3, nicknames);
-        m_insertQuery.bindValue(4, groups);
-        if (!m_insertQuery.execBatch()) {
+    // One row at a time inside the transaction: the rows' values are never
+    // all held at once, which for a roster of thousands cost a few MiB just
+    // as the contact list was built.
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        m_insertQuery.bindValue(0, storedText(jidText(item->getContactJid())));
+        m_insertQuery.bindValue(1, givenText(item->isAskGiven(), item->getAsk()));
+        m_insertQuery.bindValue(2, givenText(item->isSubscriptionGiven(), item->getSubscription()));
+        m_insertQuery.bindValue(3, givenText(item->isNicknameGiven(), item->getNickname()));
+        m_insertQuery.bindValue(4, joinedGroups(*item));
+        if (!m_insertQuery.exec()) {
             LOG(ERROR) << "saveRoster" << m_insertQuery.lastError().text();
             m_insertQuery.finish();
             rollback();
             return false;
         }
-        m_insertQuery.finish();
     }
+    m_insertQuery.finish();
     if (!m_database.commit()) {
         LOG(ERROR) << "saveRoster" << ": Could not commit. Error: " << m_database.lastError().text();
         rollback();

@@ -20,7 +20,9 @@ SslSocket::SslSocket()
     QSslConfiguration configuration = m_socket->sslConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    configuration.setCaCertificates(transport_settings::trustedAuthorities());
+    // The trusted authorities are set when the handshake starts: the
+    // connection and the stream's opening run meanwhile, while the system's
+    // store is still being read.
     m_socket->setSslConfiguration(configuration);
     connectSignals();
 }
@@ -165,6 +167,9 @@ void SslSocket::startClientEncryption()
 {
     if (!m_socket)
         return;
+    QSslConfiguration configuration = m_socket->sslConfiguration();
+    configuration.setCaCertificates(transport_settings::trustedAuthorities());
+    m_socket->setSslConfiguration(configuration);
     m_socket->startClientEncryption();
     LOG_ENTRY(DEBUG) << "SslSocket::startClientEncryption";
 }

@@ -5,7 +5,10 @@
 #include "settings/settingsmanager.h"
 #include "socket_manager/sslsocket.h"
 
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QThreadPool>
 
 namespace socket_manager {
@@ -82,7 +85,21 @@ QList<QSslCertificate> trustedAuthorities()
 
 void preloadTrustedAuthorities()
 {
-    QThreadPool::globalInstance()->start([] { systemAuthorities(); });
+    QThreadPool::globalInstance()->start([] {
+        // The TLS library too, which the first socket would load.
+        QSslSocket::supportsSsl();
+        systemAuthorities();
+    });
+}
+
+void preloadProxyLookup()
+{
+    if (!useProxy())
+        return;
+    QThreadPool::globalInstance()->start([] {
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(
+            QStringLiteral("localhost"), 5222, QStringLiteral("socks"), QNetworkProxyQuery::TcpSocket));
+    });
 }
 
 QString boshServerOverride()

@@ -36,10 +36,15 @@ QStringList systemAuthorityBundles();
 // authority of a distribution's store twice: its single file and the
 // bundle beside it).
 QList<QSslCertificate> readSystemAuthorities(const QStringList& bundles);
-// Starts reading the system's authorities on a worker thread, so that the
-// first connection does not wait for it (a connection made meanwhile waits
-// only for the rest).
+// Starts loading the TLS library and reading the system's authorities on a
+// worker thread, so that the first connection does not wait for them (a
+// connection made meanwhile waits only for the rest).
 void preloadTrustedAuthorities();
+// While the proxy setting is on, asks the system for a proxy once on a
+// worker thread: the first lookup reads the desktop's and the environment's
+// configuration (a fifth of a second or more), which the first connection
+// would otherwise wait for; later lookups are quick.
+void preloadProxyLookup();
 
 // BoshServer: host:port that replaces the BOSH endpoint formed
 // from the domain (the certificate is still checked against that name).

@@ -72,6 +72,9 @@ void ContactListContainerControllerBase::ConnectContactListSignals()
     connect(list, &ContactListController::notifyNotEmptyContactList, this,
             &ContactListContainerControllerBase::onNotEmptyContactList);
     onNotEmptyContactList();
+    // A pane built while a session runs shows the empty page at once when
+    // the session's list has nobody.
+    list->announceListState();
 }
 
 void ContactListContainerControllerBase::initFilter()

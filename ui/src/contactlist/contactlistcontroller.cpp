@@ -131,11 +131,26 @@ void ContactListController::initialize(ContactListTreeView* view)
     connect(m_model.data(), &ContactListModel::notifyModelToBeInvalidated, this,
             &ContactListController::onContactListModelToBeInvalidated);
 
+    loadStoredOptions();
+    m_view->setAcceptDrops(true);
+    if (!m_model->isEmpty()) {
+        onContactListModelInitialized();
+        onModelReset();
+    }
+}
+
+void ContactListController::loadStoredOptions()
+{
     ContactItem::setSortCriteria(
         sortOptionFromSetting(settings::SettingsManager::getBehaviorSetting(settings::ContactListOrdering)));
     m_offlineHidden = settings::SettingsManager::getBehaviorSetting(settings::HideOfflineContacts).toBool();
     updateFilter();
-    m_view->setAcceptDrops(true);
+}
+
+void ContactListController::announceListState()
+{
+    if (!m_model->isEmpty())
+        checkEmptyContactList();
 }
 
 void ContactListController::onContactListModelInitialized()

@@ -30,7 +30,15 @@ class ContactListController : public QObject
 public:
     static ContactListController* getInstance();
 
+    // Puts the model on the view. A view that comes while a session runs
+    // (its pane built late) shows the session's rows as they stand.
     void initialize(ContactListTreeView* view);
+    // Tells the panes again whether the session's list is empty; nothing
+    // while no session's rows are there.
+    void announceListState();
+    // The sort order and whether offline contacts are hidden, as stored:
+    // read at every start of the main window and with every view.
+    void loadStoredOptions();
 
     ContactListModel* getModel() const { return m_model.data(); }
     QSortFilterProxyModel* getProxy() const { return m_proxy.data(); }

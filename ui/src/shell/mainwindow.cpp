@@ -32,10 +32,9 @@ MainWindow::MainWindow(QWidget* parent)
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     signinstack = new SignInStack(stackedWidget);
     signinstack->setObjectName(QStringLiteral("signinstack"));
-    maincontainer = new MainContainer(stackedWidget);
-    maincontainer->setObjectName(QStringLiteral("maincontainer"));
     stackedWidget->addWidget(signinstack);
-    stackedWidget->addWidget(maincontainer);
+    // The main container waits for the first sign-in (ensureMainContainer):
+    // nobody sees it before.
     setCentralWidget(stackedWidget);
 
     mainMenuBar = new QMenuBar(this);
@@ -61,6 +60,16 @@ MainWindow::MainWindow(QWidget* parent)
     m_sleep = new SleepWatcher(this);
     connect(m_sleep, &SleepWatcher::aboutToSleep, this, &MainWindow::notifyApplicationSuspended);
     connect(m_sleep, &SleepWatcher::wokenUp, this, &MainWindow::notifyApplicationResumed);
+}
+
+MainContainer* MainWindow::ensureMainContainer()
+{
+    if (!maincontainer) {
+        maincontainer = new MainContainer(stackedWidget);
+        maincontainer->setObjectName(QStringLiteral("maincontainer"));
+        stackedWidget->addWidget(maincontainer);
+    }
+    return maincontainer;
 }
 
 MainWindow::~MainWindow()

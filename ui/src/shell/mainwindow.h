@@ -1,8 +1,8 @@
-// The one main window: the sign-in screen and the main container on two
-// pages of a stack, the contact header in the tool bar while signed in, the
-// window's own menu bar with every menu and menu entry (the controller fills
-// the menu bar as the session comes and goes), and sleep and wake of the
-// machine.
+// The one main window: the sign-in screen and the main container (built
+// with the first sign-in) on two pages of a stack, the contact header in the
+// tool bar while signed in, the window's own menu bar with every menu and
+// menu entry (the controller fills the menu bar as the session comes and
+// goes), and sleep and wake of the machine.
 #pragma once
 
 #include "ui/shell/maincontactheader.h"
@@ -32,6 +32,7 @@ public:
 
     QStackedWidget* stackedWidget = nullptr;
     SignInStack* signinstack = nullptr;
+    // Null until ensureMainContainer() builds it.
     MainContainer* maincontainer = nullptr;
     MainContactHeader* mainContactHeader = nullptr;
     QToolBar* toolBar = nullptr;
@@ -89,6 +90,10 @@ public:
     QMenu* menuWindow = nullptr;
     QMenu* menuAccount = nullptr;
     QMenu* menuChange_status = nullptr;
+
+    // The main container, built and added to the stack on the first call:
+    // the first window holds the sign-in screen alone.
+    MainContainer* ensureMainContainer();
 
     // Every text of the menus, in the context "MainWindowClass".
     void retranslateUi();

@@ -10,6 +10,8 @@
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
 #include "roster/contact.h"
+#include "profile/profilemanager.h"
+#include "roster/roster.h"
 #include "roster/rostermanager.h"
 #include "session_manager/sessionmanager.h"
 #include "settings/settingsmanager.h"
@@ -71,6 +73,10 @@ std::shared_ptr<account_manager::CurrentUser> currentUser()
 // The longest a sleep waits for the sign-out before it is let go anyway.
 constexpr int kSleepSignOutLimitMs = 4000;
 
+// The longest the work left for after the list waits for the list's paint
+// (a hidden window paints nothing).
+constexpr int kListPaintLatestMs = 1000;
+
 } // namespace
 
 MainWindowControllerBase::MainWindowControllerBase(const QString& domain)
@@ -83,6 +89,9 @@ MainWindowControllerBase::~MainWindowControllerBase()
 {
     LOG_ENTRY(MEMORY) << "~MainWindowControllerBase()";
     disconnect(&m_idle, &Idle::secondsIdle, this, &MainWindowControllerBase::onSecondsIdle);
+    roster::Roster::setLocalCopyScheduler(nullptr);
+    profile::ProfileManager::setRefreshScheduler(nullptr);
+    runListShownWork();
     delete m_signIn;
     delete m_mainContainer;
     delete m_popoutWindow;
@@ -152,8 +161,51 @@ void MainWindowControllerBase::hidePopout()
         m_popoutWindow->hide();
 }
 
+bool MainWindowControllerBase::listShown() const
+{
+    return m_window && m_window->maincontainer && m_window->stackedWidget->currentWidget() == m_window->maincontainer;
+}
+
+void MainWindowControllerBase::runAfterListShown(std::function<void()> work)
+{
+    if (!work)
+        return;
+    m_afterListShown.push_back(std::move(work));
+    if (listShown())
+        armAfterListShown();
+}
+
+void MainWindowControllerBase::armAfterListShown()
+{
+    if (m_afterListShown.empty() || m_waitingForListPaint)
+        return;
+    m_waitingForListPaint = true;
+    if (!m_window || !m_window->maincontainer || !m_window->isVisible()) {
+        QTimer::singleShot(0, this, &MainWindowControllerBase::runListShownWork);
+        return;
+    }
+    m_window->maincontainer->installEventFilter(this);
+    m_window->maincontainer->update();
+    QTimer::singleShot(kListPaintLatestMs, this, &MainWindowControllerBase::runListShownWork);
+}
+
+void MainWindowControllerBase::runListShownWork()
+{
+    m_waitingForListPaint = false;
+    if (m_window && m_window->maincontainer)
+        m_window->maincontainer->removeEventFilter(this);
+    const std::vector<std::function<void()>> work = std::exchange(m_afterListShown, {});
+    for (const auto& run : work)
+        run();
+}
+
 bool MainWindowControllerBase::eventFilter(QObject* watched, QEvent* event)
 {
+    // The list's first paint: the waiting work runs once the paint is done.
+    if (m_waitingForListPaint && m_window && watched == m_window->maincontainer && event->type() == QEvent::Paint) {
+        m_window->maincontainer->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindowControllerBase::runListShownWork);
+    }
     if (m_window && watched == m_window.data()) {
         switch (event->type()) {
         case QEvent::Move:
@@ -199,11 +251,34 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     connect(m_window, &MainWindow::notifyApplicationResumed, this, &MainWindowControllerBase::onApplicationResumed);
 
     m_signIn = new SignInStackController(m_window->signinstack, domain);
-    m_mainContainer = new MainContainerController(m_window->maincontainer);
+    // The main container is nobody's to see before a sign-in: it is built
+    // once one starts (or anything asks for it first).
+    connect(m_signIn, &SignInStackControllerBase::notifyStateChanged, this,
+            [this](SignInStackState, SignInStackState state, QString) {
+                if (state == SIGNIN_IN_PROGRESS)
+                    buildMainContainerSoon();
+            });
+    if (m_signIn->getState() == SIGNIN_IN_PROGRESS)
+        buildMainContainerSoon();
 
-    connect(m_mainContainer, &MainContainerControllerBase::notifyCurrentViewChange, this,
-            &MainWindowControllerBase::onCurrentViewChange);
-
+    // The server's roster reaches the local copy once the user sees the list.
+    QPointer<MainWindowControllerBase> self(this);
+    roster::Roster::setLocalCopyScheduler([self](std::function<void()> write) {
+        if (self)
+            self->runAfterListShown(std::move(write));
+        else
+            write();
+    });
+    // So do the contacts' profiles, asked for in batches.
+    profile::ProfileManager::setRefreshScheduler([self](std::function<void()> start) {
+        if (self)
+            self->runAfterListShown(std::move(start));
+        else
+            start();
+    });
+    // The contact list's stored order and filter hold from the start, before
+    // its pane is built: the menus show them.
+    ContactListController::getInstance()->loadStoredOptions();
     initializeWindow(debug);
     // The chat windows follow every session from the first sign-in on; the
     // sign-in screen's suspended state saves the open chats before sleep.
@@ -236,6 +311,39 @@ void MainWindowControllerBase::initialize(MainWindow* window, const QString& dom
     connect(contactList, &ContactListController::notifyHideOfflineContactsChanged, this,
             &MainWindowControllerBase::onHideOfflineContactsChanged);
     m_window->installEventFilter(this);
+}
+
+MainContainerController* MainWindowControllerBase::getMainContainerController()
+{
+    return ensureMainContainer();
+}
+
+MainContainerController* MainWindowControllerBase::ensureMainContainer()
+{
+    if (m_mainContainer || !m_window)
+        return m_mainContainer;
+    m_mainContainer = new MainContainerController(m_window->ensureMainContainer());
+    connect(m_mainContainer, &MainContainerControllerBase::notifyCurrentViewChange, this,
+            &MainWindowControllerBase::onCurrentViewChange);
+    if (m_containerKeyPresses)
+        m_mainContainer->connectKeyPressSignals();
+    if (session_manager::SessionManager::getInstance()->getState() == session_manager::SessionManager::ESTABLISHED)
+        m_mainContainer->onEstablished();
+    return m_mainContainer;
+}
+
+void MainWindowControllerBase::buildMainContainerSoon()
+{
+    if (m_mainContainer)
+        return;
+    QTimer::singleShot(0, this, [this] { ensureMainContainer(); });
+}
+
+void MainWindowControllerBase::connectMainContainerKeyPresses()
+{
+    m_containerKeyPresses = true;
+    if (m_mainContainer)
+        m_mainContainer->connectKeyPressSignals();
 }
 
 void MainWindowControllerBase::initializeWindow(bool debug)
@@ -290,15 +398,18 @@ void MainWindowControllerBase::onEstablished()
         m_autoAwayActive = false;
     }
     if (m_window) {
+        ensureMainContainer();
         m_window->stackedWidget->setCurrentWidget(m_window->maincontainer);
         m_window->update();
         m_window->stackedWidget->setFocus(Qt::OtherFocusReason);
         LOG_ENTRY(INFO) << "MainWindowController: the contact list is shown";
+        armAfterListShown();
     }
 }
 
 void MainWindowControllerBase::onSessionEnded(error_codes::SessionEndedCause)
 {
+    runListShownWork();
     m_idle.stop();
     m_lastIdleSeconds = 0;
     m_autoAwayActive = false;
@@ -309,6 +420,7 @@ void MainWindowControllerBase::onSessionEnded(error_codes::SessionEndedCause)
 
 void MainWindowControllerBase::onSignInError(error_codes::SignInError)
 {
+    runListShownWork();
     showSignInPage();
     releaseSleepLockWhenSignedOut();
 }
@@ -522,7 +634,7 @@ void MainWindowControllerBase::onViewCompactTriggered()
 
 void MainWindowControllerBase::changeCurrentView(MainContainerControllerBase::MainContainerView view)
 {
-    if (!m_mainContainer)
+    if (!ensureMainContainer())
         return;
     m_mainContainer->setCurrentView(view);
     onCurrentViewChange();
@@ -625,8 +737,7 @@ void MainWindowController::initSingleton(MainWindow* window, const QString& doma
         return;
     g_instance = new MainWindowController(domain);
     g_instance->initialize(window, domain, debug);
-    if (g_instance->m_mainContainer)
-        g_instance->m_mainContainer->connectKeyPressSignals();
+    g_instance->connectMainContainerKeyPresses();
 }
 
 void MainWindowController::destroyInstance()

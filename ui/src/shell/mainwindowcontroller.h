@@ -22,7 +22,9 @@
 
 #include <QMap>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QEvent;
@@ -69,7 +71,12 @@ public:
     QString getDomain() const { return m_domain; }
     MainWindow* getMainWindow() const { return m_window; }
     SignInStackController* getSignInController() const { return m_signIn; }
-    MainContainerController* getMainContainerController() const { return m_mainContainer; }
+    // The main container's controller, built with the container on the
+    // first call (null without a window).
+    MainContainerController* getMainContainerController();
+    // Whether the main container has been built (a sign-in started, or
+    // something asked for it).
+    bool mainContainerBuilt() const { return m_mainContainer != nullptr; }
     MainWindowActionHandler* getActionHandler() const { return m_actionHandler; }
     ChatroomInvitationPrompt* getInvitationPrompt() const { return m_invitations; }
     bool isAutoAwayActive() const { return m_autoAwayActive; }
@@ -103,6 +110,12 @@ public:
 
     // Shows, restores, raises and activates the window; false for null.
     bool showWindow(QWidget* window);
+
+    // Runs the work once the contact list has been shown and painted (at
+    // once, in the next turn of the event loop, while it shows): what the
+    // sign-in can leave until the user sees the list. Work still waiting
+    // when a session ends runs then.
+    void runAfterListShown(std::function<void()> work);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -160,11 +173,29 @@ protected:
     void markStoredSortOrder();
     void showSignInPage();
     void releaseSleepLockWhenSignedOut();
+    // Builds the main container and its controller unless they are there;
+    // one built while a session runs takes up the session's start.
+    MainContainerController* ensureMainContainer();
+    // Once a sign-in starts the container is built in the next turn of the
+    // event loop, while the connection is being made.
+    void buildMainContainerSoon();
+    // The main container's panes follow the main window's key presses.
+    void connectMainContainerKeyPresses();
+    // Whether the window shows the contact list now.
+    bool listShown() const;
+    // Once the list is shown: the waiting work runs after its first paint
+    // (or a moment later when no paint comes, the window hidden).
+    void armAfterListShown();
+    void runListShownWork();
 
     QString m_domain;
     QPointer<MainWindow> m_window;
     SignInStackController* m_signIn = nullptr;
     MainContainerController* m_mainContainer = nullptr;
+    bool m_containerKeyPresses = false;
+    // Work waiting for the list to show (runAfterListShown).
+    std::vector<std::function<void()>> m_afterListShown;
+    bool m_waitingForListPaint = false;
     Idle m_idle;
     int m_lastIdleSeconds = 0;
     bool m_autoAwayActive = false;

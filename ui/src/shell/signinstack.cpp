@@ -1,5 +1,7 @@
 #include "ui/shell/signinstack.h"
 
+#include "ui/toolkit/sharedpicture.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -22,7 +24,8 @@ QLabel* logo(QWidget* page, const char* name)
 {
     auto* label = new QLabel(page);
     label->setObjectName(QString::fromLatin1(name));
-    label->setPixmap(QPixmap(QStringLiteral(":/backgrounds/signin-header-logo.png")));
+    // One decoded picture serves the logo of every page.
+    label->setPixmap(desktop_ui::sharedPicture(QStringLiteral(":/backgrounds/signin-header-logo.png")));
     label->setScaledContents(false);
     label->setAlignment(Qt::AlignCenter);
     label->setProperty("style", QStringLiteral("velmoraLogo"));
@@ -169,7 +172,21 @@ void Ui_SignInStackClass::setupUi(QStackedWidget* stack)
     verticalLayout_9->addLayout(layoutSignin);
     stack->addWidget(pageSignIn);
 
-    // Page 1: signing in.
+    signinLabelUsername->setBuddy(signinLineUsername);
+    label_2->setBuddy(signinLinePassword);
+    orderTabs();
+
+    retranslateUi(stack);
+    // Return in either field presses Sign In.
+    QObject::connect(signinLinePassword, &QLineEdit::returnPressed, signinButtonSignIn, &QPushButton::click);
+    QObject::connect(signinLineUsername, &QLineEdit::returnPressed, signinButtonSignIn, &QPushButton::click);
+    stack->setCurrentIndex(0);
+}
+
+void Ui_SignInStackClass::setupProgressPage(QStackedWidget* stack)
+{
+    if (pageSignInProgress)
+        return;
     pageSignInProgress = new QWidget();
     pageSignInProgress->setObjectName(QStringLiteral("pageSignInProgress"));
     verticalLayout_12 = new QVBoxLayout(pageSignInProgress);
@@ -219,9 +236,17 @@ void Ui_SignInStackClass::setupUi(QStackedWidget* stack)
     verticalLayout_11->addLayout(horizontalLayout_7);
     verticalLayout_11->addItem(new QSpacerItem(198, 100, QSizePolicy::Minimum, QSizePolicy::Expanding));
     verticalLayout_12->addLayout(verticalLayout_11);
-    stack->addWidget(pageSignInProgress);
+    // Second in the stack, before the error page when that came first.
+    stack->insertWidget(stack->indexOf(pageSignIn) + 1, pageSignInProgress);
 
-    // Page 2: a failure.
+    retranslateProgressPage();
+    orderTabs();
+}
+
+void Ui_SignInStackClass::setupErrorPage(QStackedWidget* stack)
+{
+    if (pageSignInError)
+        return;
     pageSignInError = new QWidget();
     pageSignInError->setObjectName(QStringLiteral("pageSignInError"));
     verticalLayout_15 = new QVBoxLayout(pageSignInError);
@@ -251,21 +276,26 @@ void Ui_SignInStackClass::setupUi(QStackedWidget* stack)
     verticalLayout_15->addLayout(verticalLayout_14);
     stack->addWidget(pageSignInError);
 
-    signinLabelUsername->setBuddy(signinLineUsername);
-    label_2->setBuddy(signinLinePassword);
-    QWidget::setTabOrder(signinLineUsername, signinLinePassword);
-    QWidget::setTabOrder(signinLinePassword, signinButtonSignIn);
-    QWidget::setTabOrder(signinButtonSignIn, signinCheckRunStartup);
-    QWidget::setTabOrder(signinCheckRunStartup, signinCheckRememberUsername);
-    QWidget::setTabOrder(signinCheckRememberUsername, signinCheckRememberPassword);
-    QWidget::setTabOrder(signinCheckRememberPassword, signinErrorButtonReturn);
-    QWidget::setTabOrder(signinErrorButtonReturn, signinprogressButtonCancel);
+    retranslateErrorPage();
+    orderTabs();
+}
 
-    retranslateUi(stack);
-    // Return in either field presses Sign In.
-    QObject::connect(signinLinePassword, &QLineEdit::returnPressed, signinButtonSignIn, &QPushButton::click);
-    QObject::connect(signinLineUsername, &QLineEdit::returnPressed, signinButtonSignIn, &QPushButton::click);
-    stack->setCurrentIndex(0);
+void Ui_SignInStackClass::orderTabs()
+{
+    // The form's order; the pages not built yet are left out until they are.
+    QWidget* previous = nullptr;
+    for (QWidget* widget : {static_cast<QWidget*>(signinLineUsername), static_cast<QWidget*>(signinLinePassword),
+                            static_cast<QWidget*>(signinButtonSignIn), static_cast<QWidget*>(signinCheckRunStartup),
+                            static_cast<QWidget*>(signinCheckRememberUsername),
+                            static_cast<QWidget*>(signinCheckRememberPassword),
+                            static_cast<QWidget*>(signinErrorButtonReturn),
+                            static_cast<QWidget*>(signinprogressButtonCancel)}) {
+        if (!widget)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 void Ui_SignInStackClass::retranslateUi(QStackedWidget* stack)
@@ -284,11 +314,27 @@ void Ui_SignInStackClass::retranslateUi(QStackedWidget* stack)
     signinCheckRunStartup->setText(tr("Sign me in when Velmora starts"));
     signinButtonSignIn->setText(tr("Sign In"));
     signinLabelShowStatusSelection->setText(tr("Sign in as:"));
+    if (pageSignInProgress)
+        retranslateProgressPage();
+    if (pageSignInError)
+        retranslateErrorPage();
+}
+
+void Ui_SignInStackClass::retranslateProgressPage()
+{
+    const char* context = "SignInStackClass";
+    auto tr = [context](const char* text) { return QCoreApplication::translate(context, text); };
     labelVelmoraLogo_2->setText(QString());
     signinProgressBar->setStyleSheet(QString());
     signinprogressLabel->setText(tr("Signing in..."));
     signinprogressLabelUsername->setText(QString());
     signinprogressButtonCancel->setText(tr("Cancel"));
+}
+
+void Ui_SignInStackClass::retranslateErrorPage()
+{
+    const char* context = "SignInStackClass";
+    auto tr = [context](const char* text) { return QCoreApplication::translate(context, text); };
     labelVelmoraLogo_3->setText(QString());
     labelSignInErrorMessage->setText(
         tr("An error occured while we were trying to sign you in with your Velmora account. \nPlease try again later."));
@@ -307,6 +353,24 @@ SignInStack::SignInStack(QWidget* parent)
 }
 
 SignInStack::~SignInStack() = default;
+
+QWidget* SignInStack::ensureProgressPage()
+{
+    if (!pageSignInProgress) {
+        setupProgressPage(this);
+        connect(signinprogressButtonCancel, &QPushButton::clicked, this, &SignInStack::progressCancelClicked);
+    }
+    return pageSignInProgress;
+}
+
+QWidget* SignInStack::ensureErrorPage()
+{
+    if (!pageSignInError) {
+        setupErrorPage(this);
+        connect(signinErrorButtonReturn, &QPushButton::clicked, this, &SignInStack::errorReturnClicked);
+    }
+    return pageSignInError;
+}
 
 void SignInStack::setFirstTimeShowing()
 {

@@ -1,5 +1,6 @@
 // The sign-in screen: a page stack with the credentials form, a progress
-// page while signing in and an error page with one message. The view has no
+// page while signing in and an error page with one message (both built the
+// first time they are shown). The view has no
 // sign-in logic; its controller fills and reads it. Its own behaviour is
 // where the keyboard focus goes when the form appears.
 #pragma once
@@ -67,8 +68,18 @@ public:
     QHBoxLayout* horizontalLayout_2 = nullptr;
     QPushButton* signinErrorButtonReturn = nullptr;
 
+    // Builds the credentials form; the progress and error pages are built
+    // the first time they are needed (their members stay null until then).
     void setupUi(QStackedWidget* SignInStackClass);
+    void setupProgressPage(QStackedWidget* SignInStackClass);
+    void setupErrorPage(QStackedWidget* SignInStackClass);
     void retranslateUi(QStackedWidget* SignInStackClass);
+
+private:
+    void retranslateProgressPage();
+    void retranslateErrorPage();
+    // The tab order of the widgets built so far.
+    void orderTabs();
 };
 
 namespace Ui {
@@ -86,12 +97,23 @@ public:
     explicit SignInStack(QWidget* parent);
     ~SignInStack() override;
 
+    // The progress and the error page, built on the first call: the first
+    // window shows the credentials form alone.
+    QWidget* ensureProgressPage();
+    QWidget* ensureErrorPage();
+
     // Arms the one move of the focus to the password field.
     void setFirstTimeShowing();
     void determineFocus();
     bool firstTimeShowing() const { return m_firstTimeShowing; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    // The buttons of the two pages built later, so that a controller can
+    // listen before they exist.
+    void progressCancelClicked();
+    void errorReturnClicked();
 
 private:
     bool m_firstTimeShowing = true;

@@ -136,8 +136,10 @@ void SignInStackControllerBase::connectWidgetSignals()
 {
     SignInStack* v = m_view;
     connect(v->signinButtonSignIn, &QPushButton::clicked, this, [this] { onSignInButtonClicked(); });
-    connect(v->signinprogressButtonCancel, &QPushButton::clicked, this, [this] { onButtonCancelSigninClicked(); });
-    connect(v->signinErrorButtonReturn, &QPushButton::clicked, this, [this] { onSigninErrorButtonReturnClicked(); });
+    // The progress and error pages are built when first shown: their
+    // buttons reach the controller through the screen.
+    connect(v, &SignInStack::progressCancelClicked, this, [this] { onButtonCancelSigninClicked(); });
+    connect(v, &SignInStack::errorReturnClicked, this, [this] { onSigninErrorButtonReturnClicked(); });
     connect(v->signinCheckRememberUsername, &QCheckBox::stateChanged, this,
             [this](int state) { onCheckRememberUsernameStateChanged(state); });
     connect(v->signinCheckRememberPassword, &QCheckBox::stateChanged, this,
@@ -275,8 +277,8 @@ void SignInStackControllerBase::setSignInError(QString message)
 {
     m_resumable = false;
     setState(SIGNIN_ERROR, message);
+    setWidget(m_view->ensureErrorPage());
     m_view->labelSignInErrorMessage->setText(message);
-    setWidget(m_view->pageSignInError);
 }
 
 void SignInStackControllerBase::setNetworkSignInError(const QString& message)
@@ -300,8 +302,8 @@ bool SignInStackControllerBase::signIn()
         setSignInError(signInText("The provided password is invalid, please insert a valid password and try again"));
         return false;
     }
+    setWidget(m_view->ensureProgressPage());
     m_view->signinprogressLabel->setText(signInText("Signing in..."));
-    setWidget(m_view->pageSignInProgress);
     m_view->signinprogressLabelUsername->setText(typed.trimmed());
     setState(SIGNIN_IN_PROGRESS, QStringLiteral("Sign in button pressed"));
     auto jid = std::make_shared<object_library::JabberId>(
@@ -573,6 +575,7 @@ void SignInStackControllerBase::onConnectionSlow()
 {
     if (m_state != SIGNIN_IN_PROGRESS)
         return;
+    m_view->ensureProgressPage();
     m_view->signinprogressLabel->setText(signInText("Still trying..."));
     LOG_ENTRY(INFO) << "SignInStackControllerBase::onConnectionSlow";
 }
@@ -643,8 +646,8 @@ void SignInStackControllerBase::timerEvent(QTimerEvent*)
         m_retryCount = 0;
         if (SessionManager::getInstance()->reSignIn()) {
             setState(SIGNIN_IN_PROGRESS, QStringLiteral("Resuming"));
+            setWidget(m_view->ensureProgressPage());
             m_view->signinprogressLabel->setText(signInText("Signing in..."));
-            setWidget(m_view->pageSignInProgress);
         } else {
             setNetworkSignInError(signInText("A network connection error occured while we were trying to reconnect"));
         }

@@ -87,7 +87,11 @@ protected:
         QTest::keyClick(view->signinLinePassword, Qt::Key_Return);
     }
 
-    QString errorText() const { return view->labelSignInErrorMessage->text(); }
+    // The error page's message; empty while no error has built the page.
+    QString errorText() const
+    {
+        return view->labelSignInErrorMessage ? view->labelSignInErrorMessage->text() : QString();
+    }
 
     bool networkUp = false;
     int networkChecks = 0;
@@ -209,13 +213,106 @@ TEST_F(SignInScreen, CheckBoxesOutsideTheFormChangeNoSetting)
     EXPECT_FALSE(settings::SettingsManager::getApplicationSetting(settings::LoginOnStartup).isValid());
 }
 
+// The first window shows the form alone: the progress and error pages are
+// built the first time they are shown, whichever comes first, and then hold
+// the form's places, texts, tab order and buttons.
+struct LatePagesCase {
+    const char* name;
+    bool progressFirst;
+};
+
+void PrintTo(const LatePagesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SignInLatePages : public SignInScreen, public ::testing::WithParamInterface<LatePagesCase>
+{
+protected:
+    void showProgress()
+    {
+        controller->setState(desktop_ui::SIGNIN_IN_PROGRESS, QStringLiteral("test"));
+        controller->setWidget(view->ensureProgressPage());
+    }
+    // A name the service cannot have: the error page, without a connection.
+    void showError() { typeAndSignIn(QStringLiteral("a"), QStringLiteral("secret")); }
+};
+
+TEST_P(SignInLatePages, BuiltWhenFirstShownInTheFormsPlaces)
+{
+    shell_test::applyApplicationStyle();
+    view->resize(347, 551);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->count(), 1);
+    EXPECT_EQ(view->pageSignInProgress, nullptr);
+    EXPECT_EQ(view->pageSignInError, nullptr);
+
+    if (GetParam().progressFirst) {
+        showProgress();
+        EXPECT_EQ(view->pageSignInError, nullptr);
+        ASSERT_NE(view->pageSignInProgress, nullptr);
+        EXPECT_EQ(view->currentWidget(), view->pageSignInProgress);
+        shell_test::saveScreenshot(view.get(), QStringLiteral("signin-progress-built-when-shown"));
+        QTest::mouseClick(view->signinprogressButtonCancel, Qt::LeftButton);
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+        EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+        showError();
+    } else {
+        showError();
+        EXPECT_EQ(view->pageSignInProgress, nullptr);
+        ASSERT_NE(view->pageSignInError, nullptr);
+        EXPECT_EQ(view->currentWidget(), view->pageSignInError);
+        EXPECT_EQ(errorText(), kUsernameMessage);
+        QTest::mouseClick(view->signinErrorButtonReturn, Qt::LeftButton);
+        EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+        EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+        showProgress();
+    }
+    ASSERT_NE(view->pageSignInProgress, nullptr);
+    ASSERT_NE(view->pageSignInError, nullptr);
+    // Built once, in the form's order.
+    EXPECT_EQ(view->count(), 3);
+    EXPECT_EQ(view->ensureProgressPage(), view->pageSignInProgress);
+    EXPECT_EQ(view->ensureErrorPage(), view->pageSignInError);
+    EXPECT_EQ(view->indexOf(view->pageSignIn), 0);
+    EXPECT_EQ(view->indexOf(view->pageSignInProgress), 1);
+    EXPECT_EQ(view->indexOf(view->pageSignInError), 2);
+    EXPECT_EQ(view->signinprogressButtonCancel->text(), "Cancel");
+    EXPECT_EQ(view->signinErrorButtonReturn->text(), "Back to sign in screen");
+    EXPECT_EQ(view->labelSignInErrorMessage->textFormat(), Qt::PlainText);
+    // The form's tab order runs on into the late pages' buttons.
+    EXPECT_EQ(view->signinCheckRememberPassword->nextInFocusChain(), view->signinErrorButtonReturn);
+    EXPECT_EQ(view->signinErrorButtonReturn->nextInFocusChain(), view->signinprogressButtonCancel);
+    // One decoded logo serves the three pages.
+    const qint64 logo = view->labelVelmoraLogo->pixmap().cacheKey();
+    EXPECT_FALSE(view->labelVelmoraLogo->pixmap().isNull());
+    EXPECT_EQ(view->labelVelmoraLogo_2->pixmap().cacheKey(), logo);
+    EXPECT_EQ(view->labelVelmoraLogo_3->pixmap().cacheKey(), logo);
+
+    // Each page's button still reaches the controller.
+    QTest::mouseClick(view->signinErrorButtonReturn, Qt::LeftButton);
+    EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    showProgress();
+    QTest::mouseClick(view->signinprogressButtonCancel, Qt::LeftButton);
+    EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
+    EXPECT_EQ(view->currentWidget(), view->pageSignIn);
+    qApp->setStyleSheet(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, SignInLatePages,
+                         ::testing::Values(LatePagesCase{"ProgressFirst", true}, LatePagesCase{"ErrorFirst", false}),
+                         [](const ::testing::TestParamInfo<LatePagesCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(SignInScreen, FocusMovesOnceToThePasswordWithARememberedName)
 {
     view->signinLineUsername->setText(QStringLiteral("alice"));
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     view->activateWindow();
-    view->setCurrentWidget(view->pageSignInError);
+    view->setCurrentWidget(view->ensureErrorPage());
     controller->setWidget(view->pageSignIn);
     test_support::waitUntil([&] { return view->signinLinePassword->hasFocus(); }, 2000);
     EXPECT_TRUE(view->signinLinePassword->hasFocus());

@@ -139,6 +139,50 @@ const CertificateCase certificateCases[] = {
 INSTANTIATE_TEST_SUITE_P(TcpStream, Certificates, ::testing::ValuesIn(certificateCases),
                          [](const ::testing::TestParamInfo<CertificateCase>& info) { return info.param.name; });
 
+// The authorities a handshake trusts are those configured when it starts,
+// not when the connection was opened: the store is read while the
+// connection and the stream's opening run.
+struct AnchorTimingCase {
+    const char* name;
+    bool trustedAtOpening;
+    bool trustedAtHandshake;
+};
+void PrintTo(const AnchorTimingCase& c, std::ostream* os) { *os << c.name; }
+
+class AnchorTiming : public LiveTest, public ::testing::WithParamInterface<AnchorTimingCase>
+{
+};
+
+TEST_P(AnchorTiming, TheAnchorsAtTheHandshakeDecide)
+{
+    const AnchorTimingCase& c = GetParam();
+    const QString testCa = peers::prosody().caFile;
+    peers::StartTlsStub server;
+    ASSERT_TRUE(server.start(QStringLiteral("server"), false));
+    setSetting(settings::TrustAnchors, c.trustedAtOpening ? testCa : QString());
+    ASSERT_TRUE(XMPPConnection::getInstance()->openConnection(QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                                                              peers::prosody().domain));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("stream:features")));
+    driver->send(QStringLiteral("<starttls xmlns='%1'/>").arg(tlsNamespace));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("proceed")));
+    setSetting(settings::TrustAnchors, c.trustedAtHandshake ? testCa : QString());
+    XMPPConnection::getInstance()->encryptConnection();
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return driver->states.contains(xmpp_connection::XMPP_ENCRYPTED)
+                   || driver->states.contains(xmpp_connection::XMPP_DISCONNECTED);
+        },
+        20000))
+        << server.output().toStdString();
+    EXPECT_EQ(driver->states.contains(xmpp_connection::XMPP_ENCRYPTED), c.trustedAtHandshake)
+        << server.output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TcpStream, AnchorTiming,
+                         ::testing::Values(AnchorTimingCase{"AddedBeforeTheHandshake", false, true},
+                                           AnchorTimingCase{"RemovedBeforeTheHandshake", true, false}),
+                         [](const ::testing::TestParamInfo<AnchorTimingCase>& info) { return info.param.name; });
+
 using BoshStream = LiveTest;
 
 TEST_F(BoshStream, RefusedTcpFallsBackToBoshThroughTheHandshake)

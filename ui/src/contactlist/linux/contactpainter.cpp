@@ -3,6 +3,7 @@
 #include "ui/contactlist/contactlistitembase.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/toolkit/imagegenerator.h"
+#include "ui/toolkit/sharedpicture.h"
 
 #include "logging/logmanager.h"
 
@@ -44,12 +45,7 @@ void dropTarget(QPainter* painter, const QPen& pen, const QBrush& brush, int lef
 
 QPixmap resourcePixmap(const QString& path)
 {
-    QPixmap pixmap;
-    if (QPixmapCache::find(path, &pixmap))
-        return pixmap;
-    if (pixmap.load(path))
-        QPixmapCache::insert(path, pixmap);
-    return pixmap;
+    return sharedPicture(path);
 }
 
 QPixmap greyResourcePixmap(const QString& path)

@@ -123,8 +123,8 @@ QBrush verticalGradient(const QColor& top, const QColor& bottom);
 void horizontalLine(QPainter* painter, const QPen& pen, int x0, int x1, int y);
 // The outlined and filled rounded rectangle of a row the pointer drags over.
 void dropTarget(QPainter* painter, const QPen& pen, const QBrush& brush, int left, int top, int width, int height);
-// The picture at a resource path, kept in the pixmap cache; null when the
-// path names no picture.
+// The picture at a resource path, decoded once and shared (sharedPicture);
+// null when the path names no picture.
 QPixmap resourcePixmap(const QString& path);
 // The grey-scale copy of a resource picture, kept in the pixmap cache.
 QPixmap greyResourcePixmap(const QString& path);

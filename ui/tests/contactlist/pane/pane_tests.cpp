@@ -473,4 +473,53 @@ TEST(PaneInTheMainWindow, TypingOnTheWindowSearchesOnlyWhileTheContactPageShows)
     delete window;
 }
 
+// A pane built while a session already runs (the main container comes with
+// the first sign-in) shows the session's list as it stands: the empty page
+// for a list of nobody, else the tree with All open. It takes the
+// contact-list controller for its own tree, so it comes after the others.
+struct LatePaneCase {
+    const char* name;
+    QString roster;
+    bool empty;
+};
+
+void PrintTo(const LatePaneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LatePane : public Pane, public ::testing::WithParamInterface<LatePaneCase>
+{
+};
+
+TEST_P(LatePane, BuiltWhileASessionRunsShowsTheListAsItStands)
+{
+    signInWith(GetParam().roster);
+    QApplication::processEvents();
+    ASSERT_FALSE(model()->isEmpty());
+    ContactListContainer late(nullptr);
+    new desktop_ui::ContactListContainerController(&late);
+    late.resize(300, 420);
+    late.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&late));
+    EXPECT_EQ(controller()->getView(), late.treeView);
+    if (GetParam().empty) {
+        EXPECT_EQ(late.stkContacts->currentWidget(), late.pageNoContacts);
+    } else {
+        EXPECT_EQ(late.stkContacts->currentWidget(), late.pageContacts);
+        const QModelIndex all = proxy()->mapFromSource(model()->getGroupAllIndex());
+        ASSERT_TRUE(all.isValid());
+        EXPECT_TRUE(late.treeView->isExpanded(all));
+        EXPECT_EQ(proxy()->rowCount(all), 3);
+    }
+    ui_test::saveScreenshot(&late, QStringLiteral("pane-built-during-a-session-%1.png").arg(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roster, LatePane,
+                         ::testing::Values(LatePaneCase{"Nobody", QString(), true},
+                                           LatePaneCase{"ThreeContacts", ROSTER, false}),
+                         [](const ::testing::TestParamInfo<LatePaneCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

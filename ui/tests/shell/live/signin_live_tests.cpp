@@ -105,6 +105,12 @@ protected:
         }
     }
 
+    // The error page's message; empty while no error has built the page.
+    QString errorText() const
+    {
+        return view->labelSignInErrorMessage ? view->labelSignInErrorMessage->text() : QString();
+    }
+
     std::unique_ptr<desktop_ui::SignInStack> view;
     std::unique_ptr<desktop_ui::SignInStackController> controller;
 };
@@ -123,7 +129,7 @@ TEST_F(SignInLive, NamePasswordAndReturnSignAliceInAndRememberThePassword)
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_EQ(pages.first(), view->pageSignInProgress);
     EXPECT_EQ(view->signinprogressLabelUsername->text(), "Alice");
-    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << errorText().toStdString();
     ASSERT_GE(states.count(), 2);
     EXPECT_EQ(states.at(0).at(1).value<desktop_ui::SignInStackState>(), desktop_ui::SIGNIN_IN_PROGRESS);
     EXPECT_EQ(session->getJabberId()->getBareJabberId(), peers::prosody().jid(QStringLiteral("alice")));
@@ -158,7 +164,7 @@ TEST_P(SignInRememberedLive, TheRememberedPasswordArrivesWithoutWaitingAndSignsI
     // The form is up before the secret service has answered.
     EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
     EXPECT_TRUE(view->signinLinePassword->text().isEmpty());
-    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << errorText().toStdString();
     EXPECT_EQ(view->signinLinePassword->text(), alicePassword());
     // One entry, alice's own, holds it now.
     EXPECT_TRUE(test_support::waitUntil(
@@ -197,7 +203,7 @@ TEST_F(SignInLive, AWrongPasswordForgetsTheRememberedOneAndAWakeSignsNobodyIn)
     ASSERT_TRUE(test_support::waitUntil([&] { return !view->signinLinePassword->text().isEmpty(); }));
     QTest::keyClick(view->signinLinePassword, Qt::Key_Return);
     ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ERROR));
-    EXPECT_EQ(view->labelSignInErrorMessage->text(), kAuthenticationMessage);
+    EXPECT_EQ(errorText(), kAuthenticationMessage);
     EXPECT_EQ(view->currentWidget(), view->pageSignInError);
     EXPECT_TRUE(view->signinLinePassword->text().isEmpty());
     EXPECT_TRUE(view->signinCheckRememberPassword->isChecked());
@@ -212,7 +218,7 @@ TEST_F(SignInLive, AWrongPasswordForgetsTheRememberedOneAndAWakeSignsNobodyIn)
     EXPECT_FALSE(controller->isRetryTimerRunning());
     EXPECT_EQ(session->getState(), SessionManager::ENDED);
     EXPECT_EQ(established.count() + errors.count(), 0);
-    EXPECT_EQ(view->labelSignInErrorMessage->text(), kAuthenticationMessage);
+    EXPECT_EQ(errorText(), kAuthenticationMessage);
 }
 
 TEST_F(SignInLive, SleepAndWakeBringAliceBackAwayUnderANewResource)
@@ -224,7 +230,7 @@ TEST_F(SignInLive, SleepAndWakeBringAliceBackAwayUnderANewResource)
     view->signinComboShowStatus->setCurrentIndex(view->signinComboShowStatus->findData(QStringLiteral("away")));
     QSignalSpy sequence(session, &SessionManager::notifyLoginSequenceEnded);
     typeAndSignIn(QStringLiteral("alice"), alicePassword());
-    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << errorText().toStdString();
     ASSERT_TRUE(test_support::waitUntil([&] { return sequence.count() > 0; }, 20000));
     const QString firstResource = session->getJabberId()->getResource();
     const QString first = peers::prosody().jid(QStringLiteral("alice")) + '/' + firstResource;
@@ -242,7 +248,7 @@ TEST_F(SignInLive, SleepAndWakeBringAliceBackAwayUnderANewResource)
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::InitialAvailability).toString(), "away");
 
     controller->startResuming();
-    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << errorText().toStdString();
     const QString secondResource = session->getJabberId()->getResource();
     EXPECT_NE(secondResource, firstResource);
     EXPECT_TRUE(secondResource.startsWith(QStringLiteral("velmoramac")));
@@ -265,7 +271,7 @@ TEST_F(SignInLive, WhenTheServerEndsTheSessionTheScreenSaysWhy)
 {
     openScreen();
     typeAndSignIn(QStringLiteral("alice"), alicePassword());
-    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << errorText().toStdString();
     QSignalSpy ended(session, &SessionManager::notifySessionEnded);
     peers::ScriptedPeer other;
     other.start(QStringLiteral("/usr/bin/python3"),
@@ -275,7 +281,7 @@ TEST_F(SignInLive, WhenTheServerEndsTheSessionTheScreenSaysWhy)
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended.at(0).at(0).value<error_codes::SessionEndedCause>(), error_codes::SERVER_STREAM_ERROR);
     EXPECT_EQ(view->currentWidget(), view->pageSignInError);
-    EXPECT_EQ(view->labelSignInErrorMessage->text(),
+    EXPECT_EQ(errorText(),
               "The server ended the session, for instance because this account signed in somewhere else. Please "
               "sign in again.");
     controller->onNetworkConnected();
