@@ -36,6 +36,11 @@ NS_PROFILE = "http://jabber.org/protocol/profile"
 NS_DATA = "jabber:x:data"
 NS_CHATSTATES = "http://jabber.org/protocol/chatstates"
 NS_RECEIPTS = "urn:xmpp:receipts"
+NS_CAPS = "http://jabber.org/protocol/caps"
+# What a desktop client of the service says it can do in its presence: the
+# client offers only contacts with the group-chat token in the pickers of a
+# group chat.
+CAPS_EXT = "velmora-pc groupchat-v1"
 
 # The answering contact's words: the first message gets the welcome, each
 # later one is taken up.
@@ -61,9 +66,11 @@ class Contact(slixmpp.ClientXMPP):
     async def started(self, _event):
         await self.get_roster()
         if self.spec.get("show"):
-            self.send_presence(pshow=self.spec["show"], pstatus=self.spec.get("status", ""), ppriority=10)
+            presence = self.make_presence(pshow=self.spec["show"], pstatus=self.spec.get("status", ""), ppriority=10)
         else:
-            self.send_presence(pstatus=self.spec.get("status", ""), ppriority=10)
+            presence = self.make_presence(pstatus=self.spec.get("status", ""), ppriority=10)
+        presence.append(ET.Element("{%s}c" % NS_CAPS, {"node": "velmora:caps", "ver": "0.1", "ext": CAPS_EXT}))
+        presence.send()
         if not self.ready.done():
             self.ready.set_result(True)
 
