@@ -2,7 +2,8 @@
 // and stopped by ctest around this program), as the user the suite runs as,
 // on the X screen of the xdesktop fixture: it signs in with every service
 // component answering and writes no ERROR, and a double click on Ada opens
-// her chat window with its transcript page, where a message reaches her.
+// her chat window with its transcript page, where a message reaches her;
+// the Start Group Chat picker offers the contacts who are online.
 #include "testsupport.h"
 
 #include <QColor>
@@ -243,6 +244,67 @@ TEST_F(DemoLive, ADoubleClickOnAdaOpensHerChatWithItsTranscriptPage)
     test_support::processEventsFor(1500);
     EXPECT_TRUE(screenshot(artifactsFolder() + QStringLiteral("/demo-chat-with-ada.png")));
     EXPECT_EQ(errorLines(), QStringList());
+}
+
+// Start Group Chat from the main window's Contacts menu offers the demo's
+// contacts who are online and take group chats: Ada (online, a green dot)
+// and Ben (busy, a red dot); the offline ones are held back.
+TEST_F(DemoLive, StartGroupChatOffersTheOnlineContacts)
+{
+    QByteArray found;
+    ASSERT_EQ(x(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                &found),
+              0);
+    const QString mainWindow = QString::fromUtf8(found.split('\n').first()).trimmed();
+    // As a keyboard user gets there: Alt to the menu bar, across to
+    // Contacts, down to Start Group Chat (the fourth entry).
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}), 0);
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt")}), 0);
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                            QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"),
+                                            QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                            QStringLiteral("Down"), QStringLiteral("Return")}),
+              0);
+    QString picker;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            QByteArray out;
+            if (x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--name"), QStringLiteral("^Start Group Chat")},
+                  &out)
+                != 0)
+                return false;
+            picker = QString::fromUtf8(out.split('\n').first()).trimmed();
+            return !picker.isEmpty();
+        },
+        ANSWER_WAIT_MS))
+        << "the Start Group Chat window did not open";
+
+    // The presence dots of the offered contacts, in the window's own picture.
+    const QString shot = artifactsFolder() + QStringLiteral("/demo-start-group-chat.png");
+    int green = 0;
+    int red = 0;
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            if (x(QStringLiteral("import"), {QStringLiteral("-window"), picker, shot}) != 0)
+                return false;
+            const QImage image(shot);
+            green = red = 0;
+            for (int py = 0; py < image.height(); ++py)
+                for (int px = 0; px < image.width(); ++px) {
+                    const QColor c(image.pixel(px, py));
+                    if (c.green() > 140 && c.red() < 120 && c.blue() < 120)
+                        ++green;
+                    else if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                        ++red;
+                }
+            return green > 0 && red > 0;
+        },
+        ANSWER_WAIT_MS))
+        << "the picker does not offer Ada and Ben (green " << green << ", red " << red << "): " << shot.toStdString();
+    x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), picker, QStringLiteral("Escape")});
+    x(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), picker});
 }
 
 } // namespace
