@@ -191,6 +191,7 @@ TEST_F(DemoLive, TheSignInMeetsEveryServiceAndLogsNoError)
         {"components/validate.out", "\"number\""},                 // the phone number
         {"components/fb.out", "\"event\": \"connect\""},           // the Facebook connect address
         {"components/proxy.out", "velmora:notifications"},         // the notification proxy
+        {"components/uprofile.out", "\"answered\": \"demo@"},     // the own profile, from the store
         {"web.out", "ada@"},                                      // Ada's picture
     };
     for (const Asked& a : asked)
