@@ -3,7 +3,8 @@
 // on the X screen of the xdesktop fixture: it signs in with every service
 // component answering and writes no ERROR, and a double click on Ada opens
 // her chat window with its transcript page, where a message reaches her;
-// the Start Group Chat picker offers the contacts who are online.
+// the Start Group Chat picker offers the contacts who are online; a number
+// on the dial pad is called and answered.
 #include "testsupport.h"
 
 #include <QColor>
@@ -306,6 +307,50 @@ TEST_F(DemoLive, StartGroupChatOffersTheOnlineContacts)
         << "the picker does not offer Ada and Ben (green " << green << ", red " << red << "): " << shot.toStdString();
     x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), picker, QStringLiteral("Escape")});
     x(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), picker});
+}
+
+// A phone number typed on the dial pad is called through the paid-call
+// route, which the demo's service takes: the call is answered and sound
+// flows both ways (the service plays the caller's words back).
+TEST_F(DemoLive, ANumberOnTheDialPadIsCalledAndAnswered)
+{
+    QByteArray found;
+    ASSERT_EQ(x(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                &found),
+              0);
+    const QString mainWindow = QString::fromUtf8(found.split('\n').first()).trimmed();
+    QByteArray geometry;
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow}, &geometry),
+              0);
+    const QRegularExpressionMatch height = QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(QString::fromUtf8(geometry));
+    ASSERT_TRUE(height.hasMatch()) << geometry.toStdString();
+    // The dial pad's tab, second from the left at the window's foot; the
+    // number field takes what is typed, Return dials.
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}), 0);
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+                                            QStringLiteral("79"), QString::number(height.captured(1).toInt() - 21),
+                                            QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    const QString number = QStringLiteral("+15550100");
+    test_support::processEventsFor(500);
+    EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}), 0);
+    EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), number}), 0);
+    EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            const QByteArray route = demoFile(QStringLiteral("components/vout.out"));
+            return route.contains("\"responder\": \"" + number.toUtf8() + "\"") && route.contains("\"event\": \"media\"");
+        },
+        ANSWER_WAIT_MS))
+        << "the number was not called through the paid-call route:\n"
+        << demoFile(QStringLiteral("components/vout.out")).toStdString() << log().toStdString();
+    EXPECT_TRUE(test_support::waitUntil([] { return log().contains("Call answered"); }, ANSWER_WAIT_MS))
+        << log().toStdString();
+    EXPECT_TRUE(screenshot(artifactsFolder() + QStringLiteral("/demo-number-call.png")));
+
+    EXPECT_FALSE(crashed());
 }
 
 } // namespace
