@@ -250,8 +250,9 @@ TEST_F(DemoLive, ADoubleClickOnAdaOpensHerChatWithItsTranscriptPage)
 
 // Start Group Chat from the main window's Contacts menu offers the demo's
 // contacts who are online and take group chats: Ada (online, a green dot)
-// and Ben (busy, a red dot); the offline ones are held back.
-TEST_F(DemoLive, StartGroupChatOffersTheOnlineContacts)
+// and Ben (busy, a red dot); the offline ones are held back. Started with
+// both, the room has both in it.
+TEST_F(DemoLive, StartGroupChatOffersTheOnlineContactsWhoJoinTheRoom)
 {
     QByteArray found;
     ASSERT_EQ(x(QStringLiteral("xdotool"),
@@ -305,8 +306,32 @@ TEST_F(DemoLive, StartGroupChatOffersTheOnlineContacts)
         },
         ANSWER_WAIT_MS))
         << "the picker does not offer Ada and Ben (green " << green << ", red " << red << "): " << shot.toStdString();
-    x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), picker, QStringLiteral("Escape")});
-    x(QStringLiteral("xdotool"), {QStringLiteral("windowclose"), picker});
+
+    // Both chosen (the first row, Add, twice: Ben moves up when Ada goes),
+    // the group chat starts, and both join the room they are invited to.
+    const auto click = [&](int px, int py) {
+        return x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), picker,
+                                             QString::number(px), QString::number(py), QStringLiteral("click"),
+                                             QStringLiteral("1")});
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(click(60, 44), 0);
+        test_support::processEventsFor(300);
+        EXPECT_EQ(click(157, 363), 0);
+        test_support::processEventsFor(300);
+    }
+    EXPECT_EQ(click(390, 403), 0);
+    for (const char* contact : {"ada@", "ben@"})
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] {
+                for (const QByteArray& line : demoFile(QStringLiteral("contacts.out")).split('\n'))
+                    if (line.contains("\"joined\"") && line.contains(contact))
+                        return true;
+                return false;
+            },
+            ANSWER_WAIT_MS))
+            << contact << " did not join the group chat:\n" << demoFile(QStringLiteral("contacts.out")).toStdString();
+    EXPECT_TRUE(screenshot(artifactsFolder() + QStringLiteral("/demo-group-chat.png")));
 }
 
 // A phone number typed on the dial pad is called through the paid-call
