@@ -9,6 +9,8 @@ CONTACTS.json is a list of objects:
    "profile": {field: value},   the profile the contact answers with
    "answers": true}             answers every chat message
 
+Every contact joins the group chat it is invited to.
+
 Each contact signs in under a resource with "answersprofile" in it, so the
 server hands it the profile requests to its address. A contact that
 answers shows that it types, then writes back, so a newcomer sees a
@@ -36,6 +38,14 @@ NS_PROFILE = "http://jabber.org/protocol/profile"
 NS_DATA = "jabber:x:data"
 NS_CHATSTATES = "http://jabber.org/protocol/chatstates"
 NS_RECEIPTS = "urn:xmpp:receipts"
+NS_CAPS = "http://jabber.org/protocol/caps"
+NS_MUC = "http://jabber.org/protocol/muc"
+NS_MUC_USER = "http://jabber.org/protocol/muc#user"
+NS_CONFERENCE = "jabber:x:conference"
+# What a desktop client of the service says it can do in its presence: the
+# client offers only contacts with the group-chat token in the pickers of a
+# group chat.
+CAPS_EXT = "velmora-pc groupchat-v1"
 
 # The answering contact's words: the first message gets the welcome, each
 # later one is taken up.
@@ -57,13 +67,17 @@ class Contact(slixmpp.ClientXMPP):
             "profile request", MatchXPath("{jabber:client}iq/{%s}profile" % NS_PROFILE), self.answer_profile))
         if spec.get("answers"):
             self.add_event_handler("message", self.answer_message)
+        else:
+            self.add_event_handler("message", self.join_invited_room)
 
     async def started(self, _event):
         await self.get_roster()
         if self.spec.get("show"):
-            self.send_presence(pshow=self.spec["show"], pstatus=self.spec.get("status", ""), ppriority=10)
+            presence = self.make_presence(pshow=self.spec["show"], pstatus=self.spec.get("status", ""), ppriority=10)
         else:
-            self.send_presence(pstatus=self.spec.get("status", ""), ppriority=10)
+            presence = self.make_presence(pstatus=self.spec.get("status", ""), ppriority=10)
+        presence.append(ET.Element("{%s}c" % NS_CAPS, {"node": "velmora:caps", "ver": "0.1", "ext": CAPS_EXT}))
+        presence.send()
         if not self.ready.done():
             self.ready.set_result(True)
 
@@ -84,7 +98,36 @@ class Contact(slixmpp.ClientXMPP):
         message.append(ET.Element("{%s}%s" % (NS_CHATSTATES, state)))
         message.send()
 
+    def room_invited_to(self, message):
+        """The room a group-chat invitation names, or None."""
+        user = message.xml.find("{%s}x" % NS_MUC_USER)
+        if user is not None and user.find("{%s}invite" % NS_MUC_USER) is not None:
+            return message["from"].bare
+        direct = message.xml.find("{%s}x" % NS_CONFERENCE)
+        if direct is not None and direct.get("jid"):
+            return direct.get("jid")
+        return None
+
+    def join(self, room):
+        """Takes part in the room the user invited this contact to."""
+        nick = self.spec.get("profile", {}).get("nickname") or self.boundjid.user
+        presence = self.make_presence(pto="%s/%s" % (room, nick))
+        presence.append(ET.Element("{%s}x" % NS_MUC))
+        presence.send()
+        print(json.dumps({"joined": room, "by": self.spec["jid"]}), flush=True)
+
+    def join_invited_room(self, message):
+        room = self.room_invited_to(message)
+        if room:
+            self.join(room)
+
     async def answer_message(self, message):
+        if message["type"] == "groupchat":
+            return
+        room = self.room_invited_to(message)
+        if room:
+            self.join(room)
+            return
         if message["type"] not in ("chat", "normal") or not message["body"]:
             return
         sender = message["from"]

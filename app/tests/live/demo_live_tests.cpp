@@ -2,7 +2,9 @@
 // and stopped by ctest around this program), as the user the suite runs as,
 // on the X screen of the xdesktop fixture: it signs in with every service
 // component answering and writes no ERROR, and a double click on Ada opens
-// her chat window with its transcript page, where a message reaches her.
+// her chat window with its transcript page, where a message reaches her;
+// the Start Group Chat picker offers the contacts who are online; a number
+// on the dial pad is called and answered.
 #include "testsupport.h"
 
 #include <QColor>
@@ -190,6 +192,7 @@ TEST_F(DemoLive, TheSignInMeetsEveryServiceAndLogsNoError)
         {"components/validate.out", "\"number\""},                 // the phone number
         {"components/fb.out", "\"event\": \"connect\""},           // the Facebook connect address
         {"components/proxy.out", "velmora:notifications"},         // the notification proxy
+        {"components/uprofile.out", "\"answered\": \"demo@"},     // the own profile, from the store
         {"web.out", "ada@"},                                      // Ada's picture
     };
     for (const Asked& a : asked)
@@ -243,6 +246,136 @@ TEST_F(DemoLive, ADoubleClickOnAdaOpensHerChatWithItsTranscriptPage)
     test_support::processEventsFor(1500);
     EXPECT_TRUE(screenshot(artifactsFolder() + QStringLiteral("/demo-chat-with-ada.png")));
     EXPECT_EQ(errorLines(), QStringList());
+}
+
+// Start Group Chat from the main window's Contacts menu offers the demo's
+// contacts who are online and take group chats: Ada (online, a green dot)
+// and Ben (busy, a red dot); the offline ones are held back. Started with
+// both, the room has both in it.
+TEST_F(DemoLive, StartGroupChatOffersTheOnlineContactsWhoJoinTheRoom)
+{
+    QByteArray found;
+    ASSERT_EQ(x(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                &found),
+              0);
+    const QString mainWindow = QString::fromUtf8(found.split('\n').first()).trimmed();
+    // As a keyboard user gets there: Alt to the menu bar, across to
+    // Contacts, down to Start Group Chat (the fourth entry).
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}), 0);
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt")}), 0);
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                            QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"),
+                                            QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                            QStringLiteral("Down"), QStringLiteral("Return")}),
+              0);
+    QString picker;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            QByteArray out;
+            if (x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--name"), QStringLiteral("^Start Group Chat")},
+                  &out)
+                != 0)
+                return false;
+            picker = QString::fromUtf8(out.split('\n').first()).trimmed();
+            return !picker.isEmpty();
+        },
+        ANSWER_WAIT_MS))
+        << "the Start Group Chat window did not open";
+
+    // The presence dots of the offered contacts, in the window's own picture.
+    const QString shot = artifactsFolder() + QStringLiteral("/demo-start-group-chat.png");
+    int green = 0;
+    int red = 0;
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            if (x(QStringLiteral("import"), {QStringLiteral("-window"), picker, shot}) != 0)
+                return false;
+            const QImage image(shot);
+            green = red = 0;
+            for (int py = 0; py < image.height(); ++py)
+                for (int px = 0; px < image.width(); ++px) {
+                    const QColor c(image.pixel(px, py));
+                    if (c.green() > 140 && c.red() < 120 && c.blue() < 120)
+                        ++green;
+                    else if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                        ++red;
+                }
+            return green > 0 && red > 0;
+        },
+        ANSWER_WAIT_MS))
+        << "the picker does not offer Ada and Ben (green " << green << ", red " << red << "): " << shot.toStdString();
+
+    // Both chosen (the first row, Add, twice: Ben moves up when Ada goes),
+    // the group chat starts, and both join the room they are invited to.
+    const auto click = [&](int px, int py) {
+        return x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), picker,
+                                             QString::number(px), QString::number(py), QStringLiteral("click"),
+                                             QStringLiteral("1")});
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(click(60, 44), 0);
+        test_support::processEventsFor(300);
+        EXPECT_EQ(click(157, 363), 0);
+        test_support::processEventsFor(300);
+    }
+    EXPECT_EQ(click(390, 403), 0);
+    for (const char* contact : {"ada@", "ben@"})
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] {
+                for (const QByteArray& line : demoFile(QStringLiteral("contacts.out")).split('\n'))
+                    if (line.contains("\"joined\"") && line.contains(contact))
+                        return true;
+                return false;
+            },
+            ANSWER_WAIT_MS))
+            << contact << " did not join the group chat:\n" << demoFile(QStringLiteral("contacts.out")).toStdString();
+    EXPECT_TRUE(screenshot(artifactsFolder() + QStringLiteral("/demo-group-chat.png")));
+}
+
+// A phone number typed on the dial pad is called through the paid-call
+// route, which the demo's service takes: the call is answered and sound
+// flows both ways (the service plays the caller's words back).
+TEST_F(DemoLive, ANumberOnTheDialPadIsCalledAndAnswered)
+{
+    QByteArray found;
+    ASSERT_EQ(x(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                &found),
+              0);
+    const QString mainWindow = QString::fromUtf8(found.split('\n').first()).trimmed();
+    QByteArray geometry;
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow}, &geometry),
+              0);
+    const QRegularExpressionMatch height = QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(QString::fromUtf8(geometry));
+    ASSERT_TRUE(height.hasMatch()) << geometry.toStdString();
+    // The dial pad's tab, second from the left at the window's foot; the
+    // number field takes what is typed, Return dials.
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}), 0);
+    ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+                                            QStringLiteral("79"), QString::number(height.captured(1).toInt() - 21),
+                                            QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    const QString number = QStringLiteral("+15550100");
+    test_support::processEventsFor(500);
+    EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}), 0);
+    EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), number}), 0);
+    EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            const QByteArray route = demoFile(QStringLiteral("components/vout.out"));
+            return route.contains("\"responder\": \"" + number.toUtf8() + "\"") && route.contains("\"event\": \"media\"");
+        },
+        ANSWER_WAIT_MS))
+        << "the number was not called through the paid-call route:\n"
+        << demoFile(QStringLiteral("components/vout.out")).toStdString() << log().toStdString();
+    EXPECT_TRUE(test_support::waitUntil([] { return log().contains("Call answered"); }, ANSWER_WAIT_MS))
+        << log().toStdString();
+    EXPECT_TRUE(screenshot(artifactsFolder() + QStringLiteral("/demo-number-call.png")));
+
+    EXPECT_FALSE(crashed());
 }
 
 } // namespace

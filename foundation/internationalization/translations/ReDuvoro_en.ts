@@ -18,6 +18,49 @@
         <source>Hyves</source>
         <translation>Hyves Chat</translation>
     </message>
+    <message>
+        <source>GTalk</source>
+        <translation>Google Talk</translation>
+    </message>
+    <message>
+        <source>Msn</source>
+        <translation>Windows Live Messenger</translation>
+    </message>
+    <message>
+        <source>MySpace</source>
+        <translation>MySpace IM</translation>
+    </message>
+    <message>
+        <source>Yahoo</source>
+        <translation>Yahoo!</translation>
+    </message>
+</context>
+<context>
+    <name>GatewayUserIdType</name>
+    <message>
+        <source>Velmora</source>
+        <translation>Username</translation>
+    </message>
+    <message>
+        <source>AIM</source>
+        <translation>Email or Screen name</translation>
+    </message>
+    <message>
+        <source>GTalk</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Msn</source>
+        <translation>Windows Live ID</translation>
+    </message>
+    <message>
+        <source>MySpace</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Yahoo</source>
+        <translation>Yahoo! ID</translation>
+    </message>
 </context>
 <context>
     <name>GatewayOrder</name>
