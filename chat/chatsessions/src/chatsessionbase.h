@@ -1,8 +1,15 @@
 // The model of one conversation, one-to-one or in a room: its state, its
-// messages (newest first), the signed-in user as a participant, and the
+// newest messages (newest first), the signed-in user as a participant, and the
 // operations and signals through which the chat windows and the transcript
 // drive and follow it. Sessions send through the command bus and keep the
 // thread of a conversation while messages follow each other within the hour.
+//
+// A session keeps only its newest RECENT_MESSAGES messages: the thread rule
+// and the bound of history pages read the newest, the windows show what the
+// signals bring and read older texts back from the chat history, and a
+// receipt-tracking session follows its own texts that wait for a receipt
+// apart from this list. A session that lives for days holds no more than one
+// that has just begun.
 #pragma once
 
 #include "error_codes/errorcodes.h"
@@ -44,6 +51,8 @@ public:
 
     // Seconds after which a conversation's thread is not continued.
     static const int INTERVAL_TIME;
+    // How many of the newest messages a session keeps.
+    static const int RECENT_MESSAGES;
 
     explicit ChatSessionBase(ChatSessionState state);
     ~ChatSessionBase() override;
@@ -81,13 +90,16 @@ public:
     void setState(const ChatSessionState& state);
     void sendCommand(std::shared_ptr<command_library::Command> command);
 
-    // Whether the list holds a message with that receipt id sent by the
-    // signed-in user (ownMessage) or by somebody else.
+    // Whether the session holds a message with that receipt id sent by the
+    // signed-in user (ownMessage) or by somebody else: among its newest
+    // messages, or among its own texts it still follows.
     bool containMessage(const QString& notificationId, const bool& ownMessage);
-    // Puts the message at the front of the list.
+    // Puts the message at the front of the list; the oldest beyond
+    // RECENT_MESSAGES goes.
     bool addMessage(std::shared_ptr<object_library::ChatMessageData> message);
     // The newest message, or none.
     std::shared_ptr<object_library::ChatMessageData> getFisrtSessionMessage();
+    // The newest messages, newest first, at most RECENT_MESSAGES.
     QList<std::shared_ptr<object_library::ChatMessageData>> getMessages();
     // Settles the thread id of a message by the thread rule; true when a
     // new thread was started.
@@ -120,6 +132,11 @@ Q_SIGNALS:
     void notifyChatHistoryDeleted();
 
 protected:
+    // An own text the session still follows although it may have left the
+    // list of the newest (a receipt-tracking session's texts that wait for
+    // their receipt); none by default.
+    virtual std::shared_ptr<object_library::ChatMessageData> findFollowedMessage(const QString& notificationId);
+
     QRecursiveMutex m_mutex;
 
 private:
