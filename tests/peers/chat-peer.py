@@ -62,6 +62,9 @@ class Peer(slixmpp.ClientXMPP):
             "every message", slixmpp.xmlstream.matcher.MatchXPath("{jabber:client}message"), self.message))
 
     async def started(self, _event):
+        # Set by every receipt: a flood with a window waits on it, asleep,
+        # as a client waits for its socket, rather than polling.
+        self.receipt_came = asyncio.Event()
         self.send_presence()
         await self.get_roster()
         # Kept: the loop holds tasks weakly and the stdin reader is held only
@@ -82,6 +85,7 @@ class Peer(slixmpp.ClientXMPP):
             counts["texts"] += 1
         if kind == "received":
             counts["received"] += 1
+            self.receipt_came.set()
         if kind == "on-sender-server":
             counts["acks"] += 1
         if not quiet:
@@ -131,7 +135,8 @@ class Peer(slixmpp.ClientXMPP):
                 for n in range(int(words[2])):
                     # With a window, at most that many texts wait for receipts.
                     while window and n - (counts["received"] - base) >= window:
-                        await asyncio.sleep(0.001)
+                        self.receipt_came.clear()
+                        await self.receipt_came.wait()
                     self.text(words[1], f"{prefix}-{n}", f"text {n}")
                     if n % 50 == 49:
                         await asyncio.sleep(0)
