@@ -153,22 +153,22 @@ std::shared_ptr<object_library::ChatMessageData> ChatSessionBase::findFollowedMe
 bool ChatSessionBase::addMessage(std::shared_ptr<object_library::ChatMessageData> message)
 {
     QMutexLocker locker(&m_mutex);
-    m_messages.prepend(std::move(message));
-    while (m_messages.size() > RECENT_MESSAGES)
-        m_messages.removeLast();
+    m_messages.push_front(std::move(message));
+    while (m_messages.size() > size_t(RECENT_MESSAGES))
+        m_messages.pop_back();
     return true;
 }
 
 std::shared_ptr<object_library::ChatMessageData> ChatSessionBase::getFisrtSessionMessage()
 {
     QMutexLocker locker(&m_mutex);
-    return m_messages.isEmpty() ? nullptr : m_messages.first();
+    return m_messages.empty() ? nullptr : m_messages.front();
 }
 
 QList<std::shared_ptr<object_library::ChatMessageData>> ChatSessionBase::getMessages()
 {
     QMutexLocker locker(&m_mutex);
-    return m_messages;
+    return QList<std::shared_ptr<object_library::ChatMessageData>>(m_messages.cbegin(), m_messages.cend());
 }
 
 qint64 ChatSessionBase::secondsSince(const QDateTime& stamp)

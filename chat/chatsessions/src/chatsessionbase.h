@@ -22,6 +22,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 namespace command_library {
@@ -147,7 +148,9 @@ private:
     // The last message time the thread rule read, with its value since the epoch.
     QDateTime m_newestStamp;
     qint64 m_newestStampMs = 0;
-    QList<std::shared_ptr<object_library::ChatMessageData>> m_messages;
+    // Newest first; a message comes in at the front and the oldest leaves at
+    // the back, neither moving the others.
+    std::deque<std::shared_ptr<object_library::ChatMessageData>> m_messages;
     std::shared_ptr<ChatRoomMember> m_ownParticipant;
 };
 
