@@ -11,7 +11,8 @@
 // its own time.process_time()) with their ratio, messages lost or
 // misattributed by ours, and the resident memory before and after with the
 // session's message list length (its newest messages only). M is 40, or
-// GROUP_CHAT_MESSAGES; occupants 50, or GROUP_CHAT_OCCUPANTS.
+// GROUP_CHAT_MESSAGES; occupants 50, or GROUP_CHAT_OCCUPANTS. Our client logs
+// warnings only.
 //
 // Prosody is the live tests' fixture: under ctest it is already running;
 // run alone, the program starts it and stops it again.
@@ -23,6 +24,8 @@
 #include "chatsessions/chatroommanager.h"
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionmanager.h"
+#include "internationalization/localtimezone.h"
+#include "logging/logmanager.h"
 #include "object_library/jabberid.h"
 #include "peers.h"
 #include "persistence/persistencemanagerimplementation.h"
@@ -141,19 +144,14 @@ public:
                           QStringLiteral("--observer")});
         if (!waitFor(m_observer, m_observerSeen, "READY", 120000))
             return fail("the slixmpp observer did not join");
-        // One process for each sender.
-        for (int i = 1; i <= occupants; ++i) {
-            auto sender = std::make_unique<Sender>();
-            sender->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            sender->process.start(QStringLiteral("/usr/bin/python3"),
-                                  {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_SCRIPT)),
-                                   peers::prosody().envFile, session->getId(), QStringLiteral("--sender"),
-                                   QString::number(i)});
-            m_senders.push_back(std::move(sender));
-        }
-        for (const auto& sender : m_senders)
-            if (!waitFor(sender->process, sender->seen, "READY", 300000))
-                return fail("the slixmpp occupants did not join");
+        // Each sender in a process of its own, started by the script: this
+        // process watches one pipe for all of them, as it would watch none.
+        m_flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_flood.start(QStringLiteral("/usr/bin/python3"),
+                      {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_SCRIPT)), peers::prosody().envFile,
+                       session->getId(), QString::number(occupants), QStringLiteral("--one-process-each")});
+        if (!waitFor(m_flood, m_seen, "READY", 300000))
+            return fail("the slixmpp occupants did not join");
         if (!test_support::waitUntil([&] { return session->getParticipants().size() >= occupants + 1; }, 60000))
             return fail("our session did not see every occupant");
         return true;
@@ -166,8 +164,7 @@ public:
         received = 0;
         misattributed = 0;
         const int total = m * occupants;
-        for (const auto& sender : m_senders)
-            sender->seen.clear();
+        m_seen.clear();
         m_observerSeen.clear();
         m_observer.write(QStringLiteral("expect %1\n").arg(total).toUtf8());
         if (!waitFor(m_observer, m_observerSeen, "\"expecting\"", 60000))
@@ -177,34 +174,22 @@ public:
         m_ownDoneMs = -1;
         m_cpuAtStart = cpuMicros();
         m_runClock.start();
-        const QByteArray command = QStringLiteral("flood %1\n").arg(m).toUtf8();
-        for (const auto& sender : m_senders)
-            sender->process.write(command);
-        QJsonObject count;
-        double first = -1;
-        int sentBy = 0;
+        m_flood.write(QStringLiteral("flood %1\n").arg(m).toUtf8());
+        QJsonObject count, sent;
         using room_bench::event;
         waitForEvents(
             [&] {
-                if (count.isEmpty())
+                // Read only what the scripts printed since: the check runs
+                // after every event of the run, inside our measured time.
+                if (count.isEmpty() && m_observer.bytesAvailable() > 0)
                     count = event(m_observer, m_observerSeen, "count");
-                for (const auto& sender : m_senders) {
-                    if (sender->sent)
-                        continue;
-                    const QJsonObject sent = event(sender->process, sender->seen, "sent");
-                    if (sent.isEmpty())
-                        continue;
-                    sender->sent = true;
-                    ++sentBy;
-                    const double at = sent.value(QStringLiteral("first")).toDouble();
-                    first = first < 0 ? at : qMin(first, at);
-                }
-                return m_ownDoneMs >= 0 && !count.isEmpty() && sentBy == occupants;
+                if (sent.isEmpty() && m_flood.bytesAvailable() > 0)
+                    sent = event(m_flood, m_seen, "sent");
+                return m_ownDoneMs >= 0 && !count.isEmpty() && !sent.isEmpty();
             },
             RUN_TIMEOUT_MS);
-        for (const auto& sender : m_senders)
-            sender->sent = false;
         m_expected = -1;
+        const double first = sent.value(QStringLiteral("first")).toDouble();
         lost = total - received;
         figures.ours = (m_ownDoneMs < 0 ? m_runClock.elapsed() : m_ownDoneMs) / 1000.0;
         figures.oursCpuUs = double(m_ownDoneMs < 0 ? cpuMicros() - m_cpuAtStart : m_ownCpuUs) / qMax(1, total);
@@ -217,10 +202,7 @@ public:
 
     void finish()
     {
-        std::vector<QProcess*> scripts{&m_observer};
-        for (const auto& sender : m_senders)
-            scripts.push_back(&sender->process);
-        for (QProcess* script : scripts) {
+        for (QProcess* script : {&m_flood, &m_observer}) {
             if (script->state() == QProcess::Running) {
                 script->write("quit\n");
                 if (!script->waitForFinished(20000)) {
@@ -261,16 +243,10 @@ private:
 
     bool signIn() { return room_bench::signInAlice(m_data.path()); }
 
-    // A slixmpp occupant sending from a process of its own.
-    struct Sender {
-        QProcess process;
-        QByteArray seen;
-        bool sent = false;
-    };
-
     QTemporaryDir m_data;
-    std::vector<std::unique_ptr<Sender>> m_senders;
+    QProcess m_flood;
     QProcess m_observer;
+    QByteArray m_seen;
     QByteArray m_observerSeen;
     int m_expected = -1;
     qint64 m_ownDoneMs = -1;
@@ -334,7 +310,13 @@ BENCHMARK(BM_RoomMessagesReceived)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    // As the client does at its start: local times do not look the zone up
+    // again for every message.
+    internationalization::LocalTimeZone::pinSystemZone();
     QCoreApplication app(argc, argv);
+    // Messaging is measured, not the log: warnings only, as the slixmpp
+    // scripts log errors only.
+    logging::LogManager::getInstance()->setCurrentLevel(logging::WARNING);
     benchmark::Initialize(&argc, argv);
     Bench& bench = Bench::instance();
     if (!bench.prepare())

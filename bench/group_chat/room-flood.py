@@ -10,10 +10,16 @@ the observer is not paced by the senders' loop:
                     the first was sent)
         quit
 
+  room-flood.py <prosody.env> <room> <occupants> --one-process-each
+      the same, each occupant in a process of its own (the next form), so the
+      senders do not share one loop and their pace is not that of one Python
+      process; this process starts them, passes the commands on and prints
+      READY and {"event": "sent", "first": t} (the earliest first) once every
+      one has.
+
   room-flood.py <prosody.env> <room> --sender <i>
       one session of bob (nickname o<i>) joins <room>; prints "READY" and
-      takes the same commands: one sender to a process, so the senders do not
-      share one loop and their pace is not that of one Python process.
+      takes the same commands.
 
   room-flood.py <prosody.env> <room> --observer
       one session of carol (nickname "observer") joins <room>; prints "READY".
@@ -44,6 +50,7 @@ env = dict(line.split("=", 1) for line in Path(sys.argv[1]).read_text().split("\
 room = sys.argv[2]
 observing = sys.argv[3] == "--observer"
 alone = sys.argv[3] == "--sender"
+apart = "--one-process-each" in sys.argv[4:]
 # The nicknames of this process's senders: o<first> ... o<first + occupants - 1>.
 first_sender = int(sys.argv[4]) if alone else 1
 occupants = 0 if observing else 1 if alone else int(sys.argv[3])
@@ -149,4 +156,38 @@ async def send():
     await asyncio.sleep(0.5)
 
 
-asyncio.get_event_loop().run_until_complete(observe() if observing else send())
+async def send_apart():
+    senders = []
+    for i in range(1, occupants + 1):
+        senders.append(await asyncio.create_subprocess_exec(
+            sys.executable, os.path.abspath(__file__), sys.argv[1], room, "--sender", str(i),
+            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE))
+
+    async def event(sender, name):
+        while True:
+            line = await sender.stdout.readline()
+            if not line:
+                raise RuntimeError("a sender ended")
+            if line.strip() == name.encode():
+                return None
+            if line.startswith(b"{"):
+                obj = json.loads(line)
+                if obj.get("event") == name:
+                    return obj
+
+    await asyncio.gather(*(event(sender, "READY") for sender in senders))
+    print("READY", flush=True)
+    async for words in commands():
+        for sender in senders:
+            sender.stdin.write((" ".join(words) + "\n").encode())
+        await asyncio.gather(*(sender.stdin.drain() for sender in senders))
+        if words[0] == "flood":
+            sent = await asyncio.gather(*(event(sender, "sent") for sender in senders))
+            out({"event": "sent", "first": min(s["first"] for s in sent)})
+    for sender in senders:
+        sender.stdin.write(b"quit\n")
+    await asyncio.gather(*(sender.wait() for sender in senders))
+
+
+asyncio.get_event_loop().run_until_complete(
+    observe() if observing else send_apart() if apart else send())
