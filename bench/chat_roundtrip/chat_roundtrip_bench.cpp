@@ -577,26 +577,31 @@ public:
         if (!oneWay)
             b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(window).toUtf8());
         // Done when the texts arrived and the receipts came back; one way,
-        // a's receipts say b has every text.
-        auto complete = [n](QProcess& p, QByteArray& out, bool texts, bool receipts) {
-            p.write("count\n");
-            p.waitForBytesWritten(100);
-            test_support::processEventsFor(20);
+        // a's receipts say b has every text. Each script tells when its
+        // counts are reached, waiting asleep: asking it again and again
+        // would add to the processor time it reports.
+        QByteArray doneA, doneB;
+        a.process().write(QStringLiteral("wait %1 %2\n").arg(oneWay ? 0 : n).arg(n).toUtf8());
+        if (!oneWay)
+            b.process().write(QStringLiteral("wait %1 %2\n").arg(n).arg(n).toUtf8());
+        const auto counted = [](QProcess& p, QByteArray& out, QByteArray& done) {
+            if (!done.isEmpty())
+                return true;
             out += p.readAll();
-            const QList<QByteArray> lines = out.split('\n');
-            for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-                const QJsonObject counts = QJsonDocument::fromJson(*it).object();
-                if (counts.value(QStringLiteral("event")) == QLatin1String("count"))
-                    return (!texts || counts.value(QStringLiteral("texts")).toInt() >= n)
-                           && (!receipts || counts.value(QStringLiteral("received")).toInt() >= n);
-            }
-            return false;
+            for (const QByteArray& line : out.split('\n'))
+                if (QJsonDocument::fromJson(line).object().value(QStringLiteral("event")) == QLatin1String("count"))
+                    done = line;
+            return !done.isEmpty();
         };
-        const bool done = test_support::waitUntil(
+        const bool done = waitFor(
             [&] {
-                return complete(a.process(), outA, !oneWay, true) && (oneWay || complete(b.process(), outB, true, true));
+                const bool aDone = counted(a.process(), outA, doneA);
+                const bool bDone = oneWay || counted(b.process(), outB, doneB);
+                return (aDone && bDone) || a.process().state() != QProcess::Running
+                       || b.process().state() != QProcess::Running;
             },
-            runTimeoutMs());
+            runTimeoutMs())
+                          && !doneA.isEmpty() && (oneWay || !doneB.isEmpty());
         const double seconds = clock.elapsed() / 1000.0;
         const QByteArray lastA = outA.right(300);
         const QJsonObject afterA = slixmppEvent(a.process(), outA, "cpu", QStringLiteral("cpu"), 30000);

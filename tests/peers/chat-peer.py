@@ -16,6 +16,8 @@ one a line:
   flood <to> <count> [<prefix> [<window>]]  sends count texts with requests
                              ("<prefix>-<n>" ids), at most window awaiting receipts
   count                      prints {"event": "count", ...} with what arrived
+  wait <texts> <receipts>    prints the same once at least that many texts and
+                             receipts arrived since the start, waiting asleep
   cpu                        prints {"event": "cpu", "seconds": ..., ...}: the
                              processor time this process used so far (all its
                              threads) with the counts, for a benchmark's reading
@@ -65,6 +67,8 @@ class Peer(slixmpp.ClientXMPP):
         # Set by every receipt: a flood with a window waits on it, asleep,
         # as a client waits for its socket, rather than polling.
         self.receipt_came = asyncio.Event()
+        # Set by every text and receipt, for "wait".
+        self.counted = asyncio.Event()
         self.send_presence()
         await self.get_roster()
         # Kept: the loop holds tasks weakly and the stdin reader is held only
@@ -86,6 +90,8 @@ class Peer(slixmpp.ClientXMPP):
         if kind == "received":
             counts["received"] += 1
             self.receipt_came.set()
+        if body or kind == "received":
+            self.counted.set()
         if kind == "on-sender-server":
             counts["acks"] += 1
         if not quiet:
@@ -141,6 +147,11 @@ class Peer(slixmpp.ClientXMPP):
                     if n % 50 == 49:
                         await asyncio.sleep(0)
             elif command == "count":
+                out(dict(event="count", **counts))
+            elif command == "wait":
+                while counts["texts"] < int(words[1]) or counts["received"] < int(words[2]):
+                    self.counted.clear()
+                    await self.counted.wait()
                 out(dict(event="count", **counts))
             elif command == "cpu":
                 out(dict(event="cpu", seconds=time.process_time(), **counts))
