@@ -84,7 +84,7 @@ qint64 cpuMicros()
 // bench's own waiting adds nothing worth measuring to our processor time.
 bool waitForEvents(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline = test_support::scaledDeadline(timeoutMs);
     QTimer wake;
     wake.start(100);
     while (!condition()) {
