@@ -58,7 +58,6 @@
 
 #include <iostream>
 #include <memory>
-#include <vector>
 
 #include <sys/resource.h>
 
