@@ -168,9 +168,9 @@ public:
             if (script->state() != QProcess::Running)
                 continue;
             script->write("quit\n");
-            if (!script->waitForFinished(20000)) {
+            if (!script->waitForFinished(test_support::scaled(20000))) {
                 script->kill();
-                script->waitForFinished(5000);
+                script->waitForFinished(test_support::scaled(5000));
             }
         }
         delete window;
@@ -288,8 +288,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     desktop_ui::ChatBrowserWebView::registerAvatarScheme();
     QApplication app(argc, argv);
     logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);

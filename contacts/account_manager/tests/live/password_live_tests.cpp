@@ -7,6 +7,7 @@
 #include "account_manager/currentuserimplementation.h"
 #include "account_manager/velmoraaccount.h"
 #include "logging/logmanager.h"
+#include "testsupport.h"
 
 #include <QDir>
 
@@ -28,7 +29,7 @@ protected:
             << "run under run-with-secret-service.sh --keyring";
         oldPassword = peers::prosody().passwords.value(QStringLiteral("alice"));
         settings::SettingsManager::setApplicationSetting(settings::RememberPassword, true);
-        ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, oldPassword));
+        ASSERT_TRUE(settings::SettingsManager::setAccountPassword(account(), oldPassword));
         auto* logs = logging::LogManager::getInstance();
         logs->setCurrentLevel(logging::ENABLE_ALL);
         logs->addDestination(logging::FILE_DESTINATION, logFile());
@@ -40,9 +41,10 @@ protected:
     }
     static QString logFile() { return test_support::testHome() + QStringLiteral("/velmora-full.log"); }
 
+    static QString account() { return peers::prosody().jid(QStringLiteral("alice")); }
     static QString stored()
     {
-        return settings::SettingsManager::getApplicationSetting(settings::Password).toString();
+        return settings::SettingsManager::getAccountPassword(account()).toString();
     }
 
     // Stages a new password, saves and gives the verdict (false on no verdict).
@@ -79,7 +81,7 @@ QString filesHolding(const QString& text, const QStringList& folders)
 {
     QProcess grep;
     grep.start(QStringLiteral("grep"), QStringList{"-r", "-l", "-F", "-e", text} + folders);
-    grep.waitForFinished(30000);
+    grep.waitForFinished(test_support::scaled(30000));
     return QString::fromUtf8(grep.readAllStandardOutput());
 }
 

@@ -161,14 +161,53 @@ TEST_F(ProsodySession, AServerWithoutStartTlsNeverSeesTheCredentials)
         seen += stub.readAll();
         return seen.contains("stream:stream");
     }, 5000);
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     seen += stub.readAll();
     EXPECT_TRUE(seen.contains("stream:stream")) << seen.toStdString();
     EXPECT_FALSE(seen.contains("<auth")) << seen.toStdString();
     EXPECT_FALSE(seen.contains(password(QStringLiteral("alice")).toUtf8()));
     stub.closeWriteChannel();
-    stub.waitForFinished(3000);
+    stub.waitForFinished(test_support::scaled(3000));
 }
+
+// A server whose certificate fails the check is reported as a certificate
+// problem, once, and the credentials never leave; a server that merely
+// speaks too old a TLS stays a failure of the connection.
+struct RefusedCertificateCase {
+    const char* name;
+    const char* certificate;
+    bool tls10Only;
+    error_codes::SignInError error;
+};
+void PrintTo(const RefusedCertificateCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedServer : public ProsodySession, public ::testing::WithParamInterface<RefusedCertificateCase>
+{
+};
+
+TEST_P(RefusedServer, TheSignInErrorNamesWhatWasRefused)
+{
+    const RefusedCertificateCase& c = GetParam();
+    peers::StartTlsStub server;
+    ASSERT_TRUE(server.start(QString::fromLatin1(c.certificate), c.tls10Only));
+    stream_manager::StreamManager::getInstance()->setCustomServer(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+
+    ASSERT_TRUE(signIn(env().jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac7"), password(QStringLiteral("alice"))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return signInErrors->count() > 0; }, 20000)) << server.output().toStdString();
+    EXPECT_EQ(settledSignInErrors(), QList<int>{c.error});
+    EXPECT_EQ(established->count(), 0);
+    // Nothing went over the refused connection, the credentials least of all.
+    EXPECT_FALSE(server.output().contains("AFTER:b'<")) << server.output().toStdString();
+}
+
+const RefusedCertificateCase refusedCertificateCases[] = {
+    {"SelfSigned", "selfsigned", false, error_codes::CERTIFICATE_ERROR},
+    {"MadeOutToAnotherName", "wronghost", false, error_codes::CERTIFICATE_ERROR},
+    {"Expired", "expired", false, error_codes::CERTIFICATE_ERROR},
+    {"TrustedButTls10Only", "server", true, error_codes::STREAM_ENDED_ERROR},
+};
+INSTANTIATE_TEST_SUITE_P(ProsodySession, RefusedServer, ::testing::ValuesIn(refusedCertificateCases),
+                         [](const ::testing::TestParamInfo<RefusedCertificateCase>& info) { return info.param.name; });
 
 TEST_F(ProsodySession, SignsInOverBoshThroughTheServiceHandshake)
 {
@@ -186,7 +225,7 @@ TEST_F(ProsodySession, SignsInOverBoshThroughTheServiceHandshake)
     session->signOut();
     waitDisconnected();
     // BOSH reports its close inside the closing call: still one report.
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     ASSERT_EQ(sessionEnded->count(), 1);
     EXPECT_EQ(sessionEnded->at(0).at(0).value<error_codes::SessionEndedCause>(), error_codes::SIGNED_OUT);
     EXPECT_TRUE(signInErrors->isEmpty());
@@ -209,14 +248,14 @@ TEST_F(ProsodySession, ASignInElsewhereUnderTheSameResourceEndsTheSessionWithASt
                  env().host, QStringLiteral("--port"), QString::number(env().c2sPort), QStringLiteral("--ca"),
                  env().caFile});
     EXPECT_TRUE(test_support::waitUntil([&] { return sessionEnded->count() > 0; }, 20000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     QList<int> causes;
     for (const QList<QVariant>& report : *sessionEnded)
         causes << report.at(0).value<error_codes::SessionEndedCause>();
     EXPECT_EQ(causes, QList<int>{error_codes::SERVER_STREAM_ERROR});
     EXPECT_EQ(session->getState(), SessionManager::ENDED);
     other.kill();
-    other.waitForFinished(3000);
+    other.waitForFinished(test_support::scaled(3000));
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "ui/toolkit/avatarwidget.h"
 #include "ui/toolkit/safemessagebox.h"
 #include "ui/linux/dock.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -39,6 +40,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -432,6 +434,48 @@ TEST_F(GroupWindow, TheDockToggleHidesAndShowsTheMemberList)
     EXPECT_FALSE(button->property("hide").toBool());
 }
 
+// At the size the window opens with, the member list is as wide as its rows
+// need: each row whole inside it, names elided within their rows, no
+// horizontal scroll bar, and the conversation keeps its own width.
+TEST_F(GroupWindow, AtItsOpeningSizeTheMemberListHoldsItsRowsWhole)
+{
+    ui_test::ShippedLook look;
+    auto* controller = open(quietRoom());
+    GroupChatDialog* window = controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->participantDockWidget->isVisible(); }));
+    controller->onContactAdded(member(kRoom + QStringLiteral("/Eve Montgomery-Fairweather"),
+                                      QStringLiteral("Eve Montgomery-Fairweather")));
+    controller->onContactAdded(member(QStringLiteral("frank@velmora.test/pc"),
+                                      QStringLiteral("Frank Oyelaran-Castellanos")));
+    ui_test::ShippedLook::settle();
+    test_support::processEventsFor(100);
+    ui_test::saveScreenshot(window, QStringLiteral("group-chat-member-list.png"));
+    QListWidget* list = window->groupChatContactList;
+    QWidget* viewport = list->viewport();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "the list scrolls sideways";
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget* row = list->itemWidget(list->item(i));
+        ASSERT_TRUE(row);
+        SCOPED_TRACE(row->metaObject()->className());
+        EXPECT_GE(row->width(), row->minimumWidth());
+        EXPECT_LE(row->geometry().right(), viewport->width() - 1) << "the row runs past the list";
+        for (QLabel* name : row->findChildren<QLabel*>(QStringLiteral("groupChatNickname"))) {
+            const QRect place(name->mapTo(viewport, QPoint()), name->size());
+            EXPECT_LE(place.right(), viewport->width() - 1) << "the name is cut by the list";
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width())
+                << name->text().toStdString();
+        }
+    }
+    // The conversation beside it keeps its own width, whole in the window.
+    QWidget* conversation = window->chatDialogMessageWidget;
+    EXPECT_GE(conversation->width(), conversation->minimumWidth());
+    const QRect place(conversation->mapTo(window, QPoint()), conversation->size());
+    EXPECT_TRUE(window->rect().contains(place)) << "the conversation is cut at " << window->width();
+}
+
 struct TypingCase {
     int length;
     QString shown;
@@ -499,7 +543,7 @@ TEST_F(GroupWindow, AnInvitedRoomStaysUnactivatedAndFlagged)
     auto* controller = open(quietRoom());
     controller->ShowDialog(false);
     controller->initDockWidget();
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_FALSE(controller->wasShownWithFocus());
     EXPECT_TRUE(controller->isNeedsAttention());
     EXPECT_FALSE(controller->window()->isActiveWindow());

@@ -9,6 +9,7 @@
 #include "account_manager/velmoraaccount.h"
 #include "ui/preferences/changepasswordwindow.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ bool prosodyctl(const QStringList& arguments)
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("prosodyctl"), QStringList{QStringLiteral("--config"), config} + arguments);
-    if (!run.waitForFinished(30000))
+    if (!run.waitForFinished(test_support::scaled(30000)))
         return false;
     return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
@@ -62,15 +63,15 @@ protected:
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         settings::SettingsManager::setApplicationSetting(settings::RememberPassword, GetParam().remembered);
         if (GetParam().remembered)
-            ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, kOldPassword));
+            ASSERT_TRUE(settings::SettingsManager::setAccountPassword(account(), kOldPassword));
         else
-            settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+            settings::SettingsManager::setAccountPassword(account(), QVariant());
     }
 
     void TearDown() override
     {
         OwnUserLive::TearDown();
-        settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+        settings::SettingsManager::setAccountPassword(account(), QVariant());
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         if (made)
             EXPECT_TRUE(prosodyctl({QStringLiteral("deluser"), accountName + QLatin1Char('@') + peers::prosody().domain}));
@@ -98,9 +99,11 @@ protected:
             10000);
     }
 
-    static QString stored()
+    // The throw-away account, whose remembered password the case looks at.
+    QString account() const { return peers::prosody().jid(accountName); }
+    QString stored() const
     {
-        return settings::SettingsManager::getApplicationSetting(settings::Password).toString();
+        return settings::SettingsManager::getAccountPassword(account()).toString();
     }
 
     // Answers the change-password dialog from inside its own event loop:
@@ -151,8 +154,8 @@ TEST_P(ChangePasswordLive, TheRememberedAndTheSessionsPasswordFollowOnlyAnAccept
     if (row.confirm)
         ASSERT_TRUE(test_support::waitUntil([&] { return verdicts.count() > 0; }, 15000)) << "no answer to the change";
     else
-        test_support::processEventsFor(300);
-    test_support::processEventsFor(100);
+        test_support::waitPeriod(300);
+    test_support::waitPeriod(100);
 
     const QString expected = row.changed ? kNewPassword : kOldPassword;
     EXPECT_EQ(announced.count(), row.changed ? 1 : 0);

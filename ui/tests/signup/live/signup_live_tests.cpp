@@ -12,6 +12,7 @@
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/signinstack.h"
 #include "ui/signup/createaccountwidget.h"
+#include "testsupport.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ bool signupProsodyctl(const QStringList& arguments)
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("prosodyctl"), QStringList{QStringLiteral("--config"), prosodyConfig()} + arguments);
-    return run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return run.waitForFinished(test_support::scaled(30000)) && run.exitStatus() == QProcess::NormalExit
+           && run.exitCode() == 0;
 }
 
 // The sign-up stub, serving real pictures and making accounts in Prosody.
@@ -62,9 +64,9 @@ public:
     {
         registration::RegistrationManager::getInstance()->setOptions(registration::RegistrationOptions());
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(2000)) {
+        if (!m_process.waitForFinished(test_support::scaled(2000))) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(test_support::scaled(2000));
         }
     }
     QList<QJsonObject> entries()
@@ -87,7 +89,7 @@ private:
     QJsonObject next()
     {
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(15000))
+            if (!m_process.waitForReadyRead(test_support::scaled(15000)))
                 return {};
         return QJsonDocument::fromJson(m_process.readLine()).object();
     }
@@ -125,6 +127,8 @@ protected:
         stub.reset();
         settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
         settings::SettingsManager::setApplicationSetting(settings::RunOnStartup, false);
+        if (!made.isEmpty())
+            settings::SettingsManager::setAccountPassword(peers::prosody().jid(made), QVariant());
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         if (!made.isEmpty())
             EXPECT_TRUE(signupProsodyctl({QStringLiteral("deluser"), made + QLatin1Char('@') + peers::prosody().domain}));
@@ -174,10 +178,11 @@ TEST_F(SignUpLive, TheLinkEndsSignedInOnTheCommunitiesPage)
     EXPECT_FALSE(window->button(QWizard::BackButton)->isVisible() && window->button(QWizard::BackButton)->isEnabled());
     EXPECT_EQ(session->getState(), session_manager::SessionManager::ESTABLISHED);
 
-    // The password is in the keyring and in no settings file.
+    // The password is in the keyring, as the new account's own, and in no
+    // settings file.
+    const QString account = session->getJabberId()->getBareJabberId();
     EXPECT_TRUE(test_support::waitUntil(
-        [&] { return settings::SettingsManager::getApplicationSetting(settings::Password).toString() == password; },
-        30000));
+        [&] { return settings::SettingsManager::getAccountPassword(account).toString() == password; }, 30000));
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::RememberPassword), QVariant(true));
     settings::SettingsManager::userSettings().sync();
     QDirIterator files(test_support::testHome(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -194,7 +199,7 @@ TEST_F(SignUpLive, TheLinkEndsSignedInOnTheCommunitiesPage)
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
     validate.start(QStringLiteral("desktop-file-validate"), {autostart.next()});
-    ASSERT_TRUE(validate.waitForFinished(10000));
+    ASSERT_TRUE(validate.waitForFinished(test_support::scaled(10000)));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
 }
 
