@@ -86,6 +86,16 @@ async def join(client, nick):
     await asyncio.wait_for(joined.wait(), 60)
 
 
+async def leave(clients):
+    """Ends the clients' streams, waiting for the server's close, and then
+    the tasks they leave behind, so that the loop ends with none pending."""
+    await asyncio.gather(*(asyncio.wait_for(c.disconnect(), 10) for c in clients), return_exceptions=True)
+    rest = [t for t in asyncio.all_tasks() if t is not asyncio.current_task()]
+    for task in rest:
+        task.cancel()
+    await asyncio.gather(*rest, return_exceptions=True)
+
+
 async def commands():
     reader = asyncio.StreamReader()
     await asyncio.get_event_loop().connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
@@ -131,8 +141,7 @@ async def observe():
             waiting = asyncio.ensure_future(report(state["done"]))
     if waiting:
         waiting.cancel()
-    observer.disconnect()
-    await asyncio.sleep(0.5)
+    await leave([observer])
 
 
 async def send():
@@ -151,9 +160,7 @@ async def send():
                     client.send_message(mto=room, mbody=f"flood o{i} {k}", mtype="groupchat")
                 await asyncio.sleep(0)
             out({"event": "sent", "first": first})
-    for _, client in senders:
-        client.disconnect()
-    await asyncio.sleep(0.5)
+    await leave([client for _, client in senders])
 
 
 async def send_apart():
