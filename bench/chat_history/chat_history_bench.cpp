@@ -10,7 +10,10 @@
 // runs left behind.
 //
 // RarePage reads the newest page of a contact who holds one row in 1,000,
-// and LateReceipt marks as delivered a message written long ago (the
+// every one of them in the oldest tenth of the history (a contact who wrote
+// long ago): read from the newest row backwards, nine tenths of the history
+// pass before the first of them, where the contact's index finds them at
+// once. LateReceipt marks as delivered a message written long ago (the
 // receipt of a text sent before a long offline spell), each in a history of
 // 1,000 rows (the baseline) and of 200,000 rows; the summary prints the
 // ratios (target: at most 1.5). A receipt's time includes its write to the
@@ -35,6 +38,8 @@
 #include "persistence/sqlitechathistorycontainer.h"
 
 #include "logging/logmanager.h"
+
+#include "benchfigures.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -290,10 +295,17 @@ void BM_NewestPage(benchmark::State& state)
     state.counters["page_us"] = newestPageMicros[rows];
 }
 
-// 200,000 rows in which one in 1,000 belongs to a rare contact; every row
-// carries a receipt id, as sent texts do. Built once per size.
+// 200,000 rows in which one in 1,000 belongs to a rare contact, all of them
+// old: spread over the oldest tenth, one in every hundred rows there. Every
+// row carries a receipt id, as sent texts do. Built once per size.
 const QString kRareContact = QStringLiteral("rare@velmora.test");
 constexpr int kRareEvery = 1000;
+constexpr int kRareStride = kRareEvery / 10;  // within the oldest tenth
+
+bool isRareRow(int i, int rows)
+{
+    return i < rows / 10 && i % kRareStride == kRareStride / 2;
+}
 constexpr int kLargeHistory = 200000;
 constexpr int kSmallHistory = 1000;
 
@@ -317,9 +329,9 @@ Account& accountWithRareContact(int rows)
         account = std::make_unique<Account>();
         held = rows;
         for (int i = 0; i < rows; ++i) {
-            const QString contact = i % kRareEvery == kRareEvery / 2 ? kRareContact
-                                    : i % 2                          ? QStringLiteral("bob@x")
-                                                                     : kContact;
+            const QString contact = isRareRow(i, rows) ? kRareContact
+                                    : i % 2            ? QStringLiteral("bob@x")
+                                                       : kContact;
             account->store().saveChatMessage(messageText(i), messageTime(i), contact, true, receiptId(i),
                                              object_library::NOTIFICATION_STATE_WAITING);
             if (i % 50000 == 49999)
@@ -551,52 +563,57 @@ void registerBenchmarks()
 
 void printSummary()
 {
+    using bench_figures::missing;
+    using bench_figures::require;
     std::printf("\nchat history summary%s\n", smoke ? " (smoke sizes)" : "");
-    std::printf("  flush: %.0f rows/s, raw SQLite: %.0f rows/s, ratio %.2f (target >= 0.50)\n",
-                flushRate.perSecond(), rawRate.perSecond(),
-                rawRate.perSecond() > 0 ? flushRate.perSecond() / rawRate.perSecond() : 0.0);
+    if (require("flush rate against raw SQLite", {flushRate.perSecond(), rawRate.perSecond()}))
+        std::printf("  flush: %.0f rows/s, raw SQLite: %.0f rows/s, ratio %.2f (target >= 0.50)\n",
+                    flushRate.perSecond(), rawRate.perSecond(), flushRate.perSecond() / rawRate.perSecond());
+    if (newestPageMicros.empty())
+        missing("newest page of 25");
     for (const auto& [rows, micros] : newestPageMicros)
         std::printf("  newest page of 25 at %d rows: %.1f us (target < 1000 us)\n", rows, micros);
-    const auto ratioLine = [](const char* what, const std::map<int, double>& micros) {
-        if (micros.size() < 2)
+    // The small history against the large one; bound is the text after the ratio.
+    const auto ratioLine = [](const char* what, const std::map<int, double>& micros, const char* bound) {
+        if (micros.size() < 2 || !require(what, {micros.begin()->second, micros.rbegin()->second})) {
+            if (micros.size() < 2)
+                missing(what);
             return;
+        }
         const auto small = *micros.begin();
         const auto large = *micros.rbegin();
-        std::printf("  %s: %.1f us at %d rows, %.1f us at %d rows, ratio %.2f (target <= 1.50)\n", what,
-                    small.second, small.first, large.second, large.first,
-                    small.second > 0 ? large.second / small.second : 0.0);
+        std::printf("  %s: %.1f us at %d rows, %.1f us at %d rows, ratio %.2f (%s)\n", what, small.second,
+                    small.first, large.second, large.first, large.second / small.second, bound);
     };
-    ratioLine("newest row of a rare contact (1 row in 1,000)", rarePageMicros);
+    ratioLine("newest row of a rare contact (1 row in 1,000, all in the oldest tenth)", rarePageMicros,
+              "target <= 1.50");
     for (const auto& [rows, micros] : rarePage25Micros)
         std::printf("  newest page of 25 of the rare contact at %d rows: %.1f us (holds %d rows)\n", rows, micros,
                     std::min(25, rows / kRareEvery));
-    ratioLine("late receipt (one, then its write)", lateReceiptMicros);
+    ratioLine("late receipt (one, then its write)", lateReceiptMicros, "target <= 1.50");
     // Not a target: the slowest of the single receipts, where a checkpoint
     // inside the commit would show.
     for (const auto& [rows, micros] : lateReceiptWorstMicros)
         std::printf("  slowest single late receipt at %d rows: %.0f us (reported, no target)\n", rows, micros);
-    ratioLine("late receipts of 100 texts sent together (per receipt)", lateReceiptRunMicros);
+    ratioLine("late receipts of 100 texts sent together (per receipt)", lateReceiptRunMicros, "target <= 1.50");
     // Not a target: each receipt of this burst rewrites a page of its own,
     // 4 KiB read and logged per receipt, where the small history's 100
     // receipts share its few pages.
-    if (lateReceiptBurstMicros.size() >= 2) {
-        const auto small = *lateReceiptBurstMicros.begin();
-        const auto large = *lateReceiptBurstMicros.rbegin();
-        std::printf("  late receipts of 100 texts scattered over the history (per receipt, one page each): %.1f us at "
-                    "%d rows, %.1f us at %d rows, ratio %.2f (reported, no target)\n",
-                    small.second, small.first, large.second, large.first,
-                    small.second > 0 ? large.second / small.second : 0.0);
-    }
+    ratioLine("late receipts of 100 texts scattered over the history (per receipt, one page each)",
+              lateReceiptBurstMicros, "reported, no target");
     for (const auto& [rows, growth] : pageThroughGrowthKib)
         std::printf("  paging through %d rows: resident memory grew %ld KiB\n", rows, growth);
-    if (flushLatency.count(true) && flushLatency.count(false)) {
-        const FlushLatency& idle = flushLatency[false];
-        const FlushLatency& exporting = flushLatency[true];
+    if (!flushLatency.count(true) || !flushLatency.count(false)) {
+        missing("flush of one message while an export reads");
+        return;
+    }
+    const FlushLatency& idle = flushLatency[false];
+    const FlushLatency& exporting = flushLatency[true];
+    if (require("flush of one message while an export reads", {idle.meanMs(), exporting.meanMs()}))
         std::printf("  flush of one message: %.2f ms (worst %.2f ms); while an export of %d rows reads: %.2f ms "
                     "(worst %.2f ms, %ld flushes)\n",
                     idle.meanMs(), idle.worstMs, historySize(), exporting.meanMs(), exporting.worstMs,
                     exporting.flushes);
-    }
 }
 
 } // namespace

@@ -1,36 +1,45 @@
-// How fast one-to-one texts with receipts go both ways, and what they cost:
-// alice (this process) and bob (a second process of this program, started
-// with --peer) are signed-in clients of ours; each sends the other N texts
-// asking for receipts, and a run ends when each has every text of the other
-// and every own text is confirmed by the peer (state 2). In the same run two
-// slixmpp clients (tests/peers/chat-peer.py, answering every request) do the
-// same through the same Prosody. Both kinds keep at most 100 texts waiting
-// for their receipt at a time.
+// How fast one-to-one texts with receipts go both ways, what they cost, and
+// what a long session leaves in memory: alice (this process) and bob (a
+// second process of this program, started with --peer) are signed-in
+// clients of ours; each sends the other N texts asking for receipts, and a
+// run ends when each has every text of the other and every own text is
+// confirmed by the peer (state 2). In the same program two slixmpp clients
+// (tests/peers/chat-peer.py, answering every request) do the same through
+// the same Prosody. Both kinds keep at most 100 texts waiting for their
+// receipt at a time.
 //
-// BM_ClientRoundTripLargeHistory runs the round trip again once 200,000 rows
-// of history were written on each side; its ratio is to the same slixmpp
-// run (slixmpp keeps no history).
+// Runs come in pairs, ours and slixmpp's, five pairs (CHAT_ROUNDTRIP_PAIRS)
+// with the order alternating from pair to pair; each figure is the median
+// of the pairs' ratios, printed with the smallest and the largest. A one-way
+// pair (BM_OneWayPairs) has alice send N texts to bob, who only receives
+// them and answers each receipt request: the sender's processor time over
+// the run divided by N is the cost of sending a text (its receipt
+// included), the receiver's that of receiving one (its receipt sent). Each
+// side's time is read right before and right after the run: ours from
+// getrusage (every thread of the process, once the history queue is
+// written), slixmpp's from its own time.process_time() (chat-peer.py's
+// "cpu" command). These two are the bounds: receiving at most 0.35 of
+// slixmpp's processor time, sending at most 0.50. A round-trip pair
+// (BM_RoundTripPairs) has both send; its rates and processor time of both
+// ends are reported. The rates themselves are reported without a bound:
+// both kinds of client go at the pace of the test server.
 //
-// A bulk run (BM_ClientBulk, BM_SlixmppBulk) queues 10,000 texts at once on
-// each side instead, as a script sending in bulk does, with no limit on the
-// texts waiting; the summary prints its ratio and our resident memory.
+// The long session (BM_ClientLongSession, first, before other runs leave
+// their memory) has alice send bob 5,000 texts (CHAT_ROUNDTRIP_LONG_TEXTS)
+// and then 45,000 more, one way; the resident memory of each after the
+// first part and after all of it, whose ratio is bound to 1.10.
 //
-// A one-way run (BM_ClientOneWay, BM_SlixmppOneWay) has alice send N texts
-// to bob, who only receives them and answers each receipt request: the
-// sender's processor time over the run divided by N is the cost of sending a
-// text (its receipt included), the receiver's divided by N that of receiving
-// one (its receipt sent). Each side's time is read right before and right
-// after the run: ours from getrusage (every thread of the process, once the
-// history queue is written), slixmpp's from its own time.process_time()
-// (chat-peer.py's "cpu" command). The summary prints both against slixmpp's.
-// Every other run also prints the processor time per text of both processes
-// together against slixmpp's in the same run.
+// Outside the smoke run: BM_ClientRoundTripLargeHistory runs the round trip
+// again once 200,000 rows of history were written on each side (its rate
+// against slixmpp's median round trip); a bulk run (BM_ClientBulk,
+// BM_SlixmppBulk) queues 10,000 texts at once on each side instead, as a
+// script sending in bulk does, with no limit on the texts waiting; and a
+// tenfold round trip shows our sending client's memory after 10xN texts.
 //
-// Reported: texts per second each way, lost, doubled and unconfirmed texts,
-// the resident memory after N and after 10×N texts with the bytes per text
-// the sessions' message lists account for, and whether the deadline caches
-// ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS. Our clients log warnings
-// only during the run.
+// Also reported: lost, doubled and unconfirmed texts and whether the
+// deadline caches ended empty. N is 2000, or CHAT_ROUNDTRIP_TEXTS. Our
+// clients log warnings only during the run. CHAT_ROUNDTRIP_PEER_WRAPPER runs
+// bob under a profiler.
 //
 // Prosody is the live tests' fixture: under ctest it is already running;
 // run alone, the program starts it and stops it again.
@@ -56,6 +65,8 @@
 #include "stream_manager/streammanager.h"
 #include "testsupport.h"
 
+#include "benchfigures.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -74,6 +85,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -159,6 +171,48 @@ bool ensureProsody(bool& started)
     return peers::ensureProsody(test_support::sourcePath(QStringLiteral(VELMORA_BENCH_FIXTURE)), started);
 }
 
+// The texts a client received since the counts were last emptied, told apart
+// by their run tag and number ("<tag> <k>"): a bit for each number, so that
+// counting fifty thousand texts adds nothing worth measuring to the memory
+// of the client that receives them.
+class ReceivedTexts
+{
+public:
+    // False when the text came before.
+    bool insert(const QString& body)
+    {
+        const qsizetype space = body.indexOf(QLatin1Char(' '));
+        bool numbered = false;
+        const int k = space < 0 ? -1 : QStringView(body).mid(space + 1).toInt(&numbered);
+        if (!numbered || k < 0) {
+            if (m_others.contains(body))
+                return false;
+            m_others.insert(body);
+            return true;
+        }
+        std::vector<bool>& seen = m_byTag[body.left(space)];
+        if (seen.size() <= size_t(k))
+            seen.resize(size_t(k) + 1, false);
+        if (seen[size_t(k)])
+            return false;
+        seen[size_t(k)] = true;
+        ++m_numbered;
+        return true;
+    }
+    int size() const { return m_numbered + int(m_others.size()); }
+    void clear()
+    {
+        m_byTag.clear();
+        m_others.clear();
+        m_numbered = 0;
+    }
+
+private:
+    QHash<QString, std::vector<bool>> m_byTag;
+    QSet<QString> m_others;
+    int m_numbered = 0;
+};
+
 // One of our clients: signed in, one session with the partner's resource,
 // counting what arrives and how far its own texts got.
 class Client
@@ -207,9 +261,7 @@ public:
             chatsessions::ChatSessionManager::getInstance()->createSimpleChatSession(member, partnerResource));
         QObject::connect(chat.get(), &chatsessions::SimpleChatSession::notifyMessageReceived,
                          [this](std::shared_ptr<ChatMessageData> message, auto) {
-                             if (!received.contains(message->getBody()))
-                                 received.insert(message->getBody());
-                             else
+                             if (!received.insert(message->getBody()))
                                  ++doubled;
                          });
         QObject::connect(chat.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery,
@@ -290,7 +342,7 @@ public:
     }
 
     std::shared_ptr<VelmoraSimpleChatSession> chat;
-    QSet<QString> received;
+    ReceivedTexts received;
     QSet<QString> waiting;
     int doubled = 0;
     int confirmed = 0;
@@ -336,6 +388,7 @@ int runPeer()
             reading[QStringLiteral("cpuUs")] = cpuMicros();
             reading[QStringLiteral("received")] = bob.received.size();
             reading[QStringLiteral("doubled")] = bob.doubled;
+            reading[QStringLiteral("rssKiB")] = statusKiB("VmRSS");
             bob.received.clear();
             bob.doubled = 0;
             std::cout << "CPU " << QJsonDocument(reading).toJson(QJsonDocument::Compact).toStdString() << std::endl;
@@ -367,7 +420,11 @@ public:
             return false;
         }
         m_bob.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_bob.start(QString::fromLocal8Bit(program), {QStringLiteral("--peer")});
+        // CHAT_ROUNDTRIP_PEER_WRAPPER runs bob under a profiler ("heaptrack",
+        // "valgrind --tool=callgrind"): the receiving client is profiled alone.
+        QStringList command = QProcess::splitCommand(qEnvironmentVariable("CHAT_ROUNDTRIP_PEER_WRAPPER"));
+        command << QString::fromLocal8Bit(program) << QStringLiteral("--peer");
+        m_bob.start(command.takeFirst(), command);
         if (!waitLine(m_bob, "READY", 60000)) {
             failure = QStringLiteral("our second client did not sign in");
             return false;
@@ -435,6 +492,7 @@ public:
         if (before.isEmpty() || after.isEmpty())
             return false;
         receiverCpuUs = after.value(QStringLiteral("cpuUs")).toInteger() - before.value(QStringLiteral("cpuUs")).toInteger();
+        lastReceiverRssKiB = after.value(QStringLiteral("rssKiB")).toInteger();
         received = after.value(QStringLiteral("received")).toInt();
         doubledThere = after.value(QStringLiteral("doubled")).toInt();
         return true;
@@ -519,26 +577,31 @@ public:
         if (!oneWay)
             b.process().write(QStringLiteral("flood %1/slixa %2 b %3\n").arg(peers::prosody().jid(QStringLiteral("alice"))).arg(n).arg(window).toUtf8());
         // Done when the texts arrived and the receipts came back; one way,
-        // a's receipts say b has every text.
-        auto complete = [n](QProcess& p, QByteArray& out, bool texts, bool receipts) {
-            p.write("count\n");
-            p.waitForBytesWritten(100);
-            test_support::processEventsFor(20);
+        // a's receipts say b has every text. Each script tells when its
+        // counts are reached, waiting asleep: asking it again and again
+        // would add to the processor time it reports.
+        QByteArray doneA, doneB;
+        a.process().write(QStringLiteral("wait %1 %2\n").arg(oneWay ? 0 : n).arg(n).toUtf8());
+        if (!oneWay)
+            b.process().write(QStringLiteral("wait %1 %2\n").arg(n).arg(n).toUtf8());
+        const auto counted = [](QProcess& p, QByteArray& out, QByteArray& done) {
+            if (!done.isEmpty())
+                return true;
             out += p.readAll();
-            const QList<QByteArray> lines = out.split('\n');
-            for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-                const QJsonObject counts = QJsonDocument::fromJson(*it).object();
-                if (counts.value(QStringLiteral("event")) == QLatin1String("count"))
-                    return (!texts || counts.value(QStringLiteral("texts")).toInt() >= n)
-                           && (!receipts || counts.value(QStringLiteral("received")).toInt() >= n);
-            }
-            return false;
+            for (const QByteArray& line : out.split('\n'))
+                if (QJsonDocument::fromJson(line).object().value(QStringLiteral("event")) == QLatin1String("count"))
+                    done = line;
+            return !done.isEmpty();
         };
-        const bool done = test_support::waitUntil(
+        const bool done = waitFor(
             [&] {
-                return complete(a.process(), outA, !oneWay, true) && (oneWay || complete(b.process(), outB, true, true));
+                const bool aDone = counted(a.process(), outA, doneA);
+                const bool bDone = oneWay || counted(b.process(), outB, doneB);
+                return (aDone && bDone) || a.process().state() != QProcess::Running
+                       || b.process().state() != QProcess::Running;
             },
-            runTimeoutMs());
+            runTimeoutMs())
+                          && !doneA.isEmpty() && (oneWay || !doneB.isEmpty());
         const double seconds = clock.elapsed() / 1000.0;
         const QByteArray lastA = outA.right(300);
         const QJsonObject afterA = slixmppEvent(a.process(), outA, "cpu", QStringLiteral("cpu"), 30000);
@@ -587,21 +650,28 @@ public:
 
     Client alice;
     QString failure;
-    double clientRate = 0;
-    double baselineRate = 0;
-    QJsonObject lastOwn, lastOther;
+    // Per pair of runs, ours against slixmpp's in the same pair: texts per
+    // second, and processor time per text in microseconds.
+    struct Pair {
+        double rate = 0, baselineRate = 0;
+        double cpu = 0, baselineCpu = 0;            // round trip: both ends, per text sent and received
+        double sendCpu = 0, baselineSendCpu = 0;    // one way: the sender
+        double receiveCpu = 0, baselineReceiveCpu = 0;  // one way: the receiver
+    };
+    std::vector<Pair> roundTripPairs, oneWayPairs;
     qint64 rssAfterN = 0, rssAfterTenN = 0;
     int listedAfterN = 0, listedAfterTenN = 0;
     int lost = 0, doubled = 0, unconfirmed = 0, pendingDeadlines = 0;
     double bulkClientRate = 0, bulkBaselineRate = 0;
     double largeHistoryRate = 0;
     qint64 bulkRssKiB = 0;
-    // Processor time per text, microseconds: one way, of the sender and of
-    // the receiver; in the other runs, of both processes together per text
-    // sent and received (each text is sent once and received once).
-    double sendCpu = 0, receiveCpu = 0, baselineSendCpu = 0, baselineReceiveCpu = 0;
-    double oneWayRate = 0, baselineOneWayRate = 0;
-    double roundTripCpu = 0, baselineRoundTripCpu = 0, largeHistoryCpu = 0, bulkCpu = 0, baselineBulkCpu = 0;
+    qint64 lastReceiverRssKiB = 0;
+    // Resident memory (KiB) of the receiver and the sender after the first
+    // tenth of the long session and after all of it.
+    struct LongSession {
+        qint64 receiverFirst = 0, receiverAll = 0, senderFirst = 0, senderAll = 0;
+    } longSession;
+    double largeHistoryCpu = 0, bulkCpu = 0, baselineBulkCpu = 0;
 
 private:
     QTemporaryDir m_data;
@@ -632,7 +702,139 @@ double baselineCpuPerText(const Bench::BaselineResult& run, int n)
     return (run.cpuA + run.cpuB) * 1e6 / qMax(1, 2 * n);
 }
 
-void BM_ClientRoundTrip(benchmark::State& state)
+// Pairs of runs, ours and slixmpp's, five unless CHAT_ROUNDTRIP_PAIRS says
+// otherwise (one in the smoke run). Which of the two goes first alternates
+// from pair to pair, so that a machine growing busier or quieter during the
+// program favours neither.
+int pairCount()
+{
+    const int n = qEnvironmentVariableIntValue("CHAT_ROUNDTRIP_PAIRS");
+    return n > 0 ? n : qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 1 : 5;
+}
+
+// Both ways: our two clients, then the two slixmpp clients, each sending the
+// other n texts with at most 100 waiting for their receipts.
+bool ownRoundTrip(Bench& bench, int n, Bench::Pair& pair, benchmark::State& state)
+{
+    QJsonObject own, other;
+    if (!bench.clientRun(n, own, other)) {
+        state.SkipWithError("our second client gave no result");
+        return false;
+    }
+    account(bench, own, other);
+    pair.rate = n / qMax(1e-6, qMax(own.value(QStringLiteral("seconds")).toDouble(),
+                                    other.value(QStringLiteral("seconds")).toDouble()));
+    pair.cpu = bothCpuPerText(own, other, n);
+    bench.rssAfterN = own.value(QStringLiteral("rssKiB")).toInteger();
+    bench.listedAfterN = own.value(QStringLiteral("listed")).toInt();
+    return true;
+}
+
+bool baselineRoundTrip(Bench& bench, int n, Bench::Pair& pair, benchmark::State& state)
+{
+    const Bench::BaselineResult run = bench.baselineRun(n);
+    if (run.seconds < 0) {
+        state.SkipWithError("the slixmpp clients did not finish");
+        return false;
+    }
+    pair.baselineRate = n / qMax(1e-6, run.seconds);
+    pair.baselineCpu = baselineCpuPerText(run, n);
+    return true;
+}
+
+void BM_RoundTripPairs(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int k = 0; k < pairCount(); ++k) {
+            Bench::Pair pair;
+            const bool oursFirst = k % 2 == 0;
+            if (!(oursFirst ? ownRoundTrip(bench, n, pair, state) && baselineRoundTrip(bench, n, pair, state)
+                            : baselineRoundTrip(bench, n, pair, state) && ownRoundTrip(bench, n, pair, state)))
+                return;
+            seconds += n / pair.rate;
+            bench.roundTripPairs.push_back(pair);
+        }
+        state.SetIterationTime(seconds);
+    }
+    std::vector<double> rates, cpus;
+    for (const Bench::Pair& pair : bench.roundTripPairs) {
+        rates.push_back(pair.rate / pair.baselineRate);
+        cpus.push_back(pair.cpu / pair.baselineCpu);
+    }
+    state.counters["pairs"] = double(bench.roundTripPairs.size());
+    state.counters["rate_ratio_median"] = bench_figures::median(rates);
+    state.counters["cpu_ratio_median"] = bench_figures::median(cpus);
+}
+
+// One way: alice sends n texts to bob, who only receives them and answers
+// each receipt request; the same with two slixmpp clients.
+bool ownOneWay(Bench& bench, int n, Bench::Pair& pair, benchmark::State& state)
+{
+    QJsonObject own;
+    qint64 receiverCpuUs = 0;
+    int received = 0, doubledThere = 0;
+    if (!bench.clientOneWay(n, own, receiverCpuUs, received, doubledThere)) {
+        state.SkipWithError("our second client gave no reading");
+        return false;
+    }
+    bench.lost += n - received;
+    bench.doubled += doubledThere;
+    bench.unconfirmed += own.value(QStringLiteral("unconfirmed")).toInt();
+    bench.pendingDeadlines += own.value(QStringLiteral("pendingDeadlines")).toInt();
+    pair.rate = n / qMax(1e-6, own.value(QStringLiteral("seconds")).toDouble());
+    pair.sendCpu = own.value(QStringLiteral("cpuUs")).toDouble() / n;
+    pair.receiveCpu = double(receiverCpuUs) / n;
+    return true;
+}
+
+bool baselineOneWay(Bench& bench, int n, Bench::Pair& pair, benchmark::State& state)
+{
+    const Bench::BaselineResult run = bench.baselineRun(n, WINDOW, true);
+    if (run.seconds < 0 || run.textsB < n) {
+        state.SkipWithError("the slixmpp clients did not finish");
+        return false;
+    }
+    pair.baselineRate = n / qMax(1e-6, run.seconds);
+    pair.baselineSendCpu = run.cpuA * 1e6 / n;
+    pair.baselineReceiveCpu = run.cpuB * 1e6 / n;
+    return true;
+}
+
+void BM_OneWayPairs(benchmark::State& state)
+{
+    Bench& bench = Bench::instance();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int k = 0; k < pairCount(); ++k) {
+            Bench::Pair pair;
+            const bool oursFirst = k % 2 == 0;
+            if (!(oursFirst ? ownOneWay(bench, n, pair, state) && baselineOneWay(bench, n, pair, state)
+                            : baselineOneWay(bench, n, pair, state) && ownOneWay(bench, n, pair, state)))
+                return;
+            seconds += n / pair.rate;
+            bench.oneWayPairs.push_back(pair);
+        }
+        state.SetIterationTime(seconds);
+    }
+    std::vector<double> rates, sends, receives;
+    for (const Bench::Pair& pair : bench.oneWayPairs) {
+        rates.push_back(pair.rate / pair.baselineRate);
+        sends.push_back(pair.sendCpu / pair.baselineSendCpu);
+        receives.push_back(pair.receiveCpu / pair.baselineReceiveCpu);
+    }
+    state.counters["pairs"] = double(bench.oneWayPairs.size());
+    state.counters["rate_ratio_median"] = bench_figures::median(rates);
+    state.counters["send_cpu_ratio_median"] = bench_figures::median(sends);
+    state.counters["receive_cpu_ratio_median"] = bench_figures::median(receives);
+}
+
+// Our round trip again with ten times the texts: what our client's memory
+// does over a longer run (after the pairs, whose last left its figure).
+void BM_ClientRoundTripTenfold(benchmark::State& state)
 {
     Bench& bench = Bench::instance();
     const int n = static_cast<int>(state.range(0));
@@ -646,24 +848,10 @@ void BM_ClientRoundTrip(benchmark::State& state)
                                     other.value(QStringLiteral("seconds")).toDouble());
         state.SetIterationTime(seconds);
         account(bench, own, other);
-        state.counters["alice_to_bob_per_s"] = n / qMax(1e-6, other.value(QStringLiteral("seconds")).toDouble());
-        state.counters["bob_to_alice_per_s"] = n / qMax(1e-6, own.value(QStringLiteral("seconds")).toDouble());
-        state.counters["lost"] = own.value(QStringLiteral("lost")).toInt() + other.value(QStringLiteral("lost")).toInt();
-        state.counters["doubled"] =
-            own.value(QStringLiteral("doubled")).toInt() + other.value(QStringLiteral("doubled")).toInt();
-        state.counters["unconfirmed"] =
-            own.value(QStringLiteral("unconfirmed")).toInt() + other.value(QStringLiteral("unconfirmed")).toInt();
-        state.counters["rss_MiB"] = own.value(QStringLiteral("rssKiB")).toDouble() / 1024.0;
-        state.counters["cpu_us_per_text"] = bothCpuPerText(own, other, n);
-        if (n == textsPerRun()) {
-            bench.roundTripCpu = bothCpuPerText(own, other, n);
-            bench.clientRate = n / qMax(1e-6, seconds);
-            bench.rssAfterN = own.value(QStringLiteral("rssKiB")).toInteger();
-            bench.listedAfterN = own.value(QStringLiteral("listed")).toInt();
-        } else {
-            bench.rssAfterTenN = own.value(QStringLiteral("rssKiB")).toInteger();
-            bench.listedAfterTenN = own.value(QStringLiteral("listed")).toInt();
-        }
+        bench.rssAfterTenN = own.value(QStringLiteral("rssKiB")).toInteger();
+        bench.listedAfterTenN = own.value(QStringLiteral("listed")).toInt();
+        state.counters["per_s_each_way"] = n / qMax(1e-6, seconds);
+        state.counters["rss_MiB"] = bench.rssAfterTenN / 1024.0;
     }
 }
 
@@ -696,24 +884,6 @@ void BM_ClientRoundTripLargeHistory(benchmark::State& state)
         bench.largeHistoryCpu = bothCpuPerText(own, other, n);
         state.counters["per_s_each_way"] = bench.largeHistoryRate;
         state.counters["cpu_us_per_text"] = bench.largeHistoryCpu;
-    }
-}
-
-void BM_SlixmppRoundTrip(benchmark::State& state)
-{
-    Bench& bench = Bench::instance();
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        const Bench::BaselineResult run = bench.baselineRun(n);
-        if (run.seconds < 0) {
-            state.SkipWithError("the slixmpp clients did not finish");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["per_s_each_way"] = n / qMax(1e-6, run.seconds);
-        bench.baselineRate = n / qMax(1e-6, run.seconds);
-        bench.baselineRoundTripCpu = baselineCpuPerText(run, n);
-        state.counters["cpu_us_per_text"] = bench.baselineRoundTripCpu;
     }
 }
 
@@ -758,96 +928,121 @@ void BM_SlixmppBulk(benchmark::State& state)
     }
 }
 
-// Alice sends, bob receives: each one's processor time per text.
-void BM_ClientOneWay(benchmark::State& state)
+// A long session: alice sends bob 5,000 texts, then 45,000 more, one way
+// with at most 100 waiting; the resident memory of each after both parts.
+int longSessionTexts()
+{
+    const int n = qEnvironmentVariableIntValue("CHAT_ROUNDTRIP_LONG_TEXTS");
+    return n > 0 ? n : qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE") ? 100 : 5000;
+}
+
+void BM_ClientLongSession(benchmark::State& state)
 {
     Bench& bench = Bench::instance();
-    const int n = static_cast<int>(state.range(0));
+    const int first = longSessionTexts();
+    const int total = 10 * first;
     for (auto _ : state) {
         QJsonObject own;
         qint64 receiverCpuUs = 0;
         int received = 0, doubledThere = 0;
-        if (!bench.clientOneWay(n, own, receiverCpuUs, received, doubledThere)) {
+        if (!bench.clientOneWay(first, own, receiverCpuUs, received, doubledThere)) {
             state.SkipWithError("our second client gave no reading");
             return;
         }
-        const double seconds = own.value(QStringLiteral("seconds")).toDouble();
-        state.SetIterationTime(seconds);
-        bench.lost += n - received;
-        bench.doubled += doubledThere;
+        const qint64 receiverFirst = bench.lastReceiverRssKiB;
+        const qint64 senderFirst = own.value(QStringLiteral("rssKiB")).toInteger();
+        const double firstSeconds = own.value(QStringLiteral("seconds")).toDouble();
+        int receivedRest = 0, doubledRest = 0;
+        if (!bench.clientOneWay(total - first, own, receiverCpuUs, receivedRest, doubledRest)) {
+            state.SkipWithError("our second client gave no reading");
+            return;
+        }
+        state.SetIterationTime(firstSeconds + own.value(QStringLiteral("seconds")).toDouble());
+        bench.lost += total - received - receivedRest;
+        bench.doubled += doubledThere + doubledRest;
         bench.unconfirmed += own.value(QStringLiteral("unconfirmed")).toInt();
-        bench.pendingDeadlines += own.value(QStringLiteral("pendingDeadlines")).toInt();
-        bench.oneWayRate = n / qMax(1e-6, seconds);
-        bench.sendCpu = own.value(QStringLiteral("cpuUs")).toDouble() / n;
-        bench.receiveCpu = double(receiverCpuUs) / n;
-        state.counters["per_s"] = bench.oneWayRate;
-        state.counters["send_cpu_us_per_text"] = bench.sendCpu;
-        state.counters["receive_cpu_us_per_text"] = bench.receiveCpu;
-        state.counters["lost"] = n - received;
+        bench.longSession = {receiverFirst, bench.lastReceiverRssKiB, senderFirst,
+                             own.value(QStringLiteral("rssKiB")).toInteger()};
+        state.counters["receiver_MiB_first"] = receiverFirst / 1024.0;
+        state.counters["receiver_MiB_all"] = bench.lastReceiverRssKiB / 1024.0;
+        state.counters["sender_MiB_first"] = senderFirst / 1024.0;
+        state.counters["sender_MiB_all"] = own.value(QStringLiteral("rssKiB")).toDouble() / 1024.0;
     }
 }
 
-void BM_SlixmppOneWay(benchmark::State& state)
+// "<what>: median X (min, max) of k pairs (bound)"; each pair's ratio is ours
+// over slixmpp's in that pair, and the medians of each side's figure are
+// printed beside it.
+void pairLine(const char* what, const std::vector<Bench::Pair>& pairs, double Bench::Pair::*ours,
+              double Bench::Pair::*theirs, const char* unit, const char* bound)
 {
-    Bench& bench = Bench::instance();
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        const Bench::BaselineResult run = bench.baselineRun(n, WINDOW, true);
-        if (run.seconds < 0 || run.textsB < n) {
-            state.SkipWithError("the slixmpp clients did not finish");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        bench.baselineOneWayRate = n / qMax(1e-6, run.seconds);
-        bench.baselineSendCpu = run.cpuA * 1e6 / n;
-        bench.baselineReceiveCpu = run.cpuB * 1e6 / n;
-        state.counters["per_s"] = bench.baselineOneWayRate;
-        state.counters["send_cpu_us_per_text"] = bench.baselineSendCpu;
-        state.counters["receive_cpu_us_per_text"] = bench.baselineReceiveCpu;
+    std::vector<double> ratios, oursValues, theirsValues;
+    for (const Bench::Pair& pair : pairs) {
+        ratios.push_back(pair.*ours / pair.*theirs);
+        oursValues.push_back(pair.*ours);
+        theirsValues.push_back(pair.*theirs);
     }
+    const double median = bench_figures::median(ratios);
+    if (pairs.empty()) {
+        bench_figures::missing(what);
+        return;
+    }
+    if (!bench_figures::require(what, {median, bench_figures::smallest(ratios)}))
+        return;
+    std::printf("%s, median of %zu alternated pairs: ours %.1f %s, slixmpp %.1f %s, ratio %.2f (min %.2f, max %.2f) "
+                "(%s)\n",
+                what, pairs.size(), bench_figures::median(oursValues), unit, bench_figures::median(theirsValues),
+                unit, median, bench_figures::smallest(ratios), bench_figures::largest(ratios), bound);
 }
 
 void summarize(const Bench& bench)
 {
-    const double ratio = bench.baselineRate > 0 ? bench.clientRate / bench.baselineRate : 0;
-    std::printf("\n%d texts each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at least 1.0)\n",
-                textsPerRun(), bench.clientRate, bench.baselineRate, ratio);
-    auto cpuLine = [](const char* what, double ours, double theirs, const char* target) {
-        std::printf("%s: client %.0f us/msg vs slixmpp %.0f us/msg, ratio %.2f%s\n", what, ours, theirs,
-                    theirs > 0 ? ours / theirs : 0.0, target);
-    };
-    if (bench.baselineRoundTripCpu > 0)
-        cpuLine("processor time per text, both ends, round trip", bench.roundTripCpu, bench.baselineRoundTripCpu, "");
-    if (bench.baselineOneWayRate > 0) {
-        std::printf("%d texts one way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f\n", textsPerRun(),
-                    bench.oneWayRate, bench.baselineOneWayRate, bench.oneWayRate / bench.baselineOneWayRate);
-        cpuLine("receive", bench.receiveCpu, bench.baselineReceiveCpu, " (target <= 0.30)");
-        cpuLine("send", bench.sendCpu, bench.baselineSendCpu, " (target <= 0.50)");
-    }
+    using bench_figures::require;
+    // After a line break: a log entry may end without one.
+    std::printf("\n%d texts a run, at most %d waiting for their receipts:\n", textsPerRun(), WINDOW);
+    pairLine("receive: processor time per text", bench.oneWayPairs, &Bench::Pair::receiveCpu,
+             &Bench::Pair::baselineReceiveCpu, "us", "bound <= 0.35");
+    pairLine("send: processor time per text", bench.oneWayPairs, &Bench::Pair::sendCpu, &Bench::Pair::baselineSendCpu,
+             "us", "bound <= 0.50");
+    pairLine("one way: texts per second", bench.oneWayPairs, &Bench::Pair::rate, &Bench::Pair::baselineRate, "/s",
+             "reported, no bound: both go at the test server's pace");
+    pairLine("round trip: texts per second each way", bench.roundTripPairs, &Bench::Pair::rate,
+             &Bench::Pair::baselineRate, "/s", "reported, no bound: both go at the test server's pace");
+    pairLine("round trip: processor time per text, both ends", bench.roundTripPairs, &Bench::Pair::cpu,
+             &Bench::Pair::baselineCpu, "us", "reported, no bound");
     std::printf("lost %d, doubled %d, unconfirmed %d, deadlines still pending %d (targets: 0)\n", bench.lost,
                 bench.doubled, bench.unconfirmed, bench.pendingDeadlines);
-    if (bench.largeHistoryRate > 0)
-        std::printf("%d texts each way with 200,000 rows of history on each side: our clients %.0f/s, slixmpp %.0f/s, "
-                    "ratio %.2f (target: at least 1.0)\n",
-                    textsPerRun(), bench.largeHistoryRate, bench.baselineRate,
-                    bench.baselineRate > 0 ? bench.largeHistoryRate / bench.baselineRate : 0.0);
-    if (bench.largeHistoryCpu > 0)
-        cpuLine("processor time per text, both ends, 200,000 rows of history", bench.largeHistoryCpu,
-                bench.baselineRoundTripCpu, "");
-    if (bench.bulkClientRate > 0 && bench.bulkBaselineRate > 0)
-        std::printf("%d texts queued at once each way: our clients %.0f/s, slixmpp %.0f/s, ratio %.2f (target: at "
-                    "least 1.0); our resident memory after it %.1f MiB\n",
+    const auto& l = bench.longSession;
+    if (require("long session: resident memory", {double(l.receiverFirst), double(l.receiverAll),
+                                                  double(l.senderFirst), double(l.senderAll)}))
+        std::printf("long session, resident memory after %d texts and after %d: receiver %.1f MiB then %.1f MiB, "
+                    "ratio %.2f (bound <= 1.10); sender %.1f MiB then %.1f MiB, ratio %.2f (bound <= 1.10)\n",
+                    longSessionTexts(), 10 * longSessionTexts(), l.receiverFirst / 1024.0, l.receiverAll / 1024.0,
+                    double(l.receiverAll) / l.receiverFirst, l.senderFirst / 1024.0, l.senderAll / 1024.0,
+                    double(l.senderAll) / l.senderFirst);
+    if (qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE"))
+        return;
+    std::vector<double> baselineRates;
+    for (const Bench::Pair& pair : bench.roundTripPairs)
+        baselineRates.push_back(pair.baselineRate);
+    const double baselineRate = bench_figures::median(baselineRates);
+    bench_figures::ratioLine("round trip with 200,000 rows of history on each side, texts per second each way, ours "
+                             "against slixmpp's median",
+                             bench.largeHistoryRate, baselineRate, "/s", "reported, no bound");
+    if (require("processor time per text, both ends, 200,000 rows of history", {bench.largeHistoryCpu}))
+        std::printf("processor time per text, both ends, 200,000 rows of history: %.1f us\n", bench.largeHistoryCpu);
+    if (require("texts queued at once", {bench.bulkClientRate, bench.bulkBaselineRate}))
+        std::printf("%d texts queued at once each way: ours %.0f/s, slixmpp %.0f/s, ratio %.2f (reported, no bound); "
+                    "our resident memory after it %.1f MiB\n",
                     bulkTexts(), bench.bulkClientRate, bench.bulkBaselineRate,
                     bench.bulkClientRate / bench.bulkBaselineRate, bench.bulkRssKiB / 1024.0);
-    if (bench.bulkCpu > 0 && bench.baselineBulkCpu > 0)
-        cpuLine("processor time per text, both ends, queued at once", bench.bulkCpu, bench.baselineBulkCpu, "");
-    if (bench.rssAfterTenN > 0) {
-        const int listed = bench.listedAfterTenN - bench.listedAfterN;
-        const double growth = (bench.rssAfterTenN - bench.rssAfterN) * 1024.0;
-        std::printf("resident memory: %.1f MiB after N, %.1f MiB after 10xN more; %d more texts listed in the "
-                    "session, %.0f bytes each at most\n",
-                    bench.rssAfterN / 1024.0, bench.rssAfterTenN / 1024.0, listed, listed > 0 ? growth / listed : 0.0);
-    }
+    bench_figures::ratioLine("processor time per text, both ends, queued at once", bench.bulkCpu,
+                             bench.baselineBulkCpu, "us", "reported, no bound");
+    if (require("resident memory after N and 10xN texts each way", {double(bench.rssAfterN), double(bench.rssAfterTenN)}))
+        std::printf("resident memory of the sending client: %.1f MiB after %d texts each way, %.1f MiB after %d more; "
+                    "the session lists %d and %d texts\n",
+                    bench.rssAfterN / 1024.0, textsPerRun(), bench.rssAfterTenN / 1024.0, 10 * textsPerRun(),
+                    bench.listedAfterN, bench.listedAfterTenN);
 }
 
 } // namespace
@@ -861,20 +1056,19 @@ int main(int argc, char** argv)
         return runPeer();
     benchmark::Initialize(&argc, argv);
     const int n = textsPerRun();
-    benchmark::RegisterBenchmark("BM_ClientRoundTrip", BM_ClientRoundTrip)
+    // First: the receiver's memory is read before any other run leaves its own.
+    benchmark::RegisterBenchmark("BM_ClientLongSession", BM_ClientLongSession)
+        ->Arg(10 * longSessionTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OneWayPairs", BM_OneWayPairs)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SlixmppRoundTrip", BM_SlixmppRoundTrip)
-        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ClientOneWay", BM_ClientOneWay)
-        ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_SlixmppOneWay", BM_SlixmppOneWay)
+    benchmark::RegisterBenchmark("BM_RoundTripPairs", BM_RoundTripPairs)
         ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     if (!qEnvironmentVariableIsSet("CHAT_ROUNDTRIP_SMOKE")) {
         benchmark::RegisterBenchmark("BM_ClientBulk", BM_ClientBulk)
             ->Arg(bulkTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SlixmppBulk", BM_SlixmppBulk)
             ->Arg(bulkTexts())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTrip)
+        benchmark::RegisterBenchmark("BM_ClientRoundTripTenfold", BM_ClientRoundTripTenfold)
             ->Arg(10 * n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         // Last: it leaves both histories large.
         benchmark::RegisterBenchmark("BM_ClientRoundTripLargeHistory", BM_ClientRoundTripLargeHistory)

@@ -193,13 +193,15 @@ void BM_AddCommandWithPending(benchmark::State& state)
 BENCHMARK(BM_AddCommandWithPending)->Arg(10000);
 
 // Sends one request and answers it, with a given number of others pending.
+// Each reply is a stanza of its own, parsed outside the timing, as the
+// connection hands over each one it reads: the processor lets a reply's
+// document go once its transaction has read it.
 void BM_MatchReplyWithPending(benchmark::State& state)
 {
     auto* processor = setUpProcessor();
     const auto pending = fillPending(processor, static_cast<int>(state.range(0)));
-    auto reply = std::make_shared<xmpp_connection::XMPPStanza>(
-        QStringLiteral("<iq type='result' from='velmora.test'><query xmlns='jabber:iq:last' seconds='903'/></iq>"));
-    QDomElement root = reply->getStanza()->documentElement();
+    const QString replyText =
+        QStringLiteral("<iq type='result' from='velmora.test' id='%1'><query xmlns='jabber:iq:last' seconds='903'/></iq>");
     long answered = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -207,7 +209,7 @@ void BM_MatchReplyWithPending(benchmark::State& state)
         QObject::connect(transaction.get(), &Transaction::notifyResponseReady,
                          [&answered](Transaction::TransactionResult) { ++answered; });
         processor->addCommand(transaction);
-        root.setAttribute(QStringLiteral("id"), transaction->getTransactionId());
+        auto reply = std::make_shared<xmpp_connection::XMPPStanza>(replyText.arg(transaction->getTransactionId()));
         state.ResumeTiming();
         processor->onIncomingXMPP(reply);
     }

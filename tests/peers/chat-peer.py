@@ -16,6 +16,8 @@ one a line:
   flood <to> <count> [<prefix> [<window>]]  sends count texts with requests
                              ("<prefix>-<n>" ids), at most window awaiting receipts
   count                      prints {"event": "count", ...} with what arrived
+  wait <texts> <receipts>    prints the same once at least that many texts and
+                             receipts arrived since the start, waiting asleep
   cpu                        prints {"event": "cpu", "seconds": ..., ...}: the
                              processor time this process used so far (all its
                              threads) with the counts, for a benchmark's reading
@@ -62,6 +64,11 @@ class Peer(slixmpp.ClientXMPP):
             "every message", slixmpp.xmlstream.matcher.MatchXPath("{jabber:client}message"), self.message))
 
     async def started(self, _event):
+        # Set by every receipt: a flood with a window waits on it, asleep,
+        # as a client waits for its socket, rather than polling.
+        self.receipt_came = asyncio.Event()
+        # Set by every text and receipt, for "wait".
+        self.counted = asyncio.Event()
         self.send_presence()
         await self.get_roster()
         # Kept: the loop holds tasks weakly and the stdin reader is held only
@@ -82,6 +89,9 @@ class Peer(slixmpp.ClientXMPP):
             counts["texts"] += 1
         if kind == "received":
             counts["received"] += 1
+            self.receipt_came.set()
+        if body or kind == "received":
+            self.counted.set()
         if kind == "on-sender-server":
             counts["acks"] += 1
         if not quiet:
@@ -131,11 +141,17 @@ class Peer(slixmpp.ClientXMPP):
                 for n in range(int(words[2])):
                     # With a window, at most that many texts wait for receipts.
                     while window and n - (counts["received"] - base) >= window:
-                        await asyncio.sleep(0.001)
+                        self.receipt_came.clear()
+                        await self.receipt_came.wait()
                     self.text(words[1], f"{prefix}-{n}", f"text {n}")
                     if n % 50 == 49:
                         await asyncio.sleep(0)
             elif command == "count":
+                out(dict(event="count", **counts))
+            elif command == "wait":
+                while counts["texts"] < int(words[1]) or counts["received"] < int(words[2]):
+                    self.counted.clear()
+                    await self.counted.wait()
                 out(dict(event="count", **counts))
             elif command == "cpu":
                 out(dict(event="cpu", seconds=time.process_time(), **counts))

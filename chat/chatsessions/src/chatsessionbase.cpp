@@ -14,6 +14,7 @@
 namespace chatsessions {
 
 const int ChatSessionBase::INTERVAL_TIME = 3600;
+const int ChatSessionBase::RECENT_MESSAGES = 50;
 
 namespace {
 
@@ -130,34 +131,44 @@ bool ChatSessionBase::containMessage(const QString& notificationId, const bool& 
     if (!m_ownParticipant || !m_ownParticipant->getJabberId())
         return false;
     const QString own = m_ownParticipant->getJabberId()->getBareJabberId().toLower();
+    const auto isMine = [&own](const object_library::ChatMessageData& message) {
+        return message.getFromBareJid().toLower() == own;
+    };
     QMutexLocker locker(&m_mutex);
     for (const auto& message : std::as_const(m_messages)) {
-        if (message->getNotificationId() != notificationId)
-            continue;
-        const bool mine = message->getFromBareJid().toLower() == own;
-        if (mine == ownMessage)
+        if (message->getNotificationId() == notificationId && isMine(*message) == ownMessage)
             return true;
     }
-    return false;
+    if (!ownMessage || notificationId.isEmpty())
+        return false;
+    const auto followed = findFollowedMessage(notificationId);
+    return followed && isMine(*followed);
+}
+
+std::shared_ptr<object_library::ChatMessageData> ChatSessionBase::findFollowedMessage(const QString&)
+{
+    return nullptr;
 }
 
 bool ChatSessionBase::addMessage(std::shared_ptr<object_library::ChatMessageData> message)
 {
     QMutexLocker locker(&m_mutex);
-    m_messages.prepend(std::move(message));
+    m_messages.push_front(std::move(message));
+    while (m_messages.size() > size_t(RECENT_MESSAGES))
+        m_messages.pop_back();
     return true;
 }
 
 std::shared_ptr<object_library::ChatMessageData> ChatSessionBase::getFisrtSessionMessage()
 {
     QMutexLocker locker(&m_mutex);
-    return m_messages.isEmpty() ? nullptr : m_messages.first();
+    return m_messages.empty() ? nullptr : m_messages.front();
 }
 
 QList<std::shared_ptr<object_library::ChatMessageData>> ChatSessionBase::getMessages()
 {
     QMutexLocker locker(&m_mutex);
-    return m_messages;
+    return QList<std::shared_ptr<object_library::ChatMessageData>>(m_messages.cbegin(), m_messages.cend());
 }
 
 qint64 ChatSessionBase::secondsSince(const QDateTime& stamp)

@@ -1,8 +1,15 @@
 // The model of one conversation, one-to-one or in a room: its state, its
-// messages (newest first), the signed-in user as a participant, and the
+// newest messages (newest first), the signed-in user as a participant, and the
 // operations and signals through which the chat windows and the transcript
 // drive and follow it. Sessions send through the command bus and keep the
 // thread of a conversation while messages follow each other within the hour.
+//
+// A session keeps only its newest RECENT_MESSAGES messages: the thread rule
+// and the bound of history pages read the newest, the windows show what the
+// signals bring and read older texts back from the chat history, and a
+// receipt-tracking session follows its own texts that wait for a receipt
+// apart from this list. A session that lives for days holds no more than one
+// that has just begun.
 #pragma once
 
 #include "error_codes/errorcodes.h"
@@ -15,6 +22,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 namespace command_library {
@@ -44,6 +52,8 @@ public:
 
     // Seconds after which a conversation's thread is not continued.
     static const int INTERVAL_TIME;
+    // How many of the newest messages a session keeps.
+    static const int RECENT_MESSAGES;
 
     explicit ChatSessionBase(ChatSessionState state);
     ~ChatSessionBase() override;
@@ -81,13 +91,16 @@ public:
     void setState(const ChatSessionState& state);
     void sendCommand(std::shared_ptr<command_library::Command> command);
 
-    // Whether the list holds a message with that receipt id sent by the
-    // signed-in user (ownMessage) or by somebody else.
+    // Whether the session holds a message with that receipt id sent by the
+    // signed-in user (ownMessage) or by somebody else: among its newest
+    // messages, or among its own texts it still follows.
     bool containMessage(const QString& notificationId, const bool& ownMessage);
-    // Puts the message at the front of the list.
+    // Puts the message at the front of the list; the oldest beyond
+    // RECENT_MESSAGES goes.
     bool addMessage(std::shared_ptr<object_library::ChatMessageData> message);
     // The newest message, or none.
     std::shared_ptr<object_library::ChatMessageData> getFisrtSessionMessage();
+    // The newest messages, newest first, at most RECENT_MESSAGES.
     QList<std::shared_ptr<object_library::ChatMessageData>> getMessages();
     // Settles the thread id of a message by the thread rule; true when a
     // new thread was started.
@@ -120,6 +133,11 @@ Q_SIGNALS:
     void notifyChatHistoryDeleted();
 
 protected:
+    // An own text the session still follows although it may have left the
+    // list of the newest (a receipt-tracking session's texts that wait for
+    // their receipt); none by default.
+    virtual std::shared_ptr<object_library::ChatMessageData> findFollowedMessage(const QString& notificationId);
+
     QRecursiveMutex m_mutex;
 
 private:
@@ -130,7 +148,9 @@ private:
     // The last message time the thread rule read, with its value since the epoch.
     QDateTime m_newestStamp;
     qint64 m_newestStampMs = 0;
-    QList<std::shared_ptr<object_library::ChatMessageData>> m_messages;
+    // Newest first; a message comes in at the front and the oldest leaves at
+    // the back, neither moving the others.
+    std::deque<std::shared_ptr<object_library::ChatMessageData>> m_messages;
     std::shared_ptr<ChatRoomMember> m_ownParticipant;
 };
 

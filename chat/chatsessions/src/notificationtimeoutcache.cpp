@@ -122,6 +122,8 @@ bool NotificationTimeoutCache::removeNotification(const QString& notificationId)
     if (ids == m_arrivalsById.constEnd())
         return false;
     forget(ids->first);
+    while (!m_inOrder.empty() && !m_entries.contains(m_inOrder.front().second))
+        m_inOrder.pop_front();
     return true;
 }
 

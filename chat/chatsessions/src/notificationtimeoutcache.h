@@ -38,6 +38,9 @@ public:
     void emptyCache();
 
     int size() const { return static_cast<int>(m_entries.size()); }
+    // The deadlines held for the ticks, those of ended waits included that
+    // have not left yet.
+    int heldDeadlines() const { return static_cast<int>(m_inOrder.size() + m_outOfOrder.size()); }
     bool isTimerRunning() const { return m_timerId != -1; }
     void setClock(Clock clock);
     void setIntervals(int timeoutMs, int tickMs);
@@ -70,8 +73,10 @@ private:
     // linked in between (a receipt ends the oldest). A tick takes only the expired deadlines: with one time-out
     // they come in arrival order and wait in a queue; one that comes earlier
     // than the last queued (the time-out was shortened) waits in a min-heap.
-    // An ended wait leaves its deadline behind until it comes up, so both
-    // hold at most the waits of one time-out.
+    // Receipts come in sending order, so the deadlines of ended waits leave
+    // the queue's front as they end; one behind a wait still open stays
+    // until that one ends or its deadline comes up. The queue then holds
+    // about the open waits, not every text of the last time-out.
     QHash<quint64, TimeoutPair> m_entries;
     std::deque<Deadline> m_inOrder;
     std::vector<Deadline> m_outOfOrder;

@@ -85,6 +85,11 @@ std::shared_ptr<ChatMessageData> VelmoraSimpleChatSession::findOwnMessage(const 
     return m_sent.value(notificationId);
 }
 
+std::shared_ptr<ChatMessageData> VelmoraSimpleChatSession::findFollowedMessage(const QString& notificationId)
+{
+    return findOwnMessage(notificationId);
+}
+
 namespace {
 
 // A stored row of a message the user sent to this contact.
@@ -125,6 +130,9 @@ bool VelmoraSimpleChatSession::applyAcknowledgement(const std::shared_ptr<ChatMe
     ChatHistoryManager::getInstance()->updateChatMessageNotificationState(id, next);
     ack->setNotificationState(next);
     Q_EMIT notifyMessageDelivery(ack);
+    // Confirmed by the peer: nothing moves it any more.
+    if (next == object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT)
+        m_sent.remove(id);
     return true;
 }
 

@@ -28,12 +28,18 @@ public:
     std::shared_ptr<object_library::ChatMessageData> resendMessage(const QString& notificationId) override;
 
     NotificationTimeoutCache* getTimeoutCache() { return &m_cache; }
+    // How many own texts the session follows: those the peer has not yet
+    // confirmed.
+    int followedCount() const { return static_cast<int>(m_sent.size()); }
 
 private Q_SLOTS:
     void onNotificationTimeout(const QString& notificationId);
 
+protected:
+    std::shared_ptr<object_library::ChatMessageData> findFollowedMessage(const QString& notificationId) override;
+
 private:
-    // The session's own sent message of that id, newest first; or none.
+    // The session's own sent message of that id that it still follows; or none.
     std::shared_ptr<object_library::ChatMessageData> findOwnMessage(const QString& notificationId);
     // Applies an acknowledgement (type 2) or receipt (type 3) of a message
     // this session sent; false when it names none.
@@ -42,8 +48,10 @@ private:
     std::shared_ptr<object_library::ChatMessageData> sendTracked(const QString& text);
 
     NotificationTimeoutCache m_cache;
-    // The messages this session sent, by receipt id: acknowledgements are
-    // matched without walking the whole conversation.
+    // The messages this session sent that the peer has not confirmed yet, by
+    // receipt id: acknowledgements are matched without walking the
+    // conversation. A text the peer confirmed can change no more and goes
+    // (a stored one is found in the history should anything name it again).
     QHash<QString, std::shared_ptr<object_library::ChatMessageData>> m_sent;
 };
 

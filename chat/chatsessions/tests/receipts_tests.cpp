@@ -58,6 +58,7 @@ struct FlowCase {
     QList<Event> events;
     QList<int> signalled;  // the states notifyMessageDelivery reported
     int stored;            // the row's state at the end
+    int followed;          // own texts the session still follows at the end
 };
 
 void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
@@ -103,16 +104,17 @@ TEST_P(ReceiptFlow, StatesOnlyAdvance)
     EXPECT_EQ(storedState(id), GetParam().stored);
     EXPECT_EQ(session->getTimeoutCache()->size(), 0);
     EXPECT_FALSE(session->getTimeoutCache()->isTimerRunning());
+    EXPECT_EQ(session->followedCount(), GetParam().followed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Receipts, ReceiptFlow,
-    ::testing::Values(FlowCase{"ReceiptAlone", {RECEIPT, DEADLINE}, {2}, 2},
-                      FlowCase{"AckThenReceipt", {ACK, RECEIPT, DEADLINE}, {1, 2}, 2},
-                      FlowCase{"ReceiptFirstStaysDelivered", {RECEIPT, ACK, DEADLINE}, {2}, 2},
-                      FlowCase{"NeitherTimesOutOnce", {DEADLINE, DEADLINE}, {3}, 3},
-                      FlowCase{"AckAfterTimeout", {DEADLINE, ACK}, {3, 1}, 1},
-                      FlowCase{"ForeignAckChangesNothing", {FOREIGN_ACK, ACK}, {1}, 1}),
+    ::testing::Values(FlowCase{"ReceiptAlone", {RECEIPT, DEADLINE}, {2}, 2, 0},
+                      FlowCase{"AckThenReceipt", {ACK, RECEIPT, DEADLINE}, {1, 2}, 2, 0},
+                      FlowCase{"ReceiptFirstStaysDelivered", {RECEIPT, ACK, DEADLINE}, {2}, 2, 0},
+                      FlowCase{"NeitherTimesOutOnce", {DEADLINE, DEADLINE}, {3}, 3, 1},
+                      FlowCase{"AckAfterTimeout", {DEADLINE, ACK}, {3, 1}, 1, 1},
+                      FlowCase{"ForeignAckChangesNothing", {FOREIGN_ACK, ACK}, {1}, 1, 1}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Receipts, SentMessageAsksForAReceiptUnderItsId)
@@ -197,6 +199,42 @@ TEST_F(Receipts, TimeoutWithoutRowUsesTheSessionsMessage)
     EXPECT_EQ(delivery.first().first().value<std::shared_ptr<object_library::ChatMessageData>>()->getNotificationState(),
               object_library::NOTIFICATION_STATE_TIMED_OUT);
     EXPECT_FALSE(chatsessions::ChatHistoryManager::getInstance()->getChatMessage(id));
+    session->setOffTheRecord(false);
+}
+
+// Off the record no row holds the text: when its deadline passes, and when
+// its receipt comes late, long after newer texts pushed it out of the
+// session's newest, the session still knows it as its own text, as the chat
+// window asks when it moves the text's mark.
+TEST_F(Receipts, TextWithoutRowIsFollowedUntilThePeerConfirmsIt)
+{
+    const auto session = sessionWith(BOB);
+    session->setOffTheRecord(true);
+    session->getTimeoutCache()->setClock([this] { return now; });
+    QList<std::pair<int, bool>> marks;  // each report's state, and whether the text was known as own then
+    QObject::connect(session.get(), &chatsessions::SimpleChatSession::notifyMessageDelivery, session.get(),
+                     [&marks, &session](std::shared_ptr<object_library::ChatMessageData> record) {
+                         marks.append({record->getNotificationState(),
+                                       session->containMessage(record->getNotificationId(), true)});
+                     });
+    const QString first = session->sendMessage(QStringLiteral("unsaved"));
+    for (int i = 0; i < chatsessions::ChatSessionBase::RECENT_MESSAGES; ++i) {
+        const QString id = session->sendMessage(QStringLiteral("newer %1").arg(i));
+        fromPeer(BOB + QStringLiteral("/pc"), QString(),
+                 QStringLiteral("<received xmlns='urn:xmpp:receipts' id='%1'/>").arg(id));
+    }
+    // Pushed out of the session's newest texts.
+    for (const auto& message : session->getMessages())
+        ASSERT_NE(message->getNotificationId(), first);
+    marks.clear();
+    passDeadline(session);
+    fromPeer(BOB + QStringLiteral("/pc"), QString(),
+             QStringLiteral("<received xmlns='urn:xmpp:receipts' id='%1'/>").arg(first));
+    using Mark = std::pair<int, bool>;
+    EXPECT_EQ(marks, (QList<Mark>{{object_library::NOTIFICATION_STATE_TIMED_OUT, true},
+                                  {object_library::NOTIFICATION_STATE_CONFIRMED_BY_RECIPIENT, true}}));
+    EXPECT_EQ(session->followedCount(), 0);
+    EXPECT_FALSE(chatsessions::ChatHistoryManager::getInstance()->getChatMessage(first));
     session->setOffTheRecord(false);
 }
 

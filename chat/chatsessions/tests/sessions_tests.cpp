@@ -155,6 +155,60 @@ TEST_F(Sessions, ThreadHoldsWithinTheHourAndAfterGoneStartsAnew)
     EXPECT_NE(threadOfLast(), second);
 }
 
+// A long conversation: the session keeps its newest texts only, while the
+// history keeps every one and the session follows only its own texts that
+// still wait for the peer's receipt.
+enum Traffic { RECEIVED, SENT_CONFIRMED, SENT_UNCONFIRMED };
+
+struct LongCase {
+    const char* name;
+    Traffic traffic;
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+class LongConversation : public Sessions, public ::testing::WithParamInterface<LongCase>
+{
+};
+
+TEST_P(LongConversation, KeepsTheNewestTextsAndTheHistoryKeepsAll)
+{
+    const int count = ChatSessionBase::RECENT_MESSAGES + 30;
+    const auto member = ChatRoomMemberFactory::getInstance()->createChatRoomParticipant(std::make_shared<JabberId>(BOB));
+    const auto session = std::dynamic_pointer_cast<chatsessions::VelmoraSimpleChatSession>(
+        manager()->startSimpleChatSession(member));
+    ASSERT_TRUE(session);
+    for (int i = 0; i < count; ++i) {
+        const QString text = QStringLiteral("text %1").arg(i);
+        if (GetParam().traffic == RECEIVED) {
+            fromPeer(BOB + QStringLiteral("/pc"), QStringLiteral("type='chat'"),
+                     QStringLiteral("<body>%1</body>").arg(text));
+            continue;
+        }
+        const QString id = session->sendMessage(text);
+        ASSERT_FALSE(id.isEmpty());
+        if (GetParam().traffic == SENT_CONFIRMED)
+            fromPeer(BOB + QStringLiteral("/pc"), QString(),
+                     QStringLiteral("<received xmlns='urn:xmpp:receipts' id='%1'/>").arg(id));
+    }
+    const auto kept = session->getMessages();
+    ASSERT_EQ(kept.size(), ChatSessionBase::RECENT_MESSAGES);
+    EXPECT_EQ(kept.first()->getBody(), QStringLiteral("text %1").arg(count - 1));
+    EXPECT_EQ(kept.last()->getBody(), QStringLiteral("text %1").arg(count - ChatSessionBase::RECENT_MESSAGES));
+    EXPECT_EQ(session->getFisrtSessionMessage(), kept.first());
+    EXPECT_EQ(session->followedCount(), GetParam().traffic == SENT_UNCONFIRMED ? count : 0);
+    ASSERT_TRUE(history()->insertQueuedMessages());
+    EXPECT_EQ(chatsessions::ChatHistoryManager::getInstance()->getMessagesCount(
+                  BOB, object_library::ChatHistoryData::INVALID_ID, QDateTime::currentDateTime().addSecs(60)),
+              count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, LongConversation,
+                         ::testing::Values(LongCase{"ReceivedTexts", RECEIVED},
+                                           LongCase{"SentTextsThePeerConfirmed", SENT_CONFIRMED},
+                                           LongCase{"SentTextsWaitingForTheirReceipt", SENT_UNCONFIRMED}),
+                         [](const ::testing::TestParamInfo<LongCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Sessions, StanzaErrorOfAConversationIsUnidentified)
 {
     fromPeer(QStringLiteral("bob@velmora.test/pc"), QStringLiteral("type='chat'"), QStringLiteral("<body>hi</body>"));

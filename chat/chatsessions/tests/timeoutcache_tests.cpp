@@ -129,4 +129,49 @@ TEST_F(TimeoutCache, ManyWaitsRemovedOutOfOrderLeaveExactlyTheRest)
     EXPECT_EQ(cache.size(), 0);
 }
 
+// A long burst of texts, each acknowledged in time: the cache holds the
+// deadlines of the waits still open, not those of every text of the last
+// minute; an acknowledgement out of order leaves the deadlines behind the
+// open wait until it ends.
+struct HeldCase {
+    const char* name;
+    int sent;
+    QList<int> acknowledged;  // by sending number, in the order they come
+    int held;                 // deadlines held afterwards
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldDeadlines : public TimeoutCache, public testing::WithParamInterface<HeldCase>
+{
+};
+
+TEST_P(HeldDeadlines, AreThoseOfTheOpenWaits)
+{
+    for (int i = 0; i < GetParam().sent; ++i)
+        cache.addNotification(QStringLiteral("t-%1").arg(i));
+    for (int i : GetParam().acknowledged)
+        ASSERT_TRUE(cache.removeNotification(QStringLiteral("t-%1").arg(i)));
+    EXPECT_EQ(cache.heldDeadlines(), GetParam().held);
+    EXPECT_EQ(cache.size(), GetParam().sent - GetParam().acknowledged.size());
+    // What stays open is still reported at its deadline.
+    EXPECT_EQ(advanceTo(5000, cache.size()).size(), GetParam().sent - GetParam().acknowledged.size());
+}
+
+QList<int> upTo(int count)
+{
+    QList<int> list;
+    for (int i = 0; i < count; ++i)
+        list << i;
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeoutCache, HeldDeadlines,
+    testing::Values(HeldCase{"AllAcknowledgedInOrder", 10000, upTo(10000), 0},
+                    HeldCase{"AllButTheLastFew", 10000, upTo(9990), 10},
+                    HeldCase{"TheFirstStillOpen", 100, upTo(100).mid(1), 100},
+                    HeldCase{"TheFirstEndsLast", 100, upTo(100).mid(1) << 0, 0}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -6,6 +6,29 @@
 
 namespace object_library {
 
+namespace {
+
+// node@domain[/resource] in one allocation: the forms of a full address are
+// made for every text sent or received.
+QString joined(const QString& node, const QString& domain, const QString& resource)
+{
+    QString text;
+    text.reserve((node.isEmpty() ? 0 : node.size() + 1) + domain.size()
+                 + (resource.isEmpty() ? 0 : resource.size() + 1));
+    if (!node.isEmpty()) {
+        text += node;
+        text += QLatin1Char('@');
+    }
+    text += domain;
+    if (!resource.isEmpty()) {
+        text += QLatin1Char('/');
+        text += resource;
+    }
+    return text;
+}
+
+} // namespace
+
 const QString JabberId::WidgetDomain = QStringLiteral("widget");
 const QString JabberId::ConferenceDomain = QStringLiteral("conference");
 const QString JabberId::AnnouncementDomain = QStringLiteral("announcements");
@@ -22,27 +45,30 @@ void JabberId::initialize(QString text)
     m_resource.clear();
     m_bare.clear();
 
-    const int slash = text.indexOf(QLatin1Char('/'));
-    QString address = text;
+    // Read through views: only the parts are copied out of the text (every
+    // text sent or received carries two addresses).
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    QStringView address(text);
     if (slash >= 0) {
         m_resource = text.mid(slash + 1);
-        address = text.left(slash);
+        address = address.left(slash);
     }
-    const int at = address.indexOf(QLatin1Char('@'));
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
     if (at >= 0) {
-        m_node = address.left(at);
+        m_node = address.left(at).toString();
         // Anything after a second "@" is no part of a valid address.
-        m_domain = address.mid(at + 1).section(QLatin1Char('@'), 0, 0);
+        const qsizetype second = address.indexOf(QLatin1Char('@'), at + 1);
+        m_domain = address.mid(at + 1, second < 0 ? -1 : second - at - 1).toString();
     } else {
-        m_domain = address;
+        m_domain = slash >= 0 ? address.toString() : text;
     }
     if (m_resource.isEmpty()) {
         // The given address is kept as the form when it already is that
         // form (no second "@"), rather than copied.
         const qsizetype bareLength = (m_node.isEmpty() ? 0 : m_node.size() + 1) + m_domain.size();
-        m_bare = address.size() == bareLength            ? address
-                 : m_node.isEmpty()                      ? m_domain
-                                                         : m_node + QLatin1Char('@') + m_domain;
+        m_bare = address.size() == bareLength ? (slash >= 0 ? address.toString() : text)
+                 : m_node.isEmpty()            ? m_domain
+                                               : joined(m_node, m_domain, QString());
     }
     m_type = initType();
 }
@@ -73,18 +99,19 @@ JabberId::JidType JabberId::initType()
     return JID_NONE;
 }
 
+
 QString JabberId::getBareJabberId() const
 {
     if (m_resource.isEmpty())
         return m_bare;
-    return m_node.isEmpty() ? m_domain : m_node + QLatin1Char('@') + m_domain;
+    return m_node.isEmpty() ? m_domain : joined(m_node, m_domain, QString());
 }
 
 QString JabberId::toString() const
 {
     if (m_resource.isEmpty())
         return m_bare;
-    return getBareJabberId() + QLatin1Char('/') + m_resource;
+    return joined(m_node, m_domain, m_resource);
 }
 
 QString JabberId::getFriendlyJid() const

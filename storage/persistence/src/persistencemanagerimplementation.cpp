@@ -118,6 +118,7 @@ void PersistenceManagerImplementation::startup()
         return;
     }
     LOG(INFO) << "PersistenceManager: Database open successful";
+    limitPageCache();
 
     if (!checkSchemaVersion()) {
         LOG(ERROR) << "PersistenceManager: Error upgrading database";
@@ -144,6 +145,17 @@ void PersistenceManagerImplementation::startup()
     m_rosterContainer->setDatabase(m_database);
     m_rosterContainer->prepareQuery();
     Q_EMIT notifyStartupSuccess();
+}
+
+void PersistenceManagerImplementation::limitPageCache()
+{
+    // The connection's page cache fills as the account's file grows, up to
+    // SQLite's default of 2 MiB: over a long session of a new account that
+    // was most of the client's growth. Pages read again come from the
+    // system's file cache, and writes touch few pages at a time.
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(PageCacheKiB)))
+        LOG(WARNING) << "PersistenceManager: Unable to limit the page cache - Error:" << query.lastError().text();
 }
 
 void PersistenceManagerImplementation::keepAccountFilePrivate(const QString& path)

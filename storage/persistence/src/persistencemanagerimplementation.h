@@ -29,6 +29,8 @@ class PersistenceManagerImplementation : public PersistenceManager
     Q_OBJECT
 public:
     static const int CurrentSchemaVersion = 6;
+    // The most the account file's connection keeps of it in memory.
+    static const int PageCacheKiB = 1024;
 
     PersistenceManagerImplementation();
     ~PersistenceManagerImplementation() override;
@@ -65,6 +67,7 @@ public:
 private:
     static void keepAccountFilePrivate(const QString& path);
     bool useWriteAheadLog();
+    void limitPageCache();
     void createHistoryIndexes();
     void checkpointOffTheCommitPath(const QString& path);
     void checkpointAtClose();

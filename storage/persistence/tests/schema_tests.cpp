@@ -256,6 +256,23 @@ TEST(PersistenceManager, CommitsOfTheOpenFileDoNotWaitForTheDisk)
     }
 }
 
+// The connection keeps at most PageCacheKiB of the file in memory, old
+// file or new: a long session's growth is not the file's.
+TEST(PersistenceManager, KeepsLittleOfTheFileInMemory)
+{
+    for (const char* fixture : {"", "schema_v5.sql"}) {
+        Account account;
+        if (*fixture)
+            ASSERT_TRUE(buildFixture(fixture, account.databasePath()));
+        ASSERT_TRUE(account.start());
+        QSqlQuery query(QSqlDatabase::database());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA cache_size")) && query.next()) << fixture;
+        EXPECT_EQ(query.value(0).toInt(), -PersistenceManagerImplementation::PageCacheKiB) << fixture;
+        query.finish();
+        account.stop();
+    }
+}
+
 // --- upgrades of older files ---
 
 struct UpgradeCase {

@@ -33,15 +33,31 @@ bool debugLogged()
 const QString CLIENT_NAMESPACE = QStringLiteral("jabber:client");
 const QString LEGACY_STAMP_FORMAT = QStringLiteral("yyyyMMddThh:mm:ss");
 
-// The first direct child of the message that declares the namespace; a
-// payload nested deeper (a forwarded copy, say) is not this message's own.
-QDomElement childInNamespace(const QDomElement& message, const QString& ns)
-{
-    for (QDomElement child = message.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        if (child.attribute(QStringLiteral("xmlns")) == ns)
-            return child;
-    return QDomElement();
-}
+// The message's own payloads that the translator reads: for each namespace,
+// the first direct child that declares it; a payload nested deeper (a
+// forwarded copy, say) is not this message's own. Found in one pass over the
+// children, as every chat text and receipt passes here.
+struct Payloads {
+    QDomElement state;
+    QDomElement receipt;
+    QDomElement delay;
+    QDomElement legacyDelay;
+
+    explicit Payloads(const QDomElement& message)
+    {
+        const QString xmlns = QStringLiteral("xmlns");
+        for (QDomElement child = message.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            const QString ns = child.attribute(xmlns);
+            QDomElement* slot = ns == ChatMessageTranslator::CHAT_STATES_NAMESPACE   ? &state
+                                : ns == ChatMessageTranslator::RECEIPTS_NAMESPACE     ? &receipt
+                                : ns == ChatMessageTranslator::DELAY_NAMESPACE        ? &delay
+                                : ns == ChatMessageTranslator::LEGACY_DELAY_NAMESPACE ? &legacyDelay
+                                                                                      : nullptr;
+            if (slot && slot->isNull())
+                *slot = child;
+        }
+    }
+};
 
 // Every message kind that a receipt element may turn into a chat.
 bool takesReceiptAsChat(const QString& type)
@@ -51,12 +67,12 @@ bool takesReceiptAsChat(const QString& type)
 
 // The moment the message was first sent, from its delay stamp; the creation
 // time when there is no stamp, the current time for one that cannot be read.
-void readDelay(const QDomElement& message, const std::shared_ptr<ChatMessageData>& data)
+void readDelay(const Payloads& payloads, const std::shared_ptr<ChatMessageData>& data)
 {
-    QDomElement delay = childInNamespace(message, ChatMessageTranslator::DELAY_NAMESPACE);
+    QDomElement delay = payloads.delay;
     bool legacy = false;
     if (delay.isNull() || delay.attribute(QStringLiteral("stamp")).isEmpty()) {
-        delay = childInNamespace(message, ChatMessageTranslator::LEGACY_DELAY_NAMESPACE);
+        delay = payloads.legacyDelay;
         legacy = true;
     }
     const QString stamp = delay.isNull() ? QString() : delay.attribute(QStringLiteral("stamp")).trimmed();
@@ -116,7 +132,8 @@ TranslatorBase::CommandPtr ChatMessageTranslator::translateXmppStanza(CommandTyp
     auto data = std::make_shared<ChatMessageData>();
     translateStanzaMessage(data, message);
 
-    const QDomElement stateElement = childInNamespace(message, CHAT_STATES_NAMESPACE);
+    const Payloads payloads(message);
+    const QDomElement& stateElement = payloads.state;
     object_library::ChatStateEnum state = object_library::ChatStateEnum::GetEnumFromDescription(
         stateElement.isNull() ? QString() : stateElement.tagName());
     if (state == object_library::CHAT_STATE_NONE)
@@ -124,7 +141,7 @@ TranslatorBase::CommandPtr ChatMessageTranslator::translateXmppStanza(CommandTyp
     data->setState(state);
     data->setThreadId(getElement(QStringLiteral("thread"), message));
 
-    const QDomElement receipt = childInNamespace(message, RECEIPTS_NAMESPACE);
+    const QDomElement& receipt = payloads.receipt;
     if (!receipt.isNull()) {
         if (takesReceiptAsChat(typeText))
             data->setType(object_library::MESSAGE_CHAT);
@@ -145,7 +162,7 @@ TranslatorBase::CommandPtr ChatMessageTranslator::translateXmppStanza(CommandTyp
         return nullptr;
     }
 
-    readDelay(message, data);
+    readDelay(payloads, data);
 
     const bool chatKind = data->getType() == object_library::MESSAGE_CHAT
                           || data->getType() == object_library::MESSAGE_GROUPCHAT;

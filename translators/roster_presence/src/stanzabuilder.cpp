@@ -130,6 +130,9 @@ void TextWriter::finishStartTag()
 void TextWriter::writeStartElement(const QString& name)
 {
     finishStartTag();
+    // A chat text or receipt fits: the text is not copied as it grows.
+    if (m_text.isEmpty())
+        m_text.reserve(256);
     m_text += QLatin1Char('<');
     m_text += name;
     m_open.append(name);
@@ -149,21 +152,23 @@ void TextWriter::writeAttribute(const QString& name, const QString& value)
     m_text += QLatin1Char(' ');
     m_text += name;
     m_text += QLatin1String("=\"");
-    appendEscaped(m_text, xmlSafe(value), true);
+    appendValue(m_text, value, true);
     m_text += QLatin1Char('"');
 }
 
 void TextWriter::writeTextElement(const QString& name, const QString& text)
 {
     writeStartElement(name);
-    const QString safe = xmlSafe(text);
-    if (safe.isEmpty()) {
-        m_inEmptyElement = true;
-        finishStartTag();
+    finishStartTag();
+    const qsizetype contentStart = m_text.size();
+    appendValue(m_text, text, false);
+    if (m_text.size() == contentStart) {
+        // Nothing XML can carry: an empty element.
+        m_text.chop(1);
+        m_text += QLatin1String("/>");
+        m_open.removeLast();
         return;
     }
-    finishStartTag();
-    appendEscaped(m_text, safe, false);
     writeEndElement();
 }
 
@@ -191,12 +196,19 @@ QString TextWriter::take()
     return std::exchange(m_text, QString());
 }
 
-void TextWriter::appendEscaped(QString& out, QStringView value, bool attribute)
+void TextWriter::appendValue(QString& out, QStringView value, bool attribute)
 {
-    qsizetype plain = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar* data = value.data();
+    const qsizetype size = value.size();
+    qsizetype plain = 0;  // where the run not yet copied starts
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        // Printable ASCII other than the markup characters: most of a text.
+        if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"')
+            continue;
         QLatin1String replacement;
-        switch (value.at(i).unicode()) {
+        bool dropped = false;
+        switch (c) {
         case '&': replacement = QLatin1String("&amp;"); break;
         case '<': replacement = QLatin1String("&lt;"); break;
         case '>': replacement = QLatin1String("&gt;"); break;
@@ -214,15 +226,22 @@ void TextWriter::appendEscaped(QString& out, QStringView value, bool attribute)
             // into a line feed, in text as in attributes.
             replacement = QLatin1String("&#13;");
             break;
-        default: break;
+        default:
+            if (QChar::isHighSurrogate(c) && i + 1 < size && data[i + 1].isLowSurrogate()) {
+                ++i;  // a character beyond the basic plane, which XML carries
+                continue;
+            }
+            dropped = QChar::isSurrogate(c) || !isXmlCharacter(c);
+            break;
         }
-        if (replacement.isEmpty())
+        if (!dropped && replacement.isEmpty())
             continue;
-        out += value.mid(plain, i - plain);
-        out += replacement;
+        out.append(data + plain, i - plain);
+        if (!dropped)
+            out += replacement;
         plain = i + 1;
     }
-    out += value.mid(plain);
+    out.append(data + plain, size - plain);
 }
 
 bool sameDomain(const QString& a, const QString& b)

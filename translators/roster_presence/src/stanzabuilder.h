@@ -68,7 +68,9 @@ public:
 
 private:
     void finishStartTag();
-    static void appendEscaped(QString& out, QStringView value, bool attribute);
+    // Appends the value as xmlSafe() and then escaping would, in one pass
+    // that copies runs of plain text whole.
+    static void appendValue(QString& out, QStringView value, bool attribute);
 
     QString m_text;
     QStringList m_open;

@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                        w.writeTextElement(QStringLiteral("t"), QString(QChar(0xFFFF)));
                    },
                    QStringLiteral("<body v=\"ab\"/><t/>")},
+        WriterCase{"LoneSurrogatesAreDroppedPairsKept",
+                   [](TextWriter& w) {
+                       w.writeTextElement(QStringLiteral("body"), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
+                                                                      + QChar(0xDC00) + QStringLiteral("c\U0001F600")
+                                                                      + QChar(0xD83D));
+                   },
+                   QStringLiteral("<body>abc\U0001F600</body>")},
         WriterCase{"TakeClosesWhatIsOpen",
                    [](TextWriter& w) {
                        w.writeStartElement(QStringLiteral("a"));
