@@ -17,18 +17,25 @@ CXX_COMPILER ?= clang++
 C_COMPILER ?= clang
 COMPILERS = -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -DCMAKE_C_COMPILER=$(C_COMPILER)
 
-.PHONY: deps configure build run check check-sanitized bench fuzz clean
+# Under `make check` each stage below is timed (scripts/stage), and the log
+# ends with a table of them: wall and processor time of the packages, the
+# configuration, the main build, the sanitized build, the sanitized tests and
+# the tests. STAGES is the record; empty, the stages are only run.
+STAGES ?=
+STAGE = bash scripts/stage "$(STAGES)"
+
+.PHONY: deps configure build run check check-start check-sanitized bench fuzz clean
 
 deps:
-	@bash scripts/install-deps
+	@$(STAGE) packages bash scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(COMPILERS) $(CMAKE_FLAGS)
+	$(STAGE) configure cmake -S . -B $(BUILD) -G Ninja $(COMPILERS) $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(STAGE) "main build" cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	bash scripts/run-client $(BUILD) $(ARGS)
@@ -45,13 +52,19 @@ SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
 check-sanitized: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)"
-	cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests
-	set -e; export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp; for d in $(SANITIZED_DIRS); do \
-	  ctest --test-dir $(BUILD)-asan/$$d -L unit --no-tests=error -j $(JOBS) --output-on-failure --timeout 300; done
+	$(STAGE) "sanitized build" sh -c 'cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) \
+	  -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)" && cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests'
+	JOBS=$(JOBS) $(STAGE) "sanitized tests" bash scripts/run-sanitized-tests $(BUILD)-asan $(SANITIZED_DIRS)
 
-check: build check-sanitized
-	bash scripts/run-tests $(BUILD)
+# The stages' record starts afresh with each `make check` (check-start runs
+# first) and is printed at its end, or at the end of the stage that failed.
+check: STAGES = $(BUILD)/check-stages.tsv
+check: check-start build check-sanitized
+	$(STAGE) tests bash scripts/run-tests $(BUILD)
+	@bash scripts/stage --report $(STAGES)
+
+check-start:
+	@bash scripts/stage --start $(STAGES)
 
 bench: build
 	bash scripts/run-bench $(BUILD)
