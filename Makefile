@@ -24,7 +24,7 @@ COMPILERS = -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -DCMAKE_C_COMPILER=$(C_COMPILER
 STAGES ?=
 STAGE = bash scripts/stage "$(STAGES)"
 
-.PHONY: deps configure build run check check-start check-sanitized bench fuzz clean
+.PHONY: deps configure build run check check-start check-sanitized sanitized-build sanitized-tests bench fuzz clean
 
 deps:
 	@$(STAGE) packages bash scripts/install-deps
@@ -51,17 +51,26 @@ SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*
                   ui/tests/messages ui/tests/calls ui/tests/signup ui/tests/profiles ui/tests/dialpad
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
-check-sanitized: deps
+check-sanitized: deps sanitized-tests
+
+sanitized-build:
 	$(STAGE) "sanitized build" sh -c 'cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) \
 	  -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)" && cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests'
+
+sanitized-tests: sanitized-build
 	JOBS=$(JOBS) $(STAGE) "sanitized tests" bash scripts/run-sanitized-tests $(BUILD)-asan $(SANITIZED_DIRS)
 
+# After the main build, the tests run while the sanitized tree builds beside
+# them at the lowest priority (scripts/run-checks), then the sanitized tests.
 # The stages' record starts afresh with each `make check` (check-start runs
-# first) and is printed at its end, or at the end of the stage that failed.
+# first) and is printed at its end, or at the end of a stage that failed.
 check: STAGES = $(BUILD)/check-stages.tsv
-check: check-start build check-sanitized
-	$(STAGE) tests bash scripts/run-tests $(BUILD)
-	@bash scripts/stage --report $(STAGES)
+check: check-start build
+	bash scripts/run-checks "$(CHECK_MAKE)" $(BUILD) "$(STAGES)"
+
+# The make that runs the sanitized stages for scripts/run-checks (not named
+# as $(MAKE), which `make -n check` would run).
+CHECK_MAKE := $(MAKE)
 
 check-start:
 	@bash scripts/stage --start $(STAGES)
