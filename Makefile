@@ -37,7 +37,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	$(STAGE) "main build" cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs (the target velmora_run), not every test and
+# benchmark.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target velmora_run
 	bash scripts/run-client $(BUILD) $(ARGS)
 
 # The unit cases of these folders run again under AddressSanitizer and

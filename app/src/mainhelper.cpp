@@ -96,6 +96,21 @@ logging::LogLevel MainHelper::logThreshold() const
     return logging::INFO;
 }
 
+QStringList MainHelper::restartOptions() const
+{
+    QStringList options;
+    for (int i = 1; i < m_arguments.size(); ++i) {
+        const QString& argument = m_arguments.at(i);
+        if (argument == QLatin1String("--report")) {
+            ++i;
+            continue;
+        }
+        if (argument != QLatin1String("--generateonecrash"))
+            options << argument;
+    }
+    return options;
+}
+
 bool MainHelper::initializeApplication(int argc, char** argv)
 {
     // Before any thread: the environment is changed.
@@ -109,6 +124,9 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     m_application = new QtSingleApplication(Platform::getInstance()->getApplicationTitle(), m_argc, argv);
     new internationalization::LocalTimeZone(m_application);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    // Message boxes without a title of their own show this name, not the
+    // program file's.
+    Platform::getInstance()->nameApplication();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
     QApplication::setWindowIcon(QIcon());
 
@@ -126,7 +144,10 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     const QString dataFolder = settings::SettingsManager::getVelmoraDirectory();
     settings::createPrivateFolder(dataFolder);
     // The log is set up as soon as its folder exists, so that what the
-    // start-up finds (folders open to other users) is in it.
+    // start-up finds (folders open to other users) is in it. The file itself
+    // is opened (and truncated) only by the copy that stays: a second start
+    // hands over to the running copy, whose log it is, and ends without
+    // touching it.
     m_logFilePath = QDir::toNativeSeparators(dataFolder + QDir::separator()
                                              + getOption(QStringLiteral("--logname"), QStringLiteral("velmora.log")));
     // The reporter copy starts a log of its own: the crashed run's log is
@@ -139,9 +160,11 @@ bool MainHelper::initializeApplication(int argc, char** argv)
     const logging::LogLevel threshold = logThreshold();
     auto* log = logging::LogManager::getInstance();
     log->setCurrentLevel(threshold);
-    log->addDestination(logging::FILE_DESTINATION, m_logFilePath);
+    log->addHeldFile(m_logFilePath);
     settings::keepTreePrivate(dataFolder);
     settings::SettingsManager::setDefaults();
+    // The remembered password of an earlier version is the remembered user's.
+    settings::SettingsManager::passwordEntryOwner();
     LOG_ENTRY(INFO) << "Velmora " << QCoreApplication::applicationVersion() << " started";
     LOG_ENTRY(DEBUG) << "Arguments: " << m_arguments.mid(1).join(QLatin1Char(' '));
     LOG_ENTRY(INFO) << "Data folder: " << dataFolder;
@@ -186,6 +209,8 @@ bool MainHelper::runOnlyReport()
     const QString programPath = QCoreApplication::arguments().value(0);
 
     if (!report.isEmpty()) {
+        // The reporter copy runs alone: its crashed run ended.
+        logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
         bool send = true;
         bool restart = false;
         auto* window = new CrashReportWindow(report, m_crashedLogFilePath, send, restart, nullptr);
@@ -207,8 +232,11 @@ bool MainHelper::runOnlyReport()
 
     const QStringList version = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
     QBreakpad::installCrashCatcher(programPath, dataFolder, m_logFilePath, m_domain, QStringLiteral("VelmoraDesktop"),
-                                   version.value(0) + QLatin1Char('.') + version.value(1), version.value(2));
+                                   version.value(0) + QLatin1Char('.') + version.value(1), version.value(2),
+                                   restartOptions());
     if (hasArgument(QStringLiteral("--generateonecrash"))) {
+        // The report shows this run's log.
+        logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
         LOG_ENTRY(WARNING) << "--generateonecrash: dividing by zero";
         volatile int zero = 0;
         volatile int five = 5;
@@ -246,7 +274,9 @@ void MainHelper::startUpdateCheck()
 
 MainWindow* MainHelper::prepareApplication()
 {
-    // The threshold and the log file were set when the data folder was made.
+    // The threshold and the log file were set when the data folder was made;
+    // this is the copy that stays, and the log is its own from now on.
+    logging::LogManager::getInstance()->openHeldFile(m_logFilePath);
     if (logThreshold() == logging::XMPP)
         command_processor::CommandProcessor::getInstance()->setLongLog(-1);
     LOG_ENTRY(INFO) << "OS: " << version_manager::VersionManager::getInstance()->getModel()

@@ -47,6 +47,12 @@ public:
     // The log threshold the options choose.
     logging::LogLevel logThreshold() const;
 
+    // The options a restart from the crash reporter goes on with: this run's
+    // own, without what belongs to this run alone (the report it shows,
+    // "--report" and its value, and "--generateonecrash", which would only
+    // crash the restarted client again).
+    QStringList restartOptions() const;
+
     // The bytes of one of the program's own PNG pictures (the default and
     // announcement avatars) as shipped, or none when the file is missing or
     // holds no PNG.

@@ -12,6 +12,7 @@
 #include "contact_translators/contacttranslators.h"
 #include "filestore_manager/filestoremanager.h"
 #include "geolocation/geolocationmanager.h"
+#include "httpqueue/httpqueuemanager.h"
 #include "ibb/transfermanager.h"
 #include "media_translators/filestoretranslators.h"
 #include "messaging/messagemanager.h"
@@ -68,6 +69,10 @@ void registerComponents()
     });
     session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
     services_manager::ServicesManager::registerLoginStep();
+    // The HTTP queue (2) sends the avatars' downloads and the release check;
+    // until it starts, what they queue waits.
+    session_manager::LoginSequenceController::registerStepManager(
+        2, [] { return httpqueue::HttpQueueManager::getInstance(); });
     avatar::AvatarManager::registerLoginStep();
     ibb::TransferManager::registerLoginStep();
     // The roster's steps bring profiles (2) and gateways (3) along, the

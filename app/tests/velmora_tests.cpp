@@ -38,23 +38,13 @@ protected:
     Run start(const QStringList& arguments, const QString& workingFolder = QString(),
               const std::function<void(qint64)>& whileServing = {})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // No system bus: sleep and wake are not what these cases look at.
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + home() + QStringLiteral("/no-system-bus"));
         QDir().mkpath(runtimeFolder());
         // What an earlier start left there says nothing about this one.
         for (const QFileInfo& entry : QDir(runtimeFolder()).entryInfoList(QDir::System | QDir::Files))
             QFile::remove(entry.filePath());
         QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(environment());
         process.setWorkingDirectory(workingFolder.isEmpty() ? home() : workingFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)), arguments);
@@ -70,6 +60,36 @@ protected:
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.output = process.readAll();
         return run;
+    }
+
+    // A start beside the running one: it hands over and ends.
+    Run startBeside(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(home());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)), arguments);
+        Run run;
+        run.finished = process.waitForFinished(60000);
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.output = process.readAll();
+        return run;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No system bus: sleep and wake are not what these cases look at.
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + home() + QStringLiteral("/no-system-bus"));
+        return environment;
     }
 
     // Whether a socket of the single instance is in the runtime folder.
@@ -170,6 +190,36 @@ TEST_F(VelmoraStart, LogFileIsTruncatedAtEachStart)
     EXPECT_EQ(first.count(banner), 1);
     EXPECT_EQ(second.count(banner), 1);
     EXPECT_LT(second.size(), first.size() + first.size() / 2);
+}
+
+// A second start hands over to the running copy and ends without touching
+// its log: the running copy's log keeps its start and what it writes after
+// the hand-over, with nothing in between (no truncation, no hole of zero
+// bytes where the file was cut under it).
+TEST_F(VelmoraStart, ASecondStartLeavesTheRunningCopysLogWhole)
+{
+    QByteArray before;
+    Run second;
+    const Run first = start({QStringLiteral("--fulllog")}, QString(), [&](qint64) {
+        // The first start's own lines, up to its window.
+        ASSERT_TRUE(test_support::waitUntil([&] { return test_support::readFile(logFile()).contains("Data folder"); }));
+        before = test_support::readFile(logFile());
+        second = startBeside({QStringLiteral("--fulllog")});
+        // The running copy heard the second start and wrote so.
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] { return test_support::readFile(logFile()).contains("the main window is brought forward"); }, 30000))
+            << test_support::readFile(logFile()).toStdString();
+    });
+    ASSERT_TRUE(first.served) << first.output.toStdString();
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    const QByteArray log = test_support::readFile(logFile());
+    EXPECT_TRUE(log.startsWith(before)) << log.toStdString();
+    EXPECT_EQ(log.count(banner), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains('\0')) << "zero bytes at " << log.indexOf('\0');
+    EXPECT_TRUE(log.contains("the main window is brought forward")) << log.toStdString();
+    // What the second start logged went to its output only.
+    EXPECT_TRUE(second.output.contains("[INFO]: Data folder: ")) << second.output.toStdString();
 }
 
 // The mode bits of a path, as the shell shows them (0 when missing).

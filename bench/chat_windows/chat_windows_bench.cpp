@@ -27,6 +27,7 @@
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 #include "ui/chat/chatstylinghelper.h"
+#include "ui/toolkit/browsermodule.h"
 #include "ui/chat/linux/simplechatdialog.h"
 #include "ui/chat/linux/simplechatdialogcontroller.h"
 #include "ui/chat/webtranscriptview.h"
@@ -314,6 +315,8 @@ Result openBaseline(int windows)
 {
     Result result;
     const QString html = staticPage();
+    // Readied as the client readies it before its first profile.
+    desktop_ui::BrowserModule::prepareWebEngine();
     auto* profile = new QWebEngineProfile();
     std::vector<QWebEngineView*> views;
     int loaded = 0;
@@ -395,8 +398,6 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ChatBrowserWebView::registerAvatarScheme();
     QApplication app(argc, argv);
     logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);

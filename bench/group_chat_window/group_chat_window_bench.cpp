@@ -288,8 +288,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     desktop_ui::ChatBrowserWebView::registerAvatarScheme();
     QApplication app(argc, argv);
     logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);

@@ -28,6 +28,7 @@
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/chatdialogmessagewidgetcontroller.h"
 #include "ui/chat/chatstylinghelper.h"
+#include "ui/toolkit/browsermodule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,6 +243,8 @@ FillResult fillTranscript(int count)
 FillResult fillBaseline(int count)
 {
     Conversation conversation;
+    // Readied as the client readies it before its first profile.
+    desktop_ui::BrowserModule::prepareWebEngine();
     auto* profile = new QWebEngineProfile();
     auto* page = new QWebEnginePage(profile);
     FillResult result;
@@ -440,8 +443,6 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ChatBrowserWebView::registerAvatarScheme();
     QApplication app(argc, argv);
     logging::LogManager::getInstance()->setCurrentLevel(logging::ERROR);

@@ -79,11 +79,11 @@ void useScratchStorage(const QString& folder, const QString& user)
     return ::testing::AssertionSuccess();
 }
 
-void becomeAvailable()
+void becomeAvailable(unsigned long capabilities)
 {
     command_processor::CommandProcessor::getInstance()->addCommand(
         std::make_shared<command_library::AvailabilityCommand>(std::make_shared<object_library::AvailabilityData>(
-            object_library::STATUS_CHAT, QString(), 0, 1, QString())));
+            object_library::STATUS_CHAT, QString(), capabilities, 1, QString())));
 }
 
 void signOutAndWait(session_manager::SessionManager* session)

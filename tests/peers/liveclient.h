@@ -37,8 +37,9 @@ void useScratchStorage(const QString& folder, const QString& user);
                                          const QString& password = QString());
 
 // Asks for the session's presence as available ("chat"), as the account
-// manager does once the client is signed in.
-void becomeAvailable();
+// manager does once the client is signed in; capabilities (JabberUser bits)
+// go into its presence.
+void becomeAvailable(unsigned long capabilities = 0);
 
 // Signs the session out unless it has ended, and waits up to 30 s until the
 // XMPP connection is down.

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -15,9 +16,55 @@
 
 namespace test_support {
 
+namespace {
+
+constexpr double kDefaultTimeScale = 10.0;
+constexpr char kTimeScaleVariable[] = "VELMORA_TEST_TIME_SCALE";
+
+double readTimeScale()
+{
+    const QByteArray text = qgetenv(kTimeScaleVariable).trimmed();
+    if (text.isEmpty())
+        return kDefaultTimeScale;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= 1.0) || value > 1000.0) {
+        qWarning("test_support: %s=%s is not a number from 1 to 1000; using %g", kTimeScaleVariable,
+                 text.constData(), kDefaultTimeScale);
+        return kDefaultTimeScale;
+    }
+    return value;
+}
+
+double timeScaleOnce()
+{
+    static const double scale = [] {
+        const double value = readTimeScale();
+        // Peers and helpers that a test starts wait by the same factor.
+        qputenv(kTimeScaleVariable, QByteArray::number(value));
+        return value;
+    }();
+    return scale;
+}
+
+// Before main, so a child started by a static object inherits the factor.
+[[maybe_unused]] const bool timeScaleReady = (timeScaleOnce(), true);
+
+} // namespace
+
+double timeScale() { return timeScaleOnce(); }
+
+int scaled(int ms)
+{
+    const double value = ms * timeScale();
+    return value >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(value);
+}
+
+QDeadlineTimer scaledDeadline(int ms) { return QDeadlineTimer(scaled(ms)); }
+
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline = scaledDeadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
@@ -26,6 +73,8 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+void waitPeriod(int periodMs) { processEventsFor(scaled(periodMs)); }
 
 void processEventsFor(int ms)
 {

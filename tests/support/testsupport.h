@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +11,37 @@
 
 namespace test_support {
 
-// Runs the event loop until the condition holds or the time is up; returns
-// whether it held.
+// How long tests wait. A test run shares its machine with builds and other
+// test programs, so no verdict may depend on how fast the machine is: every
+// deadline for work to finish, every time-out a test hands to the code under
+// test that the real answer must beat, and every period a case waits to see
+// that something does NOT happen is multiplied by one factor, timeScale():
+// VELMORA_TEST_TIME_SCALE (a number, at least 1; default 10). Deadlines cost
+// their time only when the condition never comes; quiet periods always cost
+// theirs, so VELMORA_TEST_TIME_SCALE=1 gives a quicker run on an idle machine.
+// Test programs pass the factor on to the peers and helpers they start, and
+// the fixture scripts under tests/peers read the same variable.
+double timeScale();
+
+// The time, scaled by timeScale().
+int scaled(int ms);
+
+// A deadline that many milliseconds away, scaled by timeScale().
+QDeadlineTimer scaledDeadline(int ms);
+
+// Runs the event loop until the condition holds or the deadline, scaled by
+// timeScale(), passes; returns whether it held. The way to wait for work to
+// finish.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
-// Runs the event loop for the given time.
+// Runs the event loop for a period of the code under test (a debounce, a
+// retry interval, a time-out), scaled by timeScale(): for a case that checks
+// that something does NOT happen within it.
+void waitPeriod(int periodMs);
+
+// Runs the event loop for the given time, not scaled. Only for letting the
+// loop turn (pending deletes, a repaint); never the wait before a verdict:
+// work to finish is waited for with waitUntil, quiet with waitPeriod.
 void processEventsFor(int ms);
 
 // The source tree and the build tree of this build. The build tree is the

@@ -23,7 +23,13 @@
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
 
+#include "uitestsupport.h"
+#include "ui/linux/platform.h"
+
 #include <QDateTime>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QTimer>
 #include <QProcess>
@@ -309,6 +315,137 @@ TEST_F(ShellLive, TheAccountMenuOpensTheServicesPages)
     vout.stop();
     token.stop();
 }
+
+// Answers the first box of that object name with its first button once
+// `action` has run; gives the box's text and informative text (empty when
+// no box came in time) and leaves its screenshot as artifacts/<artifact>.
+QStringList answerBox(const QString& name, const QString& artifact, const std::function<void()>& action)
+{
+    QStringList said;
+    QTimer poll;
+    poll.setInterval(30);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->objectName() != name || !said.isEmpty())
+                continue;
+            poll.stop();
+            said << box->text() << box->informativeText();
+            ui_test::saveScreenshot(box, artifact);
+            box->buttons().first()->click();
+            return;
+        }
+    });
+    poll.start();
+    action();
+    test_support::waitUntil([&] { return !said.isEmpty(); }, 60000);
+    return said;
+}
+
+// Check for Updates ends with an answer whatever the update feed does: the
+// HTTP queue that sends the check runs from the sign-in on, and a feed that
+// does not answer in time counts as a failed check.
+struct UpdateFeedCase {
+    const char* name;
+    const char* feed;  // "latest": the feed names this version; "silent": it never answers; "closed"
+    const char* told;
+};
+
+void PrintTo(const UpdateFeedCase& row, std::ostream* os) { *os << row.name; }
+
+class UpdateChecks : public ShellLive, public ::testing::WithParamInterface<UpdateFeedCase>
+{
+protected:
+    void TearDown() override
+    {
+        settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/WebHostOverride"));
+        desktop_ui::Platform::setUpdateAnswerTimeout(0);
+        ShellLive::TearDown();
+    }
+    QTemporaryDir dir;
+    peers::ScriptedPeer stub;
+    QTcpServer silent;
+};
+
+TEST_P(UpdateChecks, CheckForUpdatesEndsWithAnAnswer)
+{
+    const UpdateFeedCase& row = GetParam();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.7.0"));
+    int port = peers::freePort();
+    if (QByteArray(row.feed) == "latest") {
+        const QString body = dir.filePath(QStringLiteral("feed.xml"));
+        QFile out(body);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?><rss><channel><item><enclosure url=\"https://example.org/v.tar\" "
+                  "sparkle:version=\"1.7.0\"/></item></channel></rss>");
+        out.close();
+        const QString certs = peers::prosody().certsDir;
+        const QString portFile = dir.filePath(QStringLiteral("port"));
+        port = stub.start(QStringLiteral("/usr/bin/python3"),
+                          {peers::scriptsDir() + QStringLiteral("/version/version_stub.py"), QStringLiteral("--cert"),
+                           certs + QStringLiteral("/server.crt"), QStringLiteral("--key"),
+                           certs + QStringLiteral("/server.key"), QStringLiteral("--port-file"), portFile,
+                           QStringLiteral("--body"), body},
+                          portFile);
+        ASSERT_GT(port, 0);
+    } else if (QByteArray(row.feed) == "silent") {
+        // Takes the connection and never says a word.
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        port = silent.serverPort();
+        desktop_ui::Platform::setUpdateAnswerTimeout(3000);
+    }
+    settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/WebHostOverride"),
+                                                       QStringLiteral("127.0.0.1:%1").arg(port));
+    ASSERT_TRUE(signInAndWaitForTheList());
+    ASSERT_TRUE(window->actionCheckUpdates->isEnabled());
+    const QStringList said = answerBox(QStringLiteral("versionCheckBox"),
+                                       QStringLiteral("check-for-updates-%1.png").arg(QString::fromLatin1(row.name)),
+                                       [&] { window->actionCheckUpdates->trigger(); });
+    ASSERT_FALSE(said.isEmpty()) << "no answer to Check for Updates";
+    EXPECT_EQ(said.first(), QString::fromUtf8(row.told));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateChecks,
+    ::testing::Values(UpdateFeedCase{"Latest", "latest", "You are running the latest version of Velmora"},
+                      UpdateFeedCase{"FeedSilent", "silent",
+                                     "An error has occurred while trying to get last version information"},
+                      UpdateFeedCase{"FeedClosed", "closed",
+                                     "An error has occurred while trying to get last version information"}),
+    [](const ::testing::TestParamInfo<UpdateFeedCase>& info) { return std::string(info.param.name); });
+
+// Account > Welkin tells the user when the page's address cannot be had.
+struct WelkinCase {
+    const char* name;
+    QStringList token;  // the token component's options; empty: no token component
+};
+
+void PrintTo(const WelkinCase& row, std::ostream* os) { *os << row.name; }
+
+class WelkinFailures : public ShellLive, public ::testing::WithParamInterface<WelkinCase>
+{
+};
+
+TEST_P(WelkinFailures, AreToldOverTheMainWindow)
+{
+    const WelkinCase& row = GetParam();
+    peers::Component token;
+    if (!row.token.isEmpty())
+        ASSERT_TRUE(token.start(QStringLiteral("token_service.py"), QStringLiteral("token"), row.token));
+    ASSERT_TRUE(signInAndWaitForTheList());
+    const QStringList said = answerBox(QStringLiteral("welkinUnavailableBox"),
+                                       QStringLiteral("welkin-unavailable-%1.png").arg(QString::fromLatin1(row.name)),
+                                       [&] { window->actionWelkin->trigger(); });
+    ASSERT_EQ(said.size(), 2) << "Account > Welkin said nothing";
+    EXPECT_TRUE(said.first().startsWith(QStringLiteral("Welkin")));
+    EXPECT_EQ(said.last(), QStringLiteral("We are sorry, Welkin is not available.\nTry again later."));
+    EXPECT_FALSE(desktop_ui::OpenWindowsController::getInstance()->welkinWebBrowser());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WelkinFailures,
+                         ::testing::Values(WelkinCase{"NoTokenService", {}},
+                                           WelkinCase{"TokenRefused", {QStringLiteral("--error"), QStringLiteral("503")}}),
+                         [](const ::testing::TestParamInfo<WelkinCase>& info) { return std::string(info.param.name); });
 
 // Change Password opens its dialog over the signed-in user.
 TEST_F(ShellLive, ChangePasswordOpensItsDialog)

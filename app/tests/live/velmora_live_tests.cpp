@@ -68,7 +68,7 @@ protected:
         SettingsManager::setApplicationSetting(settings::RememberUsername, true);
         SettingsManager::setApplicationSetting(settings::RememberPassword, true);
         SettingsManager::setApplicationSetting(settings::LoginOnStartup, true);
-        ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, env.passwords.value("alice")));
+        ASSERT_TRUE(SettingsManager::setAccountPassword(env.jid(QStringLiteral("alice")), env.passwords.value("alice")));
         settings.sync();
         QFile::remove(logPath());
     }
@@ -149,6 +149,27 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInASecondStartHandsOverAndSig
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::WindowGeometry).toRect(), stored);
 }
 
+// The password as an earlier version remembered it (one entry, no word of
+// it in the settings): the program still signs alice in with it, and keeps
+// it from then on as her own entry.
+TEST_F(VelmoraLive, APasswordAnEarlierVersionRememberedStillSignsAliceIn)
+{
+    using settings::SettingsManager;
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    const QString alice = env.jid(QStringLiteral("alice"));
+    ASSERT_TRUE(SettingsManager::setAccountPassword(alice, QVariant()));
+    ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, env.passwords.value("alice")));
+    SettingsManager::userSettings().remove(QStringLiteral("Application/PasswordEntryOwner"));
+    SettingsManager::userSettings().sync();
+    startClient(first);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
+    EXPECT_TRUE(waitForLog("the stored password of the earlier form is now " + alice.toUtf8() + "'s own"))
+        << logText().toStdString();
+    EXPECT_EQ(endWithSigterm(first), 0);
+    EXPECT_EQ(SettingsManager::getAccountPassword(alice).toString(), env.passwords.value("alice"));
+    EXPECT_FALSE(SettingsManager::getApplicationSetting(settings::Password).isValid());
+}
+
 TEST_F(VelmoraLive, AfterKillNineANewStartServes)
 {
     startClient(first);
@@ -176,6 +197,100 @@ TEST_F(VelmoraLive, ANormalStartBesideADebugOneHandsOverAndTheDebugWindowStaysBe
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(logText().contains("the main window is brought forward"));
     EXPECT_EQ(endWithSigterm(first), 0);
+}
+
+// A library that ends the process with exit() (the web engine does when it
+// cannot start) runs the exit handlers and static destructors under the live
+// session: the process ends with that status, not by a crash, and no crash
+// report is made.
+TEST_F(VelmoraLive, AnExitFromInsideTheBrowserModuleEndsWithoutACrash)
+{
+    const QString crashes = settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/crashes");
+    QDir(crashes).removeRecursively();
+    const QString reporterRecord = settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/reporter-started");
+    QFile::remove(reporterRecord);
+    const peers::ProsodyEnvironment& env = peers::prosody();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(test_support::buildPath(QStringLiteral(VELMORA_EXIT_CHILD)),
+                {QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"), env.hostAndPort()});
+    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS)) << logText().toStdString();
+    const QByteArray output = first.readAll();
+    ASSERT_TRUE(output.contains("EXITING")) << output.toStdString() << logText().toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(first.exitCode(), 3) << output.toStdString();
+    EXPECT_TRUE(QDir(crashes).entryList(QDir::Files).isEmpty()) << QDir(crashes).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(reporterRecord));
+}
+
+// A chat open when the user quits with Ctrl+Q on the X screen opens again at
+// the next start, where the user left it; so does one open at a SIGTERM.
+TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
+{
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    // Alice and bob are each other's contacts.
+    const QByteArray prepared = own_user_live::runPeer({QStringLiteral("prepare"), QStringLiteral("nolist")});
+    ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    // Bob's chat window on the screen: its title is his name.
+    const QStringList bobsWindow = {"search", "--sync", "--onlyvisible", "--name", "^bob$"};
+
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString() << first.readAll().toStdString();
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    // Bob writes: his chat opens beside the list.
+    peers::ScriptedPeer bob;
+    bob.start(QStringLiteral("/usr/bin/python3"), {peers::scriptsDir() + QStringLiteral("/chat-peer.py"),
+                                                   peers::prosody().envFile, QStringLiteral("bob"), QStringLiteral("pc")});
+    QByteArray bobSaid;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (bobSaid += bob.output()).contains("READY"); }, START_WAIT_MS))
+        << bobSaid.toStdString();
+    bob.process().write(
+        QStringLiteral("send %1 bob-1 are you there?\n").arg(peers::prosody().jid(QStringLiteral("alice"))).toUtf8());
+    ASSERT_TRUE(bob.process().waitForBytesWritten(10000));
+    ASSERT_TRUE(xdotool(bobsWindow)) << (bobSaid + bob.output()).toStdString();
+
+    // Ctrl+Q in the main window.
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS)) << "Ctrl+Q did not end the client";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(logText().contains("ChatWindowPersistenceController: 1 open chats kept for the next sign-in"))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("windowsStatesData is empty")) << logText().toStdString();
+
+    // The next start signs alice in and opens bob's chat again.
+    QFile::remove(logPath());
+    startClient(first, display);
+    ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog("ChatWindowPersistenceController: the chat with "
+                           + peers::prosody().jid(QStringLiteral("bob")).toUtf8() + " opens again"))
+        << logText().toStdString();
+    EXPECT_TRUE(xdotool(bobsWindow)) << "bob's chat is not on the screen";
+    const QString shot = artifactsFolder() + QStringLiteral("/velmora-chat-reopened-x.png");
+    QFile::remove(shot);
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    test_support::processEventsFor(500);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    EXPECT_TRUE(import.waitForFinished(20000));
+
+    // SIGTERM ends it as the menu does: the chat is kept again.
+    ASSERT_EQ(endWithSigterm(first), 0);
+    EXPECT_TRUE(logText().contains("ChatWindowPersistenceController: 1 open chats kept for the next sign-in"))
+        << logText().toStdString();
 }
 
 class VelmoraSleepLive : public VelmoraLive
@@ -300,7 +415,8 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInAtEjabberdNamedAsHostAndPor
     ASSERT_FALSE(port.isEmpty()) << "the ejabberd fixture is not running";
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.setValue(QStringLiteral("Behavior/TrustAnchors"), folder + QStringLiteral("/ca.pem"));
-    ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, read(QStringLiteral("alice.password"))));
+    ASSERT_TRUE(settings::SettingsManager::setAccountPassword(QStringLiteral("alice@ejabberd.test"),
+                                                              read(QStringLiteral("alice.password"))));
     settings.sync();
     startClient(first, QString(), {},
                 {QStringLiteral("--domain"), QStringLiteral("ejabberd.test"), QStringLiteral("--customXmppServer"),
@@ -319,7 +435,7 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.remove(QStringLiteral("Application"));
-    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings::SettingsManager::setAccountPassword(peers::prosody().jid(QStringLiteral("alice")), QVariant());
     settings.sync();
     startClient(first, display);
     ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString();
@@ -346,6 +462,93 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     EXPECT_EQ(endWithSigterm(first), 0);
 }
 
+// The process whose command line holds the text, or 0.
+pid_t processWith(const QByteArray& text)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toLongLong(&number));
+        if (!number || pid == ::getpid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text))
+            return pid;
+    }
+    return 0;
+}
+
+// Whether the process runs (it is there and no zombie: a process that is not
+// our child may wait long for its reaper).
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && text.size() > end + 2 && text.at(end + 2) != 'Z';
+}
+
+// "Restart Velmora" in the crash reporter goes on as a normal start with the
+// options the crashed run had (here the server and the domain): it signs
+// alice in at the same server again. On the X screen, as the user does it:
+// the report is not sent (the box unticked), then Restart.
+TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
+{
+    QFile displayFile(test_support::serverPath("VELMORA_XDESKTOP_DISPLAY_FILE"));
+    ASSERT_TRUE(displayFile.open(QIODevice::ReadOnly)) << "the xdesktop fixture is not running";
+    const QString display = QString::fromUtf8(displayFile.readAll()).trimmed();
+    const QString crashes = settings::SettingsManager::getVelmoraDirectory() + QStringLiteral("/crashes");
+    QDir(crashes).removeRecursively();
+    // Should a report go all the same, it stays on this machine.
+    settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/CrashReportHost"),
+                                                       QStringLiteral("127.0.0.1"));
+    settings::SettingsManager::userSettings().sync();
+
+    startClient(first, display, {QStringLiteral("--generateonecrash")});
+    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit) << first.readAll().toStdString();
+    // The reporter copy, started by the crash handler, names the dump.
+    pid_t reporter = 0;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (reporter = processWith(QFile::encodeName(crashes))) != 0; },
+                                        START_WAIT_MS));
+    struct EndReporter {
+        pid_t pid;
+        ~EndReporter()
+        {
+            if (running(pid))
+                ::kill(pid, SIGKILL);
+        }
+    } endReporter{reporter};
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto xdotool = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora Crash Reporter$", "windowactivate",
+                         "--sync"}));
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                            artifactsFolder() + QStringLiteral("/velmora-crash-reporter-x.png")});
+    EXPECT_TRUE(import.waitForFinished(20000));
+    // The comment box has the keys: back to "Send Velmora my crash report",
+    // untick it, on to "Restart Velmora" (past "Close") and press it.
+    ASSERT_TRUE(xdotool({"key", "--delay", "100", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(waitForLog("Crash reporter: restarting Velmora", START_WAIT_MS)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(kListShown, START_WAIT_MS)) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("--customXmppServer " + peers::prosody().hostAndPort().toUtf8()))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("Sending the crash report")) << logText().toStdString();
+    // It ends as the running client does.
+    ::kill(reporter, SIGTERM);
+    EXPECT_TRUE(test_support::waitUntil([&] { return !running(reporter); }, START_WAIT_MS));
+}
+
 // `make run SERVER=host:port DOMAIN=<domain>` as the README gives it, on the
 // X screen: the sign-in screen of that server, where a wrong password gets
 // that server's refusal (a server that is not there, or of another domain,
@@ -360,7 +563,7 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
     const peers::ProsodyEnvironment& env = peers::prosody();
     QSettings& settings = settings::SettingsManager::userSettings();
     settings.remove(QStringLiteral("Application"));
-    settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+    settings::SettingsManager::setAccountPassword(peers::prosody().jid(QStringLiteral("alice")), QVariant());
     settings.sync();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

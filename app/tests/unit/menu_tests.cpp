@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,39 @@ TEST_F(MainWindowMenus, SignedOutTheFileMenuAloneSignedInEveryMenuInOrder)
     establish();
     EXPECT_TRUE(window->actionApplicationSettings->isEnabled());
     EXPECT_TRUE(window->actionCheckUpdates->isEnabled());
+}
+
+// At the width the window opens with, the signed-in bar shows every menu
+// title in full: none is hidden behind the bar's extension button.
+TEST_F(MainWindowMenus, AtTheOpeningWidthTheBarShowsEveryMenu)
+{
+    // The window as the client builds it at its first start: the shipped
+    // look in force before the window exists, and no geometry saved (the
+    // fixture's window saved its own as it went).
+    close();
+    settings::SettingsManager::setApplicationSetting(settings::WindowGeometry, QVariant());
+    ShippedStyle style;
+    open(false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    establish();
+    QMenuBar* bar = window->mainMenuBar;
+    // The bar lays itself out again on its own resize event.
+    bar->resize(bar->width() - 1, bar->height());
+    bar->resize(window->width(), bar->height());
+    QCoreApplication::processEvents();
+    ui_test::saveScreenshot(window, QStringLiteral("main-window-menu-bar.png"));
+    ASSERT_EQ(bar->actions().size(), 6);
+    for (QAction* entry : bar->actions()) {
+        const QRect place = bar->actionGeometry(entry);
+        EXPECT_FALSE(place.isEmpty()) << entry->text().toStdString() << " has no place in the bar";
+        EXPECT_TRUE(bar->rect().contains(place)) << entry->text().toStdString() << " runs past the bar";
+    }
+    auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(!more || more->isHidden()) << "the bar offers its extension button";
+    // Within the widest the window may be.
+    EXPECT_LE(window->width(), 525);
+    EXPECT_GE(window->width(), 320);
 }
 
 struct MenuCase {

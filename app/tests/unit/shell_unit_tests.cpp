@@ -125,6 +125,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ThresholdCase{"FullWinsOverXmpp", {"--xmpplog", "--fulllog"}, logging::ENABLE_ALL}),
     [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
 
+struct RestartCase {
+    const char* name;
+    QStringList arguments;
+    QStringList expected;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RestartOptions : public ::testing::TestWithParam<RestartCase>
+{
+};
+
+// What the crash handler hands the reporter for "Restart Velmora": the run's
+// options as they are, in their order, without the report and the crash it
+// asked for.
+TEST_P(RestartOptions, AreTheRunsOwnWithoutReportAndCrash)
+{
+    MainHelper::getInstance()->setArguments(QStringList{kProgram} + GetParam().arguments);
+    EXPECT_EQ(MainHelper::getInstance()->restartOptions(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RestartOptions,
+    ::testing::Values(
+        RestartCase{"None", {}, {}},
+        RestartCase{"ServerDomainAndLogKept",
+                    {"--domain", "example.org", "--customXmppServer", "127.0.0.1:5222", "--logname", "my log.txt",
+                     "--fulllog"},
+                    {"--domain", "example.org", "--customXmppServer", "127.0.0.1:5222", "--logname", "my log.txt",
+                     "--fulllog"}},
+        RestartCase{"ReportOfAnEarlierCrashDropped",
+                    {"--report", "/data/crashes/1-2.vlmdump", "--domain", "example.org", "--disableTLS"},
+                    {"--domain", "example.org", "--disableTLS"}},
+        RestartCase{"TheCrashAskedForDropped", {"--generateonecrash", "--debug"}, {"--debug"}},
+        RestartCase{"ReportLastWithoutValue", {"--stubServer", "--report"}, {"--stubServer"}},
+        RestartCase{"EmptyValueKept", {"--callstats", "", "--boshProtocol"}, {"--callstats", "", "--boshProtocol"}}),
+    [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
+
 struct GeometryCase {
     const char* name;
     QRect saved;

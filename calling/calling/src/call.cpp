@@ -2,6 +2,7 @@
 
 #include "calling/soundcontroller.h"
 #include "jingle/JingleP2PPhone.h"
+#include "jingle/JingleSession.h"
 #include "logging/logmanager.h"
 #include "object_library/callhistoryentrydata.h"
 #include "object_library/jabberid.h"
@@ -11,8 +12,10 @@
 #include "roster/rostermanager.h"
 #include "service_domains/serviceenums.h"
 #include "shared_holders/contactbase.h"
+#include "shared_holders/resource.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
@@ -22,6 +25,34 @@ const QString Call::INCOMING_RING = QStringLiteral("/incoming.wav");
 const QString Call::DIALING_TONE = QStringLiteral("/dial.wav");
 const QString Call::OUTGOING_RING = QStringLiteral("/ring.wav");
 int Call::VOICEMAIL_TIMEOUT = 30000;
+int Call::MEDIA_TIMEOUT = 25000;
+
+namespace {
+
+Call::MediaClock& mediaClock()
+{
+    static Call::MediaClock clock;
+    return clock;
+}
+
+qint64 mediaNowMs()
+{
+    if (mediaClock())
+        return mediaClock()();
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+} // namespace
+
+void Call::setMediaClock(MediaClock clock)
+{
+    mediaClock() = std::move(clock);
+}
 
 Call::Call(std::shared_ptr<CJingleP2PPhone> phone, std::weak_ptr<SoundController> soundController, int callId,
            std::shared_ptr<shared::ContactBase> contact, bool incoming)
@@ -359,18 +390,68 @@ void Call::emitPeerConnectionEstablished(QString candidateType, QString codec, i
     Q_EMIT notifyPeerConnectionEstablished(candidateType, codec, rtt);
 }
 
+QString Call::peerUser() const
+{
+    const CJingleSession* session = m_phone && m_callId >= 0 ? m_phone->SessionAt(m_callId) : nullptr;
+    if (!session)
+        return QString();
+    const QString& peer = session->PeerJid();
+    return object_library::JabberId(peer).getNode().isEmpty() ? QString() : peer;
+}
+
 void Call::onPresenceUpdated(const shared::ContactBase& contact)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_state != Established)
+    // A call on its way to voicemail has the voicemail component as its
+    // other party now.
+    if (m_state != OutgoingSetup && m_state != Ringing && m_state != Established)
         return;
-    const int show = contact.getShowValue();
-    if (show != 1 && show != 4 && show != 2)
+    const QString peer = peerUser();
+    const auto contactJid = contact.getJabberId();
+    if (peer.isEmpty() || !contactJid)
         return;
-    const auto jid = contact.getJabberId();
-    const QString full = jid ? jid->toString() : QString();
-    LOG_ENTRY(DEBUG) << "A unavailable presence was received for the contact " << full;
-    m_phone->ProcessPresenceUnavailable(full);
+    const object_library::JabberId peerJid(peer);
+    if (peerJid.getBareJabberId().compare(contactJid->getBareJabberId(), Qt::CaseInsensitive) != 0)
+        return;
+    // Away or busy is still there; only the resource in the call going
+    // offline (or, for a call to the account, every resource) ends it.
+    const QString resource = peerJid.getResource();
+    for (const auto& present : contact.getResources()) {
+        if (present && (resource.isEmpty() || present->getName() == resource))
+            return;
+    }
+    LOG_ENTRY(DEBUG) << "A unavailable presence was received for the contact " << peer;
+    endLostCall("the peer went offline");
+}
+
+void Call::onMediaReport(bool alive)
+{
+    QMutexLocker locker(&m_mutex);
+    // Only a user's client is held to keep talking: a component of the
+    // service (voicemail taking a message, say) may well be silent.
+    if (m_state != Established || peerUser().isEmpty())
+        return;
+    const qint64 now = mediaNowMs();
+    if (alive || m_mediaHeardMs < 0) {
+        m_mediaHeardMs = now;
+        return;
+    }
+    if (now - m_mediaHeardMs < MEDIA_TIMEOUT)
+        return;
+    endLostCall("nothing heard from the peer");
+}
+
+void Call::endLostCall(const char* why)
+{
+    LOG_ENTRY(WARNING) << "Call: the other party is gone (" << why << "), callid = " << m_callId;
+    if (m_callId >= 0 && m_phone) {
+        const int released = m_phone->ReleaseCall(m_callId, EJingleReasonTimeout, false);
+        if (released != 0)
+            LOG_ENTRY(ERROR) << "endLostCall" << ": could not release call - error: " << released;
+    }
+    // The session has gone with its id, which another session may take.
+    m_callId = -1;
+    remoteRelease(EJingleReasonTimeout, QString());
 }
 
 } // namespace calling

@@ -2,7 +2,9 @@
 // phone's call id: its state machine, its local tones, the redirection of an
 // unanswered call to a user of the service to voicemail, mute, volumes and
 // DTMF, and the one call-history row written when it ends. The call manager
-// creates every call and feeds it the phone's events.
+// creates every call and feeds it the phone's events, its peer's presence
+// and the voice engine's reports on its media: a call whose peer went
+// offline or fell silent ends as lost.
 #pragma once
 
 #include "calling/callbase.h"
@@ -11,6 +13,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CJingleP2PPhone;
@@ -27,6 +30,14 @@ public:
     static const QString DIALING_TONE;
     static const QString OUTGOING_RING;
     static int VOICEMAIL_TIMEOUT;
+    // How long an established call goes on without a sound from its peer
+    // (neither RTP nor RTCP) before it ends as lost, in milliseconds.
+    static int MEDIA_TIMEOUT;
+    // The monotonic clock, in milliseconds, that silence is measured on; a
+    // test may put one of its own in place (an empty one brings the real
+    // one back).
+    using MediaClock = std::function<qint64()>;
+    static void setMediaClock(MediaClock clock);
 
     // The sound controller is held weakly: once the phone is stopped and the
     // controller gone, the volume operations answer -1 or false.
@@ -62,8 +73,16 @@ public:
     void emitCallQualityChanged(calling::CallBase::CallQuality quality);
     void emitPeerConnectionEstablished(QString candidateType, QString codec, int rtt);
     void setRosterCall(const bool& value) { m_rosterCall = value; }
+    // The voice engine's periodic word on the call's media: alive when RTP
+    // or RTCP from the peer arrived since the last one. An established call
+    // with a user that hears nothing from them for MEDIA_TIMEOUT ends as
+    // lost.
+    void onMediaReport(bool alive);
 
 public Q_SLOTS:
+    // A presence of one of the user's contacts. When it is the call's peer
+    // and the resource in the call is gone (signed off, or its connection
+    // lost), the call ends as lost; a peer that is merely away stays.
     virtual void onPresenceUpdated(const shared::ContactBase& contact);
 
 protected:
@@ -76,6 +95,13 @@ protected:
     void startRingtone(const QString& file, bool loop);
     void stopRingtone();
     bool checkPhoneResult(int result, const char* operation) const;
+    // The address of the other party of the call when it is a user (not one
+    // of the service's components); empty otherwise.
+    QString peerUser() const;
+    // Ends a call whose peer is gone: the session goes with its media (the
+    // peer is told, in case it is only unreachable for now), the call is
+    // recorded and released with the reason time-out.
+    void endLostCall(const char* why);
 
     std::shared_ptr<CJingleP2PPhone> m_phone;
     std::weak_ptr<SoundController> m_soundController;
@@ -88,6 +114,9 @@ protected:
     QDateTime m_startTime;
     bool m_ringtonePlaying = false;
     bool m_historyWritten = false;
+    // When the peer's media was last heard of, on the media clock; -1
+    // before the first report of the call.
+    qint64 m_mediaHeardMs = -1;
 };
 
 } // namespace calling

@@ -13,6 +13,7 @@
 #include "calling/soundcontroller.h"
 #include "command_processor/commandprocessor.h"
 #include "gateway_manager/gateway.h"
+#include "jingle/JingleSession.h"
 #include "gateway_manager/gatewaymanager.h"
 #include "logging/logmanager.h"
 #include "nath/stun_abstractclient.h"
@@ -79,6 +80,8 @@ CallManagerImplementation::CallManagerImplementation()
     : m_sender(std::make_shared<JingleXMPPSender>()), m_ice(std::make_shared<JingleICE>())
 {
     qRegisterMetaType<calling::CallBase::CallState>("calling::CallBase::CallState");
+    connect(roster::RosterManager::getInstance(), &roster::RosterManager::notifyPresenceUpdated, this,
+            &CallManagerImplementation::onContactPresenceUpdated);
 }
 
 CallManagerImplementation::~CallManagerImplementation()
@@ -188,6 +191,11 @@ bool CallManagerImplementation::startPhone(int localPort)
     LOG_ENTRY(DEBUG) << "CallManager::startPhone with jid " << jidText << " and ip address " << localIp;
 
     m_soundController = std::make_shared<SoundController>();
+    // The reports come on the engine's thread; the calls live on this one.
+    m_soundController->SetMediaReportHandler([this](int channel, bool alive) {
+        QMetaObject::invokeMethod(
+            this, [this, channel, alive] { onMediaReport(channel, alive); }, Qt::QueuedConnection);
+    });
     char traceFile[] = "gips.log";
     if (!m_soundController->Initialize(false, traceFile)) {
         m_soundController.reset();
@@ -344,6 +352,22 @@ void CallManagerImplementation::onCallReleased(int reason, QString description)
         disconnect(m_currentCall.get(), &CallBase::notifyCallStatusUpdated, this,
                    &CallManager::notifyCallStatusUpdated);
     }
+}
+
+void CallManagerImplementation::onMediaReport(int channel, bool alive)
+{
+    if (!m_currentCall || !m_phone || channel < 0)
+        return;
+    const int callId = m_phone->GetCallId(channel);
+    if (callId < 0 || callId != m_currentCall->getCallID())
+        return;
+    m_currentCall->onMediaReport(alive);
+}
+
+void CallManagerImplementation::onContactPresenceUpdated(std::shared_ptr<roster::Contact> contact)
+{
+    if (m_currentCall && contact)
+        m_currentCall->onPresenceUpdated(*contact);
 }
 
 // Placing calls.
@@ -516,10 +540,13 @@ int CallManagerImplementation::HandleIncomingCall(int callId, const QString& cal
     QMutexLocker locker(&m_mutex);
     LOG_ENTRY(INFO) << "CallManager: Incoming call from: " << caller << " callId = " << callId;
     const bool inProgress = m_currentCall && m_currentCall->getCallState() != CallBase::Released;
-    // A conference waiting for its call-back takes only the conference
-    // service's session; anybody else meanwhile finds the line busy.
+    // A conference waiting for its call-back takes only a session that the
+    // conference service itself sent, whoever the offer names as its
+    // initiator; anybody else meanwhile finds the line busy.
+    const CJingleSession* session = m_phone ? m_phone->SessionAt(callId) : nullptr;
+    const QString sender = session ? session->PeerJid() : QString();
     if (inProgress && m_currentCall->getCallID() == OutgoingConferenceCall::DEFAULT_CONFERENCE_ID
-        && isConferenceService(initiator)) {
+        && isConferenceService(sender)) {
         if (!m_currentCall->setCallID(callId))
             LOG_ENTRY(ERROR) << "HandleIncomingCall" << ": could not set callid";
         return 0;

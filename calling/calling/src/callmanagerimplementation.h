@@ -3,7 +3,9 @@
 // the command bus, route codecs, the Jingle capabilities in presence). It
 // places calls to contacts, numbers, the echo test and conferences, takes
 // incoming calls (busy while a call runs), and relays the current call's
-// state changes to the call windows.
+// state changes to the call windows. It tells the current call of its
+// peer's presence and of the voice engine's reports on its media, so that a
+// call whose peer is gone ends.
 #pragma once
 
 #include "calling/callmanager.h"
@@ -16,6 +18,10 @@
 
 namespace nath {
 class STUNAbstractClient;
+}
+
+namespace roster {
+class Contact;
 }
 
 namespace calling {
@@ -80,6 +86,12 @@ public:
 
 public Q_SLOTS:
     void onCallReleased(int reason, QString description);
+    // The voice engine's report on one channel: the current call hears of
+    // it when the channel is its own.
+    void onMediaReport(int channel, bool alive);
+    // A roster contact's presence changed: the current call follows its
+    // peer's.
+    void onContactPresenceUpdated(std::shared_ptr<roster::Contact> contact);
     void onStunTestFailed();
     void onStunTestSucceded(QHostAddress localAddress, uint localPort, QHostAddress publicAddress, uint publicPort,
                             QAbstractSocket::SocketType protocol, QHostAddress stunAddress);

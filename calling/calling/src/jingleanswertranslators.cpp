@@ -72,6 +72,11 @@ QString JingleErrorTranslator::getErrorCondition(TJingleXmppErrorCode code)
 
 TJingleXmppErrorCode JingleErrorTranslator::getJingleErrorCode(const QString& name)
 {
+    // A component the server cannot reach (a service that is not running:
+    // the server answers for it with remote-server-timeout) is a service
+    // that is not available.
+    if (name == QLatin1String("remote-server-timeout") || name == QLatin1String("remote-server-not-found"))
+        return EJingleXmppServiceUnavailable;
     if (conditionMap().isEmpty())
         initConditionMap();
     return conditionMap().getFirst(ErrorConditionEnum::GetEnumFromDescription(name).getValue());

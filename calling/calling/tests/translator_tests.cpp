@@ -643,6 +643,17 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("<error type='modify'><not-acceptable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"),
                       -1, 0},
         ErrorReadCase{"WithoutCondition", QStringLiteral("<error type='cancel'/>"), -1, 0},
+        // What the server answers for a service component that is not running.
+        ErrorReadCase{"ComponentNotRunning",
+                      QStringLiteral("<error type='wait' by='vout.velmora.test'><remote-server-timeout "
+                                     "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text "
+                                     "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>Component unavailable</text>"
+                                     "<not-connected xmlns='xmpp:prosody.im/protocol/component'/></error>"),
+                      503, 0},
+        ErrorReadCase{"RemoteServerNotFound",
+                      QStringLiteral("<error type='cancel'><remote-server-not-found "
+                                     "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"),
+                      503, 0},
         ErrorReadCase{"JingleConditionNested",
                       QStringLiteral("<error type='cancel'><bad-request xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>"
                                      "<unsupported-info xmlns='urn:xmpp:jingle:errors:0'/></bad-request></error>"),

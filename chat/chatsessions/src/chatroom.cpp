@@ -142,6 +142,7 @@ void Chatroom::emitChatroomReady()
 void Chatroom::emitChatroomError(std::shared_ptr<command_library::ErrorDescription> error)
 {
     m_state = FAILED;
+    m_lastError = error;
     if (!error)
         LOG_ENTRY(ERROR) << "Chatroom::emitChatroomError can not create ErrorMessage!";
     Q_EMIT notifyChatroomError(bareJid(), errorOf(error.get()));

@@ -62,6 +62,9 @@ public:
     // FAILED, and notifyChatroomError with the code of the error's condition
     // (5 without description).
     void emitChatroomError(std::shared_ptr<command_library::ErrorDescription> error);
+    // The error the room failed with (its condition and the server's text
+    // tell more than the code), null while it has not failed.
+    std::shared_ptr<command_library::ErrorDescription> getLastError() const { return m_lastError; }
     void processErrorResponse(command_library::Transaction::TransactionResult result,
                               std::shared_ptr<command_library::Transaction> transaction);
 
@@ -93,6 +96,7 @@ private:
     bool m_isChatroom;
     std::shared_ptr<ChatroomConfiguration> m_configuration;
     State m_state = NEW;
+    std::shared_ptr<command_library::ErrorDescription> m_lastError;
 };
 
 } // namespace chatsessions

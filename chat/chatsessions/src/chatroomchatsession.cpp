@@ -531,6 +531,15 @@ void ChatroomChatSession::onChatroomError(std::shared_ptr<command_library::Error
         logNull("onChatroomError", "room");
         return;
     }
+    // A message the room refused once the user is in it (a visitor may not
+    // speak, say) leaves the room as it is: the conversation goes on.
+    if (error->getStanzaType() == QLatin1String("message") && m_room->getState() == Chatroom::READY) {
+        const auto description = error->getErrorDescription();
+        LOG_ENTRY(WARNING) << "ChatroomChatSession::onChatroomError: the room refused a message: "
+                           << description->getCondition().getDescription();
+        Q_EMIT notifyAnErrorOccurs(chatRoomErrorOf(description->getCondition().getValue()));
+        return;
+    }
     m_room->emitChatroomError(error->getErrorDescription());
 }
 

@@ -58,6 +58,10 @@ public:
     void registerToCommandProcesor();
 
     bool isChatroomChatSession() const;
+    // The user asked for this room (answered Join to its invitation): its
+    // window comes forward, where an invitation joined by itself waits.
+    bool isJoinedOnRequest() const { return m_joinedOnRequest; }
+    void setJoinedOnRequest(bool joined) { m_joinedOnRequest = joined; }
     std::shared_ptr<Chatroom> getChatroom() const { return m_room; }
     std::shared_ptr<object_library::JabberId> getChatroomUserJabberId() const;
     std::shared_ptr<ChatRoomMember> getMemberFromNickName(const QString& nickName);
@@ -96,6 +100,7 @@ private:
     QList<std::shared_ptr<ChatRoomMember>> m_members;
     // Occupant key of each member seen in the room.
     QHash<const ChatRoomMember*, QString> m_occupants;
+    bool m_joinedOnRequest = false;
 };
 
 } // namespace chatsessions

@@ -78,7 +78,8 @@ public:
     std::shared_ptr<ChatroomChatSession> getChatroomChatSession(std::shared_ptr<object_library::JabberId> roomJid);
     // Joins the room of an invitation that was offered to the user
     // (notifyChatroomInvitation), with the invitation's password, and
-    // announces the session like a joined invitation; null when no
+    // announces the session like a joined invitation, marked as joined on
+    // the user's request; null when no
     // invitation of that room is waiting or its session is open already.
     std::shared_ptr<ChatroomChatSession> acceptChatroomInvitation(const QString& roomJid);
     // Forgets an offered invitation.
@@ -123,8 +124,9 @@ private:
     ChatSessionManager();
     void registerToCommandProcessor();
     void unregisterFromCommandProcessor();
+    // onRequest: the user accepted the invitation (the session says so).
     std::shared_ptr<ChatroomChatSession> joinInvitation(
-        const std::shared_ptr<command_library::GroupChatInvitation>& invitation);
+        const std::shared_ptr<command_library::GroupChatInvitation>& invitation, bool onRequest = false);
 
     QMap<QString, std::shared_ptr<ChatSessionBase>> m_sessions;
     // Invitations offered to the user, by room (at most MAX_OFFERED).

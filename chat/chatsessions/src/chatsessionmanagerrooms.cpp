@@ -134,7 +134,7 @@ void ChatSessionManager::onGroupChatInvite(std::shared_ptr<command_library::Grou
 }
 
 std::shared_ptr<ChatroomChatSession> ChatSessionManager::joinInvitation(
-    const std::shared_ptr<command_library::GroupChatInvitation>& invitation)
+    const std::shared_ptr<command_library::GroupChatInvitation>& invitation, bool onRequest)
 {
     QMutexLocker locker(&m_mutex);
     const QString key = invitation->getFromJid()->getBareJabberId();
@@ -149,6 +149,7 @@ std::shared_ptr<ChatroomChatSession> ChatSessionManager::joinInvitation(
     const auto session = createChatroomChatSession(
         ChatroomManager::getInstance()->createInstantChatroom(std::make_shared<object_library::JabberId>(key)), {},
         invitation->getPassword());
+    session->setJoinedOnRequest(onRequest);
     Q_EMIT notifyNewChatroomChatSession(session);
     return session;
 }
@@ -163,7 +164,7 @@ std::shared_ptr<ChatroomChatSession> ChatSessionManager::acceptChatroomInvitatio
     }
     LOG_ENTRY(INFO) << "ChatSessionManager::acceptChatroomInvitation: the user accepts the invitation to "
                     << invitation->getFromJid()->getBareJabberId();
-    return joinInvitation(invitation);
+    return joinInvitation(invitation, true);
 }
 
 void ChatSessionManager::declineChatroomInvitation(const QString& roomJid)

@@ -13,6 +13,7 @@
 #include "chatsessions/chatroommanager.h"
 #include "chatsessions/chatroommember.h"
 #include "command_library/chatcommands.h"
+#include "command_library/errordescription.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -296,6 +297,8 @@ TEST_P(RoomErrors, ReachTheRoomAsItsError)
     EXPECT_EQ(errors.at(0).at(0).toString(), ROOM);
     EXPECT_EQ(errors.at(0).at(1).value<error_codes::ChatRoomError>(), c.code);
     EXPECT_EQ(session->getChatroom()->getState(), Chatroom::FAILED);
+    ASSERT_TRUE(session->getChatroom()->getLastError());
+    EXPECT_EQ(session->getChatroom()->getLastError()->getCondition().getDescription(), QString::fromUtf8(c.condition));
     if (c.atSubmit) {
         EXPECT_EQ(bob->getMemberStatus(), ChatRoomMember::PENDING);
     }
@@ -309,6 +312,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomErrorCase{"SubmitRefused", "not-acceptable", true, 3},
                       RoomErrorCase{"SubmitForbidden", "forbidden", true, 5}),
     [](const ::testing::TestParamInfo<RoomErrorCase>& info) { return std::string(info.param.name); });
+
+// A message the room refuses once alice is in (a visitor may not speak) is
+// the session's error; the room stays open and the session goes on.
+TEST_F(GroupChat, AMessageTheRoomRefusesLeavesTheRoomOpen)
+{
+    bob = pending(BOB);
+    auto session = manager()->createChatroomChatSession(rooms()->createInstantChatroom(jid(ROOM)), {bob}, QString());
+    presence(ROOM + "/alice", roomX(item("visitor", "none", ALICE) + "<status code='110'/>"));
+    ASSERT_EQ(session->getChatroom()->getState(), Chatroom::READY);
+    QSignalSpy roomErrors(session->getChatroom().get(), &Chatroom::notifyChatroomError);
+    QSignalSpy sessionErrors(session.get(), &ChatSessionBase::notifyAnErrorOccurs);
+    QSignalSpy ended(session.get(), &ChatSessionBase::notifyEndChatSession);
+    deliver(QStringLiteral("<message type='error' from='%1' to='%2'><body>hello</body><error type='auth'><forbidden "
+                           "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>")
+                .arg(ROOM, ALICE));
+    EXPECT_EQ(roomErrors.count(), 0);
+    ASSERT_EQ(sessionErrors.count(), 1);
+    EXPECT_EQ(sessionErrors.at(0).at(0).value<error_codes::ChatRoomError>(), error_codes::ROOM_UNIDENTIFIED_ERROR);
+    EXPECT_EQ(session->getChatroom()->getState(), Chatroom::READY);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(manager()->getChatroomChatSession(jid(ROOM)));
+}
 
 TEST_F(GroupChat, InvitationFromAStrangerIsNotJoined)
 {
@@ -433,6 +458,7 @@ TEST_P(OfferedInvitations, AreJoinedOnlyWhenTheUserAccepts)
     ASSERT_TRUE(session);
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(session->getId(), room);
+    EXPECT_TRUE(session->isJoinedOnRequest()) << "its window is to come forward";
     EXPECT_TRUE(translator_testing::producesXml(
         channel->sent.last(), QStringLiteral("<presence xmlns='jabber:client' to='%1/alice'><x "
                                              "xmlns='http://jabber.org/protocol/muc'><password>pw-9</password></x>"

@@ -5,6 +5,7 @@
 #include "account_manager/writableprofile.h"
 #include "logging/logmanager.h"
 #include "object_library/avatardata.h"
+#include "object_library/jabberid.h"
 #include "settings/settingsmanager.h"
 #include "shared_holders/avatarbase.h"
 
@@ -118,12 +119,15 @@ void CurrentUserImplementation::onAccountSaveCompleted(bool succeeded, bool pass
 
 void CurrentUserImplementation::rememberPassword(const QString& password)
 {
-    if (settings::SettingsManager::setApplicationSetting(settings::Password, password))
+    // This account's remembered password; other accounts keep theirs.
+    const auto jid = getJabberId();
+    const QString account = jid ? jid->getBareJabberId() : QString();
+    if (settings::SettingsManager::setAccountPassword(account, password))
         return;
     // The stored password is the old one now: it would fail the next
     // sign-in, so it goes and the next sign-in asks for the password.
     LOG_ENTRY(ERROR) << "onAccountSaveCompleted" << ": the new password could not be stored; removing the stored one";
-    if (!settings::SettingsManager::setApplicationSetting(settings::Password, QVariant()))
+    if (!settings::SettingsManager::setAccountPassword(account, QVariant()))
         LOG_ENTRY(ERROR) << "onAccountSaveCompleted" << ": the stored password could not be removed";
 }
 

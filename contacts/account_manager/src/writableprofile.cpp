@@ -2,6 +2,7 @@
 
 #include "account_manager/requesttimeout.h"
 #include "command_library/accountcommandsfactory.h"
+#include "command_library/errordescription.h"
 #include "command_library/profilecommands.h"
 #include "command_processor/commandprocessor.h"
 #include "logging/logmanager.h"
@@ -39,6 +40,7 @@ void WritableProfile::setField(const QString& key, const QString& value)
     if (!m_modifiedData)
         copyProfileData();
     m_modifiedData->setField(key, value);
+    m_edits.insert(key, value);
     m_modified = true;
     m_editedSinceSent = true;
 }
@@ -61,6 +63,61 @@ void WritableProfile::save()
         LOG_ENTRY(DEBUG) << "AccountManager: Profile save: nothing to save";
         return;
     }
+    if (m_readBeforeSave)
+        return;  // the save goes out once the stored profile is read
+    // The read at sign-in failed or is still unanswered: what the server
+    // holds is unknown, and stored over, the fields the user did not touch
+    // would be gone.
+    const bool storedUnknown = getState() == shared::FAILED_STATE
+                               || (getState() == shared::INITIAL_STATE && getTransaction());
+    if (storedUnknown) {
+        LOG_ENTRY(DEBUG) << "AccountManager: Profile save: reading the stored profile first";
+        m_readBeforeSave = std::make_shared<command_library::GetProfile>(getJabberId());
+        RequestTimeout::apply(*m_readBeforeSave);
+        connect(m_readBeforeSave.get(), &Transaction::notifyResponseReady, this, &WritableProfile::onStoredProfileRead);
+        command_processor::CommandProcessor::getInstance()->addCommand(m_readBeforeSave);
+        return;
+    }
+    sendSave();
+}
+
+void WritableProfile::onStoredProfileRead(Transaction::TransactionResult result)
+{
+    const auto read = m_readBeforeSave;
+    if (!read || sender() != read.get())
+        return;
+    m_readBeforeSave.reset();
+    const auto error = read->getError();
+    if (result == Transaction::TRANSACTION_SUCCESS && read->getProfileData()) {
+        setProfileData(read->getProfileData());
+    } else if (result == Transaction::TRANSACTION_ERROR && error
+               && error->getCondition().getValue() == command_library::ITEM_NOT_FOUND) {
+        setProfileData(std::make_shared<object_library::ProfileData>());
+    } else {
+        LOG_ENTRY(ERROR) << "AccountManager: the stored profile could not be read; the profile is not saved";
+        Q_EMIT notifyProfileSaved(false);
+        return;
+    }
+    changeState(shared::LOADED_STATE);
+    Q_EMIT notifyProfileChanged();
+    sendSave();
+}
+
+void WritableProfile::sendSave()
+{
+    if (!m_modifiedData) {
+        // Dropped while the stored profile was read: nothing to store.
+        Q_EMIT notifyProfileSaved(true);
+        return;
+    }
+    // The stored profile as last read, with every edit not yet confirmed.
+    auto whole = std::make_shared<object_library::ProfileData>();
+    const QMap<QString, QString> stored = getAllFields();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        whole->setField(it.key(), it.value());
+    for (auto it = m_edits.constBegin(); it != m_edits.constEnd(); ++it)
+        whole->setField(it.key(), it.value());
+    m_modifiedData = whole;
     // The request carries a copy: edits made while it travels stay staged
     // and the answer confirms exactly what was sent.
     m_sentData = std::make_shared<object_library::ProfileData>(*m_modifiedData);
@@ -85,6 +142,7 @@ void WritableProfile::onTransactionReady(Transaction::TransactionResult result)
         setProfileData(confirmed);
     if (!m_editedSinceSent) {
         m_modifiedData.reset();
+        m_edits.clear();
         m_modified = false;
     }
     m_sentData.reset();
@@ -94,6 +152,7 @@ void WritableProfile::onTransactionReady(Transaction::TransactionResult result)
 void WritableProfile::discardChanges()
 {
     m_modifiedData.reset();
+    m_edits.clear();
     m_modified = false;
     m_editedSinceSent = false;
 }

@@ -13,6 +13,8 @@
 
 #include <QSignalSpy>
 
+#include <optional>
+
 using account_manager::CurrentUserImplementation;
 using namespace account_testing;
 
@@ -21,6 +23,25 @@ namespace {
 const QString PROFILE_SAVE = QStringLiteral("set uprofile.velmora.test profile");
 const QString PHONE_SAVE = QStringLiteral("set validate.velmora.test validate");
 const QString ACCOUNT_SAVE = QStringLiteral("set velmora.test query");
+const QString PROFILE_READ = QStringLiteral("get alice@velmora.test profile");
+const QString STORED_PROFILE = QStringLiteral("<profile xmlns='http://jabber.org/protocol/profile'>"
+                                              "<x xmlns='jabber:x:data' type='result'>"
+                                              "<field var='nickname'><value>Ally</value></field>"
+                                              "<field var='gender'><value>female</value></field>"
+                                              "<field var='locality'><value>Vigo</value></field></x></profile>");
+
+// The fields of a sent profile store, by name.
+QMap<QString, QString> storedFields(const std::shared_ptr<xmpp_connection::XMPPStanza>& store)
+{
+    QMap<QString, QString> fields;
+    const QDomNodeList nodes = store->getStanza()->elementsByTagName(QStringLiteral("field"));
+    for (int i = 0; i < nodes.size(); ++i) {
+        const QDomElement field = nodes.at(i).toElement();
+        if (field.attribute(QStringLiteral("type")) != QLatin1String("hidden"))
+            fields.insert(field.attribute(QStringLiteral("var")), field.firstChildElement(QStringLiteral("value")).text());
+    }
+    return fields;
+}
 
 class Saving : public OnTheBus
 {
@@ -216,6 +237,65 @@ TEST_F(Saving, ProfileAnswerConfirmsTheCopySentAndKeepsLaterEdits)
     EXPECT_EQ(profile->getField(QStringLiteral("locality")), QStringLiteral("Vigo"));
     EXPECT_FALSE(profile->isModified());
 }
+
+// The profile read at sign-in failed or is still out: a store would replace
+// the stored profile with the edits alone, so the save reads it first.
+struct UnknownProfileCase {
+    const char* name;
+    QString signInReadError;  // empty: the read at sign-in is still unanswered
+    QString readBeforeSaveError;  // empty: the stored profile arrives
+    std::optional<QMap<QString, QString>> stored;  // none: nothing may be stored
+};
+
+void PrintTo(const UnknownProfileCase& row, std::ostream* os) { *os << row.name; }
+
+class UnknownStoredProfile : public Saving, public ::testing::WithParamInterface<UnknownProfileCase>
+{
+};
+
+TEST_P(UnknownStoredProfile, IsReadBeforeTheEditsAreStoredOverIt)
+{
+    const UnknownProfileCase& row = GetParam();
+    const auto profile = user->getWritableProfile();
+    profile->refresh();
+    if (!row.signInReadError.isEmpty())
+        answer(lastSent(PROFILE_READ), QString(), row.signInReadError);
+    profile->setField(QStringLiteral("locality"), QStringLiteral("Ourense"));
+    QSignalSpy verdicts(user.get(), &CurrentUserImplementation::notifySaveCompleted);
+    const int before = channel->sent.size();
+    ASSERT_TRUE(user->save());
+    ASSERT_EQ(sent(before), QStringList{PROFILE_READ});
+    answer(lastSent(PROFILE_READ), row.readBeforeSaveError.isEmpty() ? STORED_PROFILE : QString(),
+           row.readBeforeSaveError);
+    if (!row.stored) {
+        // Nothing is stored over what could not be read; the edit waits.
+        EXPECT_EQ(sent(before), QStringList{PROFILE_READ});
+        ASSERT_EQ(verdicts.count(), 1);
+        EXPECT_EQ(verdicts.at(0).at(1).value<error_codes::CurrentUserSaveError>(), error_codes::PROFILE_SAVE_ERROR);
+        EXPECT_TRUE(profile->isModified());
+        return;
+    }
+    ASSERT_TRUE(lastSent(PROFILE_SAVE));
+    EXPECT_EQ(storedFields(lastSent(PROFILE_SAVE)), *row.stored);
+    answer(lastSent(PROFILE_SAVE));
+    ASSERT_EQ(verdicts.count(), 1);
+    EXPECT_TRUE(verdicts.at(0).at(0).toBool());
+    EXPECT_EQ(profile->getAllFields(), *row.stored);
+    EXPECT_FALSE(profile->isModified());
+}
+
+const QMap<QString, QString> kStoredWithEdit{{"nickname", "Ally"}, {"gender", "female"}, {"locality", "Ourense"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnknownStoredProfile,
+    ::testing::Values(
+        UnknownProfileCase{"SignInReadRefused", QStringLiteral("internal-server-error"), QString(), kStoredWithEdit},
+        UnknownProfileCase{"SignInReadUnanswered", QString(), QString(), kStoredWithEdit},
+        UnknownProfileCase{"NoStoredProfileYet", QStringLiteral("internal-server-error"),
+                           QStringLiteral("item-not-found"), QMap<QString, QString>{{"locality", "Ourense"}}},
+        UnknownProfileCase{"ReadBeforeSaveRefused", QStringLiteral("internal-server-error"),
+                           QStringLiteral("service-unavailable"), std::nullopt}),
+    [](const ::testing::TestParamInfo<UnknownProfileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, ChangedPasswordIsAnnouncedNeverLogged)
 {

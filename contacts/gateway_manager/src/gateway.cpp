@@ -105,6 +105,7 @@ void GatewayImplementation::registerGateway(QString username, QString password)
     if (m_state != GATEWAY_AVAILABLE && m_state != GATEWAY_CONNECTED && m_state != GATEWAY_DISCONNECTED)
         return;
     m_loginError = false;
+    m_registrationFailed = false;
     m_errorMessage = QStringLiteral("");
     m_errorCode = -1;
     m_loginData = std::make_shared<object_library::LoginData>(username, password);
@@ -114,11 +115,47 @@ void GatewayImplementation::registerGateway(QString username, QString password)
     command_processor::CommandProcessor::getInstance()->addCommand(request);
 }
 
+QString GatewayImplementation::registrationFailure(Transaction::TransactionResult result,
+                                                  const command_library::ErrorDescription* error, int& code)
+{
+    if (result == Transaction::TRANSACTION_TIMEOUT) {
+        code = 504;
+        return QStringLiteral("We are not able to sign you in. Please try again later.");
+    }
+    const int condition = error ? error->getCondition().getValue() : -1;
+    switch (condition) {
+    case command_library::NOT_AUTHORIZED:
+    case command_library::FORBIDDEN:
+    case command_library::NOT_ACCEPTABLE:
+        code = 401;
+        return QStringLiteral("Wrong {userid} or password. Please try again.");
+    case command_library::SERVICE_UNAVAILABLE:
+    case command_library::REMOTE_SERVER_NOT_FOUND:
+    case command_library::REMOTE_SERVER_TIMEOUT:
+        code = 503;
+        return QStringLiteral("The {community} service is not available. Please try again later.");
+    default:
+        code = 500;
+        return QStringLiteral("The {community} service is not working. Please try again later.");
+    }
+}
+
 void GatewayImplementation::onGatewayRegistered(const Transaction::TransactionResult& result)
 {
-    if (result != Transaction::TRANSACTION_SUCCESS)
+    if (result != Transaction::TRANSACTION_SUCCESS) {
+        // Nothing was added: the user is told why, and what was sent is kept
+        // for the next try.
+        const auto* request = dynamic_cast<command_library::GatewayRegistration*>(sender());
+        const auto error = request ? request->getError() : nullptr;
+        int code = 0;
+        m_errorMessage = registrationFailure(result, error.get(), code);
+        m_errorCode = code;
+        m_registrationFailed = true;
+        LOG_ENTRY(WARNING) << "Gateway: registration with " << jidText(m_jid) << " failed: "
+                           << (error ? error->toString() : QStringLiteral("no answer"));
         changeState(GATEWAY_AVAILABLE, QStringLiteral("Registration failed"));
-    else if (m_lastPresence == 1)
+        Q_EMIT notifyConnectionError(m_errorMessage, m_errorCode);
+    } else if (m_lastPresence == 1)
         changeState(GATEWAY_CONNECTED, QStringLiteral("Registration ok stanza received, presence available"));
     else
         changeState(GATEWAY_DISCONNECTED,
@@ -150,6 +187,9 @@ void GatewayImplementation::onGatewayUnregistered(const Transaction::Transaction
     }
     m_loginData.reset();
     m_lastPresence = 0;
+    m_registrationFailed = false;
+    m_errorMessage.clear();
+    m_errorCode = -1;
     changeState(GATEWAY_AVAILABLE, QStringLiteral("unregistered gateway."));
     m_userSettings->onGatewayDisconnected();
 }

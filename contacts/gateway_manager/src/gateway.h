@@ -55,6 +55,10 @@ public:
     QString getErrorMessage() const { return m_errorMessage; }
     int getErrorCode() const { return m_errorCode; }
     bool hasLoginError() const { return m_loginError; }
+    // The last registration was refused or not answered: the account was
+    // not added. Its error message tells why; its login data are the user
+    // id and password that were sent, so they can be sent again.
+    bool registrationFailed() const { return m_registrationFailed; }
     std::shared_ptr<UserSettings> getUserSettings() const { return m_userSettings; }
     // Never the password: safe to log.
     QString toString() const;
@@ -73,6 +77,7 @@ protected:
     int m_errorCode = -1;
     std::shared_ptr<object_library::LoginData> m_loginData;
     bool m_loginError = false;
+    bool m_registrationFailed = false;
     std::shared_ptr<UserSettings> m_userSettings;
 };
 
@@ -110,6 +115,11 @@ public Q_SLOTS:
 
 protected:
     void changeState(const GatewayState& newState, const QString& reason);
+    // Why a registration was refused, for the user ({community} and
+    // {userid} stand for the gateway's name and its word for a user id),
+    // and its legacy code.
+    static QString registrationFailure(command_library::Transaction::TransactionResult result,
+                                       const command_library::ErrorDescription* error, int& code);
 
 private:
     GatewayState m_state = GATEWAY_AVAILABLE;

@@ -41,7 +41,7 @@ char* g_product = nullptr;
 char* g_version = nullptr;
 char* g_build = nullptr;
 char* g_dumpPath = nullptr;  // room for the folder and a file name
-char* g_arguments[6] = {};
+char** g_arguments = nullptr;
 char** g_environment = nullptr;
 bool g_installed = false;
 
@@ -401,12 +401,16 @@ bool install(const Settings& settings)
     g_product = copyOf(settings.product);
     g_version = copyOf(settings.version);
     g_build = copyOf(settings.build);
+    g_arguments = new char*[5 + settings.arguments.size() + 1];
     g_arguments[0] = g_reporter;
     g_arguments[1] = copyOf("--report");
     g_arguments[2] = g_dumpPath;
     g_arguments[3] = copyOf("--domain");
     g_arguments[4] = g_domain;
-    g_arguments[5] = nullptr;
+    std::size_t next = 5;
+    for (const std::string& argument : settings.arguments)
+        g_arguments[next++] = copyOf(argument);
+    g_arguments[next] = nullptr;
     std::size_t count = 0;
     while (environ && environ[count])
         ++count;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace crash {
 
@@ -18,12 +19,16 @@ struct Settings {
     std::string product;
     std::string version;
     std::string build;
+    // The options of this run that the reporter passes on when the user
+    // restarts the client from it; they follow its own, as they are.
+    std::vector<std::string> arguments;
 };
 
 // The folder the dumps are written to.
 std::string crashFolder(const std::string& dataFolder);
 
-// Prepares the crash folder (mode 0700), the reporter's arguments and
+// Prepares the crash folder (mode 0700), the reporter's arguments
+// (--report <dump> --domain <domain>, then the run's options) and
 // environment, gives the calling thread its alternate signal stack and
 // installs the handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT and
 // SIGTRAP, and a terminate handler that aborts. False (nothing installed)

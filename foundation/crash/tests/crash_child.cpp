@@ -1,7 +1,8 @@
 // Crashes on request with the crash handler installed:
-//   crash_child <data folder> <domain> <how>
-// how: segv, divide, abort, overflow, thread, twothreads.
-// Started as the reporter (--report <dump> --domain <domain>) it writes its
+//   crash_child <data folder> <domain> <how> [options of the run...]
+// how: segv, divide, abort, overflow, thread, twothreads; the options are
+// what the reporter is to pass on to a restarted client.
+// Started as the reporter (--report <dump> --domain <domain> ...) it writes its
 // arguments, each ended by a zero byte, to the file CRASH_CHILD_RECORD names
 // (through a temporary name, so the file appears whole) and ends.
 #include "crash/crashhandler.h"
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--report") == 0)
         return recordArguments(argc, argv);
-    if (argc != 4)
+    if (argc < 4)
         return 2;
     crash::Settings settings;
     settings.dataFolder = argv[1];
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
     settings.product = "VelmoraDesktop";
     settings.version = "1.7";
     settings.build = "0";
+    for (int i = 4; i < argc; ++i)
+        settings.arguments.emplace_back(argv[i]);
     if (!crash::install(settings))
         return 5;
     const std::string how = argv[3];

@@ -58,6 +58,7 @@ protected:
     {
         const std::string child = QFile::encodeName(test_support::buildPath(QStringLiteral(CRASH_CHILD))).toStdString();
         std::vector<std::string> arguments = {child, dataFolder.toStdString(), domain, how};
+        arguments.insert(arguments.end(), runOptions.begin(), runOptions.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -91,6 +92,11 @@ protected:
     QString dataFolder;
     QString record;
     const std::string domain = "example.org";
+    // The options of the crashed run, which a restart from the reporter
+    // starts with again: a server, a value with blanks and quotes, an empty
+    // one.
+    const std::vector<std::string> runOptions = {"--customXmppServer", "127.0.0.1:5999", "--logname",
+                                                 "my \"own\" log.txt", "--callstats", ""};
 };
 
 TEST_P(CrashHandler, EndsBySignalWithOneDumpAndStartsTheReporter)
@@ -143,12 +149,15 @@ TEST_P(CrashHandler, EndsBySignalWithOneDumpAndStartsTheReporter)
     }
     EXPECT_TRUE(named) << seen;
 
-    // The reporter got the list --report <dump> --domain <domain>, each
-    // argument as it is, the program by its own path.
+    // The reporter got the list --report <dump> --domain <domain> and then
+    // the run's own options, each argument as it is, the program by its own
+    // path.
     ASSERT_TRUE(test_support::waitUntil([&] { return QFileInfo::exists(record); }, 10000));
-    const QByteArray expected = QFile::encodeName(QFileInfo(test_support::buildPath(QStringLiteral(CRASH_CHILD))).canonicalFilePath())
-                                + '\0' + "--report" + '\0' + QFile::encodeName(dumpPath) + '\0' + "--domain" + '\0'
-                                + QByteArray::fromStdString(domain) + '\0';
+    QByteArray expected = QFile::encodeName(QFileInfo(test_support::buildPath(QStringLiteral(CRASH_CHILD))).canonicalFilePath())
+                          + '\0' + "--report" + '\0' + QFile::encodeName(dumpPath) + '\0' + "--domain" + '\0'
+                          + QByteArray::fromStdString(domain) + '\0';
+    for (const std::string& option : runOptions)
+        expected += QByteArray::fromStdString(option) + '\0';
     EXPECT_EQ(test_support::readFile(record), expected);
 }
 

@@ -23,6 +23,7 @@ enum SignInError {
     ROSTER_ERROR = 13,
     DATABASE_ERROR = 14,
     PHONEBOOK_ERROR = 15,
+    CERTIFICATE_ERROR = 16,     // the server's certificate was refused (untrusted, expired, another name)
 };
 
 enum SessionEndedCause {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <iostream>
+#include <utility>
 
 namespace logging {
 
@@ -49,10 +50,25 @@ bool StdDestination::equals(const DestinationType& type, const QString& path)
 
 const char* const FileDestination::banner = "\n\n############### RE Duvoro Log ############";
 
-FileDestination::FileDestination(QString path)
+FileDestination::FileDestination(QString path, bool held)
     : Destination(FILE_DESTINATION)
     , m_file(path)
     , m_path(path)
+    , m_held(held)
+{
+    if (!m_held)
+        openFile(QStringList());
+}
+
+void FileDestination::open()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    openFile(std::exchange(m_heldTexts, QStringList()));
+}
+
+void FileDestination::openFile(const QStringList& texts)
 {
     // The log holds traffic at the XMPP levels: it is the user's alone, also
     // when an older version left it readable by others.
@@ -65,12 +81,18 @@ FileDestination::FileDestination(QString path)
             m_file.setPermissions(ownerOnly);
         m_stream.setDevice(&m_file);
         m_stream << banner;
+        for (const QString& text : texts)
+            m_stream << text;
         m_stream.flush();
     }
 }
 
 void FileDestination::operator<<(QString text)
 {
+    if (m_held) {
+        m_heldTexts << text;
+        return;
+    }
     if (!m_stream.device())
         return;
     m_stream << text;
@@ -92,6 +114,19 @@ void DestinationList::addDestination(const DestinationType& type, QString path)
 {
     if (auto destination = Destination::createDestination(type, path))
         m_destinations.append(destination);
+}
+
+void DestinationList::addHeldFile(const QString& path)
+{
+    m_destinations.append(std::make_shared<FileDestination>(path, true));
+}
+
+void DestinationList::openHeldFiles(const QString& path)
+{
+    for (const auto& destination : std::as_const(m_destinations)) {
+        if (destination->equals(FILE_DESTINATION, path))
+            static_cast<FileDestination*>(destination.get())->open();
+    }
 }
 
 void DestinationList::removeDestination(DestinationType type, QString& path)
@@ -143,6 +178,18 @@ LoggerBase& Logger::print(const QString& text)
 void Logger::addDestination(const DestinationType& type, QString path)
 {
     m_destinations->addDestination(type, path);
+}
+
+void Logger::addHeldFile(const QString& path)
+{
+    m_destinations->addHeldFile(path);
+}
+
+void Logger::openHeldFiles(const QString& path)
+{
+    // Under the printing lock: the kept entries go first, whole.
+    QMutexLocker lock(&m_mutex);
+    m_destinations->openHeldFiles(path);
 }
 
 void Logger::removeDestination(DestinationType type, QString& path)
@@ -253,6 +300,16 @@ void LogManager::addDestination(const DestinationType& type, QString path)
     default:
         m_mainLogger->addDestination(type, path);
     }
+}
+
+void LogManager::addHeldFile(const QString& path)
+{
+    m_mainLogger->addHeldFile(path);
+}
+
+void LogManager::openHeldFile(const QString& path)
+{
+    m_mainLogger->openHeldFiles(path);
 }
 
 void LogManager::removeDestination(DestinationType type, QString path)

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 #include <memory>
@@ -104,19 +105,32 @@ public:
 // The log file: truncated when opened, opened with the banner, flushed after
 // every text. A file that cannot be opened writes nothing. Only its owner
 // may read or write it (mode 0600).
+//
+// A held destination touches no file yet: it keeps its texts until open()
+// truncates the file and writes them after the banner, so the file reads as
+// if it had been open from the start. A start of the program that hands over
+// to the copy already running (and ends) never opens its log, and so leaves
+// that copy's log (the same file) as it is.
 class FileDestination : public Destination
 {
 public:
-    explicit FileDestination(QString path);
+    explicit FileDestination(QString path, bool held = false);
     void operator<<(QString text) override;
     bool equals(const DestinationType& type, const QString& path) override;
+    // Opens a held destination; nothing for one that is open already.
+    void open();
+    bool isHeld() const { return m_held; }
 
     static const char* const banner;
 
 private:
+    void openFile(const QStringList& texts);
+
     QTextStream m_stream;
     QFile m_file;
     QString m_path;
+    bool m_held = false;
+    QStringList m_heldTexts;
 };
 
 class DestinationList : public DestinationBase
@@ -124,6 +138,8 @@ class DestinationList : public DestinationBase
 public:
     void operator<<(QString text) override;
     void addDestination(const DestinationType& type, QString path);
+    void addHeldFile(const QString& path);
+    void openHeldFiles(const QString& path);
     void removeDestination(DestinationType type, QString& path);
     int count() const { return m_destinations.size(); }
 
@@ -208,6 +224,8 @@ public:
     Logger();
     LoggerBase& print(const QString& text) override;
     void addDestination(const DestinationType& type, QString path);
+    void addHeldFile(const QString& path);
+    void openHeldFiles(const QString& path);
     void removeDestination(DestinationType type, QString& path);
     int destinationCount() const { return m_destinations->count(); }
 
@@ -269,6 +287,11 @@ public:
     void setCurrentLevel(const LogLevelEnum& level);
     LogLevelEnum getCurrentLevel() const { return m_threshold; }
     void addDestination(const DestinationType& type, QString path);
+    // A log file that keeps its entries in memory until openHeldFile() with
+    // the same path opens (and truncates) it; removeDestination drops it
+    // without touching the file.
+    void addHeldFile(const QString& path);
+    void openHeldFile(const QString& path);
     void removeDestination(DestinationType type, QString path);
     void setHeadline(HeadlineType type);
     std::shared_ptr<XMPPLogger> getXMPPLogger() const { return m_xmppSink; }

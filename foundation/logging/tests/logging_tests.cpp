@@ -116,6 +116,65 @@ INSTANTIATE_TEST_SUITE_P(Files, LogFileMode,
                              return std::string(info.param.name);
                          });
 
+// A held log file: a start that hands over to the running copy must leave
+// that copy's log (the same file) as it is; the copy that stays opens it
+// and finds every entry made before.
+struct HeldFileCase {
+    const char* name;
+    bool opened;  // else dropped (the start that hands over and ends)
+};
+
+void PrintTo(const HeldFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeldLogFile : public LoggingTest, public ::testing::WithParamInterface<HeldFileCase>
+{
+};
+
+TEST_P(HeldLogFile, TouchesNothingUntilOpenedThenHoldsEveryEntry)
+{
+    const QString held = dir.filePath("held.log");
+    const QByteArray running = QByteArray(FileDestination::banner) + "\n1 2030-01-01T00:00:00 [INFO]: the running copy";
+    {
+        QFile file(held);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(running);
+    }
+    auto* manager = LogManager::getInstance();
+    manager->addHeldFile(held);
+    LOG_ENTRY(ERROR) << "before " << 1;
+    LOG_ENTRY(FATAL) << "before " << 2;
+    EXPECT_EQ(test_support::readFile(held), running);
+    if (!GetParam().opened) {
+        manager->removeDestination(FILE_DESTINATION, held);
+        LOG_ENTRY(ERROR) << "after";
+        EXPECT_EQ(test_support::readFile(held), running);
+        return;
+    }
+    manager->openHeldFile(held);
+    LOG_ENTRY(ERROR) << "after";
+    // A second opening truncates nothing.
+    manager->openHeldFile(held);
+    manager->removeDestination(FILE_DESTINATION, held);
+    const QString text = QString::fromUtf8(test_support::readFile(held));
+    const QRegularExpression whole("^\\n\\n#+ RE Duvoro Log #+"
+                                   "\\n\\d+ \\S+ \\[ERROR\\]: before 1"
+                                   "\\n\\d+ \\S+ \\[FATAL\\]: before 2"
+                                   "\\n\\d+ \\S+ \\[ERROR\\]: after$");
+    EXPECT_TRUE(whole.match(text).hasMatch()) << text.toStdString();
+    // The kept entries reached standard output when they were made.
+    EXPECT_NE(captured.str().find("[ERROR]: before 1"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HeldLogFile,
+                         ::testing::Values(HeldFileCase{"TheCopyThatStaysOpensIt", true},
+                                           HeldFileCase{"TheCopyThatHandsOverDropsIt", false}),
+                         [](const ::testing::TestParamInfo<HeldFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(LoggingTest, FileOpensWithBannerAndEntryFollowsOnNextLine)
 {
     LOG_ENTRY(ERROR) << "first " << 42;

@@ -176,6 +176,32 @@ public:
     // readEncryptedValue for the application's stored password.
     static void readApplicationPassword(QObject* context, std::function<void(QVariant)> answer);
 
+    // The remembered password of one account, named by its bare address
+    // ("user@domain", lower case). Each account has an entry of its own in
+    // the secret service ("Application/Password/" and the address), so that
+    // signing in another account, with or without "Remember", leaves it
+    // alone. An invalid or empty value removes it. False (with an ERROR
+    // line) when the secret service could not store or remove it, or no
+    // account is named.
+    //
+    // The single entry of earlier versions (the key Password, "Application/
+    // Password") was the password of the account the settings remembered
+    // when this version first started (passwordEntryOwner): it is still read
+    // as that account's password while the account has no entry of its own,
+    // and then moved into one; storing or removing that account's password
+    // removes it.
+    static bool setAccountPassword(const QString& account, const QVariant& value);
+    static QVariant getAccountPassword(const QString& account);
+    // The same without waiting, as readEncryptedValue answers.
+    static void readAccountPassword(const QString& account, QObject* context, std::function<void(QVariant)> answer);
+    // The secret service's key of an account's password.
+    static QString accountPasswordKey(const QString& account);
+    // The user name the entry of earlier versions belongs to (empty: none,
+    // or it is gone); fixed from the remembered user name the first time it
+    // is asked for (the program asks at every start, before anything can
+    // change that name).
+    static QString passwordEntryOwner();
+
     // How long a call to the secret service may take before it counts as
     // failed (30000 ms unless changed).
     static void setSecretServiceTimeout(int milliseconds);

@@ -243,7 +243,7 @@ int CJingleP2PPhone::AcceptCall(int callId, TJingleCallType callType)
     return KNcErrNone;
 }
 
-void CJingleP2PPhone::TerminateAndEnd(const QString& sessionId, TJingleTerminationReason reason)
+void CJingleP2PPhone::TerminateAndEnd(const QString& sessionId, TJingleTerminationReason reason, bool notify)
 {
     const int index = FindSessionIndex(sessionId);
     if (index < 0)
@@ -251,7 +251,7 @@ void CJingleP2PPhone::TerminateAndEnd(const QString& sessionId, TJingleTerminati
     SendTerminate(reason, index);
     const int again = FindSessionIndex(sessionId);
     if (again >= 0)
-        EndSession(again, false, EJingleReasonNone, QString());
+        EndSession(again, notify, notify ? reason : EJingleReasonNone, QString());
 }
 
 int CJingleP2PPhone::ProcessIqAck(const QString& iqId)
@@ -318,8 +318,10 @@ int CJingleP2PPhone::StartRTPStream(const int& callId, const QString& localIp, c
     iListener.HandleCallAnswered(callId);
     const int index = FindSessionIndex(sessionId);
     CJingleSession* session = index >= 0 ? iSessions[index] : nullptr;
+    // The call was reported answered above: a failure from here on ends it
+    // with notification, so that it shows as failed rather than connected.
     if (channel == -1 || !session) {
-        TerminateAndEnd(sessionId, EJingleReasonGeneralError);
+        TerminateAndEnd(sessionId, EJingleReasonGeneralError, true);
         return KNcErrGeneral;
     }
     session->SetState(EJingleSessionActive);
@@ -331,7 +333,7 @@ int CJingleP2PPhone::StartRTPStream(const int& callId, const QString& localIp, c
     }
     if (session->Codecs().Count() == 0) {
         PHONE_LOG << "StartICERTPStream. got no codec! ";
-        TerminateAndEnd(sessionId, EJingleReasonGeneralError);
+        TerminateAndEnd(sessionId, EJingleReasonGeneralError, true);
         return KNcErrGeneral;
     }
     CCodec* codec = PickCodecFromRTT(session->Codecs(), type, roundTripTime);
@@ -344,7 +346,7 @@ int CJingleP2PPhone::StartRTPStream(const int& callId, const QString& localIp, c
         return KNcErrNone;
     }
     TerminateAndEnd(sessionId,
-                    result == KNcErrSoundDevice ? EJingleReasonStreamNotStarted : EJingleReasonGeneralError);
+                    result == KNcErrSoundDevice ? EJingleReasonStreamNotStarted : EJingleReasonGeneralError, true);
     return result;
 }
 

@@ -77,9 +77,9 @@ protected:
 
 private:
     int ProcessTransportInfo(CJingleStanza& stanza);
-    // Sends session-terminate with the reason and ends the session without
-    // notification.
-    void TerminateAndEnd(const QString& sessionId, TJingleTerminationReason reason);
+    // Sends session-terminate with the reason and ends the session; with
+    // notify the listener hears of the release with that reason.
+    void TerminateAndEnd(const QString& sessionId, TJingleTerminationReason reason, bool notify = false);
 
     MJingleICEInterface& iIceInterface;
     MJingleP2PPhoneListener& iP2PListener;

@@ -617,7 +617,11 @@ int CJinglePhone::EndSession(int callId, bool notify, TJingleTerminationReason r
     iSessions.Delete(callId);
     if (notify)
         iListener.HandleCallReleased(callId, reason, text);
-    if (iVoiceEngine)
+    // The local audio channel carries the tones of a call that has no
+    // channel of its own yet (its ring or dial tone): it goes with the last
+    // session only, so that refusing a second caller leaves the current
+    // call's tone playing.
+    if (iVoiceEngine && iSessions.Count() == 0)
         iVoiceEngine->CloseLocalAudioChannel();
     return KNcErrNone;
 }

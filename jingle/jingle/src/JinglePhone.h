@@ -92,7 +92,8 @@ public:
                                               TJingleTransportType transportType);
     virtual TJingleGateway DetermineGatewayID(const QString& jid);
     // The outcome of one of the phone's own requests (an error answer or a
-    // time-out): true when it ended a session.
+    // time-out): true when it ended a session. It ends a session whose offer
+    // or whose answer still waits for the other side to take it up.
     bool ProcessIqError(const QString& iqId, const QString& from, TJingleXmppErrorCode code);
     // An error that arrived outside a pending request: it counts only when it
     // comes from the peer of the session it names.

@@ -24,10 +24,13 @@ QString bareLower(const QString& jid)
     return (slash >= 0 ? jid.left(slash) : jid).toLower();
 }
 
-bool hasNode(const QString& jid)
+// An error or a time-out of the session's last request ends it while the
+// other side has yet to take the call up: an offer not acknowledged, or an
+// answer the caller never acknowledged (without its acknowledgement the
+// checks never start, and the call would wait in silence for good).
+bool endsOnRequestError(TJingleSessionState state)
 {
-    const int slash = jid.indexOf(QLatin1Char('/'));
-    return (slash >= 0 ? jid.left(slash) : jid).contains(QLatin1Char('@'));
+    return state == EJingleSessionNew || state == EJingleSessionAcceptSent;
 }
 
 } // namespace
@@ -61,9 +64,11 @@ int CJinglePhone::ProcessSessionInitiate(CJingleStanza& stanza)
                                        EJingleConditionUnknownSession);
         return KNcErrNone;
     }
-    // A user calls in their own name only; a component may place calls for
-    // others.
-    if (hasNode(stanza.From()) && bareLower(stanza.Initiator()) != bareLower(stanza.From())) {
+    // Everybody calls in their own name; only the service's own components
+    // place calls for others. A user, another server or a component of
+    // another server naming someone else is refused: it would ring as a
+    // call from that party.
+    if (!IsServiceComponent(stanza.From()) && bareLower(stanza.Initiator()) != bareLower(stanza.From())) {
         PHONE_LOG << "CJinglePhone: a session-initiate whose initiator is not its sender: " << stanza.From();
         iXmppInterface.SendIqError(stanza.IqId(), stanza.From(), EJingleXmppBadRequest, EJingleConditionNone);
         return KNcErrNone;
@@ -259,12 +264,15 @@ int CJinglePhone::ProcessSessionAcceptDialInTransport(int& callId, CJingleStanza
     return KNcErrNone;
 }
 
-bool CJinglePhone::ProcessIqError(const QString& iqId, const QString&, TJingleXmppErrorCode)
+bool CJinglePhone::ProcessIqError(const QString& iqId, const QString&, TJingleXmppErrorCode code)
 {
+    // The error's code goes with the release as its text, so that the user
+    // can be told a missing service from a refused number.
+    const QString text = code == EJingleXmppErrorNone ? QString() : QString::number(static_cast<int>(code));
     for (int i = 0; i < iSessions.Count(); ++i) {
         CJingleSession* session = iSessions[i];
-        if (session->State() == EJingleSessionNew && session->LastSentIqId() && *session->LastSentIqId() == iqId) {
-            EndSession(i, true, EJingleReasonNone, QString());
+        if (endsOnRequestError(session->State()) && session->LastSentIqId() && *session->LastSentIqId() == iqId) {
+            EndSession(i, true, EJingleReasonNone, text);
             return true;
         }
     }
@@ -275,7 +283,7 @@ bool CJinglePhone::ProcessReceivedIqError(const QString& iqId, const QString& fr
 {
     for (int i = 0; i < iSessions.Count(); ++i) {
         CJingleSession* session = iSessions[i];
-        if (session->State() == EJingleSessionNew && session->LastSentIqId() && *session->LastSentIqId() == iqId) {
+        if (endsOnRequestError(session->State()) && session->LastSentIqId() && *session->LastSentIqId() == iqId) {
             if (!IsSessionPeer(*session, from)) {
                 PHONE_LOG << "CJinglePhone: an error for a session from another party than its peer: " << from;
                 return false;

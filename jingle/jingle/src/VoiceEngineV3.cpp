@@ -111,6 +111,26 @@ void CVoiceEngineV3::CallbackOnError(int channel, int)
     V3_LOG << "GIPS error: " << channel;
 }
 
+void CVoiceEngineV3::OnPeriodicDeadOrAlive(int channel, bool alive)
+{
+    QMutexLocker lock(&iReportLock);
+    if (iMediaReportHandler)
+        iMediaReportHandler(channel, alive);
+}
+
+void CVoiceEngineV3::SetMediaReportHandler(MediaReportHandler handler)
+{
+    QMutexLocker lock(&iReportLock);
+    iMediaReportHandler = std::move(handler);
+}
+
+void CVoiceEngineV3::EnableDeadOrAliveReport(int channel)
+{
+    V3Facet<voice::VoiceNetwork> network(iEngine);
+    if (!network || network->SetPeriodicDeadOrAliveStatus(channel, true, KDeadOrAliveSampleSeconds) == -1)
+        V3_LOG << "GIPSVE_SetPeriodicDeadOrAliveStatus err=" << LastError();
+}
+
 int CVoiceEngineV3::OpenRtpChannel()
 {
     if (!iBase)
@@ -120,6 +140,8 @@ int CVoiceEngineV3::OpenRtpChannel()
         V3_LOG << "GIPSVE_CreateChannel err=" << LastError();
         return -1;
     }
+    // Whether the peer is still heard decides whether the call goes on.
+    EnableDeadOrAliveReport(channel);
     if (iCallStatisticsEnabled)
         EnableCallStats(channel);
     return channel;
@@ -470,7 +492,7 @@ void CVoiceEngineV3::EnableCallStats(int channel)
         V3_LOG << "GIPSVE_SetECStatus err=" << LastError();
     if (rtcp->SetRTCPStatus(channel, true) == -1)
         V3_LOG << "GIPSVE_SetRTCPStatus err=" << LastError();
-    if (network->SetPeriodicDeadOrAliveStatus(channel, true, 2) == -1)
+    if (network->SetPeriodicDeadOrAliveStatus(channel, true, KDeadOrAliveSampleSeconds) == -1)
         V3_LOG << "GIPSVE_SetPeriodicDeadOrAliveStatus err=" << LastError();
     if (report->ResetCallReportStatistics(channel) == -1) {
         V3_LOG << "GIPSVE_ResetCallReportStatistics err=" << LastError();

@@ -2,13 +2,19 @@
 // one engine object, an engine channel per RTP stream and the local audio
 // channel for local sounds. Every engine facet other than the base is
 // obtained for one operation and released before it returns. The adapter is
-// also the engine's error observer: the engine's media thread calls
-// CallbackOnError, which only writes a log line.
+// also the engine's observer: the engine's media thread calls
+// CallbackOnError, which only writes a log line, and OnPeriodicDeadOrAlive,
+// which goes to the media report handler. Every RTP channel reports whether
+// its peer is still heard.
 #pragma once
 
 #include "jingle/VoiceEngine.h"
 
 #include "voice/voiceengine.h"
+
+#include <QMutex>
+
+#include <functional>
 
 class CVoiceEngineV3 : public CVoiceEngine, public voice::VoiceEngineObserver
 {
@@ -40,6 +46,15 @@ public:
 
     virtual bool Uninitialize();
     void CallbackOnError(int channel, int errorCode) override;
+    void OnPeriodicDeadOrAlive(int channel, bool alive) override;
+
+    // Seconds between two dead-or-alive reports of an RTP channel.
+    static constexpr int KDeadOrAliveSampleSeconds = 2;
+    // Takes each report of an RTP channel: alive when RTP or RTCP from the
+    // peer arrived since the last one. It runs on the engine's media thread
+    // and must hand the report over to its own thread.
+    using MediaReportHandler = std::function<void(int channel, bool alive)>;
+    void SetMediaReportHandler(MediaReportHandler handler);
 
     void EnableCallStats(int channel);
     void SaveCallStats();
@@ -51,4 +66,8 @@ protected:
 private:
     int OpenRtpChannelOn(const char* logText, const QString* localAddress, int localPort);
     int LastError() const;
+    void EnableDeadOrAliveReport(int channel);
+
+    QMutex iReportLock;
+    MediaReportHandler iMediaReportHandler;
 };

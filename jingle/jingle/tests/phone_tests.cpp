@@ -340,9 +340,12 @@ TEST_F(PhoneFixture, ChosenCandidateGoesToThePeer)
     EXPECT_EQ(phone.AcceptICECandidate(5, 1, QStringLiteral("192.0.2.20"), 9000), -3);
 }
 
+// A failure after the call was reported answered ends it with notification
+// and the reason it sent: the call shows as failed, not as connected.
 struct StreamCase {
     const char* name;
     int engineResult;
+    bool refuseChannel;
     int result;
     QStringList requests;
     QStringList events;
@@ -361,6 +364,7 @@ TEST_P(PeerToPeerMedia, StartsOnTheChosenPair)
     ASSERT_EQ(phone.AcceptCall(callId, EJingleCallP2P), 0);
     clearRecords();
     engine.streamResult = row.engineResult;
+    engine.refuseEveryPort = row.refuseChannel;
     EXPECT_EQ(phone.StartRTPStream(callId, QStringLiteral("10.0.0.1"), 5004, QStringLiteral("192.0.2.20"), 9000, 40,
                                    EJingleIceSrflx),
               row.result);
@@ -376,14 +380,20 @@ TEST_P(PeerToPeerMedia, StartsOnTheChosenPair)
     } else {
         EXPECT_EQ(phone.SessionCount(), 0);
         EXPECT_EQ(ice.calls, words({"ended"}));
+        ASSERT_EQ(xmpp.requests.size(), 1);
+        EXPECT_EQ(listener.events.last().callId, callId);
+        EXPECT_EQ(listener.events.last().number, xmpp.requests.last().reason);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PeerToPeerMedia,
-    ::testing::Values(StreamCase{"Started", 0, 0, {}, words({"answered", "established"})},
-                      StreamCase{"SoundDeviceFailed", -5, -5, words({"terminate 7"}), words({"answered"})},
-                      StreamCase{"OtherFailure", -1, -1, words({"terminate 5"}), words({"answered"})}),
+    ::testing::Values(StreamCase{"Started", 0, false, 0, {}, words({"answered", "established"})},
+                      StreamCase{"SoundDeviceFailed", -5, false, -5, words({"terminate 7"}),
+                                 words({"answered", "released"})},
+                      StreamCase{"OtherFailure", -1, false, -1, words({"terminate 5"}), words({"answered", "released"})},
+                      StreamCase{"ChannelNotOpened", 0, true, -1, words({"terminate 5"}),
+                                 words({"answered", "released"})}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PhoneFixture, BusyRefusalLeavesTheCurrentIceWorkAlone)
@@ -395,11 +405,58 @@ TEST_F(PhoneFixture, BusyRefusalLeavesTheCurrentIceWorkAlone)
     EXPECT_EQ(requestWords(xmpp), words({"terminate 3"}));
     EXPECT_TRUE(ice.calls.isEmpty());
     EXPECT_TRUE(listener.events.isEmpty());
+    // The current call's tone plays on the local audio channel: it stays.
+    EXPECT_FALSE(engine.calls.contains(QStringLiteral("local close"))) << engine.calls.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(phone.ReleaseCall(0, EJingleReasonDecline, true), 0);
     EXPECT_EQ(ice.calls, words({"ended"}));
     EXPECT_EQ(listener.kinds(), words({"released"}));
     EXPECT_EQ(phone.SessionCount(), 0);
+    EXPECT_TRUE(engine.calls.contains(QStringLiteral("local close"))) << "it goes with the last call";
 }
+
+// An answer the caller never acknowledges would leave the callee waiting in
+// silence for checks that never start: its error or time-out ends the call,
+// as for an offer. Once acknowledged, the call no longer hangs on it.
+struct AnswerErrorCase {
+    const char* name;
+    bool acknowledged;  // the caller acknowledged the answer first
+    bool received;      // an error outside a pending request
+    QString from;
+    bool ends;
+};
+
+void PrintTo(const AnswerErrorCase& row, std::ostream* os) { *os << row.name; }
+
+class AnswerErrors : public PhoneFixture, public ::testing::WithParamInterface<AnswerErrorCase>
+{
+};
+
+TEST_P(AnswerErrors, EndTheCallThatWaitsForItsAcknowledgement)
+{
+    const AnswerErrorCase& row = GetParam();
+    const int callId = incomingCall();
+    ASSERT_EQ(phone.AcceptCall(callId, EJingleCallP2P), 0);
+    ASSERT_EQ(phone.SessionAt(callId)->State(), EJingleSessionAcceptSent);
+    const QString acceptId = *phone.SessionAt(callId)->LastSentIqId();
+    if (row.acknowledged)
+        ASSERT_EQ(phone.ProcessIqAck(acceptId), 1);
+    clearRecords();
+    const bool ended = row.received ? phone.ProcessReceivedIqError(acceptId, row.from, EJingleXmppServiceUnavailable)
+                                    : phone.ProcessIqError(acceptId, row.from, EJingleXmppServiceUnavailable);
+    EXPECT_EQ(ended, row.ends);
+    EXPECT_EQ(phone.SessionCount(), row.ends ? 0 : 1);
+    EXPECT_EQ(listener.kinds(), row.ends ? words({"released"}) : QStringList());
+    EXPECT_EQ(ice.calls, row.ends ? words({"ended"}) : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnswerErrors,
+    ::testing::Values(AnswerErrorCase{"RefusedForTheGoneCaller", false, false, BOB, true},
+                      AnswerErrorCase{"TimedOut", false, false, ALICE, true},
+                      AnswerErrorCase{"ErrorFromTheCaller", false, true, BOB, true},
+                      AnswerErrorCase{"ErrorFromAStranger", false, true, CAROL, false},
+                      AnswerErrorCase{"AfterTheAcknowledgement", true, false, BOB, false}),
+    [](const ::testing::TestParamInfo<AnswerErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PhoneFixture, EndingACallMovesLaterCallsDown)
 {

@@ -100,7 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
         InitiateCase{"WithoutCommonCodec", BOB, BOB, ICE_UNKNOWN_CODEC, QString(), tableWords({"error 501/3"}),
                      tableWords({"terminate 6"}), false, QString(), 0, {}},
         InitiateCase{"InitiatorIsNotTheSender", CAROL, BOB, ICE_OFFER, QString(), tableWords({"error 400/0"}), {}, false,
-                     QString(), 0, {}}),
+                     QString(), 0, {}},
+        // Only the service's own components call for others; an address
+        // without a node is not one of them for that alone.
+        InitiateCase{"BareDomainOfAnotherServerNamingAUser", QStringLiteral("evil.example"), BOB, RAW_OFFER, QString(),
+                     tableWords({"error 400/0"}), {}, false, QString(), 0, {}},
+        InitiateCase{"ComponentOfAnotherServerNamingTheConferenceService", QStringLiteral("rp.evil.example"),
+                     QStringLiteral("rp.velmora.test"), RAW_OFFER, QString(), tableWords({"error 400/0"}), {}, false,
+                     QString(), 0, {}},
+        InitiateCase{"LookAlikeOfTheJingleComponentNamingAUser", QStringLiteral("jingle.velmora.test.evil.example"), BOB,
+                     RAW_OFFER, QString(), tableWords({"error 400/0"}), {}, false, QString(), 0, {}},
+        InitiateCase{"LookAlikeOfTheConferenceServiceNamingItself", QStringLiteral("rp.velmora.test.evil.example"),
+                     QStringLiteral("rp.velmora.test"), RAW_OFFER, QString(), tableWords({"error 400/0"}), {}, false,
+                     QString(), 0, {}},
+        InitiateCase{"TheConferenceServiceCallsBack", QStringLiteral("rp.velmora.test"), QStringLiteral("rp.velmora.test"),
+                     RAW_OFFER, QString(), tableWords({"result"}), tableWords({"info 1"}), true,
+                     QStringLiteral("rp.velmora.test"), EJingleGatewayUnknown, {}}),
     [](const ::testing::TestParamInfo<InitiateCase>& info) { return std::string(info.param.name); });
 
 enum CallSetup {
@@ -325,6 +340,8 @@ TEST_P(IqErrors, EndOnlyFromThePeer)
     EXPECT_EQ(listener.kinds(), row.ends ? tableWords({"released"}) : QStringList());
     if (row.ends) {
         EXPECT_EQ(listener.events[0].number, EJingleReasonNone);
+        // The error's code is the release's text, for the call window.
+        EXPECT_EQ(listener.events[0].text, QStringLiteral("503"));
     }
 }
 

@@ -11,6 +11,8 @@
 #include "voice/wavfile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -144,6 +146,54 @@ TEST_P(StreamStart, MatchesTheEngineCodecAndSendsTheNegotiatedNumber)
         EXPECT_EQ(packet->header.payloadType, c.wirePayloadType);
     }
     EXPECT_GE(rtp, 4);
+}
+
+// Every call channel reports whether its peer is still heard, without call
+// statistics: its peer's RTCP alone keeps it alive, and silence is reported
+// dead. The reports reach the handler, on the engine's own thread.
+TEST_F(Adapter, CallChannelsReportWhetherThePeerIsHeard)
+{
+    QMutex lock;
+    QList<QPair<int, bool>> reports;
+    engine.SetMediaReportHandler([&](int channel, bool alive) {
+        QMutexLocker locked(&lock);
+        reports.append({channel, alive});
+    });
+    const auto after = [&](int from, bool alive) {
+        QMutexLocker locked(&lock);
+        for (int i = from; i < reports.size(); ++i)
+            if (reports[i].second == alive)
+                return true;
+        return false;
+    };
+    const auto count = [&] {
+        QMutexLocker locked(&lock);
+        return int(reports.size());
+    };
+    ASSERT_FALSE(engine.CallStatisticsEnabled());
+    const int channel = engine.OpenRtpChannel(QStringLiteral("127.0.0.1"), 0);
+    ASSERT_GE(channel, 0);
+    CCodec codec(0, QStringLiteral("PCMU"), 8000);
+    ASSERT_EQ(engine.StartRtpStream(codec, channel, QStringLiteral("127.0.0.1"), remote.localPort()), 0);
+    const quint16 port = quint16(engine.GetLocalRtpPort(channel));
+    QElapsedTimer sinceLast;
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        if (!sinceLast.isValid() || sinceLast.elapsed() >= 200) {
+            sinceLast.start();
+            remote.writeDatagram(voice::buildRtcpReport(9, false, 0, 0, 0, "peer"), QHostAddress(QStringLiteral("127.0.0.1")),
+                                 port);
+        }
+        return after(0, true);
+    }, 30000));
+    const int before = count();
+    EXPECT_TRUE(test_support::waitUntil([&] { return after(before, false); }, 30000));
+    {
+        QMutexLocker locked(&lock);
+        for (const auto& report : reports)
+            EXPECT_EQ(report.first, channel);
+    }
+    engine.SetMediaReportHandler(nullptr);
+    EXPECT_TRUE(engine.DeleteChannel(channel));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -264,6 +264,7 @@ void VoiceEngineCore::readRtp(Channel& c, QUdpSocket* socket, bool rtcpSocket)
             ++c.stats.foreignDropped;
             continue;
         }
+        c.heardInSample = true;
         if (rtcpSocket || (!c.rtcp && isRtcp(data))) {
             if (parseRtcp(data))
                 ++c.stats.rtcpReceived;
@@ -443,7 +444,37 @@ void VoiceEngineCore::tick()
             sendRtcp(c);
         }
     }
+    reportDeadOrAlive(now);
     releaseIdleDevices();
+}
+
+void VoiceEngineCore::reportDeadOrAlive(qint64 now)
+{
+    std::vector<std::pair<int, bool>> reports;
+    for (auto& [id, c] : m_channels) {
+        if (!c.deadOrAlive || !c.listening || !c.hasDestination || !c.rtp) {
+            c.sampleStartMs = -1;
+            continue;
+        }
+        // The first period starts once the stream has somewhere to go.
+        if (c.sampleStartMs < 0) {
+            c.sampleStartMs = now;
+            c.heardInSample = false;
+            continue;
+        }
+        if (now - c.sampleStartMs < c.deadOrAliveSampleMs)
+            continue;
+        reports.emplace_back(id, c.heardInSample);
+        c.sampleStartMs = now;
+        c.heardInSample = false;
+    }
+    if (reports.empty())
+        return;
+    QMutexLocker lock(&m_observerLock);
+    if (!m_observer)
+        return;
+    for (const auto& [channel, alive] : reports)
+        m_observer->OnPeriodicDeadOrAlive(channel, alive);
 }
 
 // ---------------------------------------------------------------- base facet
@@ -1123,6 +1154,8 @@ int VoiceNetwork::SetPeriodicDeadOrAliveStatus(int channel, bool enable, int sam
         if (Channel* c = m_core.channel(channel)) {
             found = true;
             c->deadOrAlive = enable;
+            c->deadOrAliveSampleMs = sampleTimeSeconds * 1000;
+            c->sampleStartMs = -1;
         }
     });
     return found ? 0 : m_core.fail(kErrBadChannel);

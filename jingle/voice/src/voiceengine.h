@@ -70,6 +70,16 @@ class VoiceEngineObserver
 public:
     virtual ~VoiceEngineObserver() = default;
     virtual void CallbackOnError(int channel, int errorCode) = 0;
+    // Once per sample period of a channel whose dead-or-alive report is on
+    // (VoiceNetwork::SetPeriodicDeadOrAliveStatus) and whose stream has a
+    // destination: alive when any packet from the stream's remote end, RTP
+    // or RTCP, arrived during the period. A peer that only mutes its
+    // microphone keeps sending RTCP and stays alive.
+    virtual void OnPeriodicDeadOrAlive(int channel, bool alive)
+    {
+        (void)channel;
+        (void)alive;
+    }
 };
 
 class VoiceEngine
@@ -241,6 +251,8 @@ class VoiceNetwork : public VoiceFacet
 {
 public:
     static VoiceNetwork* GetInterface(VoiceEngine* engine);
+    // Reports the channel dead or alive to the observer every sample period
+    // (1 to 150 s).
     int SetPeriodicDeadOrAliveStatus(int channel, bool enable, int sampleTimeSeconds);
 
 private:

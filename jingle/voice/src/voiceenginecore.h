@@ -80,6 +80,9 @@ struct Channel {
     bool rtcpOn = true;
     qint64 lastRtcpMs = 0;
     bool deadOrAlive = false;
+    int deadOrAliveSampleMs = 0;
+    qint64 sampleStartMs = -1; // -1: no sample running
+    bool heardInSample = false; // a packet from the remote end in this sample
     ChannelStats stats;
 };
 
@@ -106,6 +109,8 @@ public:
     void sendFrame(Channel& c, const int16_t* frame);
     void playFrame(Channel& c, int16_t* mix);
     void sendRtcp(Channel& c);
+    // Ends the sample periods that are over and tells the observer.
+    void reportDeadOrAlive(qint64 now);
     bool ensurePlayout();
     bool ensureCapture();
     void releaseIdleDevices();

@@ -216,6 +216,32 @@ TEST(JitterBuffer, HoldsAtMostTwoSecondsWhateverArrives)
     EXPECT_LE(steady.size(), voice::JitterBuffer::kMaxPackets);
 }
 
+// Once playing, a packet older than the play-out point is too late to be
+// heard: it is dropped on arrival, so late packets never take the room of
+// those still to play.
+TEST(JitterBuffer, PacketsOlderThanThePlayoutPointAreDropped)
+{
+    voice::JitterBuffer buffer(3);
+    for (int s : {200, 201, 202})
+        buffer.put(packetWithSequence(s));
+    bool filling = false;
+    const auto first = buffer.take(filling);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(first->header.sequence, 200);
+    // The one just played and 99 older ones, all within reach of the
+    // play-out point (no restart).
+    for (int s = 200; s >= 101; --s)
+        buffer.put(packetWithSequence(s));
+    EXPECT_EQ(buffer.size(), 2) << "only 201 and 202 wait";
+    buffer.put(packetWithSequence(203));
+    std::vector<int> out;
+    for (int i = 0; i < 3; ++i) {
+        const auto p = buffer.take(filling);
+        out.push_back(p ? p->header.sequence : -1);
+    }
+    EXPECT_EQ(out, (std::vector<int>{201, 202, 203}));
+}
+
 TEST(JitterBuffer, FollowsSequenceWrapAndRestartsOnAJump)
 {
     voice::JitterBuffer buffer(2);

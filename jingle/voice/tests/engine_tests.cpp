@@ -10,8 +10,12 @@
 #include "voice/rtppacket.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 using namespace voice_test;
 
@@ -266,6 +270,162 @@ TEST(Loopback, RtcpTravelsOnTheNextPortAndOnlyFromThePeer)
     }, 10000));
     EXPECT_EQ(received, 1u);
     EXPECT_EQ(foreign, 1u);
+}
+
+// The dead-or-alive report: what reaches the channel from the stream's
+// remote end, RTP or RTCP alone, keeps it alive; silence and strangers'
+// packets leave it dead; a channel without the report says nothing.
+class DeadOrAliveRecorder : public voice::VoiceEngineObserver
+{
+public:
+    void CallbackOnError(int, int) override {}
+    void OnPeriodicDeadOrAlive(int channel, bool alive) override
+    {
+        QMutexLocker lock(&m_lock);
+        m_reports.push_back({channel, alive});
+    }
+    std::vector<std::pair<int, bool>> reports()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_reports;
+    }
+
+private:
+    QMutex m_lock;
+    std::vector<std::pair<int, bool>> m_reports;
+};
+
+enum class PeerSends { Nothing, Rtp, RtcpOnly, StrangerRtp };
+
+struct DeadOrAliveCase {
+    const char* name;
+    PeerSends sends;
+    bool reportOn;
+    int expected; // the first report: 1 alive, 0 dead, -1 none in two periods
+};
+
+class DeadOrAlive : public ::testing::TestWithParam<DeadOrAliveCase>
+{
+};
+
+TEST_P(DeadOrAlive, TellsWhetherTheRemoteEndIsHeard)
+{
+    const DeadOrAliveCase& row = GetParam();
+    QTemporaryDir folder;
+    TestEngine b(QString(), folder.filePath(QStringLiteral("b.wav")));
+    DeadOrAliveRecorder recorder;
+    b.base->SetObserver(recorder);
+    const int cb = b.openChannel();
+    QUdpSocket peer, stranger;
+    ASSERT_TRUE(peer.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    ASSERT_EQ(b.base->SetSendDestination(cb, peer.localPort(), "127.0.0.1"), 0);
+    ASSERT_EQ(b.base->StartListen(cb), 0);
+    auto* network = voice::VoiceNetwork::GetInterface(b.engine);
+    EXPECT_EQ(network->SetPeriodicDeadOrAliveStatus(cb, row.reportOn, 1), 0);
+    network->Release();
+
+    auto encoder = voice::createEncoder(QStringLiteral("PCMU"));
+    std::vector<int16_t> silence(160, 0);
+    voice::RtpHeader header;
+    header.ssrc = 77;
+    QElapsedTimer sinceLast;
+    const auto send = [&] {
+        if (sinceLast.isValid() && sinceLast.elapsed() < 50)
+            return;
+        sinceLast.start();
+        const QHostAddress to(QStringLiteral("127.0.0.1"));
+        ++header.sequence;
+        header.timestamp += 160;
+        switch (row.sends) {
+        case PeerSends::Nothing:
+            break;
+        case PeerSends::Rtp:
+            peer.writeDatagram(voice::buildRtp(header, encoder->encode(silence.data())), to, quint16(b.port(cb)));
+            break;
+        case PeerSends::RtcpOnly:
+            peer.writeDatagram(voice::buildRtcpReport(77, false, 0, 0, 0, "muted"), to, quint16(b.port(cb)));
+            break;
+        case PeerSends::StrangerRtp:
+            stranger.writeDatagram(voice::buildRtp(header, encoder->encode(silence.data())), to, quint16(b.port(cb)));
+            break;
+        }
+    };
+    if (row.expected < 0) {
+        // Two whole periods of the report.
+        QElapsedTimer waited;
+        waited.start();
+        test_support::waitUntil([&] {
+            send();
+            return waited.elapsed() >= 2500;
+        }, 10000);
+        EXPECT_TRUE(recorder.reports().empty());
+    } else if (row.expected == 1) {
+        // However late this thread gets to send, some period hears it.
+        EXPECT_TRUE(test_support::waitUntil([&] {
+            send();
+            const auto reports = recorder.reports();
+            return std::any_of(reports.begin(), reports.end(), [](const auto& r) { return r.second; });
+        }, 20000));
+        for (const auto& report : recorder.reports())
+            EXPECT_EQ(report.first, cb);
+    } else {
+        EXPECT_TRUE(test_support::waitUntil([&] {
+            send();
+            return recorder.reports().size() >= 2;
+        }, 20000));
+        for (const auto& report : recorder.reports()) {
+            EXPECT_EQ(report.first, cb);
+            EXPECT_FALSE(report.second);
+        }
+    }
+    b.base->SetObserver(recorder, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channel, DeadOrAlive,
+    ::testing::Values(DeadOrAliveCase{"RtpKeepsItAlive", PeerSends::Rtp, true, 1},
+                      DeadOrAliveCase{"RtcpAloneKeepsAMutedPeerAlive", PeerSends::RtcpOnly, true, 1},
+                      DeadOrAliveCase{"SilenceIsDead", PeerSends::Nothing, true, 0},
+                      DeadOrAliveCase{"AStrangersPacketsDoNotCount", PeerSends::StrangerRtp, true, 0},
+                      DeadOrAliveCase{"NoReportUnlessAsked", PeerSends::Rtp, false, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that falls silent is reported dead from the next whole period on.
+TEST(DeadOrAliveReport, ALivePeerThatFallsSilentIsReportedDead)
+{
+    QTemporaryDir folder;
+    TestEngine a(writeTone(folder.filePath(QStringLiteral("tone.wav")), 1000, 30), folder.filePath("a.wav"));
+    TestEngine b(QString(), folder.filePath(QStringLiteral("b.wav")));
+    DeadOrAliveRecorder recorder;
+    b.base->SetObserver(recorder);
+    const int ca = a.openChannel(), cb = b.openChannel();
+    ASSERT_EQ(a.base->SetSendDestination(ca, b.port(cb), "127.0.0.1"), 0);
+    ASSERT_EQ(b.base->SetSendDestination(cb, a.port(ca), "127.0.0.1"), 0);
+    auto* codec = voice::VoiceCodec::GetInterface(a.engine);
+    ASSERT_EQ(codec->SetSendCodec(ca, codecNamed("PCMU", 0)), 0);
+    codec->Release();
+    auto* network = voice::VoiceNetwork::GetInterface(b.engine);
+    ASSERT_EQ(network->SetPeriodicDeadOrAliveStatus(cb, true, 1), 0);
+    network->Release();
+    ASSERT_EQ(b.base->StartListen(cb), 0);
+    ASSERT_EQ(a.base->StartListen(ca), 0);
+    ASSERT_EQ(a.base->StartSend(ca), 0);
+    // Whether a report of that kind came after the first `from` reports.
+    const auto has = [&](bool alive, size_t from) {
+        const auto reports = recorder.reports();
+        for (size_t i = from; i < reports.size(); ++i)
+            if (reports[i].first == cb && reports[i].second == alive)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test_support::waitUntil([&] { return has(true, 0); }, 20000));
+    // The far end goes quiet: no RTP, no RTCP.
+    ASSERT_EQ(a.base->StopSend(ca), 0);
+    ASSERT_EQ(a.base->StopListen(ca), 0);
+    const size_t before = recorder.reports().size();
+    EXPECT_TRUE(test_support::waitUntil([&] { return has(false, before); }, 20000));
+    b.base->SetObserver(recorder, true);
 }
 
 } // namespace

@@ -159,8 +159,12 @@ void HttpAvatar::refresh()
 {
     LOG_ENTRY(DEBUG) << "refresh";
     QMutexLocker locker(&m_mutex);
+    // A refresh that finds one under way, or one within the interval, is
+    // answered by the request already made: nothing has gone wrong. (Every
+    // getAvatar refreshes, so the sign-in alone asks twice for the user's
+    // own picture.)
     if (m_requestPending) {
-        LOG_ENTRY(ERROR) << "refresh" << ": request is pending; refresh dismissed";
+        LOG_ENTRY(DEBUG) << "refresh" << ": request is pending; refresh dismissed";
         return;
     }
     if (!getJabberId()) {
@@ -170,7 +174,7 @@ void HttpAvatar::refresh()
     }
     const qint64 age = secondsSinceLastRefresh();
     if (age >= 0 && age <= getMinimumSeconds() && !m_passGate && !isOwnAvatar()) {
-        LOG_ENTRY(ERROR) << "refresh" << ": request dismissed; timeout not expired yet " << getJabberId()->toString()
+        LOG_ENTRY(DEBUG) << "refresh" << ": request dismissed; timeout not expired yet " << getJabberId()->toString()
                          << static_cast<int>(getState());
         return;
     }
@@ -222,6 +226,12 @@ void HttpAvatar::onRefreshAvatarRequestError(int error)
     // reports the answers 404, 400 and 500 as errors too, and a passing
     // "failed" before "not found" would read as a failed own avatar to the
     // account manager, which then never looks for the picture in the vCard.
+    // A 404 is how the web host says that the address has no picture: no
+    // error at all.
+    if (error == QNetworkReply::ContentNotFoundError) {
+        LOG_ENTRY(DEBUG) << "onRefreshAvatarRequestError" << ": no picture for " << jidText(getJabberId());
+        return;
+    }
     LOG_ENTRY(ERROR) << "onRefreshAvatarRequestError" << ": error code " << error << " jid = "
                      << jidText(getJabberId());
 }

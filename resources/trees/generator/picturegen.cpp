@@ -659,6 +659,110 @@ void drawAvatar(QPainter& p, const QSize& s, bool phone, bool framed)
         drawPerson(p, r, QColor(255, 255, 255, 235));
 }
 
+// A preview of the contact list in one of its two row layouts: a window
+// strip, a group header, then contact rows. The normal layout has rows of
+// two lines (name over personal message) beside a picture; the compact one
+// one line each, with the message after the name.
+void drawListPreview(QPainter& p, const QSize& s, bool compact)
+{
+    const QRectF r(QPointF(0, 0), QSizeF(s));
+    p.setPen(QPen(QColor(150, 160, 175), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    // The window's header strip and a search field.
+    const qreal strip = s.height() * 0.14;
+    QLinearGradient header(r.topLeft(), QPointF(0, strip));
+    header.setColorAt(0, QColor(226, 232, 240));
+    header.setColorAt(1, QColor(200, 210, 224));
+    p.setPen(Qt::NoPen);
+    p.setBrush(header);
+    p.drawRect(QRectF(1, 1, r.width() - 2, strip));
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(170, 178, 190), 1));
+    p.drawRoundedRect(QRectF(6.5, strip * 0.25 + 1, r.width() - 13, strip * 0.55), 3, 3);
+    // The group header.
+    qreal y = strip + 1;
+    const qreal groupHeight = s.height() * 0.09;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(232, 236, 242));
+    p.drawRect(QRectF(1, y, r.width() - 2, groupHeight));
+    p.setBrush(QColor(110, 120, 135));
+    p.drawRect(QRectF(8, y + groupHeight * 0.35, r.width() * 0.22, groupHeight * 0.3));
+    y += groupHeight;
+    // The rows: presence colours and line lengths that differ row by row.
+    static const char* const presences[] = {"online", "away", "online", "dnd", "offline", "online", "away", "offline"};
+    static const qreal nameLengths[] = {0.45, 0.32, 0.52, 0.38, 0.28, 0.48, 0.36, 0.42};
+    static const qreal messageLengths[] = {0.5, 0.0, 0.36, 0.44, 0.0, 0.3, 0.4, 0.0};
+    const qreal rowHeight = compact ? s.height() * 0.085 : s.height() * 0.17;
+    for (int i = 0; y + rowHeight <= r.bottom() - 1; ++i, y += rowHeight) {
+        const int k = i % 8;
+        const QRectF row(1, y, r.width() - 2, rowHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(i % 2 ? QColor(244, 247, 251) : QColor(Qt::white));
+        p.drawRect(row);
+        const bool offline = QLatin1String(presences[k]) == QLatin1String("offline");
+        const QColor ink = offline ? QColor(160, 160, 160) : QColor(40, 40, 40);
+        qreal x = 6;
+        if (!compact) {
+            // The picture.
+            const qreal side = rowHeight - 4;
+            QLinearGradient g(QPointF(x, y + 2), QPointF(x, y + 2 + side));
+            g.setColorAt(0, offline ? QColor(214, 214, 214) : QColor(190, 206, 228));
+            g.setColorAt(1, offline ? QColor(180, 180, 180) : QColor(140, 164, 198));
+            p.setBrush(g);
+            p.drawRoundedRect(QRectF(x, y + 2, side, side), 2, 2);
+            x += side + 5;
+        }
+        const qreal textWidth = row.right() - 14 - x;
+        if (compact) {
+            const qreal line = rowHeight * 0.36;
+            p.setBrush(ink);
+            p.drawRect(QRectF(x, y + (rowHeight - line) / 2, textWidth * nameLengths[k], line));
+            if (messageLengths[k] > 0) {
+                p.setBrush(QColor(80, 120, 170));
+                p.drawRect(QRectF(x + textWidth * nameLengths[k] + 4, y + (rowHeight - line * 0.8) / 2,
+                                  textWidth * messageLengths[k] * 0.6, line * 0.8));
+            }
+        } else {
+            const qreal line = rowHeight * 0.18;
+            const qreal first = messageLengths[k] > 0 ? y + rowHeight * 0.25 : y + (rowHeight - line) / 2;
+            p.setBrush(ink);
+            p.drawRect(QRectF(x, first, textWidth * nameLengths[k], line));
+            if (messageLengths[k] > 0) {
+                p.setBrush(QColor(80, 120, 170));
+                p.drawRect(QRectF(x, y + rowHeight * 0.58, textWidth * messageLengths[k], line * 0.8));
+            }
+        }
+        // The presence mark on the right.
+        const qreal d = compact ? rowHeight * 0.5 : rowHeight * 0.3;
+        p.save();
+        p.translate(row.right() - 5 - d, y + (rowHeight - d) / 2);
+        drawDot(p, QSize(qRound(d), qRound(d)), QLatin1String(presences[k]));
+        p.restore();
+    }
+}
+
+// A small round button with a plus or a minus sign.
+void drawSignButton(QPainter& p, const QSize& s, const QString& name)
+{
+    const State st = stateOf(name);
+    const QRectF r = QRectF(QPointF(0, 0), QSizeF(s)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor face = QColor(120, 128, 140);
+    if (st == State::Hover)
+        face = QColor(90, 100, 115);
+    else if (st == State::Down)
+        face = QColor(60, 68, 80);
+    p.setPen(QPen(face.darker(130), 1));
+    p.setBrush(face);
+    p.drawEllipse(r);
+    const QPointF m = r.center();
+    const qreal arm = s.width() * 0.28;
+    p.setPen(QPen(Qt::white, qMax(1.5, s.width() / 7.0), Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(m.x() - arm, m.y()), QPointF(m.x() + arm, m.y()));
+    if (name.contains(QLatin1String("plus")))
+        p.drawLine(QPointF(m.x(), m.y() - arm), QPointF(m.x(), m.y() + arm));
+}
+
 void drawPill(QPainter& p, const QSize& s)
 {
     const QRectF r = QRectF(QPointF(0, 0), QSizeF(s)).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -793,15 +897,25 @@ void drawKey(QPainter& p, const QSize& s, const QString& name, const QString& te
 void drawBubble(QPainter& p, const QSize& s, const QString& name, const QColor& colour)
 {
     const QRectF r(QPointF(0, 0), QSizeF(s));
-    const bool focused = name.contains(QLatin1String("focused")) || name.endsWith(QLatin1Char('o'));
+    // The outgoing bubble and its arrow piece on the right share the lighter
+    // colour of the focused pieces.
+    const bool focused = name.contains(QLatin1String("focused")) || name.endsWith(QLatin1Char('o'))
+                         || baseName(name) == QLatin1String("bubbleright");
     // A given colour is the plain piece's; its focused piece is lighter.
     const QColor c = colour.isValid() ? (focused ? colour.lighter(135) : colour)
                                       : focused ? QColor(206, 226, 250) : QColor(236, 236, 236);
     p.setPen(QPen(c.darker(130), 1));
     p.setBrush(c);
     // A piece of a speech bubble: the left and right ends are rounded, the
-    // middle repeats.
-    if (name.contains(QLatin1String("left")))
+    // middle repeats. The transcript's bubbles ("bubblei", "bubbleo") join
+    // their arrow piece on one side, so they are open there: an incoming
+    // bubble's arrow is on its left, an outgoing one's on its right.
+    const QString piece = baseName(name);
+    if (piece == QLatin1String("bubblei"))
+        p.drawRoundedRect(r.adjusted(-r.width(), 0.5, -0.5, -0.5), 6, 6);
+    else if (piece == QLatin1String("bubbleo"))
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, r.width(), -0.5), 6, 6);
+    else if (name.contains(QLatin1String("left")))
         p.drawRoundedRect(r.adjusted(0.5, 0.5, r.width(), -0.5), 6, 6);
     else if (name.contains(QLatin1String("right")))
         p.drawRoundedRect(r.adjusted(-r.width(), 0.5, -0.5, -0.5), 6, 6);
@@ -1227,6 +1341,10 @@ QImage draw(const Entry& e, const QSize& s)
         drawAvatar(p, s, false, false);
     } else if (e.kind == QLatin1String("phone")) {
         drawAvatar(p, s, true, name.contains(QLatin1String("framed")));
+    } else if (e.kind == QLatin1String("listpreview")) {
+        drawListPreview(p, s, name.contains(QLatin1String("compact")));
+    } else if (e.kind == QLatin1String("signbutton")) {
+        drawSignButton(p, s, name);
     } else if (e.kind == QLatin1String("pill")) {
         drawPill(p, s);
     } else if (e.kind == QLatin1String("arrow")) {

@@ -217,8 +217,12 @@ void Authenticator::onStreamEnded(stream_manager::StreamErrors reason, QString d
     m_pending.reset();
     command_processor::CommandProcessor::getInstance()->shutdown();
     m_state = IDLE;
-    Q_EMIT notifyAuthenticationError(reason == stream_manager::AUTHENTICATION_ERROR ? error_codes::AUTHENTICATION_ERROR
-                                                                                    : error_codes::STREAM_ENDED_ERROR);
+    error_codes::SignInError error = error_codes::STREAM_ENDED_ERROR;
+    if (reason == stream_manager::AUTHENTICATION_ERROR)
+        error = error_codes::AUTHENTICATION_ERROR;
+    else if (reason == stream_manager::CERTIFICATE_REFUSED)
+        error = error_codes::CERTIFICATE_ERROR;
+    Q_EMIT notifyAuthenticationError(error);
 }
 
 void Authenticator::signOut()

@@ -47,6 +47,11 @@ SessionManager::SessionManager(stream_manager::StreamManager* streams)
     connectLoginSlots();
     connectStreamSlots();
     m_responder = std::make_shared<ClientInformationFunctor>();
+    // The destructor takes the responder back from the command processor.
+    // Made before this object is complete, the processor is destroyed after
+    // it at exit, also when exit() comes from deep inside the event loop
+    // (a library that ends the process) while a session is established.
+    command_processor::CommandProcessor::getInstance();
     // The command bus below learns who is signed in from here.
     translator::SessionIdentity::setProviders([this] { return getServerDomain(); }, [this] { return getJabberId(); });
 }

@@ -51,6 +51,10 @@ public:
     void sendStreamXml(const QString& xml) override { xmpp_connection::XMPPConnection::getInstance()->sendStreamXml(xml); }
     bool isNetworkUp() const override { return xmpp_connection::XMPPConnection::getInstance()->isNetworkUp(); }
     bool isTransportEncrypted() const override { return m_bosh; }
+    bool certificateRefused() const override
+    {
+        return socket_manager::SocketManager::getInstance()->certificateRefused();
+    }
 
 private:
     bool m_bosh = false;

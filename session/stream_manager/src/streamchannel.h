@@ -36,6 +36,9 @@ public:
     // Whether the transport itself is encrypted without STARTTLS (BOSH
     // over HTTPS).
     virtual bool isTransportEncrypted() const = 0;
+    // Whether the connection ended because the server's certificate failed
+    // the check.
+    virtual bool certificateRefused() const { return false; }
 
 Q_SIGNALS:
     void notifyIncomingXMPP(std::shared_ptr<xmpp_connection::XMPPStanza> stanza);

@@ -295,7 +295,10 @@ void XmppStreamManager::connection_stateChanged(int from, int to, QString descri
         if (m_step == 0) {
             reportEnd(STREAM_ENDED, QString());
         } else if (m_step > 0) {
-            Q_EMIT notifyStreamEnded(CONNECTION_LOST, description);
+            // A refused certificate is no lost connection: trying again
+            // meets the same certificate.
+            Q_EMIT notifyStreamEnded(m_channel->certificateRefused() ? CERTIFICATE_REFUSED : CONNECTION_LOST,
+                                     description);
             m_step = 0;
             m_digest.reset();
         } else {

@@ -31,6 +31,7 @@ enum StreamErrors {
     AUTHENTICATION_ERROR = 3,        // SASL failed
     CONNECTION_LOST = 4,
     DEFAULT_SERVER_UNREACHABLE = 5,  // no JID to derive the host from
+    CERTIFICATE_REFUSED = 6,         // the server's certificate failed the check
 };
 
 class StreamManager : public QObject

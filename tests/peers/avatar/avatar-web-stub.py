@@ -14,6 +14,10 @@ printed as one JSON line (unless --quiet); GET /count gives the counts.
 --default-mode sets the mode of every address without one of its own;
 --picture FILE serves that file's bytes in place of the built-in picture;
 addresses beginning with "missing" answer 404.
+--feed FILE answers the release version queries
+(/dbrequests/vm_latest_version.php, the update feed and the version
+database) with that file, so one web host serves everything the client
+asks of the service's web hosts (the demo of `make run`).
 """
 import argparse
 import hashlib
@@ -35,6 +39,8 @@ counts = {}
 
 DEFAULT_MODE = "200"
 QUIET = False
+FEED = None
+FEED_PATH = "/dbrequests/vm_latest_version.php"
 
 
 def report(entry):
@@ -88,6 +94,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, json.dumps(counts).encode(), {"Content-Type": "application/json"})
             return
         query = dict(parse_qsl(parts.query, keep_blank_values=True))
+        if FEED is not None and parts.path == FEED_PATH:
+            report({"method": "GET", "path": parts.path, "rawquery": parts.query, "query": query})
+            self.answer(200, FEED, {"Content-Type": "text/xml"})
+            return
         jid = query.get("jid", "")
         self.count("get:" + jid)
         report({"method": "GET", "path": parts.path, "rawquery": parts.query, "query": query})
@@ -155,11 +165,15 @@ def main():
     parser.add_argument("--default-mode", default="200")
     parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--picture", default="")
+    parser.add_argument("--feed", default="")
     args = parser.parse_args()
-    global DEFAULT_MODE, QUIET, PICTURE
+    global DEFAULT_MODE, QUIET, PICTURE, FEED
     if args.picture:
         with open(args.picture, "rb") as picture:
             PICTURE = picture.read()
+    if args.feed:
+        with open(args.feed, "rb") as feed:
+            FEED = feed.read()
     DEFAULT_MODE = args.default_mode
     QUIET = args.quiet
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

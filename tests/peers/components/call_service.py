@@ -16,6 +16,12 @@ Printed as JSON lines:
   {"event": "initiate", "from", "sid", "responder", "ip", "port"}  an offer
   {"event": "media", "peer"}                           the first datagram
   {"event": "terminate", "from", "sid"}                the caller hung up
+
+Standard input takes
+  offer TO INITIATOR SID   a raw-UDP session-initiate to TO that names
+                           INITIATOR (whoever that is) as the caller; its
+                           answer is printed as
+  {"event": "answer", "id", "type", "condition"}       id "offer-SID"
 """
 import argparse
 import asyncio
@@ -25,14 +31,16 @@ import xml.etree.ElementTree as ET
 
 import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
 from slixmpp.xmlstream.handler import Callback
-from slixmpp.xmlstream.matcher import MatchXPath
+from slixmpp.xmlstream.matcher import MatchXPath, StanzaPath
 
 from component_base import ComponentBase, parse_args, run
+from stdin_control import follow_stdin
 
 JINGLE = "urn:xmpp:tmp:jingle"
 RTP = "urn:xmpp:tmp:jingle:apps:rtp"
 RAW_UDP = "urn:xmpp:tmp:jingle:transports:raw-udp"
 RP = "http://velmora.net/protocol/rp"
+STANZAS = "urn:ietf:params:xml:ns:xmpp-stanzas"
 
 
 def quote(text):
@@ -71,10 +79,41 @@ class CallService(ComponentBase):
             Callback("rp", MatchXPath("{jabber:component:accept}iq/{%s}rp" % RP), self.on_conference))
         self.register_handler(
             Callback("jingle", MatchXPath("{jabber:component:accept}iq/{%s}jingle" % JINGLE), self.on_jingle))
+        # Only answers: other iqs keep slixmpp's own reply to what nobody handles.
+        for kind in ("result", "error"):
+            self.register_handler(Callback("answers " + kind, StanzaPath("iq@type=%s" % kind), self.on_answer))
 
     async def started(self):
         loop = asyncio.get_running_loop()
         _, self.echo = await loop.create_datagram_endpoint(lambda: Echo(self), local_addr=("127.0.0.1", 0))
+        follow_stdin(self, self.on_line)
+
+    def on_line(self, line):
+        word, _, rest = line.partition(" ")
+        if word != "offer":
+            return
+        to, initiator, sid = rest.split()
+        port = self.echo.transport.get_extra_info("sockname")[1]
+        self.send_raw(
+            "<iq type='set' id='offer-%s' to='%s' from='%s'>"
+            "<jingle xmlns='%s' action='session-initiate' initiator='%s' sid='%s'>"
+            "<content creator='initiator' name='%s' senders='both'>"
+            "<description xmlns='%s' media='audio'><payload-type id='0' name='PCMU' clockrate='8000'/></description>"
+            "<transport xmlns='%s'><candidate id='%s' generation='0' ip='127.0.0.1' port='%d'/></transport>"
+            "</content></jingle></iq>"
+            % (quote(sid), quote(to), quote(self.boundjid.full), JINGLE, quote(initiator), quote(sid),
+               quote(initiator), RTP, RAW_UDP, uuid.uuid4().hex[:8], port))
+
+    def on_answer(self, iq):
+        if iq["type"] not in ("result", "error") or not iq["id"].startswith("offer-"):
+            return
+        condition = ""
+        error = iq.xml.find("{jabber:component:accept}error")
+        if error is not None:
+            for child in error:
+                if child.tag.startswith("{%s}" % STANZAS):
+                    condition = child.tag.split("}", 1)[1]
+        self.record(event="answer", id=iq["id"], type=iq["type"], condition=condition)
 
     def on_conference(self, iq):
         rp = iq.xml.find("{%s}rp" % RP)

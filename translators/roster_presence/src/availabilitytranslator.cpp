@@ -186,8 +186,11 @@ TranslatorBase::CommandPtr AvailabilityTranslator::translateXmppStanza(command_l
     const auto sender = std::make_shared<object_library::JabberId>(from);
     const QString to = presence.attribute(QStringLiteral("to"));
     std::shared_ptr<object_library::JabberId> recipient;
+    // Without "to" the presence is for this session: the server sends the
+    // user's own presence back that way, to every resource of the account
+    // (RFC 6120 8.1.1.1). Nothing is wrong with it.
     if (to.isEmpty())
-        LOG_ENTRY(ERROR) << "translateXmppStanza" << ": the presence has not TO attribute " << stanza->toLogString();
+        LOG_ENTRY(DEBUG) << "translateXmppStanza" << ": a presence without TO attribute, for this session";
     else
         recipient = std::make_shared<object_library::JabberId>(to);
     const QString type = presence.attribute(QStringLiteral("type"));

@@ -210,8 +210,9 @@ void TextWriter::appendEscaped(QString& out, QStringView value, bool attribute)
                 replacement = QLatin1String("&#10;");
             break;
         case '\r':
-            if (attribute)
-                replacement = QLatin1String("&#13;");
+            // Everywhere: a reader turns a carriage return written as it is
+            // into a line feed, in text as in attributes.
+            replacement = QLatin1String("&#13;");
             break;
         default: break;
         }

@@ -47,10 +47,11 @@ std::shared_ptr<xmpp_connection::XMPPStanza> toStanza(const std::shared_ptr<QDom
 
 // Writes a stanza straight to text, for the stanzas sent most (chat texts,
 // receipts), whose document is seldom asked for. It escapes as a document's
-// serialiser would: "&", "<", ">" and the quote everywhere, and in attribute
-// values the tab and line ends too, so the peer reads back every value as
-// given. Values pass through xmlSafe(). Names are the caller's own words.
-// An element left without content closes as "<name/>".
+// serialiser would: "&", "<", ">", the quote and the carriage return
+// everywhere, and in attribute values the tab and line feed too, so the peer
+// reads back every value as given. Values pass through xmlSafe(). Names are
+// the caller's own words. An element left without content closes as
+// "<name/>".
 class TextWriter
 {
 public:

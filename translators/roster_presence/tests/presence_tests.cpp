@@ -252,6 +252,19 @@ TEST_F(IncomingPresenceEdges, WithoutToThereIsACommandWithoutRecipient)
     EXPECT_EQ(data->getFromJid()->toString(), "bob@velmora.test/phone");
 }
 
+// The server sends the user's own presence back without "to" at every
+// sign-in: an ordinary stanza, which the log does not call an error.
+TEST_F(IncomingPresenceEdges, OwnPresenceSentBackWithoutToIsNoError)
+{
+    testing::internal::CaptureStdout();
+    const auto data = read("<presence from='alice@velmora.test/desk'><priority>20</priority>"
+                           "<c xmlns='http://jabber.org/protocol/caps' ext='velmora-mac voice-v1'/></presence>");
+    const std::string written = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->getFromJid()->toString(), "alice@velmora.test/desk");
+    EXPECT_EQ(written.find("[ERROR]"), std::string::npos) << written;
+}
+
 TEST_F(IncomingPresenceEdges, NonPresenceAndEmptyStanzasAreRefused)
 {
     EXPECT_EQ(read("<message from='bob@velmora.test'/>"), nullptr);

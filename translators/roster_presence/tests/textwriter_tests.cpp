@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                        w.writeAttribute(QStringLiteral("v"), QStringLiteral("a\tb\nc\rd"));
                    },
                    QStringLiteral("<x v=\"a&#9;b&#10;c&#13;d\"/>")},
+        WriterCase{"CarriageReturnsOfTextAsReferences",
+                   [](TextWriter& w) {
+                       w.writeTextElement(QStringLiteral("body"), QStringLiteral("a\rb\r\nc\td\ne"));
+                   },
+                   QStringLiteral("<body>a&#13;b&#13;\nc\td\ne</body>")},
         WriterCase{"CharactersXmlCannotCarryAreDropped",
                    [](TextWriter& w) {
                        w.writeStartElement(QStringLiteral("body"));
@@ -94,6 +99,7 @@ TEST(TextWriter, ValuesReadBackAsGiven)
     const QStringList values = {QStringLiteral("plain"),
                                 QStringLiteral("quote \" apostrophe ' amp & lt < gt >"),
                                 QStringLiteral("tab\there\nnewline\r\ncrlf"),
+                                QStringLiteral("lone\rreturn\r\r\nand one at the end\r"),
                                 QStringLiteral("  leading and trailing  "),
                                 QStringLiteral("]]> &lt; entity-like"),
                                 QStringLiteral("emoji \U0001F600 and \u202Ebidi")};
@@ -107,11 +113,7 @@ TEST(TextWriter, ValuesReadBackAsGiven)
         ASSERT_TRUE(document.setContent(writer.take())) << value.toStdString();
         const QDomElement root = document.documentElement();
         EXPECT_EQ(root.attribute(QStringLiteral("id")), value);
-        // Text keeps its characters; line ends arrive as a parser
-        // normalises them, as they would from the document's own writer.
-        QString text = value;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        EXPECT_EQ(root.firstChildElement(QStringLiteral("body")).text(), text);
+        EXPECT_EQ(root.firstChildElement(QStringLiteral("body")).text(), value);
     }
 }
 

@@ -314,6 +314,7 @@ void HttpSocket::onSslErrors(QNetworkReply* reply, const QList<QSslError>& error
     for (const QSslError& sslError : errors)
         names << sslError.errorString();
     LOG_ENTRY(ERROR) << "BOSH: TLS certificate check failed: " << names.join(QStringLiteral("; "));
+    m_certificateRefused = true;
 }
 
 void HttpSocket::onProxyAuthenticationRequired(const QNetworkProxy&, QAuthenticator*)

@@ -29,6 +29,10 @@ public:
     virtual void connectToHost(const QString& host, const QString& domain) = 0;
     virtual bool isClosing() = 0;
     virtual bool isUsingProxy() = 0;
+    // Whether the connection failed because the server's certificate was
+    // refused (not trusted, expired, made out to another name): a problem
+    // that trying again does not cure, unlike a network failure.
+    bool certificateRefused() const { return m_certificateRefused; }
 
 Q_SIGNALS:
     void disconnected();
@@ -39,6 +43,7 @@ Q_SIGNALS:
     void proxyAuthenticationRequired();
 
 protected:
+    bool m_certificateRefused = false;
     QRecursiveMutex mutex;
     QMutex readMutex;
 };

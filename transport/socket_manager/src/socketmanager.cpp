@@ -72,6 +72,7 @@ void SocketManager::openConnection(QString host, QString domain)
     m_host = host;
     m_state = OPENING;
     m_abandonedError.clear();
+    m_abandonedCertificateRefused = false;
     if (m_bosh)
         openBoshConnection();
     else
@@ -237,6 +238,7 @@ void SocketManager::abandonAttempt()
     // Its error text still tells the connection why it ended. The transport
     // may be the sender of the signal that led here: it goes later.
     m_abandonedError = m_socket->errorString();
+    m_abandonedCertificateRefused = m_socket->certificateRefused();
     m_socket->disconnect(this);
     m_socket->deleteLater();
     m_socket = nullptr;
@@ -245,6 +247,11 @@ void SocketManager::abandonAttempt()
 QString SocketManager::getError()
 {
     return m_socket ? m_socket->errorString() : m_abandonedError;
+}
+
+bool SocketManager::certificateRefused() const
+{
+    return m_socket ? m_socket->certificateRefused() : m_abandonedCertificateRefused;
 }
 
 QHostAddress SocketManager::getLocalAddress()

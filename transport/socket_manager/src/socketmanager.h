@@ -40,6 +40,9 @@ public:
     QByteArray readAll();
     void startEncryption();
     QString getError();
+    // Whether the current (or the last abandoned) transport failed on the
+    // server's certificate.
+    bool certificateRefused() const;
     QHostAddress getLocalAddress();
     bool isDisconnecting() const { return m_state == CLOSING; }
     bool isUsingProxy();
@@ -99,6 +102,7 @@ private:
     QPointer<SocketBase> m_socket;
     // The error text of an attempt ended by closeConnection.
     QString m_abandonedError;
+    bool m_abandonedCertificateRefused = false;
 };
 
 } // namespace socket_manager

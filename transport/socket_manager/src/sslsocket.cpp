@@ -220,6 +220,7 @@ void SslSocket::socket_sslErrors(const QList<QSslError>& errors)
     for (const QSslError& sslError : errors)
         names << sslError.errorString();
     m_tlsFailure = QStringLiteral("TLS certificate check failed: ") + names.join(QStringLiteral("; "));
+    m_certificateRefused = true;
 }
 
 void SslSocket::onProxyAuthenticationRequired(const QNetworkProxy&, QAuthenticator*)

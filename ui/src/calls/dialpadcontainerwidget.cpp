@@ -201,9 +201,10 @@ DialPadContainerWidget::DialPadContainerWidget(QWidget* parent)
         for (QPushButton* key : {btn2, btn3, btn4, btn5, btn6, btn7, btn8, btn9, btn0})
             key->setProperty("leftToRight", false);
     }
+    // The offer speaks of the machine the user calls from: a computer here.
     lblBuyCredit->setText(QCoreApplication::translate(
         "CallWindowClass",
-        "VelmoraOut: make low-cost VoIP calls from your Mac to mobile phones and landlines anywhere in the world."));
+        "VelmoraOut: make low-cost VoIP calls from your computer to mobile phones and landlines anywhere in the world."));
     btnCall->setText(QStringLiteral("  ") + QCoreApplication::translate("CallWindowClass", "Call"));
     setFocusProxy(pewPhone->cmbNumber);
 }

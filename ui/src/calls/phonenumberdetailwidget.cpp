@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace desktop_ui {
 
@@ -229,7 +230,20 @@ void PhoneNumberDetailWidget::onCmbNumberTypeCurrentIndexChanged(const QString& 
 {
     if (!m_hoverActivated)
         return;
-    const int width = QFontMetrics(cmbNumberType->font()).horizontalAdvance(text) + 18;
+    // As wide as the style draws a combo box showing this text whole: the
+    // text in the font the style sheet gives it, the arrows and the style's
+    // margins.
+    cmbNumberType->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(cmbNumberType);
+    option.editable = false;
+    option.frame = cmbNumberType->hasFrame();
+    option.currentText = text;
+    const QFontMetrics metrics(cmbNumberType->font());
+    const int width = cmbNumberType->style()
+                          ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                             QSize(metrics.horizontalAdvance(text), metrics.height()), cmbNumberType)
+                          .width();
     cmbNumberType->setMinimumWidth(width);
     cmbNumberType->setMaximumWidth(width);
 }

@@ -201,6 +201,8 @@ bool SimpleCallDialogControllerBase::setCall(std::shared_ptr<calling::CallBase> 
         killTimer(m_closeTimer);
         m_closeTimer = 0;
     }
+    m_userHungUp = false;
+    m_sawVoicemail = false;
     updateCallInterface();
     updateContactInterface();
     setEndCallMode(false);
@@ -261,8 +263,11 @@ void SimpleCallDialogControllerBase::updateCallInterface()
     setTitle();
 
     switch (state) {
-    case calling::CallBase::OutgoingSetup:
     case calling::CallBase::OutgoingVoicemail:
+        m_sawVoicemail = true;
+        m_view->lblCallTime->hide();
+        break;
+    case calling::CallBase::OutgoingSetup:
     case calling::CallBase::Ringing: m_view->lblCallTime->hide(); break;
     case calling::CallBase::Established:
         if (!m_callTimer)
@@ -420,6 +425,7 @@ void SimpleCallDialogControllerBase::onCallHanged()
 
 void SimpleCallDialogControllerBase::hangup()
 {
+    m_userHungUp = true;
     if (m_call)
         m_call->hangup();
     else
@@ -474,6 +480,34 @@ void SimpleCallDialogControllerBase::onCallReleased(int reason, const QString& d
         if (special.reason == reason && description.contains(special.code))
             row = special.row;
     }
+    // An outgoing call that never got an answer says why in its own words:
+    // nobody answered (the phone gave up ringing), the service that carries
+    // it is missing or silent (the offer was answered with 503, or not at
+    // all), or the service refused the number.
+    bool noAnswer = false;
+    if (m_call && !m_call->isIncomingCall() && !m_wasEstablished) {
+        const auto contact = m_call->getContact();
+        const bool numberCall = contact && (contact->getIsVelmoraOutContact() || contact->getIsSipContact());
+        static const QStringList refusedNumberCodes{QStringLiteral("400"), QStringLiteral("403"),
+                                                    QStringLiteral("404"), QStringLiteral("406")};
+        if (reason == 1 && !m_userHungUp) {
+            row = {dialogText("No answer"), dialogText("The call was not answered."), false};
+            noAnswer = true;
+        } else if (reason == 0 && description == QLatin1String("503")) {
+            if (m_sawVoicemail) {
+                row = {dialogText("No answer"),
+                       dialogText("The call was not answered, and voicemail is not available now."), false};
+            } else if (numberCall) {
+                row = {dialogText("Call failed"),
+                       dialogText("The calling service is not available now. Please try again later."), false};
+            } else {
+                const QString name = contact ? contact->getName().toHtmlEscaped() : QString();
+                row = {dialogText("Call failed"), dialogText("%1 could not be reached.").arg(name), false};
+            }
+        } else if (reason == 0 && numberCall && refusedNumberCodes.contains(description)) {
+            row = {dialogText("Invalid phone number"), dialogText("The number you dialed does not exist"), false};
+        }
+    }
     const bool creditCode = reason == 5 && description.contains(QStringLiteral("402"));
     bool outOfCredit = false;
     if (m_wasEstablished && creditCode) {
@@ -501,7 +535,7 @@ void SimpleCallDialogControllerBase::onCallReleased(int reason, const QString& d
     if (outOfCredit)
         m_view->lblCallTime->show();
     m_view->btnDetails->setVisible(row.details && !description.isEmpty());
-    if (reason == 1)
+    if (reason == 1 && !noAnswer)
         updateCallInterface();
     if (!m_view)
         return;
@@ -524,6 +558,8 @@ void SimpleCallDialogControllerBase::onTryToClose()
 {
     if (!m_call)
         return;
+    // Closing the window ends the call as the user's own hang-up.
+    m_userHungUp = true;
     switch (m_call->getCallState()) {
     case calling::CallBase::Ringing:
         if (m_call->isIncomingCall()) {

@@ -97,6 +97,10 @@ private:
     QString m_errorDetails;
     bool m_wasEstablished = false;
     bool m_userActed = false;
+    // The user ended the bound call from this window.
+    bool m_userHungUp = false;
+    // The bound call went on to voicemail while not answered.
+    bool m_sawVoicemail = false;
     std::shared_ptr<shared::ContactBase> m_connectedContact;
     QPointer<QObject> m_connectedAvatar;
 };

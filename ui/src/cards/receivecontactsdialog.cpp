@@ -8,6 +8,7 @@
 #include "roster/rostermanager.h"
 #include "ui/linux/platform.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,10 +16,13 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace desktop_ui {
 
@@ -38,6 +42,66 @@ QPushButton* button(QWidget* parent, const char* name)
 }
 
 } // namespace
+
+void ReceivedContactDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QString name = index.data(NameRole).toString();
+    const QString address = index.data(AddressRole).toString();
+    if (address.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The row without its text (background, check box, focus), then the
+    // name and the address in the text's place.
+    item.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    item.text = name + QLatin1Char(' ') + address;
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(2, 0, -2, 0);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    const QColor ink = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    QColor grey = ink;
+    if (!selected)
+        grey = QColor(128, 128, 128);
+    const QFontMetrics metrics(item.font);
+    const QString shownName = metrics.elidedText(name, Qt::ElideRight, text.width());
+    const int nameWidth = metrics.horizontalAdvance(shownName);
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(ink);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownName);
+    const QRect rest = text.adjusted(nameWidth + Gap, 0, 0, 0);
+    if (rest.width() > 0) {
+        painter->setPen(grey);
+        painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          metrics.elidedText(address, Qt::ElideMiddle, rest.width()));
+    }
+    painter->restore();
+}
+
+QSize ReceivedContactDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString address = index.data(AddressRole).toString();
+    if (address.isEmpty())
+        return size;
+    // The whole name, the gap and a short address: a longer address is
+    // shortened in its middle to the list's width rather than making the
+    // list scroll sideways.
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QFontMetrics metrics(item.font);
+    const int whole = metrics.horizontalAdvance(item.text);
+    const int kept = metrics.horizontalAdvance(index.data(NameRole).toString()) + Gap
+                     + std::min(metrics.horizontalAdvance(address), metrics.horizontalAdvance(QString(12, QLatin1Char('x'))));
+    size.rwidth() -= whole - kept;
+    return size;
+}
 
 void Ui_ReceiveContactsDialogClass::setupUi(QDialog* dialog)
 {
@@ -91,6 +155,7 @@ void Ui_ReceiveContactsDialogClass::setupUi(QDialog* dialog)
     listWidget->setObjectName(QStringLiteral("listWidget"));
     listWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listWidget->setAlternatingRowColors(true);
+    listWidget->setItemDelegate(new ReceivedContactDelegate(listWidget));
     verticalLayout->addWidget(listWidget);
     messageTitleLbl = new QLabel(dialog);
     messageTitleLbl->setObjectName(QStringLiteral("messageTitleLbl"));
@@ -115,7 +180,9 @@ void Ui_ReceiveContactsDialogClass::setupUi(QDialog* dialog)
     horizontalLayout_2 = new QHBoxLayout(frame);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setSpacing(6);
-    horizontalLayout_2->setContentsMargins(11, 11, 11, 11);
+    // Room above and below for the buttons' whole height in the bar's 36
+    // pixels (with 11 there, 14 were left and the buttons were cut).
+    horizontalLayout_2->setContentsMargins(11, 5, 11, 5);
     buttonAddAll = button(frame, "buttonAddAll");
     horizontalLayout_2->addWidget(buttonAddAll);
     horizontalLayout_2->addItem(new QSpacerItem(60, 13, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -145,6 +212,13 @@ ReceiveContactsDialog::ReceiveContactsDialog(QWidget* parent)
     : QDialog(parent)
 {
     setupUi(this);
+    // Each button at least as large as its text needs in the style sheet's
+    // look: with only the fixed 75 by 25, the bar's spacers squeezed them
+    // until their texts were cut.
+    for (QPushButton* button : {buttonAddAll, buttonAddSelected, buttonCancel}) {
+        button->ensurePolished();
+        button->setMinimumSize(button->sizeHint().expandedTo(QSize(75, 25)));
+    }
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     Platform* platform = Platform::getInstance();
@@ -202,6 +276,8 @@ void ReceiveContactsDialogController::initialize(std::shared_ptr<roster::Contact
         listed.insert(bare);
         auto* item = new QListWidgetItem(it.value() + QLatin1Char(' ') + it.key());
         item->setData(Qt::UserRole, bare);
+        item->setData(ReceivedContactDelegate::NameRole, it.value());
+        item->setData(ReceivedContactDelegate::AddressRole, it.key());
         item->setData(Qt::CheckStateRole, Qt::Checked);
         receivedWindow->listWidget->addItem(item);
     }

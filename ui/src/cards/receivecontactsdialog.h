@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMap>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 #include <memory>
 
@@ -45,6 +46,25 @@ public:
 
     void setupUi(QDialog* dialog);
     void retranslateUi(QDialog* dialog);
+};
+
+// Draws a received contact's row as its name followed, a little apart, by
+// its address in grey, so the two do not read as one line of text. The
+// row's text stays the name, a blank and the address (what a copy or a
+// screen reader takes); the name and the address come from their roles.
+class ReceivedContactDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The roles holding a row's name and the address as it was received.
+    static constexpr int NameRole = Qt::UserRole + 1;
+    static constexpr int AddressRole = Qt::UserRole + 2;
+    // The room between the name and the address.
+    static constexpr int Gap = 12;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class ReceiveContactsDialog : public QDialog, public Ui_ReceiveContactsDialogClass

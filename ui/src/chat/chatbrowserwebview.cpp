@@ -282,6 +282,7 @@ void ChatBrowserWebView::onPageReady()
     if (m_ready)
         return;
     m_ready = true;
+    LOG_ENTRY(INFO) << "ChatBrowserWebView: the transcript page is ready";
     Q_EMIT pageReady();
     flush();
 }

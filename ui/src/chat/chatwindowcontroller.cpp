@@ -5,6 +5,7 @@
 #include "chatsessions/chatroommember.h"
 #include "chatsessions/chatsessionmanager.h"
 #include "chatsessions/simplechatsession.h"
+#include "command_library/errordescription.h"
 #include "filestore_manager/filestorefile.h"
 #include "logging/logmanager.h"
 #include "messaging/messagemanager.h"
@@ -147,6 +148,7 @@ void ChatWindowController::ShowGroupChatDialog(QList<std::shared_ptr<shared::Con
     m_group.insert(id, controller);
     connect(controller, &GroupChatDialogControllerBase::notifyDestroyed, this,
             &ChatWindowController::onGroupChatControllerDestroyed);
+    watchRoomErrors(controller->chatSession());
     setPosition(controller, m_groupCascadeStart);
     controller->ShowDialog(true);
 }
@@ -167,7 +169,7 @@ void ChatWindowController::onNewChatroomChatSession(std::shared_ptr<chatsessions
         return;
     }
     // An invitation: the window waits for the user instead of taking the
-    // keyboard from what she is doing.
+    // keyboard from what she is doing (unless she asked for the room).
     openRoomWindow(session, true);
 }
 
@@ -180,14 +182,18 @@ void ChatWindowController::openRoomWindow(std::shared_ptr<chatsessions::Chatroom
         auto* window = new GroupChatDialog(nullptr);
         controller = new GroupChatDialogController(window, session);
         m_group.insert(id, controller);
-        addChatDialogControllerToAttentionStack(controller);
+        if (!session->isJoinedOnRequest())
+            addChatDialogControllerToAttentionStack(controller);
         connect(controller, &GroupChatDialogControllerBase::notifyDestroyed, this,
                 &ChatWindowController::onGroupChatControllerDestroyed);
         setPosition(controller, m_groupCascadeStart);
     } else {
         controller->reStartChatroom(session);
     }
-    controller->ShowDialog(!invited && !session->isChatroomChatSession());
+    watchRoomErrors(session);
+    // A room the user has just asked for (Join on its invitation) comes
+    // forward with the keyboard.
+    controller->ShowDialog(session->isJoinedOnRequest() || (!invited && !session->isChatroomChatSession()));
 }
 
 void ChatWindowController::showChatRoomDialog(const QString& roomJid)
@@ -208,9 +214,41 @@ void ChatWindowController::onChatroomReady(QString chatroomId)
         ShowGroupChatDialog(session);
 }
 
-void ChatWindowController::onChatroomError(QString chatroomId, error_codes::ChatRoomError error)
+void ChatWindowController::watchRoomErrors(const std::shared_ptr<chatsessions::ChatroomChatSession>& session)
 {
-    chatsessions::ChatSessionManager::getInstance()->removeGroupChatSession(chatroomId);
+    if (session && session->getChatroom())
+        connect(session->getChatroom().get(), &chatsessions::Chatroom::notifyChatroomError, this,
+                &ChatWindowController::onChatroomError, Qt::UniqueConnection);
+}
+
+QString ChatWindowController::roomErrorText(error_codes::ChatRoomError error,
+                                            const command_library::ErrorDescription* description)
+{
+    // The causes a room gives for refusing somebody that the room error's
+    // code leaves unnamed.
+    const char* cause = nullptr;
+    switch (description ? int(description->getCondition().getValue()) : -1) {
+    case command_library::FORBIDDEN:
+        cause = "You are banned from this group chat";
+        break;
+    case command_library::REGISTRATION_REQUIRED:
+        cause = "Only the members of this group chat may join it";
+        break;
+    case command_library::CONFLICT:
+        cause = "Somebody in this group chat already uses your nickname";
+        break;
+    case command_library::NOT_ALLOWED:
+        cause = "You are not allowed to join this group chat";
+        break;
+    case command_library::REMOTE_SERVER_NOT_FOUND:
+    case command_library::REMOTE_SERVER_TIMEOUT:
+        cause = "The server of this group chat could not be reached";
+        break;
+    default:
+        break;
+    }
+    if (cause && error == error_codes::ROOM_UNIDENTIFIED_ERROR)
+        return QCoreApplication::translate("GroupChatDialogClass", cause);
     const char* text = "An unidentified error occurred";
     switch (error) {
     case error_codes::ROOM_FULL_ERROR:
@@ -231,13 +269,37 @@ void ChatWindowController::onChatroomError(QString chatroomId, error_codes::Chat
     default:
         break;
     }
+    return QCoreApplication::translate("GroupChatDialogClass", text);
+}
+
+void ChatWindowController::onChatroomError(QString chatroomId, error_codes::ChatRoomError error)
+{
+    const auto* room = qobject_cast<chatsessions::Chatroom*>(sender());
+    const auto description = room ? room->getLastError() : nullptr;
+    const QString text = roomErrorText(error, description.get());
+    // The room's window, when one is open, says why it stays empty and
+    // keeps what the user typed; the session's end that follows adds
+    // nothing of its own there.
+    GroupChatDialogController* controller = nullptr;
+    for (auto it = m_group.cbegin(); it != m_group.cend(); ++it) {
+        if (it.key().compare(chatroomId, Qt::CaseInsensitive) == 0)
+            controller = it.value();
+    }
+    if (controller)
+        controller->onRoomRefused(text);
+    LOG_ENTRY(WARNING) << "ChatWindowController::onChatroomError: " << chatroomId << " "
+                       << (description ? description->getCondition().getDescription() : QString()) << ": " << text;
+    chatsessions::ChatSessionManager::getInstance()->removeGroupChatSession(chatroomId);
     // Shown without waiting on it: the room's own signal is on the stack.
-    auto* box = new QMessageBox(QMessageBox::Information,
-                                QCoreApplication::translate("GroupChatDialogClass", "Error"),
-                                QCoreApplication::translate("GroupChatDialogClass", text), QMessageBox::Ok);
+    // Over the room's window when it shows.
+    QWidget* over = controller && controller->window() && controller->window()->isVisible() ? controller->window()
+                                                                                            : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("GroupChatDialogClass", "Error"),
+                                text, QMessageBox::Ok, over);
     box->setObjectName(QStringLiteral("groupChatErrorBox"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose, true);
-    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
     box->show();
 }
 
@@ -538,10 +600,13 @@ void ChatWindowController::onEstablished()
     m_savePending = true;
 }
 
-void ChatWindowController::onSessionEnded(error_codes::SessionEndedCause cause)
+void ChatWindowController::onSessionEnded(error_codes::SessionEndedCause)
 {
     QMutexLocker locker(&m_lock);
-    if (m_savePending && cause != error_codes::SIGNED_OUT) {
+    // Whatever ended the session (a sign-out and a quit too), the chats open
+    // now come back at the next sign-in, unless they were saved already
+    // (before sleep).
+    if (m_savePending) {
         ChatWindowPersistenceController::getInstance()->persistChatWindows();
         m_savePending = false;
     }

@@ -8,8 +8,8 @@
 // message claims the user's attention, keeps the stack of windows waiting
 // for the user, and follows the session: at establishment it makes the tab
 // controller and reopens the chats saved at the end of the last session;
-// at the end it saves the open chats (unless the user signed out), then
-// closes and forgets every chat window.
+// at the end (a sign-out and a quit included) it saves the open chats,
+// then closes and forgets every chat window.
 // Group chats: one window per room, made from chosen contacts or for a
 // room session the user was brought into; a group window ends its own life
 // and is forgotten when it reports notifyDestroyed.
@@ -30,6 +30,9 @@
 namespace chatsessions {
 class ChatroomChatSession;
 class SimpleChatSession;
+}
+namespace command_library {
+class ErrorDescription;
 }
 namespace filestore_manager {
 class FilestoreFile;
@@ -117,6 +120,12 @@ public:
     // quit).
     void closeAllChats();
 
+    // What the user is told when a room refuses her or fails: the room
+    // error's own text, or the cause the server gave where the error's code
+    // has no text of its own for it.
+    static QString roomErrorText(error_codes::ChatRoomError error,
+                                 const command_library::ErrorDescription* description);
+
 Q_SIGNALS:
     void notifyChatRequested(QString jid);
     // The bare addresses of the invited contacts.
@@ -147,12 +156,16 @@ private:
     void openSimpleChatWindow(SimpleChatDialogController* controller, bool activate);
     bool isSimpleChatInTabbedWindow(SimpleChatDialogController* controller);
     void openRoomWindow(std::shared_ptr<chatsessions::ChatroomChatSession> session, bool invited);
+    // A room window's room tells its refusal or failure (onChatroomError).
+    void watchRoomErrors(const std::shared_ptr<chatsessions::ChatroomChatSession>& session);
     void insertNormalMessage(const std::shared_ptr<object_library::NormalMessageData>& message);
 
     QRecursiveMutex m_lock;
     QPoint m_simpleCascadeStart{70, 160};
     QPoint m_groupCascadeStart{200, 360};
-    bool m_savePending = true;
+    // Set while an established session has chats to save: a sign-out before
+    // the establishment must not overwrite what the last session saved.
+    bool m_savePending = false;
     QMap<QString, SimpleChatDialogController*> m_simple;
     QMap<QString, GroupChatDialogController*> m_group;
     QList<PositionDialog*> m_slots;

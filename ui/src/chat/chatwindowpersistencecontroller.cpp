@@ -1,5 +1,6 @@
 #include "ui/chat/chatwindowpersistencecontroller.h"
 
+#include "logging/logmanager.h"
 #include "object_library/chatwindowstatedata.h"
 #include "object_library/jabberid.h"
 #include "persistence/chatwindowstatecontainer.h"
@@ -43,6 +44,7 @@ void ChatWindowPersistenceController::persistChatWindows()
     auto* registry = ChatWindowController::getInstance();
     auto tabs = registry->getChatTabbarController();
     auto* roster = roster::RosterManager::getInstance();
+    int saved = 0;
     for (SimpleChatDialogController* controller : registry->getSimpleChatControllers()) {
         if (!controller || !roster->getContact(controller->getJabberId()))
             continue;
@@ -50,12 +52,13 @@ void ChatWindowPersistenceController::persistChatWindows()
             const int tabWindow = tabs->getTabWindowIdxForSimpleChat(controller);
             const int index = tabs->getSimpleChatIndexInTabWindow(tabWindow, controller);
             if ((tabs->isValidToPersist(controller) || controller->isValidToPersist()) && controller->window())
-                store->addChatWindowState(controller->getJabberId(), controller->window()->saveGeometry(), tabWindow,
-                                          index);
+                saved += store->addChatWindowState(controller->getJabberId(), controller->window()->saveGeometry(),
+                                                   tabWindow, index);
         } else if (controller->isValidToPersist()) {
-            store->addChatWindowState(controller->getJabberId(), controller->window()->saveGeometry(), -1, -1);
+            saved += store->addChatWindowState(controller->getJabberId(), controller->window()->saveGeometry(), -1, -1);
         }
     }
+    LOG_ENTRY(INFO) << "ChatWindowPersistenceController: " << saved << " open chats kept for the next sign-in";
     Q_EMIT persistChatWindowsEnded(PersistDone);
 }
 
@@ -115,6 +118,8 @@ void ChatWindowPersistenceController::timerEvent(QTimerEvent* event)
     auto contact = roster::RosterManager::getInstance()->getContact(state->getContact());
     if (!contact || !contact->getJabberId())
         return;
+    LOG_ENTRY(INFO) << "ChatWindowPersistenceController: the chat with " << contact->getJabberId()->getBareJabberId()
+                    << " opens again";
     ChatWindowController::getInstance()->ShowPersistedSimpleChatDialog(
         contact->getJabberId(), state->getGeometry(), state->getTabWidgetId(), state->getIndexInTabWidget());
 }

@@ -1,6 +1,6 @@
-// Remembers which one-to-one chats were open when a session ended without a
-// sign-out (a lost connection, a stream error, the computer going to sleep)
-// and reopens them where they were when the next session is established,
+// Remembers which one-to-one chats were open when a session ended (a
+// sign-out, a quit, a lost connection, a stream error, the computer going to
+// sleep) and reopens them where they were when the next session is established,
 // one per timer tick. The saved states live in the account's database and
 // are consumed when read.
 #pragma once

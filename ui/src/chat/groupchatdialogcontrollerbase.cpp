@@ -140,6 +140,8 @@ void GroupChatDialogControllerBase::initMemberContainerController()
     memberListController = nullptr;
     if (!dialog)
         return;
+    // The rows belong to the list: an earlier session's members go with it.
+    dialog->groupChatContactList->clear();
     memberListController = new GroupChatMemberListController(dialog->groupChatContactList, dialog);
     if (!session)
         return;
@@ -288,6 +290,15 @@ void GroupChatDialogControllerBase::onEndChatSession()
     disconnectSessionSignals();
 }
 
+void GroupChatDialogControllerBase::onRoomRefused(const QString& why)
+{
+    if (messageController) {
+        messageController->insertSystemMessages(why, QDateTime::currentDateTime(), true);
+        messageController->setSendEnable(false);
+    }
+    disconnectSessionSignals();
+}
+
 void GroupChatDialogControllerBase::reStartChatroom(std::shared_ptr<chatsessions::ChatSessionBase> newSession)
 {
     auto room = std::dynamic_pointer_cast<chatsessions::ChatroomChatSession>(newSession);
@@ -306,8 +317,10 @@ void GroupChatDialogControllerBase::reStartChatroom(std::shared_ptr<chatsessions
         messageController->setChatSession(session);
         messageController->insertSystemMessages(groupText("\nYou have been added to this group chat."),
                                                 QDateTime::currentDateTime(), true);
-        messageController->setSendEnable(true);
     }
+    // The input takes text again once somebody is in the room: the new
+    // session's occupants arrive after it.
+    checkSendCapability();
 }
 
 void GroupChatDialogControllerBase::onSendFile(QString fileName)

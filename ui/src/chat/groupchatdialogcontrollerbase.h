@@ -74,6 +74,9 @@ public Q_SLOTS:
     void onMessagePaused() {}
     void onMessageReceived(QString message, QDateTime time, std::shared_ptr<chatsessions::ChatRoomMember> user);
     void onEndChatSession();
+    // The room refused the user or failed: the window says why, takes no
+    // more text (what was typed stays) and no longer follows the session.
+    void onRoomRefused(const QString& why);
     virtual void onContactAdded(std::shared_ptr<chatsessions::ChatRoomMember> member);
     virtual void onContactLeave(std::shared_ptr<chatsessions::ChatRoomMember> member);
     void onSessionEnded(error_codes::SessionEndedCause cause) override;

@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace desktop_ui {
 
 namespace {
@@ -105,7 +107,7 @@ GroupChatContactWidget::GroupChatContactWidget(QWidget* parent) : QWidget(parent
     LOG_ENTRY(MEMORY) << "GroupChatContactWidget";
     setObjectName(QStringLiteral("GroupChatContactWidgetClass"));
     resize(564, 40);
-    setMinimumSize(167, 40);
+    setMinimumSize(GroupChatMemberListController::RowMinimumWidth, 40);
     setMaximumHeight(40);
     auto* gridLayout_2 = makeMemberRowLayout<QGridLayout>(this, "gridLayout_2");
     groupChatOutterFrame = makeMemberRowFrame(this, "groupChatOutterFrame");
@@ -200,7 +202,7 @@ GroupChatUnknownMemberWidget::GroupChatUnknownMemberWidget(QWidget* parent) : QW
     LOG_ENTRY(MEMORY) << "GroupChatUnknownMemberWidget";
     setObjectName(QStringLiteral("GroupChatUnknownContactWidgetClass"));
     resize(564, 56);
-    setMinimumSize(167, 40);
+    setMinimumSize(GroupChatMemberListController::RowMinimumWidth, 40);
     setMaximumHeight(56);
     auto* horizontalLayout = makeMemberRowLayout<QHBoxLayout>(this, "horizontalLayout");
     groupChatOutterFrame = makeMemberRowFrame(this, "groupChatOutterFrame");
@@ -552,6 +554,10 @@ GroupChatMemberListController::GroupChatMemberListController(QListWidget* list, 
         m_list->installEventFilter(this);
         m_list->setAlternatingRowColors(true);
         m_list->setSelectionMode(QAbstractItemView::NoSelection);
+        // The rows follow the list's width (their names elide to it): the
+        // list never scrolls sideways.
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_list->viewport()->installEventFilter(this);
     }
     auto* roster = roster::RosterManager::getInstance();
     connect(roster, &roster::RosterManager::notifyContactAdded, this, &GroupChatMemberListController::onContactAdded);
@@ -564,6 +570,13 @@ GroupChatMemberListController::GroupChatMemberListController(QListWidget* list, 
 GroupChatMemberListController::~GroupChatMemberListController()
 {
     m_rows.clear();
+}
+
+int GroupChatMemberListController::listWidthFor(const QListWidget* list, int rowWidth)
+{
+    if (!list)
+        return rowWidth;
+    return rowWidth + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
 }
 
 QString GroupChatMemberListController::memberKey(const std::shared_ptr<chatsessions::ChatRoomMember>& member)
@@ -615,7 +628,8 @@ void GroupChatMemberListController::insertRow(GroupChatItemController* row, cons
     if (at < 0)
         at = 0;
     m_list->insertItem(at, row->getWidgetItem());
-    row->getWidgetItem()->setData(Qt::SizeHintRole, row->getWidget()->sizeHint());
+    // As high as the row wants, as wide as the list.
+    row->getWidgetItem()->setData(Qt::SizeHintRole, QSize(rowWidth(), row->getWidget()->sizeHint().height()));
     m_list->setItemWidget(row->getWidgetItem(), row->getWidget());
     m_rows.insert(key, row);
     onGroupMemberClicked(row);
@@ -698,8 +712,26 @@ void GroupChatMemberListController::onGroupMemberClicked(GroupChatItemController
     selectCurrentGroupChatMember(row);
 }
 
+int GroupChatMemberListController::rowWidth() const
+{
+    return std::max(RowMinimumWidth, m_list ? m_list->viewport()->width() : 0);
+}
+
+void GroupChatMemberListController::fitRowsToList()
+{
+    const int width = rowWidth();
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        const QSize hint = item->sizeHint();
+        if (hint.width() != width)
+            item->setSizeHint(QSize(width, hint.height()));
+    }
+}
+
 bool GroupChatMemberListController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitRowsToList();
     if (watched == m_list && m_selected
         && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
         m_selected->setSelectedInactive(!m_list->isActiveWindow());

@@ -210,6 +210,10 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     // The key a member's row is kept under.
     static QString memberKey(const std::shared_ptr<chatsessions::ChatRoomMember>& member);
+    // The narrowest a member row may be, and the width the list needs to
+    // hold such rows whole beside its vertical scroll bar.
+    static constexpr int RowMinimumWidth = 167;
+    static int listWidthFor(const QListWidget* list, int rowWidth);
 
 public Q_SLOTS:
     void onContactAdded(std::shared_ptr<roster::Contact> contact);
@@ -228,6 +232,10 @@ private:
     void addContactMemberItem(std::shared_ptr<chatsessions::ChatRoomMember> member);
     void addUnknownMemberItem(std::shared_ptr<chatsessions::ChatRoomMember> member);
     void insertRow(GroupChatItemController* row, const QString& key);
+    // The width of a row: the list's, never below a row's narrowest. The
+    // rows follow the list's width as it changes.
+    int rowWidth() const;
+    void fitRowsToList();
     std::shared_ptr<chatsessions::ChatRoomMember> removeItem(const QString& key);
     void selectCurrentGroupChatMember(GroupChatItemController* row);
     void deselectGroupMember(GroupChatItemController* row);

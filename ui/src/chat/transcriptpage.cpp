@@ -5,6 +5,7 @@
 #include "ui/chat/avatarschemehandler.h"
 #include "ui/chat/chatbrowserwebview.h"
 #include "ui/chat/chatstylinghelper.h"
+#include "ui/toolkit/browsermodule.h"
 
 #include <QPointer>
 #include <QWebEngineProfile>
@@ -36,6 +37,7 @@ QWebEngineProfile* TranscriptProfile::acquire()
     SharedProfile& state = shared();
     if (!state.profile) {
         // No storage name: off the record, nothing kept on disk.
+        BrowserModule::prepareWebEngine();
         state.profile = new QWebEngineProfile();
         state.filter = new TranscriptRequestFilter(state.profile);
         state.avatars = new AvatarSchemeHandler(state.profile);

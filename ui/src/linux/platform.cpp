@@ -42,6 +42,8 @@ Platform* Platform::getInstance()
 Platform::Platform()
 {
     LOG_ENTRY(MEMORY) << "Platform::Platform";
+    m_updateAnswerTimer.setSingleShot(true);
+    connect(&m_updateAnswerTimer, &QTimer::timeout, this, &Platform::onUpdateAnswerLate);
 }
 
 Platform::~Platform()
@@ -129,9 +131,32 @@ void Platform::setSheetWindow(QWidget* widget, bool parentToMainWindow)
     widget->setWindowModality(Qt::WindowModal);
 }
 
+namespace {
+int& updateAnswerTimeoutMs()
+{
+    static int milliseconds = Platform::UPDATE_ANSWER_TIMEOUT_MS;
+    return milliseconds;
+}
+} // namespace
+
+void Platform::setUpdateAnswerTimeout(int milliseconds)
+{
+    updateAnswerTimeoutMs() = milliseconds > 0 ? milliseconds : UPDATE_ANSWER_TIMEOUT_MS;
+}
+
+int Platform::updateAnswerTimeout()
+{
+    return updateAnswerTimeoutMs();
+}
+
 void Platform::checkForNewVersions(bool showResult, const QString& domain, const QString& alternativeDomain)
 {
-    m_showResult = showResult;
+    // A silent check does not take the answer from a user who waits for one.
+    m_showResult = showResult || m_updateAnswerTimer.isActive();
+    if (showResult) {
+        LOG_ENTRY(INFO) << "checkForNewVersions" << ": the user asked for a check";
+        m_updateAnswerTimer.start(updateAnswerTimeout());
+    }
     if (!m_versionChecker) {
         LOG_ENTRY(DEBUG) << "checkForNewVersions" << ": initializing versionChecker";
         m_versionChecker = std::make_shared<SparkleVersionChecker>(getFeedURL(domain), alternativeDomain);
@@ -213,8 +238,21 @@ bool Platform::showFolder(const QString& path)
     return started;
 }
 
+void Platform::onUpdateAnswerLate()
+{
+    if (!m_showResult)
+        return;
+    LOG_ENTRY(WARNING) << "checkForNewVersions" << ": the update feed gave no answer within "
+                       << updateAnswerTimeout() / 1000 << " s; the check failed";
+    // Its late answer would be a second one.
+    if (m_versionChecker)
+        m_versionChecker->abandon();
+    onVersionError();
+}
+
 void Platform::onVersionAvailable(QString newVersion)
 {
+    m_updateAnswerTimer.stop();
     if (!isNewerVersion(newVersion, QCoreApplication::applicationVersion())) {
         onVersionNotFound();
         return;
@@ -245,6 +283,8 @@ void showResultBox(QMessageBox::Icon icon, const QString& text)
 
 void Platform::onVersionNotFound()
 {
+    m_updateAnswerTimer.stop();
+    LOG_ENTRY(INFO) << "onVersionNotFound" << ": no newer release";
     if (!m_showResult)
         return;
     showResultBox(QMessageBox::Information, QCoreApplication::translate(
@@ -253,6 +293,8 @@ void Platform::onVersionNotFound()
 
 void Platform::onVersionError()
 {
+    m_updateAnswerTimer.stop();
+    LOG_ENTRY(WARNING) << "onVersionError" << ": the release check failed";
     if (!m_showResult)
         return;
     showResultBox(QMessageBox::Warning,

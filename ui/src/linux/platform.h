@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -53,16 +54,28 @@ public:
     SparkleVersionChecker* versionChecker() const { return m_versionChecker.get(); }
     FeedAutoUpdater* autoUpdater() const { return m_autoUpdater.get(); }
 
+    // A check the user asked for is answered within this time: a feed that
+    // has not answered by then counts as a failed check (milliseconds;
+    // shorter in tests).
+    static constexpr int UPDATE_ANSWER_TIMEOUT_MS = 30000;
+    static void setUpdateAnswerTimeout(int milliseconds);
+    static int updateAnswerTimeout();
+
 public Q_SLOTS:
     void onVersionAvailable(QString newVersion);
     void onVersionNotFound();
     void onVersionError();
+
+private Q_SLOTS:
+    void onUpdateAnswerLate();
 
 private:
     Platform();
     ~Platform() override;
 
     bool m_showResult = false;
+    // Runs while a check the user asked for waits for the feed.
+    QTimer m_updateAnswerTimer;
     std::shared_ptr<SparkleVersionChecker> m_versionChecker;
     std::unique_ptr<FeedAutoUpdater> m_autoUpdater;
 };

@@ -20,6 +20,16 @@ QString PlatformBase::getApplicationTitle()
     return QStringLiteral("Velmora");
 }
 
+QString PlatformBase::getApplicationDisplayName()
+{
+    return QStringLiteral("Velmora");
+}
+
+void PlatformBase::nameApplication()
+{
+    QGuiApplication::setApplicationDisplayName(getApplicationDisplayName());
+}
+
 void PlatformBase::ShowWindowNoFocus(QWidget* widget)
 {
     ShowWindowMinimizedNoFocus(widget);

@@ -21,6 +21,11 @@ public:
     virtual ~PlatformBase();
 
     virtual QString getApplicationTitle();
+    // The name the desktop shows for the program: the title of a window
+    // without one of its own (a message box) and the end of the others'.
+    virtual QString getApplicationDisplayName();
+    // Gives the running application its display name; called once at start.
+    void nameApplication();
     virtual QString getForumsURL() = 0;
     virtual QString getMobileDownloadURL() = 0;
     virtual QString getPasswordResetURL() = 0;

@@ -51,7 +51,7 @@ QBreakpad::QBreakpad()
 
 bool QBreakpad::installCrashCatcher(const QString& reporterPath, const QString& dumpFolder, const QString& logFile,
                                     const QString& domainName, const QString& product, const QString& versionText,
-                                    const QString& buildText)
+                                    const QString& buildText, const QStringList& runOptions)
 {
     reporter = reporterPath;
     dumpdir = dumpFolder;
@@ -66,6 +66,8 @@ bool QBreakpad::installCrashCatcher(const QString& reporterPath, const QString& 
     settings.product = product.toStdString();
     settings.version = versionText.toStdString();
     settings.build = buildText.toStdString();
+    for (const QString& option : runOptions)
+        settings.arguments.push_back(QFile::encodeName(option).toStdString());
     const bool installed = crash::install(settings);
     if (installed)
         LOG_ENTRY(INFO) << "Crash handler installed; dumps go to "

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QNetworkReply;
 
@@ -21,11 +22,13 @@ public:
     // Arguments: program to start as reporter (the handler takes the
     // running program from procfs instead: the first argument may be a
     // relative name or a link), data folder (the dumps go to its "crashes"
-    // folder), log file, service domain, product name, version, build.
+    // folder), log file, service domain, product name, version, build, and
+    // the options of this run that the reporter copy gets after its own, so
+    // that "Restart Velmora" goes on with them (server, domain, log...).
     // False when the handler could not be installed.
     static bool installCrashCatcher(const QString& reporter, const QString& dumpFolder, const QString& logFile,
                                     const QString& domainName, const QString& product, const QString& versionText,
-                                    const QString& buildText);
+                                    const QString& buildText, const QStringList& runOptions = QStringList());
 
     // Posts the dump with the form and returns at once; completed() follows.
     // A dump that is not ours (see crash::readDumpFile) is not sent. After a

@@ -158,6 +158,14 @@ void SparkleVersionChecker::checkVersion()
     m_requestStarted = true;
 }
 
+void SparkleVersionChecker::abandon()
+{
+    if (m_request)
+        disconnect(m_request.get(), nullptr, this, nullptr);
+    m_request.reset();
+    m_requestStarted = false;
+}
+
 // A failure comes through both reports of the queue; only the first, while
 // the request is still outstanding, is passed on.
 void SparkleVersionChecker::onFinished(QNetworkReply* reply)

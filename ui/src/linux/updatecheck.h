@@ -73,6 +73,8 @@ public:
     ~SparkleVersionChecker() override;
 
     void checkVersion();
+    // Stops listening to the request under way; the next check sends anew.
+    void abandon();
     bool requestStarted() const { return m_requestStarted; }
     QString parseVersionFromXMLBody(const QByteArray& body) const;
     QString feedUrl() const { return m_feedUrl; }

@@ -145,10 +145,12 @@ void PreferencesWidgetController::onAutomaticLaunchToggled(bool checked)
 void PreferencesWidgetController::onAutomaticSigninToggled(bool checked)
 {
     using settings::SettingsManager;
+    session_manager::SessionManager* session = session_manager::SessionManager::getInstance();
+    const auto jid = session->getJabberId();
+    // The signed-in account's password; other accounts keep theirs.
+    const QString account = jid ? jid->getBareJabberId() : QString();
     if (checked) {
-        session_manager::SessionManager* session = session_manager::SessionManager::getInstance();
-        const auto jid = session->getJabberId();
-        if (!SettingsManager::setApplicationSetting(settings::Password, session->getPassword())) {
+        if (!SettingsManager::setAccountPassword(account, session->getPassword())) {
             // The secret service did not take the password: nothing may
             // rely on it, and the user hears it once.
             SettingsManager::setApplicationSetting(settings::LoginOnStartup, false);
@@ -189,7 +191,7 @@ void PreferencesWidgetController::onAutomaticSigninToggled(bool checked)
     SettingsManager::setApplicationSetting(settings::RememberUsername, false);
     SettingsManager::setApplicationSetting(settings::RememberPassword, false);
     SettingsManager::setApplicationSetting(settings::Username, QString());
-    SettingsManager::setApplicationSetting(settings::Password, QString());
+    SettingsManager::setAccountPassword(account, QString());
 }
 
 void PreferencesWidgetController::onShowOfflineToggled(bool checked)

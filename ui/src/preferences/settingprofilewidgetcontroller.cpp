@@ -312,15 +312,81 @@ bool SettingProfileWidgetController::eventFilter(QObject* watched, QEvent* event
 
 void SettingProfileWidgetController::onSave()
 {
+    if (m_saving)
+        return;
     QPointer<SettingProfileWidgetController> self(this);
     if (!validatePhoneNumber() || !self)
         return;
     if (!validateEmail() || !self)
         return;
     saveProfileValues();
-    if (const auto user = currentUser())
-        user->save();
-    close();
+    const auto user = currentUser();
+    if (!user) {
+        close();
+        return;
+    }
+    setSaving(true);
+    connect(user.get(), &account_manager::CurrentUser::notifySaveCompleted, this,
+            &SettingProfileWidgetController::onCurrentUserSaveCompleted, Qt::UniqueConnection);
+    // A save still under way takes no other: this one goes after its verdict.
+    if (!user->save() && self)
+        m_saveAgain = true;
+}
+
+void SettingProfileWidgetController::onCurrentUserSaveCompleted(bool ok, error_codes::CurrentUserSaveError error)
+{
+    if (!m_saving)
+        return;
+    const auto user = currentUser();
+    if (m_saveAgain && user) {
+        m_saveAgain = false;
+        if (user->save())
+            return;
+    }
+    if (user)
+        disconnect(user.get(), &account_manager::CurrentUser::notifySaveCompleted, this,
+                   &SettingProfileWidgetController::onCurrentUserSaveCompleted);
+    setSaving(false);
+    if (ok) {
+        close();
+        return;
+    }
+    LOG_ENTRY(WARNING) << "onCurrentUserSaveCompleted" << ": the profile was not saved, error " << int(error);
+    // Told once the sender is done with its signal; the window may be gone
+    // by then.
+    QMetaObject::invokeMethod(
+        this, [this, error] { showSaveError(error); }, Qt::QueuedConnection);
+}
+
+void SettingProfileWidgetController::setSaving(bool saving)
+{
+    m_saving = saving;
+    if (!m_view)
+        return;
+    // Nothing typed meanwhile could be part of the save under way.
+    m_view->fmCentral->setEnabled(!saving);
+    m_view->btnOk->setEnabled(!saving);
+    if (saving)
+        m_view->setCursor(Qt::BusyCursor);
+    else
+        m_view->unsetCursor();
+}
+
+void SettingProfileWidgetController::showSaveError(int errorBits)
+{
+    if (!m_view)
+        return;
+    QStringList lines;
+    if (errorBits & error_codes::PROFILE_SAVE_ERROR)
+        lines << windowText("Your profile could not be saved.");
+    if (errorBits & error_codes::PHONE_NUMBER_SAVE_ERROR)
+        lines << windowText("Your phone number could not be saved.");
+    if (errorBits & error_codes::ACCOUNT_DATA_SAVE_ERROR)
+        lines << windowText("Your email address could not be saved.");
+    if (lines.isEmpty())
+        lines << windowText("Your profile could not be saved.");
+    lines << windowText("Please check your connection and try again.");
+    messageBox(windowText("Profile not saved"), lines.join(QLatin1Char('\n')));
 }
 
 bool SettingProfileWidgetController::validatePhoneNumber()
@@ -390,6 +456,8 @@ void SettingProfileWidgetController::saveProfileValues()
 void SettingProfileWidgetController::onCancel()
 {
     m_staged.clear();
+    m_saveAgain = false;
+    m_saving = false;
     if (const auto user = currentUser())
         user->discardChanges();
     close();
@@ -454,12 +522,27 @@ bool SettingProfileWidgetController::useAvatarFile(const QString& fileName)
                                                                object_library::AvatarData::DEFAULT_WIDTH, QString());
     if (const auto user = currentUser()) {
         user->setAvatar(record);
-        connect(user.get(), &account_manager::CurrentUser::notifyAvatarSaveCompleted, this,
-                &SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted, Qt::UniqueConnection);
-        user->saveOnlyAvatar();
+        m_avatarChange = AVATAR_UPLOAD;
+        m_avatarBytes = bytes.size();
+        // Shown before the upload starts: an upload that fails at once puts
+        // the present picture back.
         onAvatarDataChanged(bytes);
+        watchAvatarSave();
     }
     return true;
+}
+
+void SettingProfileWidgetController::watchAvatarSave()
+{
+    const auto user = currentUser();
+    if (!user)
+        return;
+    QPointer<SettingProfileWidgetController> self(this);
+    connect(user.get(), &account_manager::CurrentUser::notifyAvatarSaveCompleted, this,
+            &SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted, Qt::UniqueConnection);
+    user->saveOnlyAvatar();
+    if (self)
+        setAvatarSavingStatus(user->isSavingAvatar());
 }
 
 void SettingProfileWidgetController::onRemoveAvatar()
@@ -468,13 +551,13 @@ void SettingProfileWidgetController::onRemoveAvatar()
     if (!user || !user->getAvatar())
         return;
     user->removeAvatar();
-    connect(user.get(), &account_manager::CurrentUser::notifyAvatarSaveCompleted, this,
-            &SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted, Qt::UniqueConnection);
-    user->saveOnlyAvatar();
+    m_avatarChange = AVATAR_REMOVAL;
+    m_avatarBytes = 0;
     onAvatarDataChanged(shared::AvatarBase::getDefault()->getData());
+    watchAvatarSave();
 }
 
-void SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted(bool, error_codes::CurrentUserSaveError)
+void SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted(bool ok, error_codes::CurrentUserSaveError)
 {
     const auto user = currentUser();
     if (!user)
@@ -483,6 +566,28 @@ void SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted(bool, erro
                &SettingProfileWidgetController::onCurrentUserAvatarSaveCompleted);
     if (const auto avatar = user->getAvatar())
         onAvatarDataChanged(avatar->getData());
+    if (ok) {
+        m_avatarChange = NO_AVATAR_CHANGE;
+        return;
+    }
+    LOG_ENTRY(WARNING) << "onCurrentUserAvatarSaveCompleted" << ": the display picture was not saved";
+    QMetaObject::invokeMethod(this, &SettingProfileWidgetController::showAvatarError, Qt::QueuedConnection);
+}
+
+void SettingProfileWidgetController::showAvatarError()
+{
+    const AvatarChange change = m_avatarChange;
+    m_avatarChange = NO_AVATAR_CHANGE;
+    if (!m_view || change == NO_AVATAR_CHANGE)
+        return;
+    QString text;
+    if (change == AVATAR_REMOVAL)
+        text = windowText("Your display picture could not be removed. Please try again later.");
+    else if (m_avatarBytes > shared::AvatarBase::MAX_AVATAR_BYTES_SIZE)
+        text = windowText("The picture is larger than 5 MB. Please choose a smaller picture.");
+    else
+        text = windowText("Your display picture could not be changed. Please try again later.");
+    messageBox(windowText("Display Picture"), text);
 }
 
 void SettingProfileWidgetController::onAvatarClicked()

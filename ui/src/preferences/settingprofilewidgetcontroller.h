@@ -2,6 +2,11 @@
 // stages each change on the current user (gender, country and birth date
 // at once, the texts, e-mail and phone on OK), commits on OK and discards
 // on Cancel or close; avatar changes are uploaded at once.
+//
+// OK closes the window once the save has succeeded. Until then the window
+// waits with its fields locked; a failed save is told in the window's
+// message box and the window stays open with everything the user typed, so
+// OK can try again. A failed avatar upload or removal is told the same way.
 #pragma once
 
 #include "command_library/transaction.h"
@@ -42,6 +47,7 @@ public Q_SLOTS:
     void onRemoveAvatar();
     void onChangeAvatar();
     void onCurrentUserAvatarSaveCompleted(bool ok, error_codes::CurrentUserSaveError error);
+    void onCurrentUserSaveCompleted(bool ok, error_codes::CurrentUserSaveError error);
     void onBirthDayChanged(const QDate& date);
     void onSave();
     void onCancel();
@@ -53,6 +59,9 @@ public Q_SLOTS:
     // The image file turned into the staged avatar and uploaded; false when
     // it is no readable image.
     bool useAvatarFile(const QString& fileName);
+
+    // Whether OK's save is under way.
+    bool isSaving() const { return m_saving; }
 
 private:
     void initializeAccountPage();
@@ -70,6 +79,10 @@ private:
     void showWelkinMessageError();
     void messageBox(const QString& title, const QString& text);
     void disconnectWelkin();
+    void setSaving(bool saving);
+    void showSaveError(int errorBits);
+    void showAvatarError();
+    void watchAvatarSave();
 
     QPointer<SettingProfileWidget> m_view;
     bool birthDateChosen = false;
@@ -77,6 +90,13 @@ private:
     bool m_open = true;
     // The profile values this window staged, by key.
     QMap<QString, QString> m_staged;
+    bool m_saving = false;
+    // OK came while an earlier save still ran: this one follows its verdict.
+    bool m_saveAgain = false;
+    // The avatar change under way, for the message when it fails.
+    enum AvatarChange { NO_AVATAR_CHANGE, AVATAR_UPLOAD, AVATAR_REMOVAL };
+    AvatarChange m_avatarChange = NO_AVATAR_CHANGE;
+    qsizetype m_avatarBytes = 0;
 };
 
 } // namespace desktop_ui

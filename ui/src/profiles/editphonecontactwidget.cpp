@@ -1,5 +1,6 @@
 #include "ui/profiles/editphonecontactwidget.h"
 
+#include "logging/logmanager.h"
 #include "object_library/phonebookentry.h"
 #include "object_library/phonebooknumber.h"
 #include "phonebook/phonebookmanager.h"
@@ -447,6 +448,7 @@ bool EditPhoneContactWidgetControllerBase::saveData()
         target->addPhonebookNumber(row->getEntry());
     }
     target->emitUpdated();
+    watchOutcome(target, static_cast<bool>(m_entry));
     if (m_entry)
         phonebook::PhonebookManager::getInstance()->updatePhonebookEntry(target);
     else
@@ -455,6 +457,43 @@ bool EditPhoneContactWidgetControllerBase::saveData()
         return true;
     updateAddRemoveButtonsStatus();
     return true;
+}
+
+void EditPhoneContactWidgetControllerBase::endWatch()
+{
+    QObject::disconnect(m_storedWatch);
+    QObject::disconnect(m_failedWatch);
+}
+
+void EditPhoneContactWidgetControllerBase::watchOutcome(const std::shared_ptr<object_library::PhonebookEntry>& entry,
+                                                        bool update)
+{
+    endWatch();
+    auto* book = phonebook::PhonebookManager::getInstance();
+    auto stored = [this, entry](std::shared_ptr<object_library::PhonebookEntry> answered) {
+        if (answered != entry)
+            return;
+        endWatch();
+        Q_EMIT notifySaveStored();
+    };
+    auto failed = [this, entry, book](std::shared_ptr<object_library::PhonebookEntry> answered) {
+        if (answered != entry)
+            return;
+        endWatch();
+        LOG_ENTRY(WARNING) << "saveData" << ": the phone book did not store the entry";
+        // Without the phone-book service nothing can be stored at all.
+        Q_EMIT notifySaveFailed(book->isStarted() && book->isEnabled()
+                                    ? phoneContactTr("The phone contact could not be saved. Please try again later.")
+                                    : phoneContactTr("The phone book is not available now, so the phone contact "
+                                                     "could not be saved. Please try again later."));
+    };
+    if (update) {
+        m_storedWatch = connect(book, &phonebook::PhonebookManager::notifyPhonebookEntryUpdated, this, stored);
+        m_failedWatch = connect(book, &phonebook::PhonebookManager::notifyPhonebookEntryUpdateFailed, this, failed);
+    } else {
+        m_storedWatch = connect(book, &phonebook::PhonebookManager::notifyPhonebookEntryAdded, this, stored);
+        m_failedWatch = connect(book, &phonebook::PhonebookManager::notifyPhonebookEntryAddFailed, this, failed);
+    }
 }
 
 // The entry's names and numbers as they were are put back when the phone

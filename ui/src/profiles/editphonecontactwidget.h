@@ -100,6 +100,11 @@ public:
 Q_SIGNALS:
     void notifySave();
     void notifyUpdateSize(int height);
+    // The phone book's outcome for the entry the last saveData() handed on
+    // (possibly before saveData() returns): stored, or not, with the text
+    // that tells the user why.
+    void notifySaveStored();
+    void notifySaveFailed(const QString& message);
 
 public Q_SLOTS:
     virtual void on_AddNumber_clicked();
@@ -108,6 +113,12 @@ public Q_SLOTS:
 
 private:
     static void keepUntilAnswered(const std::shared_ptr<object_library::PhonebookEntry>& entry);
+    // Listens for the phone book's outcome for the entry, new or updated.
+    void watchOutcome(const std::shared_ptr<object_library::PhonebookEntry>& entry, bool update);
+    void endWatch();
+
+    QMetaObject::Connection m_storedWatch;
+    QMetaObject::Connection m_failedWatch;
 
     EditPhoneContactWidget* m_view;
     QList<PhoneNumberDetailWidget*> m_rows;

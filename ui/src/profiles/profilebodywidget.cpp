@@ -207,7 +207,8 @@ void ProfileBodyWidgetControllerBase::insertPair(QString label, QString value, i
     // Profile values and phone-book names are other people's texts.
     number->setTextFormat(Qt::PlainText);
     number->setText(value);
-    layout->addWidget(number);
+    // At the top of its row, as the label beside it is.
+    layout->addWidget(number, 0, Qt::AlignTop);
     if (starred) {
         auto* star = new QLabel(container);
         star->setObjectName(QStringLiteral("lblStar"));
@@ -217,6 +218,10 @@ void ProfileBodyWidgetControllerBase::insertPair(QString label, QString value, i
         star->show();
         layout->addItem(new QSpacerItem(3, 3, QSizePolicy::Expanding, QSizePolicy::Fixed));
     }
+    // The style sheet's fonts and spaces before the table measures the
+    // columns for them.
+    type->ensurePolished();
+    number->ensurePolished();
     m_view->tableWidget->setCellWidget(row, 0, type);
     m_view->tableWidget->setCellWidget(row, 1, container);
     m_view->tableWidget->resizeRowToContents(row);

@@ -26,7 +26,9 @@ void Ui_ProfileHeaderWidget::setupUi(QWidget* widget)
     widget->resize(288, 65);
     horizontalLayout = new QHBoxLayout(widget);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    // Room on the right: the header spans the window, and the Edit button
+    // sat on its edge.
+    horizontalLayout->setContentsMargins(0, 0, 8, 0);
     frmAvatar = new QFrame(widget);
     frmAvatar->setObjectName(QStringLiteral("frmAvatar"));
     frmAvatar->setFrameShape(QFrame::StyledPanel);

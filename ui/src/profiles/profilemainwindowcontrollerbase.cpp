@@ -148,6 +148,10 @@ void ProfileMainWindowControllerBase::connectPhoneSignals()
             &ProfileMainWindowControllerBase::onSaveClosePhoneClicked);
     connect(m_editor.data(), &EditPhoneContactWidgetControllerBase::notifyUpdateSize, this,
             &ProfileMainWindowControllerBase::onReziseEditPhone);
+    connect(m_editor.data(), &EditPhoneContactWidgetControllerBase::notifySaveStored, this,
+            &ProfileMainWindowControllerBase::onPhoneStored);
+    connect(m_editor.data(), &EditPhoneContactWidgetControllerBase::notifySaveFailed, this,
+            &ProfileMainWindowControllerBase::onPhoneSaveFailed);
 }
 
 void ProfileMainWindowControllerBase::updateProfileWindow() {}
@@ -180,20 +184,71 @@ void ProfileMainWindowControllerBase::onEditPhone()
 
 void ProfileMainWindowControllerBase::onSaveEditPhoneClicked()
 {
-    if (!m_editor)
-        return;
-    QPointer<ProfileMainWindowControllerBase> alive(this);
-    if (m_editor->saveData() && alive)
-        showPhoneView();
+    savePhone(SAVE_THEN_VIEW);
 }
 
 void ProfileMainWindowControllerBase::onSaveClosePhoneClicked()
 {
-    if (!m_editor)
+    savePhone(SAVE_THEN_CLOSE);
+}
+
+void ProfileMainWindowControllerBase::savePhone(PhoneSave then)
+{
+    if (!m_editor || m_phoneSave != NO_PHONE_SAVE)
         return;
     QPointer<ProfileMainWindowControllerBase> alive(this);
-    if (m_editor->saveData() && alive)
+    // Set first: the phone book may answer before saveData() returns.
+    m_phoneSave = then;
+    const bool handedOn = m_editor->saveData();
+    if (!alive)
+        return;
+    if (!handedOn) {
+        m_phoneSave = NO_PHONE_SAVE;
+        return;
+    }
+    if (m_phoneSave != NO_PHONE_SAVE)
+        setPhoneSaving(true);
+}
+
+void ProfileMainWindowControllerBase::setPhoneSaving(bool saving)
+{
+    if (!m_window)
+        return;
+    m_window->wdgPhoneEdit->setEnabled(!saving);
+    m_window->btnSave->setEnabled(!saving);
+    if (saving)
+        m_window->setCursor(Qt::BusyCursor);
+    else
+        m_window->unsetCursor();
+}
+
+void ProfileMainWindowControllerBase::onPhoneStored()
+{
+    const PhoneSave then = m_phoneSave;
+    m_phoneSave = NO_PHONE_SAVE;
+    setPhoneSaving(false);
+    if (then == SAVE_THEN_VIEW)
+        showPhoneView();
+    else if (then == SAVE_THEN_CLOSE)
         close();
+}
+
+void ProfileMainWindowControllerBase::onPhoneSaveFailed(const QString& message)
+{
+    if (m_phoneSave == NO_PHONE_SAVE)
+        return;
+    m_phoneSave = NO_PHONE_SAVE;
+    setPhoneSaving(false);
+    // Told once the phone book is done with its signal; the window may be
+    // gone by then.
+    QPointer<EditPhoneContactWidgetController> editor = m_editor;
+    QMetaObject::invokeMethod(
+        this,
+        [editor, message] {
+            if (editor)
+                editor->showErrorMessage(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void ProfileMainWindowControllerBase::onSaveContactClicked()

@@ -1,6 +1,11 @@
 // The logic of a profile window: a contact (in the roster or not), a
 // phone-book entry (viewed or edited) or a new phone contact, with the
 // header, body and editor controllers it drives.
+//
+// A phone contact that passes the editor's checks is handed to the phone
+// book; the window then waits for the phone book's answer with the editor
+// locked, and only a stored entry closes the editor. A refusal is told in
+// the editor's message box and the editor stays as the user left it.
 #pragma once
 
 #include "ui/profiles/linux/editphonecontactwidgetcontroller.h"
@@ -44,6 +49,8 @@ public:
 
     ProfileMainWindow* window() const { return m_window; }
     EditPhoneContactWidgetController* editor() const { return m_editor; }
+    // Whether a saved phone contact waits for the phone book's answer.
+    bool isSavingPhone() const { return m_phoneSave != NO_PHONE_SAVE; }
     ProfileBodyWidgetController* body() const { return m_body; }
     ProfileHeaderWidgetController* header() const { return m_header; }
 
@@ -68,6 +75,13 @@ protected:
     // The window's height fixed to this value, the size grip switched on and
     // off so that the window ends without one.
     void fixHeight(int height);
+    // What a stored phone contact leads to.
+    enum PhoneSave { NO_PHONE_SAVE, SAVE_THEN_VIEW, SAVE_THEN_CLOSE };
+    void savePhone(PhoneSave then);
+    void setPhoneSaving(bool saving);
+    void onPhoneStored();
+    void onPhoneSaveFailed(const QString& message);
+    PhoneSave m_phoneSave = NO_PHONE_SAVE;
 
     QPointer<ProfileMainWindow> m_window;
     QPointer<EditPhoneContactWidgetController> m_editor;

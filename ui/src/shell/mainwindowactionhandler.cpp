@@ -13,6 +13,8 @@
 #include "ui/shell/mainwindowcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/velmoraouthelper.h"
+#include "ui/toolkit/safemessagebox.h"
+#include "ui/toolkit/imagegenerator.h"
 #include "welkin/welkinmanager.h"
 
 #include <QAction>
@@ -232,12 +234,28 @@ void MainWindowActionHandler::onWelkinRequestReady(command_library::Transaction:
         return;
     }
     LOG_ENTRY(DEBUG) << "onWelkinRequestReady" << " Welkin Request TIMEOUT.";
+    QMetaObject::invokeMethod(this, &MainWindowActionHandler::showWelkinUnavailable, Qt::QueuedConnection);
 }
 
 void MainWindowActionHandler::onWelkinRequestError(QString error)
 {
     LOG_ENTRY(DEBUG) << "onWelkinRequestError" << " Welkin Request ERROR: " << error;
     disconnectWelkin();
+    QMetaObject::invokeMethod(this, &MainWindowActionHandler::showWelkinUnavailable, Qt::QueuedConnection);
+}
+
+void MainWindowActionHandler::showWelkinUnavailable()
+{
+    MainWindowController* controller = MainWindowController::getInstance();
+    SafeMessageBox box(controller ? controller->getMainWindow() : nullptr);
+    box.setObjectName(QStringLiteral("welkinUnavailableBox"));
+    box.setIconPixmap(ImageGenerator::getInstance()->GetPixmap(QStringLiteral("velmora-community-64"),
+                                                               QStringLiteral(":/communities/")));
+    box.setText(QCoreApplication::translate("SettingWindowClass", "Welkin") + QStringLiteral("\t\t\t"));
+    box.setInformativeText(
+        QCoreApplication::translate("SettingWindowClass", "We are sorry, Welkin is not available.\nTry again later."));
+    box.addButton(QCoreApplication::translate("DialogButtonMessage", "OK"), QMessageBox::AcceptRole);
+    box.exec();
 }
 
 void MainWindowActionHandler::onApplicationSettingsTriggered()

@@ -4,7 +4,8 @@
 // web page, asking for the Welkin home page). It also carries the
 // development aid that reloads the application style sheet from its source
 // file whenever the file changes. The main window controller creates it and
-// connects the entries to it.
+// connects the entries to it. A Welkin request that fails or times out is
+// told in a message box over the main window.
 #pragma once
 
 #include "command_library/transaction.h"
@@ -37,6 +38,9 @@ public:
     static void setStylesheetFile(const QString& path);
 
     bool isStylesheetReloadOn() const { return m_reloadOn; }
+
+    // The box that tells the Welkin page is not available.
+    static void showWelkinUnavailable();
 
 Q_SIGNALS:
     // After each sort entry, with the chosen order.

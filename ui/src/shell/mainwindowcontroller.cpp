@@ -44,6 +44,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -676,7 +677,7 @@ void MainWindowController::initializeWindow(bool debug)
     } else {
         m_window->actionNormal->setChecked(true);
     }
-    m_window->resize(320, 560);
+    m_window->resize(defaultWidth(), 560);
     calculatePosition();
     m_window->show();
 }
@@ -852,6 +853,31 @@ void MainWindowController::showMenuBar(bool signedIn)
     for (QMenu* menu : {w->menuAccount, w->menuView, w->menuContacts, w->menuWindow, w->menuHelp})
         w->mainMenuBar->addMenu(menu);
     onAboutToShowWindowMenu();
+}
+
+int MainWindowController::defaultWidth()
+{
+    // The narrowest the window opens and the widest it may become.
+    constexpr int narrowest = 320;
+    constexpr int widest = 525;
+    if (!m_window)
+        return narrowest;
+    // Measured on the bar itself, with its style sheet applied and every
+    // menu in it, laid out at the widest width; then emptied again until
+    // the session starts.
+    QMenuBar* bar = m_window->mainMenuBar;
+    bar->ensurePolished();
+    const QSize size = bar->size();
+    bar->resize(widest, size.height());
+    showMenuBar(true);
+    int needed = 0;
+    for (QAction* entry : bar->actions())
+        needed = qMax(needed, bar->actionGeometry(entry).right() + 1);
+    needed += bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar)
+              + bar->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar);
+    showMenuBar(false);
+    bar->resize(size);
+    return qBound(narrowest, needed, widest);
 }
 
 void MainWindowController::onAboutToShowWindowMenu()

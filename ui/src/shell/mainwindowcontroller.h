@@ -231,6 +231,10 @@ private:
     void fillMenus();
     // The menu bar signed out (the File menu alone) or signed in.
     void showMenuBar(bool signedIn);
+    // The width the window opens with when no geometry was saved: wide
+    // enough for every menu of the signed-in bar, so that none hides behind
+    // the bar's extension button.
+    int defaultWidth();
     void showToolbar(bool show);
 
     DockMenuActionHandler* m_dockMenu = nullptr;

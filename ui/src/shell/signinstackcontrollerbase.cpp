@@ -42,6 +42,20 @@ QString signInText(const char* text)
     return QCoreApplication::translate("SignInStackClass", text);
 }
 
+// The account a remembered password belongs to: the bare address of the
+// user name on the sign-in's domain.
+QString passwordAccount(const QString& username, const QString& domain)
+{
+    return username.isEmpty() ? QString() : (username + QLatin1Char('@') + domain).toLower();
+}
+
+// The account whose password the settings remember.
+QString rememberedAccount(const QString& domain)
+{
+    return passwordAccount(settings::SettingsManager::getApplicationSetting(settings::Username).toString().trimmed(),
+                           domain);
+}
+
 bool sessionEnded()
 {
     return SessionManager::getInstance()->getState() == SessionManager::ENDED;
@@ -208,7 +222,7 @@ void SignInStackControllerBase::readRememberedPassword()
     if (passwordReader())
         passwordReader()(this, answer);
     else
-        settings::SettingsManager::readApplicationPassword(this, answer);
+        settings::SettingsManager::readAccountPassword(rememberedAccount(m_domainText), this, answer);
 }
 
 void SignInStackControllerBase::onRememberedPasswordRead(const QString& password, quint64 request)
@@ -340,10 +354,12 @@ void SignInStackControllerBase::onSignInButtonClicked()
         SettingsManager::setApplicationSetting(settings::Username, QString());
         m_view->signinLineUsername->clear();
     }
+    // This account's password only: another account's stays remembered.
+    const QString account = passwordAccount(m_username, m_domainText);
     if (m_view->signinCheckRememberPassword->isChecked()) {
-        SettingsManager::setApplicationSetting(settings::Password, m_view->signinLinePassword->text());
+        SettingsManager::setAccountPassword(account, m_view->signinLinePassword->text());
     } else {
-        SettingsManager::setApplicationSetting(settings::Password, QString());
+        SettingsManager::setAccountPassword(account, QString());
         m_view->signinLinePassword->clear();
     }
 }
@@ -386,7 +402,10 @@ void SignInStackControllerBase::onCheckRememberPasswordStateChanged(int state)
     const bool checked = state != Qt::Unchecked;
     SettingsManager::setApplicationSetting(settings::RememberPassword, checked);
     if (!checked) {
-        SettingsManager::setApplicationSetting(settings::Password, QString());
+        // The password of the account the form names is not to be kept;
+        // another account's stays remembered.
+        SettingsManager::setAccountPassword(
+            passwordAccount(validUsername(m_view->signinLineUsername->text(), m_domainText), m_domainText), QString());
         if (m_view->signinCheckRunStartup->isChecked())
             m_view->signinCheckRunStartup->setChecked(false);
     } else {
@@ -522,7 +541,7 @@ void SignInStackControllerBase::onSignInError(error_codes::SignInError errorCode
     LOG_ENTRY(INFO) << "Sign in error : " << int(errorCode);
     switch (errorCode) {
     case error_codes::AUTHENTICATION_ERROR:
-        settings::SettingsManager::setApplicationSetting(settings::Password, QString());
+        settings::SettingsManager::setAccountPassword(passwordAccount(m_username, m_domainText), QString());
         ++m_passwordRequest;
         m_view->signinLinePassword->clear();
         setSignInError(signInText("Unknown username/password combination. Please note that your password is case-sensitive"));
@@ -536,6 +555,12 @@ void SignInStackControllerBase::onSignInError(error_codes::SignInError errorCode
         } else if (m_state != SIGNIN_SUSPENDED) {
             setNetworkSignInError(signInText("A network error occurred while we tried to sign you in. Please try again later..."));
         }
+        break;
+    case error_codes::CERTIFICATE_ERROR:
+        // Not retried: the server would show the same certificate again.
+        setSignInError(signInText("The server's security certificate could not be verified, so you were not signed in. "
+                                  "If you run this server yourself, add its certificate authority to the system's "
+                                  "trusted certificates."));
         break;
     default:
         setSignInError(signInText("An error occured while we were trying to sign you in with your Velmora account. \n"

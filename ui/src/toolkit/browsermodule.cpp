@@ -10,6 +10,7 @@
 #include <QSurfaceFormat>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -82,6 +83,7 @@ void shareOpenGLContexts()
 
 BrowserModule* loadBrowserModule()
 {
+    BrowserModule::prepareWebEngine();
     // Linked into this program (the tests of the module's classes).
     if (BrowserModuleEntry entry = browserModuleEntry(RTLD_DEFAULT))
         return entry();
@@ -120,6 +122,25 @@ BrowserModule* BrowserModule::instance()
 bool BrowserModule::isLoaded()
 {
     return browserModuleState().module != nullptr;
+}
+
+void BrowserModule::prepareWebEngine()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    if (::geteuid() != 0)
+        return;
+    // The engine reads the switch once, when it starts; a user's own setting
+    // of it stands.
+    static const char* const sandboxSwitch = "QTWEBENGINE_DISABLE_SANDBOX";
+    if (qEnvironmentVariableIsSet(sandboxSwitch))
+        return;
+    qputenv(sandboxSwitch, "1");
+    LOG_ENTRY(WARNING) << "BrowserModule"
+                       << " running as root: the web engine's sandbox cannot run for root, so it is switched off "
+                          "for this process (pages are shown without it)";
 }
 
 } // namespace desktop_ui

@@ -29,6 +29,13 @@ public:
     // Whether the module's code is in the process yet.
     static bool isLoaded();
 
+    // Called before the web engine makes its first profile (the module's
+    // loader and the classes that make profiles do). The engine's sandbox
+    // cannot run for root, and the engine ends the whole process when asked
+    // to start it there: run as root, the sandbox is switched off for this
+    // process, with one WARNING in the log. Any other user keeps it.
+    static void prepareWebEngine();
+
     // The name of the function the module exports; it answers the module.
     static constexpr char ENTRY[] = "velmora_browser_module";
     // The module's file name.

@@ -19,6 +19,7 @@
 #include "session_manager/sessionmanager.h"
 #include "socket_manager/socketmanager.h"
 #include "ui/linux/platform.h"
+#include "ui/toolkit/browsermodule.h"
 
 void Ui_WebBrowserWidgetClass::setupUi(QWidget* widget, QWebEnginePage* page)
 {
@@ -122,6 +123,7 @@ WebBrowserWidget::WebBrowserWidget(QWidget* parent, const int& width, const int&
     LOG_ENTRY(MEMORY) << "WebBrowserWidget";
     // An off-the-record profile of the window's own: nothing of these pages
     // (cookies, cache) outlives the window or reaches another one.
+    BrowserModule::prepareWebEngine();
     m_profile = new QWebEngineProfile(this);
     m_profile->setHttpAcceptLanguage(internationalization::International::getInstance()->getStringLanguage());
     m_page = new WebBrowserPage(m_profile, this);

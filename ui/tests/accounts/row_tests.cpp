@@ -483,6 +483,74 @@ INSTANTIATE_TEST_SUITE_P(Table, Removal,
                                            RemovalCase{"RemoveRemovesIt", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --------------------------------------------------- a refused registration
+
+// The account the user sent is not added: the sheet comes back saying why,
+// with the user id and password as typed, and Connect sends them again.
+struct RegistrationRefusalCase {
+    const char* name;
+    const char* condition;  // the gateway's error
+    const char* why;        // the gateway's message before its names are filled in
+};
+
+void PrintTo(const RegistrationRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RegistrationRefused : public Row, public ::testing::WithParamInterface<RegistrationRefusalCase>
+{
+};
+
+TEST_P(RegistrationRefused, TheSheetComesBackWithWhyAndWhatWasTyped)
+{
+    const RegistrationRefusalCase& c = GetParam();
+    CommunityRegistrationDetailWidget* sheet = openSheet(shared::ICQ_GATEWAY);
+    ASSERT_TRUE(sheet);
+    sheet->lineUsername->setText(QStringLiteral("123456789"));
+    sheet->linePassword->setText(QStringLiteral("secret"));
+    sheet->buttonConnect->click();
+    ASSERT_FALSE(sheet->isVisible());
+    QList<QDomElement> sent = sentIn(kRegister);
+    ASSERT_EQ(sent.size(), 1);
+    channel->deliver(QStringLiteral("<iq type='error' id='%1' from='icq.velmora.test'><error type='cancel'><%2 "
+                                    "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
+                         .arg(sent.first().attribute(QStringLiteral("id")), QString::fromLatin1(c.condition)));
+
+    ASSERT_EQ(icq->getState(), gateway_manager::GATEWAY_AVAILABLE);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(icq->getErrorMessage(), QString::fromUtf8(c.why));
+    EXPECT_EQ(sheet->labelConnectionError->text(), desktop_ui::CommunityHelper::getInstance()->getGatewayError(icq));
+    EXPECT_FALSE(sheet->labelConnectionError->text().contains(QLatin1Char('{')));
+    EXPECT_EQ(sheet->lineUsername->text(), QStringLiteral("123456789"));
+    EXPECT_EQ(sheet->linePassword->text(), QStringLiteral("secret"));
+    EXPECT_EQ(shownButtons(sheet), (QStringList{"buttonCancel", "buttonConnect"}));
+    desktop_ui::CommunityRegistrationWidget* header = rowOf(shared::ICQ_GATEWAY)->getWidget();
+    EXPECT_TRUE(header->labelConnectionStatusIcon->isVisibleTo(header));
+    EXPECT_TRUE(ui_test::samePicture(header->labelConnectionStatusIcon->pixmap(), ":/settings/icon_mac_error.png"));
+    ui_test::saveScreenshot(window, QStringLiteral("accounts-registration-refused-%1.png").arg(QString::fromLatin1(c.name)));
+    ui_test::saveScreenshot(sheet,
+                            QStringLiteral("accounts-registration-refused-%1-sheet.png").arg(QString::fromLatin1(c.name)));
+
+    // Connect again sends what was typed; the error goes with the new try.
+    sheet->buttonConnect->click();
+    sent = sentIn(kRegister);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(usernameOf(sent.last()), QStringLiteral("123456789"));
+    EXPECT_FALSE(icq->registrationFailed());
+    acceptRegistration();
+    comesOnline(icq);
+    EXPECT_FALSE(header->labelConnectionStatusIcon->pixmap().isNull());
+    EXPECT_TRUE(ui_test::samePicture(header->labelConnectionStatusIcon->pixmap(), ":/settings/icon_mac_ok.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistrationRefused,
+    ::testing::Values(
+        RegistrationRefusalCase{"ServiceMissing", "service-unavailable",
+                                "The {community} service is not available. Please try again later."},
+        RegistrationRefusalCase{"CredentialsRefused", "not-authorized", "Wrong {userid} or password. Please try again."},
+        RegistrationRefusalCase{"OtherwiseRefused", "not-allowed",
+                                "The {community} service is not working. Please try again later."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ outside text
 
 TEST_F(Row, AUserIdAndAnErrorTextInMarkupAreShownAsTyped)

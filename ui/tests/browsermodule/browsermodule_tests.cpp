@@ -30,6 +30,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 using desktop_ui::AvatarCacheNetworkAccessManager;
@@ -87,6 +89,9 @@ TEST(BrowserModule, LoadsWithTheFirstTranscriptAndShowsItsPage)
     ASSERT_FALSE(BrowserModule::isLoaded());
     EXPECT_FALSE(mapped("libQt6WebEngineCore")) << "the web engine is in the process before any page";
     EXPECT_FALSE(mapped("libvelmora_browser"));
+    // Nothing of the test's own chooses how the engine starts.
+    ASSERT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+    ui_test::LogCapture log;
 
     auto session = std::make_shared<QuietSession>();
     ChatDialogMessageWidget panel;
@@ -122,6 +127,14 @@ TEST(BrowserModule, LoadsWithTheFirstTranscriptAndShowsItsPage)
     // The same module serves every later transcript.
     ChatDialogMessageWidget second;
     EXPECT_NE(second.webChatTranscript->content(), second.webChatTranscript) << "the second transcript has no page";
+    // Run as root (as CI and `make run` on a fresh machine are), the client
+    // itself starts the engine without its sandbox and says so once; any
+    // other user keeps the sandbox.
+    const bool root = ::geteuid() == 0;
+    EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), root);
+    EXPECT_EQ(log.text().count(QStringLiteral("[WARNING]: BrowserModule running as root: the web engine's sandbox")),
+              root ? 1 : 0)
+        << log.text().toStdString();
     // The page as a person sees it shows bob's picture.
     const QRect area(panel.mapToGlobal(QPoint(0, 0)), panel.size());
     const auto avatarPixels = [](const QImage& image) {

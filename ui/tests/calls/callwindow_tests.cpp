@@ -3,6 +3,7 @@
 // before a call, the duration, hostile text, every way it closes, and the
 // screenshots of an outgoing, an incoming and a running call.
 #include "calltesting.h"
+#include "calling/fakecontact.h"
 #include "uitestsupport.h"
 
 #include "shared_holders/contactbase.h"
@@ -153,6 +154,8 @@ TEST_P(CallWindowNormalEnd, StartsTheCloseTimerOnlyWhenTheUserTookPart)
         QTest::mouseClick(view()->btnYes, Qt::LeftButton);
     else if (QLatin1String(c.userAction) == QLatin1String("decline"))
         QTest::mouseClick(view()->btnNo, Qt::LeftButton);
+    else if (QLatin1String(c.userAction) == QLatin1String("hangup"))
+        QTest::mouseClick(view()->btnHang, Qt::LeftButton);
     if (call->getCallState() != CallBase::Released)
         call->release(1);
     ASSERT_NE(view(), nullptr);
@@ -164,13 +167,73 @@ TEST_P(CallWindowNormalEnd, StartsTheCloseTimerOnlyWhenTheUserTookPart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CallWindowNormalEnd,
-                         ::testing::Values(EndCase{"Outgoing", false, "", true},
+                         ::testing::Values(EndCase{"OutgoingHungUp", false, "hangup", true},
                                            EndCase{"IncomingAccepted", true, "accept", true},
                                            EndCase{"IncomingDeclined", true, "decline", true},
                                            EndCase{"IncomingMissed", true, "", false}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // --- Why a call ended -----------------------------------------------------
+
+// An outgoing call that never got an answer: nobody answered, the service
+// that carries it (or voicemail) is missing, or the number was refused. Each
+// says so in its own words and the window stays until the user closes it.
+struct UnansweredCase {
+    const char* name;
+    bool number;           // a dialled VelmoraOut number, else a contact
+    bool viaVoicemail;     // not answered and sent on to voicemail first
+    int reason;
+    const char* description;  // the code of the error that answered the offer
+    const char* status;
+    const char* message;
+};
+
+void PrintTo(const UnansweredCase& c, std::ostream* os) { *os << c.name; }
+
+class CallWindowUnanswered : public CallWindow, public ::testing::WithParamInterface<UnansweredCase>
+{
+};
+
+TEST_P(CallWindowUnanswered, SaysWhyInItsOwnWords)
+{
+    const UnansweredCase c = GetParam();
+    std::shared_ptr<shared::ContactBase> contact =
+        c.number ? std::static_pointer_cast<shared::ContactBase>(std::make_shared<calling::FakeContact>(
+                       QStringLiteral("+4930111111@vout.velmora.test"), QStringLiteral("+4930111111"), true))
+                 : calls_testing::makeContact(QStringLiteral("alice@127.0.0.1"), QStringLiteral("Al<b>ice</b>"));
+    auto call = std::make_shared<CallDouble>(contact, c.viaVoicemail ? CallBase::Ringing : CallBase::OutgoingSetup,
+                                             false);
+    call->roster = !c.number;
+    callWorld().manager.nextCall = call;
+    ASSERT_TRUE(windows()->startNewSingleCall(contact));
+    if (c.viaVoicemail)
+        call->toVoicemail();
+    call->release(c.reason, QString::fromUtf8(c.description));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->lblCallStatus->text(), QString::fromUtf8(c.status));
+    EXPECT_EQ(view()->lblErrorMessage->text(), QString::fromUtf8(c.message));
+    EXPECT_EQ(view()->lblCallStatus->property("style").toString(), QStringLiteral("error"));
+    EXPECT_FALSE(view()->btnDetails->isVisible());
+    EXPECT_TRUE(view()->frmBuyCredit->isVisible());
+    EXPECT_FALSE(controller()->isCloseTimerRunning());
+    ui_test::saveScreenshot(view(), QStringLiteral("call-window-%1.png").arg(QString::fromLatin1(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallWindowUnanswered,
+    ::testing::Values(
+        UnansweredCase{"NobodyAnswered", false, false, 1, "", "No answer", "The call was not answered."},
+        UnansweredCase{"VoicemailMissing", false, true, 0, "503", "No answer",
+                       "The call was not answered, and voicemail is not available now."},
+        UnansweredCase{"ContactUnreachable", false, false, 0, "503", "Call failed",
+                       "Al&lt;b&gt;ice&lt;/b&gt; could not be reached."},
+        UnansweredCase{"CallingServiceMissing", true, false, 0, "503", "Call failed",
+                       "The calling service is not available now. Please try again later."},
+        UnansweredCase{"NumberRefused", true, false, 0, "404", "Invalid phone number",
+                       "The number you dialed does not exist"},
+        UnansweredCase{"NumberNotAccepted", true, false, 0, "406", "Invalid phone number",
+                       "The number you dialed does not exist"}),
+    [](const ::testing::TestParamInfo<UnansweredCase>& info) { return std::string(info.param.name); });
 
 struct ReleaseCase {
     const char* name;

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
@@ -326,6 +327,83 @@ TEST_F(Windows, ReceivedContactsSortedOneEachWithoutOwnOrMalformedAndTheSenderLi
     endSession();
     EXPECT_TRUE(watched.isNull());
     AccountAccess::setCurrentUser(nullptr);
+}
+
+// The dialog as the shipped look paints it: each row's name and address
+// stand apart, the address in grey, and the three buttons show whole.
+TEST_F(Windows, ReceivedContactsShowNameAndAddressApartAndWholeButtons)
+{
+    ui_test::ShippedLook look;
+    auto sender = makeContact(QStringLiteral("bob@velmora.test"), QStringLiteral("Bob"), QStringLiteral("both"),
+                              {"chat"});
+    auto* dialog = new desktop_ui::ReceiveContactsDialog(nullptr);
+    new desktop_ui::ReceiveContactsDialogController(
+        dialog, sender,
+        {{QStringLiteral("carol@velmora.test/phone"), QStringLiteral("Carol")},
+         {QStringLiteral("maximilian@velmora.test"), QStringLiteral("Maximilian van der Berg")},
+         {QStringLiteral("zoe.kowalczyk-abernathy.from-the-conference@velmora.test"),
+          QStringLiteral("Zoe Kowalczyk-Abernathy")}},
+        QStringLiteral("from the conference"));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ui_test::ShippedLook::settle();
+    ui_test::saveScreenshot(dialog, QStringLiteral("cards-received-contacts-offscreen.png"));
+    QListWidget* list = dialog->listWidget;
+    const QImage painted = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(list->item(row)->text().toStdString());
+        const QRect place = list->visualRect(list->model()->index(row, 0));
+        // The row's ink by column, from the text's start (after the check
+        // box) on: its darkest grey where it has any.
+        const int textStart = place.left() + 24;
+        const QColor background = painted.pixelColor(place.right() - 2, place.center().y());
+        QList<int> darkest;
+        for (int x = textStart; x < place.right(); ++x) {
+            int dark = 256;
+            for (int y = place.top() + 1; y < place.bottom(); ++y) {
+                const QColor seen = painted.pixelColor(x, y);
+                if (std::abs(seen.lightness() - background.lightness()) > 60)
+                    dark = std::min(dark, seen.lightness());
+            }
+            darkest << dark;
+        }
+        // The widest run of blank columns between two inked ones: the gap
+        // that parts the name from the address.
+        int first = 0;
+        while (first < darkest.size() && darkest.at(first) == 256)
+            ++first;
+        int last = darkest.size() - 1;
+        while (last > first && darkest.at(last) == 256)
+            --last;
+        int widest = 0;
+        int widestEnd = -1;
+        for (int x = first, run = 0; x <= last; ++x) {
+            run = darkest.at(x) == 256 ? run + 1 : 0;
+            if (run > widest) {
+                widest = run;
+                widestEnd = x;
+            }
+        }
+        EXPECT_GE(widest, 10) << "the name and the address run together";
+        // The address reads lighter than the name.
+        int nameInk = 256;
+        int addressInk = 256;
+        for (int x = first; x <= last; ++x) {
+            int& ink = x <= widestEnd ? nameInk : addressInk;
+            ink = std::min(ink, darkest.at(x));
+        }
+        EXPECT_GT(addressInk - nameInk, 40) << "name ink " << nameInk << ", address ink " << addressInk;
+        // The address ends inside the list, shortened where it is long.
+        EXPECT_LT(textStart + last, list->viewport()->width() - 2) << "the address runs off the list";
+    }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "the list scrolls sideways";
+    for (QPushButton* button : {dialog->buttonAddAll, dialog->buttonAddSelected, dialog->buttonCancel}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->height(), button->sizeHint().height());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << "the button is cut";
+    }
+    dialog->close();
 }
 
 // ------------------------------------------------------------------ header

@@ -1,6 +1,7 @@
 // The whole chat panel as a person sees it on the xdesktop fixture's X
 // display: a wallpaper behind the transcript (a page of history with the
-// block offering earlier messages, live bubbles, a system line), the
+// block offering earlier messages, live bubbles, a system line; the bubbles
+// opaque over it, the system line on a light backing), the
 // emoticon grid open above its button and the input bubble focused with a
 // text in it (artifacts/chatpanel.png, grabbed from the screen so that the
 // grid's own window is in it).
@@ -138,6 +139,41 @@ TEST(ChatPanelScreenshot, WallpaperEmoticonGridAndFocusedInput)
     }, 20000)) << "the page not drawn over the wallpaper";
     ui_test::saveArtifact(shot, QStringLiteral("chatpanel.png"));
     controller->emoticonMenu()->close();
+
+    // Over the wallpaper every bubble is opaque: down its left inside edge
+    // (the padding before its text) it is one light colour, where the
+    // wallpaper's bands would show through a see-through bubble.
+    const QPoint page = panel.webChatTranscript->mapTo(&panel, QPoint()) + panel.geometry().topLeft() - area.topLeft();
+    int bubbles = 0;
+    for (const QString& kind : {QStringLiteral(".bubblei"), QStringLiteral(".bubbleo")}) {
+        for (const QVariant& found : elements(*panel.webChatTranscript, kind)) {
+            const QVariantMap box = found.toMap();
+            const int x = page.x() + qRound(box.value(QStringLiteral("x")).toDouble()) + 2;
+            const int top = page.y() + qRound(box.value(QStringLiteral("y")).toDouble()) + 5;
+            const int bottom = top + qRound(box.value(QStringLiteral("height")).toDouble()) - 10;
+            if (top < 0 || bottom >= shot.height() || bottom <= top)
+                continue;
+            ++bubbles;
+            const QColor first = shot.pixelColor(x, top);
+            for (int y = top; y <= bottom; ++y) {
+                const QColor seen = shot.pixelColor(x, y);
+                EXPECT_LE(std::abs(seen.red() - first.red()) + std::abs(seen.green() - first.green())
+                              + std::abs(seen.blue() - first.blue()),
+                          12)
+                    << qPrintable(kind) << " shows the wallpaper through at " << y - top << ": "
+                    << qPrintable(seen.name()) << " after " << qPrintable(first.name());
+                EXPECT_GE(seen.lightness(), 200) << qPrintable(kind) << " " << qPrintable(seen.name());
+            }
+        }
+    }
+    EXPECT_GE(bubbles, 4);
+    // A system line sits on a light backing of its own.
+    const QVariantMap line = element(*panel.webChatTranscript, QStringLiteral(".system"));
+    ASSERT_FALSE(line.isEmpty());
+    const QPoint beside(page.x() + qRound(line.value(QStringLiteral("x")).toDouble()) + 3,
+                        page.y() + qRound(line.value(QStringLiteral("y")).toDouble()
+                                          + line.value(QStringLiteral("height")).toDouble() / 2));
+    EXPECT_GE(shot.pixelColor(beside).lightness(), 200) << qPrintable(shot.pixelColor(beside).name());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "phonebook/phonebookmanager.h"
 #include "ui/profiles/editphonecontactwidget.h"
 #include "ui/toolkit/extendedlineedit.h"
+#include "uitestsupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -190,6 +191,68 @@ TEST_F(Editor, AnEditedEntryHoldsTheFilledNumbersAndARefusedUpdateIsPutBack)
     EXPECT_EQ(entry->getFirstName(), QStringLiteral("Erin"));
     EXPECT_EQ(numbersOf(entry), (QStringList{"8:+4930111111", "16:+4917222222"}));
 }
+
+// A phone contact the phone book does not store is told, and the editor
+// stays with what the user typed (here the phone-book service never started:
+// the phone book refuses at once).
+struct UnstoredCase {
+    const char* name;
+    bool existing;  // an entry edited, else a new contact from a number
+};
+
+void PrintTo(const UnstoredCase& c, std::ostream* os) { *os << c.name; }
+
+class UnstoredPhoneContact : public ::testing::TestWithParam<UnstoredCase>
+{
+};
+
+TEST_P(UnstoredPhoneContact, IsToldAndTheEditorKeepsWhatWasTyped)
+{
+    const UnstoredCase& c = GetParam();
+    auto* window = new desktop_ui::ProfileMainWindow(nullptr);
+    QPointer<desktop_ui::ProfileMainWindow> alive(window);
+    std::shared_ptr<object_library::PhonebookEntry> entry;
+    if (c.existing) {
+        entry = std::make_shared<object_library::PhonebookEntry>(QStringLiteral("Ann"), QStringLiteral("Doe"));
+        entry->setGuid(QStringLiteral("g-7"));
+        entry->addPhonebookNumber(std::make_shared<object_library::PhonebookNumber>(16, QStringLiteral("+4930111111")));
+        new desktop_ui::ProfileMainWindowController(window, entry, true);
+    } else {
+        new desktop_ui::ProfileMainWindowController(window, QStringLiteral("+4930111111"));
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->wdgPhoneEdit->txtFirstName->setCurrentText(QStringLiteral("Anna"));
+    window->wdgPhoneEdit->txtLastName->setCurrentText(QStringLiteral("Stone"));
+
+    Boxes boxes([&](QMessageBox* box) {
+        ui_test::saveScreenshot(box, QStringLiteral("phone-contact-not-saved-%1.png").arg(QString::fromLatin1(c.name)));
+        box->buttons().first()->click();
+    });
+    window->btnSave->click();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !boxes.texts.isEmpty(); }, 30000));
+    EXPECT_EQ(boxes.texts.first(), QStringLiteral("The phone book is not available now, so the phone contact could not "
+                                                  "be saved. Please try again later."));
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->stackedWidget->currentWidget(), window->wdgPhoneEdit);
+    EXPECT_EQ(window->wdgPhoneEdit->txtFirstName->getText(), QStringLiteral("Anna"));
+    EXPECT_EQ(window->wdgPhoneEdit->txtLastName->getText(), QStringLiteral("Stone"));
+    auto* controller = window->findChild<desktop_ui::ProfileMainWindowController*>();
+    ASSERT_TRUE(controller);
+    ASSERT_EQ(controller->editor()->rows().size(), 1);
+    EXPECT_EQ(controller->editor()->rows().first()->wdgPhoneEntry->getNumber(), QStringLiteral("+4930111111"));
+    EXPECT_FALSE(controller->isSavingPhone());
+    EXPECT_TRUE(window->btnSave->isEnabled());
+    ui_test::saveScreenshot(window, QStringLiteral("phone-contact-not-saved-%1-window.png").arg(QString::fromLatin1(c.name)));
+    if (entry)
+        EXPECT_EQ(entry->getFirstName(), QStringLiteral("Ann"));
+    delete window;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnstoredPhoneContact,
+                         ::testing::Values(UnstoredCase{"NewContact", false}, UnstoredCase{"EditedEntry", true}),
+                         [](const ::testing::TestParamInfo<UnstoredCase>& info) { return std::string(info.param.name); });
 
 TEST(EditorWindow, AWindowClosedWhileAWarningShowsIsLeftAlone)
 {

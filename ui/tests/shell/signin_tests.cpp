@@ -26,6 +26,11 @@ const QString kDomain = QStringLiteral("velmora.test");
 const QString kUsernameMessage =
     QStringLiteral("The provided username is invalid, please change the username and try again");
 const QString kReconnectMessage = QStringLiteral("A network connection error occured while we were trying to reconnect");
+// A certificate problem names itself and tells a self-hosting user the way
+// out; it is no network error that trying later could cure.
+const char* const kCertificateMessage =
+    "The server's security certificate could not be verified, so you were not signed in. If you run this server "
+    "yourself, add its certificate authority to the system's trusted certificates.";
 const QString kNetworkMessage =
     QStringLiteral("A network error occurred while we tried to sign you in. Please try again later...");
 
@@ -299,6 +304,22 @@ INSTANTIATE_TEST_SUITE_P(
                        [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().startResuming(); },
                        desktop_ui::SIGNIN_ERROR, true,
                        "A network error occurred while we tried to sign you in. Please try again later..."},
+        TransitionCase{"AfterARefusedCertificateAWakeStartsNothing",
+                       [](SignInScreen& s) {
+                           static_cast<SignInRetry&>(s).c().onSignInError(error_codes::CERTIFICATE_ERROR);
+                       },
+                       [](SignInScreen& s) { static_cast<SignInRetry&>(s).c().startResuming(); },
+                       desktop_ui::SIGNIN_ERROR, false, kCertificateMessage},
+        TransitionCase{"ARenewedSignInMeetingARefusedCertificateStopsOnTheCertificateMessage",
+                       [](SignInScreen& s) {
+                           suspended(s);
+                           static_cast<SignInRetry&>(s).c().setState(desktop_ui::SIGNIN_IN_PROGRESS,
+                                                                     QStringLiteral("Resuming"));
+                       },
+                       [](SignInScreen& s) {
+                           static_cast<SignInRetry&>(s).c().onSignInError(error_codes::CERTIFICATE_ERROR);
+                       },
+                       desktop_ui::SIGNIN_ERROR, false, kCertificateMessage},
         TransitionCase{"ARenewedSignInThatTimesOutGoesBackToSuspended",
                        [](SignInScreen& s) {
                            suspended(s);

@@ -3,6 +3,7 @@
 // it uploads, and a session end while its file dialog is open.
 #include "signuptesting.h"
 #include "object_library/avatardata.h"
+#include "shared_holders/avatarbase.h"
 #include "uitestsupport.h"
 
 #include "ui/calls/phonenumberentrywidget.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +161,145 @@ TEST_F(Profile, OkStagesTheEditedTextsAndTheAddress)
     EXPECT_EQ(user->staged(QStringLiteral("locality")), QStringLiteral("Vigo Centro"));
     EXPECT_TRUE(user->getVelmoraAccount()->isModified());
 }
+
+// OK waits for the save's verdict: a success closes the window, a failure is
+// told in the window's message box and leaves the window open with what the
+// user typed, for OK to try again.
+struct SaveVerdictCase {
+    const char* name;
+    bool ok;
+    int error;
+    QString told;  // the message's text; empty: the window closes
+};
+
+void PrintTo(const SaveVerdictCase& row, std::ostream* os) { *os << row.name; }
+
+class ProfileSaveVerdicts : public Profile, public ::testing::WithParamInterface<SaveVerdictCase>
+{
+};
+
+TEST_P(ProfileSaveVerdicts, CloseTheWindowOrTellAndKeepWhatWasTyped)
+{
+    const SaveVerdictCase& row = GetParam();
+    open({{QStringLiteral("locality"), QStringLiteral("Vigo")}});
+    user->answerSavesAtOnce = false;
+    view->txtCity->setFocus();
+    QTest::keyClick(view->txtCity, Qt::Key_End);
+    QTest::keyClicks(view->txtCity, QStringLiteral(" Centro"));
+    view->txtDisplayName->setFocus();
+    QTest::keyClicks(view->txtDisplayName, QStringLiteral("Alice L."));
+    QTest::mouseClick(view->btnOk, Qt::LeftButton);
+    ASSERT_EQ(user->saves, 1);
+    // Waiting: still open, nothing to type into, OK not twice.
+    EXPECT_TRUE(view && view->isVisible());
+    EXPECT_TRUE(controller->isSaving());
+    EXPECT_FALSE(view->btnOk->isEnabled());
+    EXPECT_FALSE(view->txtCity->isEnabled());
+
+    signup_testing::BoxAnswerer boxes;
+    boxes.beforeAnswer = [&](QMessageBox* box) {
+        ui_test::saveScreenshot(box, QStringLiteral("own-profile-not-saved-%1.png").arg(QString::fromLatin1(row.name)));
+    };
+    user->answerSave(row.ok, row.error);
+    if (row.told.isEmpty()) {
+        EXPECT_TRUE(test_support::waitUntil([&] { return view.isNull(); }, 30000));
+        EXPECT_EQ(user->discards, 0);
+        return;
+    }
+    ASSERT_TRUE(test_support::waitUntil([&] { return !boxes.texts.isEmpty(); }, 30000));
+    EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("Profile not saved")));
+    EXPECT_EQ(boxes.informativeTexts.first(), row.told);
+    ASSERT_TRUE(view && view->isVisible());
+    EXPECT_EQ(view->txtCity->text(), QStringLiteral("Vigo Centro"));
+    EXPECT_EQ(view->txtDisplayName->text(), QStringLiteral("Alice L."));
+    EXPECT_EQ(user->staged(QStringLiteral("locality")), QStringLiteral("Vigo Centro"));
+    EXPECT_TRUE(view->btnOk->isEnabled());
+    EXPECT_TRUE(view->txtCity->isEnabled());
+    EXPECT_EQ(user->discards, 0);
+
+    // OK again, answered this time.
+    user->answerSavesAtOnce = true;
+    QTest::mouseClick(view->btnOk, Qt::LeftButton);
+    EXPECT_TRUE(test_support::waitUntil([&] { return view.isNull(); }, 30000));
+    EXPECT_EQ(user->saves, 2);
+    EXPECT_EQ(user->discards, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileSaveVerdicts,
+    ::testing::Values(
+        SaveVerdictCase{"Saved", true, error_codes::NO_SAVE_ERROR, QString()},
+        SaveVerdictCase{"ProfileRefused", false, error_codes::PROFILE_SAVE_ERROR,
+                        QStringLiteral("Your profile could not be saved.\nPlease check your connection and try again.")},
+        SaveVerdictCase{"PhoneAndEmailRefused", false,
+                        error_codes::PHONE_NUMBER_SAVE_ERROR | error_codes::ACCOUNT_DATA_SAVE_ERROR,
+                        QStringLiteral("Your phone number could not be saved.\nYour email address could not be saved.\n"
+                                       "Please check your connection and try again.")}),
+    [](const ::testing::TestParamInfo<SaveVerdictCase>& info) { return std::string(info.param.name); });
+
+// A failed upload or removal of the display picture is told; the window
+// shows the picture the user still has.
+struct AvatarFailureCase {
+    const char* name;
+    QSize picture;  // empty: the picture is removed
+    bool noise;     // a picture that does not compress
+    QString told;
+};
+
+void PrintTo(const AvatarFailureCase& row, std::ostream* os) { *os << row.name; }
+
+class ProfileAvatarFailures : public Profile, public ::testing::WithParamInterface<AvatarFailureCase>
+{
+};
+
+TEST_P(ProfileAvatarFailures, AreToldInTheWindow)
+{
+    const AvatarFailureCase& row = GetParam();
+    // The user's avatar holder, as the avatar manager gives it.
+    shared::ContactBase::setAvatarSource([](std::shared_ptr<object_library::JabberId> jid) {
+        return std::make_shared<shared::AvatarBase>(std::move(jid), 0);
+    });
+    open();
+    shared::ContactBase::setAvatarSource(nullptr);
+    signup_testing::BoxAnswerer boxes;
+    boxes.beforeAnswer = [&](QMessageBox* box) {
+        ui_test::saveScreenshot(box, QStringLiteral("own-profile-picture-%1.png").arg(QString::fromLatin1(row.name)));
+    };
+    if (row.picture.isEmpty()) {
+        QTest::mouseClick(view->btnAvatarRemove, Qt::LeftButton);
+    } else {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("picture.png"));
+        QImage image(row.picture, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        if (row.noise) {
+            QRandomGenerator random(7);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, random.generate());
+        }
+        ASSERT_TRUE(image.save(path, "PNG"));
+        ASSERT_TRUE(controller->useAvatarFile(path));
+    }
+    ASSERT_EQ(user->avatarSaves, 1);
+    user->answerAvatarSave(false);
+    ASSERT_TRUE(test_support::waitUntil([&] { return !boxes.texts.isEmpty(); }, 30000));
+    EXPECT_TRUE(boxes.texts.first().startsWith(QStringLiteral("Display Picture")));
+    EXPECT_EQ(boxes.informativeTexts.first(), row.told);
+    EXPECT_TRUE(view && view->isVisible());
+    EXPECT_TRUE(view->btnAvatarChange->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileAvatarFailures,
+    ::testing::Values(
+        AvatarFailureCase{"UploadRefused", QSize(200, 200), false,
+                          QStringLiteral("Your display picture could not be changed. Please try again later.")},
+        AvatarFailureCase{"LargerThanFiveMegabytes", QSize(320, 6000), true,
+                          QStringLiteral("The picture is larger than 5 MB. Please choose a smaller picture.")},
+        AvatarFailureCase{"RemovalRefused", QSize(), false,
+                          QStringLiteral("Your display picture could not be removed. Please try again later.")}),
+    [](const ::testing::TestParamInfo<AvatarFailureCase>& info) { return std::string(info.param.name); });
 
 struct BirthCase {
     const char* name;

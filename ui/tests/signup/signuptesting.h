@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace signup_testing {
@@ -132,7 +133,9 @@ public:
     bool refuseCalls = false;
 };
 
-// The signed-in user without a server: records what the windows commit.
+// The signed-in user without a server: records what the windows commit and
+// answers a save at once with saveVerdict, or, with answerSavesAtOnce off,
+// when the test calls answerSave.
 class FakeUser : public account_manager::CurrentUser
 {
 public:
@@ -157,7 +160,17 @@ public:
     bool save() override
     {
         ++saves;
+        if (answerSavesAtOnce)
+            answerSave(saveVerdict, saveError);
         return true;
+    }
+    void answerSave(bool ok, int error = error_codes::NO_SAVE_ERROR)
+    {
+        Q_EMIT notifySaveCompleted(ok, static_cast<error_codes::CurrentUserSaveError>(error));
+    }
+    void answerAvatarSave(bool ok)
+    {
+        Q_EMIT notifyAvatarSaveCompleted(ok, ok ? error_codes::NO_SAVE_ERROR : error_codes::AVATAR_SAVE_ERROR);
     }
     void saveOnlyAvatar() override { ++avatarSaves; }
     bool isSavingAvatar() override { return false; }
@@ -180,6 +193,9 @@ public:
     int saves = 0;
     int avatarSaves = 0;
     int discards = 0;
+    bool answerSavesAtOnce = true;
+    bool saveVerdict = true;
+    int saveError = error_codes::NO_SAVE_ERROR;
 
 private:
     class TestProfile : public account_manager::WritableProfile
@@ -229,6 +245,8 @@ public:
     QStringList titles;
     QStringList texts;
     QStringList informativeTexts;
+    // Runs on each box before it is answered (a screenshot, say).
+    std::function<void(QMessageBox*)> beforeAnswer;
 
 private:
     void poll()
@@ -241,6 +259,8 @@ private:
             titles << box->windowTitle();
             texts << box->text();
             informativeTexts << box->informativeText();
+            if (beforeAnswer)
+                beforeAnswer(box);
             if (!box->buttons().isEmpty())
                 box->buttons().first()->click();
             else

@@ -17,6 +17,12 @@
 //   --calls N                    place (with --call) or take N calls in a row,
 //                                each after the previous one was released (a
 //                                call not answered is placed again)
+//   --roster                     sign in with the account's roster, so that
+//                                calls follow their peers' presence
+//   --media-timeout MS           how long an established call goes on without
+//                                a sound from its peer (the client's bound
+//                                when not given)
+//   --signout-after MS           sign out this long after a call is answered
 //
 // It prints "ready" once the phone runs, "placing" and "calling" around each
 // call it places, "state N" for each state change,
@@ -36,6 +42,8 @@
 #include "object_library/availabilitydata.h"
 #include "object_library/jabberid.h"
 #include "persistence/persistencemanagerimplementation.h"
+#include "roster/rostermanager.h"
+#include "services_manager/servicesmanager.h"
 #include "roster_presence/translatorgroups.h"
 #include "settings/settingsmanager.h"
 #include "session_manager/loginsequencecontroller.h"
@@ -116,9 +124,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     for (const char* option : {"user", "resource", "mic", "speaker", "call", "dtmf", "dtmf-after", "hangup-after",
-                               "wait", "callstats", "log", "stun", "mic-device", "speaker-device", "calls"})
+                               "wait", "callstats", "log", "stun", "mic-device", "speaker-device", "calls",
+                               "media-timeout", "signout-after"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(option), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("accept")));
+    parser.addOption(QCommandLineOption(QStringLiteral("roster")));
     parser.process(app);
 
     // The client's log with its XMPP and peer-to-peer entries, for the tests
@@ -139,6 +149,8 @@ int main(int argc, char** argv)
         voice::DeviceOptions::setProcessDefault(devices);
     }
     const int calls = std::max(1, parser.value(QStringLiteral("calls")).toInt());
+    if (parser.isSet(QStringLiteral("media-timeout")))
+        calling::Call::MEDIA_TIMEOUT = parser.value(QStringLiteral("media-timeout")).toInt();
     // As the program's "--callstats" does: each call's report goes there.
     calling::CallManager::CallStatisticsFilename = parser.value(QStringLiteral("callstats"));
 
@@ -160,6 +172,10 @@ int main(int argc, char** argv)
     const QString storage = QDir::homePath() + QStringLiteral("/storage");
     QDir().mkpath(storage);
     peers::useScratchStorage(storage, user);
+    if (parser.isSet(QStringLiteral("roster"))) {
+        services_manager::ServicesManager::registerLoginStep();
+        roster::RosterManager::registerLoginSteps();
+    }
     calling::CallManagerImplementation::registerLoginStep();
     auto* manager = static_cast<calling::CallManagerImplementation*>(calling::CallManager::getInstance());
 
@@ -222,6 +238,11 @@ int main(int argc, char** argv)
                                          parser.value(QStringLiteral("dtmf")).toInt()));
                                      say(QStringLiteral("dtmf sent"));
                                  });
+                             if (parser.isSet(QStringLiteral("signout-after")))
+                                 QTimer::singleShot(parser.value(QStringLiteral("signout-after")).toInt(), &app, [] {
+                                     say(QStringLiteral("signing out"));
+                                     session_manager::SessionManager::getInstance()->signOut();
+                                 });
                              if (parser.isSet(QStringLiteral("hangup-after")))
                                  QTimer::singleShot(parser.value(QStringLiteral("hangup-after")).toInt(), &app,
                                                     [call] {
@@ -255,7 +276,9 @@ int main(int argc, char** argv)
         say(QStringLiteral("sign-in failed"));
         return 2;
     }
-    peers::becomeAvailable();
+    // A phone: its presence says it takes calls, so that a client that has
+    // it as a contact offers to call it.
+    peers::becomeAvailable(shared::JabberUser::VOICE_CAPABILITY | shared::JabberUser::JINGLE_V2_CAPABILITY);
     if (!test_support::waitUntil([&] { return manager->phone() && manager->hasReceiver(); }, 20000)) {
         say(QStringLiteral("no phone"));
         return 2;

@@ -1,6 +1,8 @@
 // The call manager on a real peer-to-peer phone whose partners record what
 // it sent: call conditions, routes, incoming calls, busy, the conference's
 // call-back, the quality rule, the call's transitions and its history rows.
+#include "managerfixture.h"
+
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
@@ -31,111 +33,7 @@
 
 namespace {
 
-using calling::CallBase;
-using calling::CallManagerImplementation;
-using namespace phone_test;
-
-// A roster-like contact whose resources carry the capabilities a test gives.
-class CapableContact : public shared::ContactBase
-{
-public:
-    explicit CapableContact(const QString& bare)
-        : shared::ContactBase(std::make_shared<object_library::JabberId>(bare), bare.section(QLatin1Char('@'), 0, 0))
-    {
-    }
-    void addResource(const QString& resource, unsigned long capabilities)
-    {
-        auto jid = std::make_shared<object_library::JabberId>(getJabberId()->getBareJabberId() + QLatin1Char('/')
-                                                              + resource);
-        updatePresence(jid, std::make_shared<object_library::AvailabilityData>(object_library::STATUS_CHAT, QString(),
-                                                                               capabilities, 0, QString()));
-    }
-};
-
-// A fresh account database for each test, as after sign-in. (The table
-// keys rows by their second, so each story writes into its own.)
-class HistoryStore
-{
-public:
-    HistoryStore()
-    {
-        auto* manager = static_cast<persistence::PersistenceManagerImplementation*>(
-            persistence::PersistenceManager::getInstance());
-        const QString folder = m_folder.path();
-        manager->setDataFolderProvider([folder] { return folder; });
-        manager->setAccountJidProvider([] { return QStringLiteral("alice@velmora.test"); });
-        manager->startup();
-        m_path = folder + QLatin1Char('/')
-                 + persistence::PersistenceManagerImplementation::databaseFileName(QStringLiteral("alice@velmora.test"));
-    }
-    ~HistoryStore() { persistence::PersistenceManager::getInstance()->shutdown(); }
-
-    // result, direction, type, duration and contact of every row, oldest first.
-    QList<QStringList> rows() const
-    {
-        QList<QStringList> result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("history-check"));
-            db.setDatabaseName(m_path);
-            if (db.open()) {
-                QSqlQuery query(QStringLiteral("SELECT result, direction, type, duration, contact FROM callhistory "
-                                               "ORDER BY rowid"),
-                                db);
-                while (query.next())
-                    result << QStringList{query.value(0).toString(), query.value(1).toString(),
-                                          query.value(2).toString(), query.value(3).toString(),
-                                          query.value(4).toString()};
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("history-check"));
-        return result;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_path;
-};
-
-class TestManager : public CallManagerImplementation
-{
-public:
-    using CallManagerImplementation::adoptCall;
-};
-
-class ManagerFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        shared::ServiceEnums::getInstance()->setServerDomain(DOMAIN);
-        history = std::make_unique<HistoryStore>();
-        phone = std::make_shared<TestPhone>(manager, xmpp, ice);
-        phone->Initialize(&engine, DOMAIN, ALICE, QStringLiteral("10.0.0.1"), -1);
-        phone->AddCodec(0, QStringLiteral("PCMU"), 8000);
-        phone->AddCodec(97, QStringLiteral("ILBC"), 8000);
-        phone->AddCodec(101, QStringLiteral("telephone-event"), 8000);
-    }
-
-    void start() { manager.adoptPhoneForTesting(phone); }
-
-    // A session-initiate from the sender; the call id the phone gave it.
-    int incoming(const QString& from, const QString& sid, const QString& contentName = QString())
-    {
-        auto offer = makeRequest(EJingleSessionInitiate, from, sid, from, RAW_OFFER, contentName);
-        phone->ProcessIncomingJingleStanza(*offer);
-        return phone->SessionCount() - 1;
-    }
-
-    QList<QStringList> newHistoryRows() const { return history->rows(); }
-
-    std::unique_ptr<HistoryStore> history;
-    RecordingXmppInterface xmpp;
-    FakeIcePartner ice;
-    ScriptedVoiceEngine engine;
-    TestManager manager;
-    std::shared_ptr<TestPhone> phone;
-};
+using namespace manager_test;
 
 // Call conditions.
 
@@ -353,11 +251,21 @@ INSTANTIATE_TEST_SUITE_P(CallManager, UnknownCallIds,
 
 // A conference waiting for the service's call-back.
 
+// What becomes of a session offered while the conference waits.
+enum class CallBackOutcome {
+    Taken,   // the conference takes it as its call-back
+    Busy,    // refused as busy
+    Refused, // the phone refused the offer itself: nothing rings, no session
+};
+
 struct CallBackCase {
     const char* name;
     const char* caller;
-    bool taken; // the conference takes the session; otherwise busy
+    const char* initiator; // null: the caller itself
+    CallBackOutcome outcome;
 };
+
+void PrintTo(const CallBackCase& row, std::ostream* os) { *os << row.name; }
 
 class ConferenceCallBackFixture : public ManagerFixture
 {
@@ -407,29 +315,55 @@ TEST_P(ConferenceCallBack, OnlyTheConferenceServiceIsTaken)
     QSignalSpy incomingSpy(&manager, &calling::CallManager::notifyIncomingCall);
     xmpp.clear();
     const int callId = incoming(QString::fromLatin1(c.caller), QStringLiteral("s-conf"),
-                                QStringLiteral("Conference from alice"));
+                                QStringLiteral("Conference from alice"),
+                                c.initiator ? QString::fromLatin1(c.initiator) : QString());
     EXPECT_EQ(incomingSpy.count(), 0);
     EXPECT_EQ(manager.currentCall(), conference);
-    ASSERT_FALSE(xmpp.requests.isEmpty());
-    if (c.taken) {
+    switch (c.outcome) {
+    case CallBackOutcome::Taken:
+        ASSERT_FALSE(xmpp.requests.isEmpty());
         EXPECT_EQ(conference->getCallID(), callId);
         EXPECT_EQ(conference->getCallState(), CallBase::Established);
         EXPECT_EQ(xmpp.requests.last().action, EJingleSessionAccept);
-    } else {
+        break;
+    case CallBackOutcome::Busy:
+        ASSERT_FALSE(xmpp.requests.isEmpty());
         EXPECT_EQ(conference->getCallID(), calling::OutgoingConferenceCall::DEFAULT_CONFERENCE_ID);
         EXPECT_EQ(conference->getCallState(), CallBase::OutgoingSetup);
         EXPECT_EQ(xmpp.requests.last().action, EJingleSessionTerminate);
         EXPECT_EQ(xmpp.requests.last().reason, EJingleReasonBusy);
+        break;
+    case CallBackOutcome::Refused:
+        EXPECT_EQ(callId, -1);
+        EXPECT_EQ(conference->getCallID(), calling::OutgoingConferenceCall::DEFAULT_CONFERENCE_ID);
+        EXPECT_EQ(conference->getCallState(), CallBase::OutgoingSetup);
+        EXPECT_TRUE(xmpp.requests.isEmpty()) << "no answer, no ringing, no media";
+        ASSERT_EQ(xmpp.answers.size(), 1);
+        EXPECT_TRUE(xmpp.answers.first().error);
+        EXPECT_FALSE(engine.calls.contains(QStringLiteral("stream 0 192.0.2.10:7078 pt 0")));
+        break;
     }
     conference->hangup();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CallManager, ConferenceCallBack,
-    ::testing::Values(CallBackCase{"TheRpComponent", "rp.velmora.test", true},
-                      CallBackCase{"AUserIsBusy", "carol@velmora.test/laptop", false},
-                      CallBackCase{"AnotherComponentIsBusy", "jingle.velmora.test", false},
-                      CallBackCase{"ANodeAtRpIsBusy", "carol@rp.velmora.test/x", false}),
+    ::testing::Values(CallBackCase{"TheRpComponent", "rp.velmora.test", nullptr, CallBackOutcome::Taken},
+                      CallBackCase{"AUserIsBusy", "carol@velmora.test/laptop", nullptr, CallBackOutcome::Busy},
+                      CallBackCase{"AnotherComponentIsBusy", "jingle.velmora.test", nullptr, CallBackOutcome::Busy},
+                      CallBackCase{"ANodeAtRpIsBusy", "carol@rp.velmora.test/x", nullptr, CallBackOutcome::Busy},
+                      // The call-back is known by its sender, never by the
+                      // initiator an offer names.
+                      CallBackCase{"TheRpComponentNamingSomeoneElseIsTaken", "rp.velmora.test",
+                                   "carol@velmora.test/laptop", CallBackOutcome::Taken},
+                      CallBackCase{"AnotherComponentNamingTheConferenceServiceIsBusy", "jingle.velmora.test",
+                                   "rp.velmora.test", CallBackOutcome::Busy},
+                      CallBackCase{"AUserNamingTheConferenceServiceIsRefused", "carol@velmora.test/laptop",
+                                   "rp.velmora.test", CallBackOutcome::Refused},
+                      CallBackCase{"AnotherServersComponentNamingTheConferenceServiceIsRefused", "rp.evil.example",
+                                   "rp.velmora.test", CallBackOutcome::Refused},
+                      CallBackCase{"ALookAlikeOfTheConferenceServiceIsRefused", "rp.velmora.test.evil.example",
+                                   "rp.velmora.test", CallBackOutcome::Refused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConferenceCallBackFixture, AnErrorAnswerEndsTheWaitingConferenceWithOneRow)

@@ -2,7 +2,8 @@
 // sequence (step 9), on WAV file devices: the phone starts after the STUN
 // test, a caller rings through notifyIncomingCall, a second caller finds the
 // line busy, and sign-out takes the receiver off the command bus; the echo
-// test is carried by the scripted Jingle component.
+// test is carried by the scripted Jingle component; an offer rings only in
+// its sender's own name, unless a call component of the service sent it.
 #include "calling/call.h"
 #include "calling/callingtranslators.h"
 #include "calling/callmanagerimplementation.h"
@@ -197,6 +198,59 @@ TEST_F(ManagerLive, ACallerRingsASecondFindsTheLineBusyAndSignOutStopsThePhone)
     ASSERT_TRUE(bob.send(offer(alice, bob.fullJid(), QStringLiteral("offer-b2"), QStringLiteral("mgr-b2"))));
     EXPECT_TRUE(test_support::waitUntil([&] { return incoming.count() == 2; }, 10000)) << bob.output().toStdString();
 }
+
+// An offer rings only in its sender's own name, unless the sender is one
+// of the service's call components: a gateway of the server (an address
+// without a node, as another server's would be) naming a user or the
+// conference service is refused and rings nothing.
+struct OfferCase {
+    const char* name;
+    const char* label;     // the component that sends the offer
+    const char* initiator; // whom it names; "%1" is the server's domain
+    bool rings;
+};
+
+void PrintTo(const OfferCase& row, std::ostream* os) { *os << row.name; }
+
+class OfferInAName : public ManagerLive, public ::testing::WithParamInterface<OfferCase>
+{
+};
+
+TEST_P(OfferInAName, RingsOnlyWhenTheSenderMayCallForIt)
+{
+    const OfferCase& c = GetParam();
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    peers::Component sender;
+    ASSERT_TRUE(sender.start(QStringLiteral("call_service.py"), QString::fromLatin1(c.label)));
+    QSignalSpy incoming(manager, &calling::CallManager::notifyIncomingCall);
+    const QString initiator =
+        QString::fromLatin1(c.initiator).arg(session_manager::SessionManager::getInstance()->getServerDomain());
+    sender.peer().process().write(QStringLiteral("offer %1 %2 s-%3\n").arg(alice, initiator, QString::fromLatin1(c.label))
+                                      .toUtf8());
+    const QByteArray line = sender.waitForLine(QByteArrayLiteral("\"answer\""), 15000);
+    ASSERT_FALSE(line.isEmpty()) << sender.lines().join('\n').toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(line).object();
+    EXPECT_EQ(str(answer, "type"), c.rings ? QStringLiteral("result") : QStringLiteral("error"));
+    if (c.rings) {
+        ASSERT_TRUE(test_support::waitUntil([&] { return incoming.count() == 1; }, 15000));
+        auto call = incoming.first().first().value<std::shared_ptr<CallBase>>();
+        EXPECT_EQ(call->getContact()->getName(), initiator.section(QLatin1Char('@'), 0, 0));
+        call->rejectCall();
+    } else {
+        // The phone decides in the same step as it answers: with the
+        // refusal here, any call it would have made would be here too.
+        EXPECT_EQ(incoming.count(), 0);
+        EXPECT_FALSE(manager->currentCall() && manager->currentCall()->isCallInProgress());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CallManagerLive, OfferInAName,
+    ::testing::Values(OfferCase{"TheJingleComponentForANumber", "jingle", "+31205550100@jingle.%1", true},
+                      OfferCase{"AGatewayInAUsersName", "icq", "bob@%1/phone", false},
+                      OfferCase{"AGatewayInTheConferenceServicesName", "icq", "rp.%1", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The echo test: the call to the voicemail's help bot goes through the
 // Jingle component, which answers with a media port of its own and sends the

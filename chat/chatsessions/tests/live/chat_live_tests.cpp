@@ -167,6 +167,64 @@ TEST_F(ChatLive, TextReachesBobAndItsRowReachesDelivered)
     EXPECT_EQ(composing.count(), 2);
 }
 
+// Texts as the user typed them, with what the server reads of each and what
+// bob then reads: line ends and tabs as typed, the characters XML cannot
+// carry left out. The server writes a carriage return on as it is, and
+// bob's XML reader, as every reader must, turns it into a line feed; what
+// the server read comes back from its text probe
+// (tests/peers/prosody-modules/mod_velmora_textprobe.lua).
+struct TypedTextCase {
+    const char* name;
+    QString typed;
+    QString serverReads;
+    QString bobReads;
+};
+
+const TypedTextCase TYPED_TEXT_CASES[] = {
+    {"CarriageReturn", QStringLiteral("one\rtwo"), QStringLiteral("one\rtwo"), QStringLiteral("one\ntwo")},
+    {"CarriageReturnLineFeed", QStringLiteral("one\r\ntwo\r\n\r\nthree"), QStringLiteral("one\r\ntwo\r\n\r\nthree"),
+     QStringLiteral("one\ntwo\n\nthree")},
+    {"LineFeed", QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo")},
+    {"Tab", QStringLiteral("a\tb\t\tc"), QStringLiteral("a\tb\t\tc"), QStringLiteral("a\tb\t\tc")},
+    {"MarkupAndReferences", QStringLiteral("<b>&#13;</b> ]]> &amp; 100%"), QStringLiteral("<b>&#13;</b> ]]> &amp; 100%"),
+     QStringLiteral("<b>&#13;</b> ]]> &amp; 100%")},
+    {"ForbiddenCharacters",
+     QStringLiteral("a") + QChar(0x0001) + QChar(0x000B) + QStringLiteral("b") + QChar(0xFFFE) + QChar(0xD800)
+         + QStringLiteral("c\r") + QChar(0x001F) + QStringLiteral("d"),
+     QStringLiteral("abc\rd"), QStringLiteral("abc\nd")},
+};
+
+TEST_F(ChatLive, TextArrivesAsTyped)
+{
+    ChatPeer bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
+    signIn(QStringLiteral("desk"));
+    const auto chat = sessionWith("bob");
+    ASSERT_TRUE(chat);
+    const auto member = chatsessions::ChatRoomMemberFactory::getInstance()->createChatRoomParticipant(
+        std::make_shared<object_library::JabberId>(jid("textprobe")));
+    const auto probe = std::dynamic_pointer_cast<VelmoraSimpleChatSession>(
+        ChatSessionManager::getInstance()->startSimpleChatSession(member));
+    ASSERT_TRUE(probe);
+    QStringList probed;
+    QObject::connect(probe.get(), &chatsessions::SimpleChatSession::notifyMessageReceived, probe.get(),
+                     [&](std::shared_ptr<ChatMessageData> record) {
+                         probed.append(QString::fromUtf8(QByteArray::fromPercentEncoding(record->getBody().toUtf8())));
+                     });
+    for (const TypedTextCase& row : TYPED_TEXT_CASES) {
+        SCOPED_TRACE(row.name);
+        const QString id = chat->sendMessage(row.typed);
+        const QJsonObject got = bob.waitFor([&](const QJsonObject& m) { return m.value("id").toString() == id; });
+        ASSERT_FALSE(got.isEmpty()) << bob.output().toStdString();
+        EXPECT_EQ(got.value("body").toString(), row.bobReads);
+
+        probed.clear();
+        probe->sendMessage(row.typed);
+        ASSERT_TRUE(test_support::waitUntil([&] { return !probed.isEmpty(); }, 30000));
+        EXPECT_EQ(probed.first(), row.serverReads);
+    }
+}
+
 TEST_F(ChatLive, AcknowledgementsFollowTheirOrderAndTheDeadline)
 {
     ChatPeer bob;

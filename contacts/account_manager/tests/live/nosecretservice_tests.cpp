@@ -32,7 +32,7 @@ TEST_F(NoSecretService, NewPasswordIsAnnouncedAndNothingStaleIsKept)
     ASSERT_EQ(verdicts.count(), 1);
     EXPECT_TRUE(verdicts.at(0).at(0).toBool());
     ASSERT_EQ(announced.count(), 1);
-    EXPECT_FALSE(settings::SettingsManager::getApplicationSetting(settings::Password).isValid());
+    EXPECT_FALSE(settings::SettingsManager::getAccountPassword(QStringLiteral("alice@velmora.test")).isValid());
     EXPECT_FALSE(test_support::readFile(settings::SettingsManager::userSettings().fileName()).contains("Unkept-pass-42"));
 }
 

@@ -28,7 +28,7 @@ protected:
             << "run under run-with-secret-service.sh --keyring";
         oldPassword = peers::prosody().passwords.value(QStringLiteral("alice"));
         settings::SettingsManager::setApplicationSetting(settings::RememberPassword, true);
-        ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, oldPassword));
+        ASSERT_TRUE(settings::SettingsManager::setAccountPassword(account(), oldPassword));
         auto* logs = logging::LogManager::getInstance();
         logs->setCurrentLevel(logging::ENABLE_ALL);
         logs->addDestination(logging::FILE_DESTINATION, logFile());
@@ -40,9 +40,10 @@ protected:
     }
     static QString logFile() { return test_support::testHome() + QStringLiteral("/velmora-full.log"); }
 
+    static QString account() { return peers::prosody().jid(QStringLiteral("alice")); }
     static QString stored()
     {
-        return settings::SettingsManager::getApplicationSetting(settings::Password).toString();
+        return settings::SettingsManager::getAccountPassword(account()).toString();
     }
 
     // Stages a new password, saves and gives the verdict (false on no verdict).

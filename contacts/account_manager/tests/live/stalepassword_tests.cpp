@@ -19,6 +19,8 @@ namespace {
 
 const QString OLD_PASSWORD = QStringLiteral("Old-pass-5150");
 const QString REFUSED_PASSWORD = QStringLiteral("Refused-pass-8812");
+// The account of USER, whose remembered password this is.
+const QString ACCOUNT = QStringLiteral("alice@velmora.test");
 
 // One call to the keyring daemon on the test's private session bus.
 bool secretService(const QString& method, const QString& arguments)
@@ -55,12 +57,12 @@ TEST_F(StalePassword, IsRemovedWhenTheNewOneCannotBeKept)
     const QString session = QStringLiteral("/org/freedesktop/secrets/collection/session");
     const QString login = QStringLiteral("/org/freedesktop/secrets/collection/login");
     ASSERT_TRUE(secretService(QStringLiteral("SetAlias"), QStringLiteral("default ") + session));
-    ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, OLD_PASSWORD));
+    ASSERT_TRUE(settings::SettingsManager::setAccountPassword(ACCOUNT, OLD_PASSWORD));
     ASSERT_TRUE(secretService(QStringLiteral("SetAlias"), QStringLiteral("default ") + login));
     ASSERT_TRUE(secretService(QStringLiteral("Lock"), QStringLiteral("['%1']").arg(login)));
-    ASSERT_FALSE(settings::SettingsManager::setApplicationSetting(settings::Password, QStringLiteral("probe")))
+    ASSERT_FALSE(settings::SettingsManager::setAccountPassword(ACCOUNT, QStringLiteral("probe")))
         << "the keyring still takes new passwords";
-    ASSERT_EQ(settings::SettingsManager::getApplicationSetting(settings::Password).toString(), OLD_PASSWORD);
+    ASSERT_EQ(settings::SettingsManager::getAccountPassword(ACCOUNT).toString(), OLD_PASSWORD);
 
     CurrentUserImplementation user(std::make_shared<object_library::JabberId>(USER), "alice");
     user.getVelmoraAccount()->setPassword(REFUSED_PASSWORD);
@@ -72,7 +74,7 @@ TEST_F(StalePassword, IsRemovedWhenTheNewOneCannotBeKept)
     EXPECT_TRUE(verdicts.at(0).at(0).toBool()) << "the server took the password";
     ASSERT_EQ(announced.count(), 1);
     EXPECT_EQ(announced.at(0).at(0).toString(), REFUSED_PASSWORD);
-    const QVariant stored = settings::SettingsManager::getApplicationSetting(settings::Password);
+    const QVariant stored = settings::SettingsManager::getAccountPassword(ACCOUNT);
     EXPECT_FALSE(stored.isValid()) << "still stored: " << stored.toString().toStdString();
 }
 

@@ -68,7 +68,185 @@ JobOutcome runJob(QKeychain::Job* job)
     return *outcome;
 }
 
+// Reads one entry without waiting; done gets the outcome once, on the
+// context's thread, or never when the context is gone by then.
+void readEntry(const QString& key, QObject* context, std::function<void(const JobOutcome&)> done)
+{
+    if (!QCoreApplication::instance() || !context)
+        return;
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(SettingsManager::secretServiceName));
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    // One answer only: the job's or the time-out's, whichever comes first.
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, context, [answered, done, timer] {
+        timer->deleteLater();
+        if (*answered)
+            return;
+        *answered = true;
+        JobOutcome outcome;
+        outcome.error = QKeychain::OtherError;
+        outcome.errorText = QStringLiteral("no answer from the secret service in time");
+        done(outcome);
+    });
+    QObject::connect(job, &QKeychain::Job::finished, context, [answered, done, timer](QKeychain::Job* finished) {
+        timer->stop();
+        timer->deleteLater();
+        if (*answered)
+            return;
+        *answered = true;
+        JobOutcome outcome;
+        outcome.finished = true;
+        outcome.error = finished->error();
+        outcome.errorText = finished->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+            outcome.text = read->textData();
+        done(outcome);
+    });
+    timer->start(secretServiceTimeout.loadRelaxed());
+    job->start();
+}
+
+const char* const kPasswordEntryOwner = "Application/PasswordEntryOwner";
+
+QString oldPasswordKey()
+{
+    return ApplicationSettingsEnum(Password).getDescription();
+}
+
+// Whether the entry of earlier versions is this account's.
+bool ownsOldEntry(const QString& account)
+{
+    const QString owner = SettingsManager::passwordEntryOwner();
+    return !owner.isEmpty() && account.section(QLatin1Char('@'), 0, 0).compare(owner, Qt::CaseInsensitive) == 0;
+}
+
+// The entry of earlier versions is gone (moved, removed or never there).
+void forgetOldEntry()
+{
+    SettingsManager::userSettings().setValue(QLatin1String(kPasswordEntryOwner), QString());
+}
+
+// Removes the entry of earlier versions; forgotten once it is gone.
+void removeOldEntry()
+{
+    auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(SettingsManager::secretServiceName));
+    job->setKey(oldPasswordKey());
+    const JobOutcome outcome = runJob(job);
+    if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound) {
+        forgetOldEntry();
+        return;
+    }
+    LOG_ENTRY(WARNING) << "SettingsManager: could not remove the stored password of the earlier form: "
+                       << outcome.errorText;
+}
+
+// The password of the earlier form becomes the account's own: stored under
+// the account, then removed; kept where it is when it cannot be stored.
+void adoptOldEntry(const QString& account, const QString& password)
+{
+    if (SettingsManager::setEncryptedValue(SettingsManager::accountPasswordKey(account), password)) {
+        removeOldEntry();
+        LOG_ENTRY(INFO) << "SettingsManager: the stored password of the earlier form is now " << account << "'s own";
+    }
+}
+
 } // namespace
+
+QString SettingsManager::accountPasswordKey(const QString& account)
+{
+    return oldPasswordKey() + QLatin1Char('/') + account.trimmed().toLower();
+}
+
+QString SettingsManager::passwordEntryOwner()
+{
+    QSettings& store = userSettings();
+    const QString key = QLatin1String(kPasswordEntryOwner);
+    if (!store.contains(key))
+        store.setValue(key, getApplicationSetting(Username).toString().trimmed().toLower());
+    return store.value(key).toString();
+}
+
+bool SettingsManager::setAccountPassword(const QString& account, const QVariant& value)
+{
+    if (account.trimmed().isEmpty()) {
+        LOG_ENTRY(ERROR) << "SettingsManager::setAccountPassword: no account is named; nothing is stored or removed";
+        return false;
+    }
+    const bool done = setEncryptedValue(accountPasswordKey(account), value);
+    // The account's password is now its own entry, or not remembered at all.
+    if (done && ownsOldEntry(account))
+        removeOldEntry();
+    return done;
+}
+
+QVariant SettingsManager::getAccountPassword(const QString& account)
+{
+    if (account.trimmed().isEmpty())
+        return QVariant();
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(secretServiceName));
+    job->setKey(accountPasswordKey(account));
+    const JobOutcome own = runJob(job);
+    if (own.error == QKeychain::NoError)
+        return QVariant(own.text);
+    if (own.error != QKeychain::EntryNotFound) {
+        LOG_ENTRY(WARNING) << "SettingsManager::getAccountPassword: could not read the stored password of " << account
+                           << " from the secret service: " << own.errorText;
+        return QVariant();
+    }
+    if (!ownsOldEntry(account))
+        return QVariant();
+    auto* oldJob = new QKeychain::ReadPasswordJob(QString::fromLatin1(secretServiceName));
+    oldJob->setKey(oldPasswordKey());
+    const JobOutcome old = runJob(oldJob);
+    if (old.error == QKeychain::NoError && !old.text.isEmpty()) {
+        adoptOldEntry(account, old.text);
+        return QVariant(old.text);
+    }
+    if (old.error == QKeychain::EntryNotFound)
+        forgetOldEntry();
+    return QVariant();
+}
+
+void SettingsManager::readAccountPassword(const QString& account, QObject* context,
+                                          std::function<void(QVariant)> answer)
+{
+    if (account.trimmed().isEmpty() || !context) {
+        if (context)
+            QMetaObject::invokeMethod(context, [answer] { answer(QVariant()); }, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<QObject> guard(context);
+    readEntry(accountPasswordKey(account), context, [account, guard, answer](const JobOutcome& own) {
+        if (own.error == QKeychain::NoError) {
+            answer(QVariant(own.text));
+            return;
+        }
+        if (own.error != QKeychain::EntryNotFound || !ownsOldEntry(account) || !guard) {
+            if (own.error != QKeychain::EntryNotFound)
+                LOG_ENTRY(WARNING) << "SettingsManager::readAccountPassword: could not read the stored password of "
+                                   << account << " from the secret service: " << own.errorText;
+            answer(QVariant());
+            return;
+        }
+        readEntry(oldPasswordKey(), guard, [account, answer](const JobOutcome& old) {
+            if (old.error == QKeychain::NoError && !old.text.isEmpty()) {
+                answer(QVariant(old.text));
+                // From the event loop, not from inside the job's signal.
+                const QString password = old.text;
+                QTimer::singleShot(0, QCoreApplication::instance(),
+                                   [account, password] { adoptOldEntry(account, password); });
+                return;
+            }
+            if (old.error == QKeychain::EntryNotFound)
+                forgetOldEntry();
+            answer(QVariant());
+        });
+    });
+}
 
 void SettingsManager::setSecretServiceTimeout(int milliseconds)
 {

@@ -184,6 +184,137 @@ TEST_F(SecretService, NoStoredPasswordReadsAsInvalidWithoutComplaint)
     EXPECT_FALSE(log.text().contains(QStringLiteral("[ERROR]")));
 }
 
+// --- each account's own password ------------------------------------------
+
+const QString alice = QStringLiteral("alice@velmora.test");
+const QString bob = QStringLiteral("bob@velmora.test");
+
+class SecretServiceAccounts : public SecretService
+{
+protected:
+    void SetUp() override
+    {
+        SecretService::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const QString& who : {alice, bob})
+            ASSERT_TRUE(SettingsManager::setAccountPassword(who, QVariant()));
+        SettingsManager::setApplicationSetting(Username, QStringLiteral("alice"));
+        // Settings as an earlier version left them: nothing about the entry.
+        SettingsManager::userSettings().remove(QStringLiteral("Application/PasswordEntryOwner"));
+    }
+    // The secret service's items of an account's entry.
+    static Items itemsOf(const QString& who)
+    {
+        return itemsWith({QStringLiteral("server"), service, QStringLiteral("user"),
+                          QStringLiteral("Application/Password/") + who});
+    }
+};
+
+// What one account's sign-in does to its password (store it, or forget it
+// without "Remember") never reaches another account's.
+struct OtherAccountCase {
+    const char* name;
+    QVariant bobsPassword;
+};
+
+void PrintTo(const OtherAccountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecretServiceOtherAccounts : public SecretServiceAccounts, public ::testing::WithParamInterface<OtherAccountCase>
+{
+};
+
+TEST_P(SecretServiceOtherAccounts, AreLeftAlone)
+{
+    ASSERT_TRUE(SettingsManager::setAccountPassword(alice, password));
+    ASSERT_TRUE(SettingsManager::setAccountPassword(bob, GetParam().bobsPassword));
+    EXPECT_EQ(SettingsManager::getAccountPassword(alice).toString(), password);
+    EXPECT_EQ(itemsOf(alice).secret, password);
+    EXPECT_EQ(itemsOf(alice).count, 1);
+    EXPECT_EQ(SettingsManager::getAccountPassword(bob), GetParam().bobsPassword.toString().isEmpty()
+                                                            ? QVariant()
+                                                            : GetParam().bobsPassword);
+    // An address in capitals is the same account.
+    EXPECT_EQ(SettingsManager::getAccountPassword(QStringLiteral("Alice@Velmora.TEST")).toString(), password);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecretServiceTable, SecretServiceOtherAccounts,
+                         ::testing::Values(OtherAccountCase{"OtherForgetsItsOwn", QVariant(QString())},
+                                           OtherAccountCase{"OtherRemovesNothingThere", QVariant()},
+                                           OtherAccountCase{"OtherStoresItsOwn", QVariant(QStringLiteral("bobs"))}),
+                         [](const ::testing::TestParamInfo<OtherAccountCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The one entry of earlier versions is the password of the user the
+// settings remembered then: read as that account's (waiting or not), moved
+// into its own entry, and never anyone else's.
+struct EarlierEntryCase {
+    const char* name;
+    bool waiting;  // getAccountPassword, else readAccountPassword
+};
+
+void PrintTo(const EarlierEntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecretServiceEarlierEntry : public SecretServiceAccounts, public ::testing::WithParamInterface<EarlierEntryCase>
+{
+protected:
+    QVariant read(const QString& who)
+    {
+        if (GetParam().waiting)
+            return SettingsManager::getAccountPassword(who);
+        QObject context;
+        QVariant answer;
+        bool answered = false;
+        SettingsManager::readAccountPassword(who, &context, [&](const QVariant& value) {
+            answer = value;
+            answered = true;
+        });
+        EXPECT_TRUE(test_support::waitUntil([&] { return answered; }, 20000));
+        return answer;
+    }
+};
+
+TEST_P(SecretServiceEarlierEntry, IsTheRememberedUsersAndBecomesTheirOwn)
+{
+    ASSERT_TRUE(SettingsManager::setApplicationSetting(Password, password));
+    // Another account signs in first: the entry is not its password.
+    EXPECT_FALSE(read(bob).isValid());
+    ASSERT_TRUE(SettingsManager::setAccountPassword(bob, QVariant()));
+    // Changing the remembered user changes whose entry it was not.
+    SettingsManager::setApplicationSetting(Username, QStringLiteral("bob"));
+    EXPECT_FALSE(read(bob).isValid());
+    EXPECT_EQ(itemsWith(ourAttributes).secret, password);
+
+    EXPECT_EQ(read(alice).toString(), password);
+    EXPECT_TRUE(test_support::waitUntil([] { return itemsWith(ourAttributes).count == 0; }, 20000))
+        << "the entry of the earlier form is still there";
+    EXPECT_EQ(itemsOf(alice).secret, password);
+    EXPECT_EQ(read(alice).toString(), password);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecretServiceReads, SecretServiceEarlierEntry,
+                         ::testing::Values(EarlierEntryCase{"Waiting", true}, EarlierEntryCase{"WithoutWaiting", false}),
+                         [](const ::testing::TestParamInfo<EarlierEntryCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Forgetting the remembered user's password (unticking "Remember") forgets
+// it in the earlier form too.
+TEST_F(SecretServiceAccounts, ForgettingTheRememberedUsersPasswordRemovesTheEarlierEntry)
+{
+    ASSERT_TRUE(SettingsManager::setApplicationSetting(Password, password));
+    ASSERT_TRUE(SettingsManager::setAccountPassword(alice, QString()));
+    EXPECT_EQ(itemsWith(ourAttributes).count, 0);
+    EXPECT_FALSE(SettingsManager::getAccountPassword(alice).isValid());
+}
+
 class NoSecretService : public ::testing::Test
 {
 protected:

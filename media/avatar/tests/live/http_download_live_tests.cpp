@@ -162,6 +162,60 @@ TEST_F(HttpAvatarLive, APictureLessContactCostsOneGetPerInterval)
     EXPECT_EQ(web.count(QStringLiteral("get:") + contact), 3);
 }
 
+// Refreshes that the request under way or the interval answers (the sign-in
+// asks twice for the user's own picture) cost no request and are no error.
+TEST_F(HttpAvatarLive, RefreshesAnsweredByTheRequestUnderWayAreNoError)
+{
+    const QString contact = QStringLiteral("erin@velmora.test");
+    ASSERT_TRUE(web.setMode(contact, QStringLiteral("hold")));
+    HttpAvatar avatar(jid(contact), 180, false);
+    avatar.refresh();
+    ASSERT_TRUE(test_support::waitUntil([&] { return web.count(QStringLiteral("get:") + contact) == 1; }, 20000));
+    testing::internal::CaptureStdout();
+    avatar.refresh();
+    ASSERT_TRUE(web.setMode(contact, QStringLiteral("200")));
+    const bool answered = test_support::waitUntil([&] { return !avatar.isRequestPending(); }, 20000);
+    avatar.refresh();
+    const std::string written = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(web.count(QStringLiteral("get:") + contact), 1);
+    EXPECT_EQ(written.find("[ERROR]"), std::string::npos) << written;
+}
+
+// The web host answers 404 for an address without a picture, at every
+// sign-in for most contacts: that is no error; a refusal of the host is.
+struct LoggedAnswerCase {
+    const char* name;
+    const char* mode;
+    shared::DataContainerStates state;
+    bool loggedAsError;
+};
+void PrintTo(const LoggedAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class LoggedAnswers : public HttpAvatarLive, public ::testing::WithParamInterface<LoggedAnswerCase>
+{
+};
+
+TEST_P(LoggedAnswers, OnlyAFailureIsLoggedAsAnError)
+{
+    const LoggedAnswerCase& c = GetParam();
+    const QString contact = QStringLiteral("fay-%1@velmora.test").arg(QString::fromLatin1(c.mode));
+    ASSERT_TRUE(web.setMode(contact, QString::fromLatin1(c.mode)));
+    HttpAvatar avatar(jid(contact), 180, false);
+    testing::internal::CaptureStdout();
+    avatar.refresh();
+    const bool answered = test_support::waitUntil([&] { return !avatar.isRequestPending(); }, 20000);
+    const std::string written = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(avatar.getState(), c.state);
+    EXPECT_EQ(written.find("[ERROR]") != std::string::npos, c.loggedAsError) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAvatarLive, LoggedAnswers,
+                         ::testing::Values(LoggedAnswerCase{"NoPicture", "404", shared::REMOVED_STATE, false},
+                                           LoggedAnswerCase{"ServerError", "500", shared::FAILED_STATE, true}),
+                         [](const ::testing::TestParamInfo<LoggedAnswerCase>& info) { return info.param.name; });
+
 TEST_F(HttpAvatarLive, TheOwnAvatarRefusedWithAServerErrorIsRetriedExactlyTwice)
 {
     const QString own = QStringLiteral("alice@velmora.test");

@@ -170,6 +170,45 @@ TEST_F(ProsodySession, AServerWithoutStartTlsNeverSeesTheCredentials)
     stub.waitForFinished(3000);
 }
 
+// A server whose certificate fails the check is reported as a certificate
+// problem, once, and the credentials never leave; a server that merely
+// speaks too old a TLS stays a failure of the connection.
+struct RefusedCertificateCase {
+    const char* name;
+    const char* certificate;
+    bool tls10Only;
+    error_codes::SignInError error;
+};
+void PrintTo(const RefusedCertificateCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedServer : public ProsodySession, public ::testing::WithParamInterface<RefusedCertificateCase>
+{
+};
+
+TEST_P(RefusedServer, TheSignInErrorNamesWhatWasRefused)
+{
+    const RefusedCertificateCase& c = GetParam();
+    peers::StartTlsStub server;
+    ASSERT_TRUE(server.start(QString::fromLatin1(c.certificate), c.tls10Only));
+    stream_manager::StreamManager::getInstance()->setCustomServer(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+
+    ASSERT_TRUE(signIn(env().jid(QStringLiteral("alice")) + QStringLiteral("/velmoramac7"), password(QStringLiteral("alice"))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return signInErrors->count() > 0; }, 20000)) << server.output().toStdString();
+    EXPECT_EQ(settledSignInErrors(), QList<int>{c.error});
+    EXPECT_EQ(established->count(), 0);
+    // Nothing went over the refused connection, the credentials least of all.
+    EXPECT_FALSE(server.output().contains("AFTER:b'<")) << server.output().toStdString();
+}
+
+const RefusedCertificateCase refusedCertificateCases[] = {
+    {"SelfSigned", "selfsigned", false, error_codes::CERTIFICATE_ERROR},
+    {"MadeOutToAnotherName", "wronghost", false, error_codes::CERTIFICATE_ERROR},
+    {"Expired", "expired", false, error_codes::CERTIFICATE_ERROR},
+    {"TrustedButTls10Only", "server", true, error_codes::STREAM_ENDED_ERROR},
+};
+INSTANTIATE_TEST_SUITE_P(ProsodySession, RefusedServer, ::testing::ValuesIn(refusedCertificateCases),
+                         [](const ::testing::TestParamInfo<RefusedCertificateCase>& info) { return info.param.name; });
+
 TEST_F(ProsodySession, SignsInOverBoshThroughTheServiceHandshake)
 {
     peers::HandshakeStub handshake;

@@ -182,6 +182,11 @@ void CommunityRegistrationController::updateHeaderWidgetStateAvailable()
     m_headerWidget->labelMovie->hide();
     m_headerWidget->labelConnectionStatusIcon->hide();
     stopMovie();
+    // An account that was not added: the row says so until the next try.
+    if (m_gateway && m_gateway->registrationFailed()) {
+        m_headerWidget->labelConnectionStatusIcon->setPixmap(QPixmap(RESOURCE_ERROR));
+        m_headerWidget->labelConnectionStatusIcon->show();
+    }
 }
 
 void CommunityRegistrationController::updateHeaderWidgetStateRegistering()
@@ -271,6 +276,11 @@ void CommunityRegistrationController::gwAvailable(GatewayState prevState, const 
     m_wasOnline = false;
     updateHeaderWidgetStateAvailable();
     updateDetailWidgetStateAvailable(prevState, error);
+    // The registration the user sent was refused: the sheet comes back with
+    // why and with what the user typed.
+    if (prevState == gateway_manager::GATEWAY_REGISTERING && m_gateway && m_gateway->registrationFailed()
+        && !m_connectionCancelled)
+        hideConnectionDetails(false);
 }
 
 void CommunityRegistrationController::gwRegistering(GatewayState prevState, const QString& error)
@@ -485,7 +495,7 @@ void CommunityRegistrationController::setBoxesEnabled(bool userId, bool password
     m_detailWidget->labelPassword->setEnabled(password);
 }
 
-void CommunityRegistrationController::updateDetailWidgetStateAvailable(GatewayState, const QString&)
+void CommunityRegistrationController::updateDetailWidgetStateAvailable(GatewayState, const QString& error)
 {
     if (!m_detailWidget) {
         LOG_ENTRY(ERROR) << "updateDetailWidgetStateAvailable" << " detailWidget is null.";
@@ -495,8 +505,14 @@ void CommunityRegistrationController::updateDetailWidgetStateAvailable(GatewaySt
     d->stackedWidgetConnectionFeedback->setCurrentWidget(d->pageConnectionError);
     d->labelConnectionError->clear();
     clearValidationMarks();
-    d->lineUsername->clear();
-    d->linePassword->clear();
+    if (m_gateway && m_gateway->registrationFailed()) {
+        // Not added: why, and the user id and password as they were sent.
+        d->labelConnectionError->setText(error);
+        fillBoxes();
+    } else {
+        d->lineUsername->clear();
+        d->linePassword->clear();
+    }
     setBoxesEnabled(true, true);
     d->buttonConnect->show();
     d->buttonCancel->show();

@@ -18,6 +18,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -32,6 +33,9 @@ namespace {
 int g_groupDockMs = 500;
 int g_groupFocusMs = 20;
 int g_groupTypingMs = 30000;
+// The width the member list opens with for its rows: a name of about twenty
+// characters whole beside the picture and the status mark.
+constexpr int kMemberRowWidth = 200;
 } // namespace
 
 void GroupChatDialogController::setSetUpDelays(int dockMs, int focusMs)
@@ -113,7 +117,19 @@ void GroupChatDialogController::initDockWidget()
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     dialog->removeDockWidget(dock);
     dialog->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    // Wide enough for whole member rows: the conversation keeps its own
+    // minimum, so the window grows by the list (at its opening size the
+    // list was left 68 pixels, cut its rows and scrolled sideways).
+    QListWidget* list = dialog->groupChatContactList;
+    dock->setMinimumWidth(GroupChatMemberListController::listWidthFor(list, GroupChatMemberListController::RowMinimumWidth));
     dock->show();
+    const int listWidth = GroupChatMemberListController::listWidthFor(list, kMemberRowWidth);
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    const int needed = dialog->minimumSizeHint().width() - dock->minimumWidth() + listWidth;
+    if (dialog->width() < needed)
+        dialog->resize(needed, dialog->height());
+    dialog->resizeDocks({dock}, {listWidth}, Qt::Horizontal);
     dock->installEventFilter(this);
     dock->setFocusProxy(dialog->chatDialogMessageWidget->txtSendMessage);
     dialog->groupChatContactList->setFocusProxy(dialog->chatDialogMessageWidget->txtSendMessage);

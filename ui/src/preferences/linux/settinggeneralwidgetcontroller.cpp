@@ -168,16 +168,18 @@ void SettingGeneralWidgetController::onRegisterVelmora(int)
     SettingsManager::setApplicationSetting(settings::LoginOnStartup, remember);
     SettingsManager::setApplicationSetting(settings::RememberPassword, remember);
     SettingsManager::setApplicationSetting(settings::RememberUsername, remember);
+    auto* session = session_manager::SessionManager::getInstance();
+    const auto jid = session->getJabberId();
+    // The signed-in account's password; other accounts keep theirs.
+    const QString account = jid ? jid->getBareJabberId() : QString();
     if (!remember) {
-        SettingsManager::setApplicationSetting(settings::Password, QString());
+        SettingsManager::setAccountPassword(account, QString());
         SettingsManager::setApplicationSetting(settings::Username, QString());
         return;
     }
-    auto* session = session_manager::SessionManager::getInstance();
-    const auto jid = session->getJabberId();
     // The password goes only to the secret service; when it refuses, nothing
     // is remembered rather than a user name without its password.
-    if (!SettingsManager::setApplicationSetting(settings::Password, session->getPassword())) {
+    if (!SettingsManager::setAccountPassword(account, session->getPassword())) {
         forgetCredentials();
         return;
     }

@@ -26,6 +26,9 @@
 #include "ui/chat/groupchatmemberlist.h"
 #include "ui/chat/linux/groupchatdialogcontroller.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "ui/pickers/contactselectionwindow.h"
+#include "ui/pickers/sendmessageselectioncontroller.h"
+#include "ui/shell/chatroominvitationprompt.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -35,6 +38,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QPointer>
 #include <QProcess>
@@ -316,6 +322,134 @@ TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNickn
     EXPECT_TRUE(window->windowTitle().contains(hostile));
 }
 
+// Bob is no contact of alice's: his invitation waits for her answer. Join
+// brings the room's window forward over what she was looking at; its input
+// takes text while somebody is in the room and refuses it while nobody is.
+TEST_F(GroupWindowsLive, JoinOnAStrangersInvitationBringsTheRoomForwardAndTheInputFollowsWhoIsThere)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {}));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(signIn());
+    // The shell's question, wired as the shell wires it.
+    desktop_ui::ChatroomInvitationPrompt prompt(nullptr, nullptr);
+    QObject::connect(chatsessions::ChatSessionManager::getInstance(),
+                     &chatsessions::ChatSessionManager::notifyChatroomInvitation, &prompt,
+                     &desktop_ui::ChatroomInvitationPrompt::onChatroomInvitation);
+    QWidget elsewhere;
+    elsewhere.setObjectName(QStringLiteral("elsewhere"));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(test_support::waitUntil([&] { return elsewhere.isActiveWindow(); }, 20000));
+
+    const QString roomJid = QStringLiteral("strangersroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return prompt.currentQuestion() != nullptr; }, 15000));
+    EXPECT_EQ(chats()->groupChatController(roomJid), nullptr) << "joined before the user said so";
+    QAbstractButton* join = nullptr;
+    for (QAbstractButton* button : prompt.currentQuestion()->buttons())
+        if (button->text() == QStringLiteral("Join"))
+            join = button;
+    ASSERT_NE(join, nullptr);
+    QTest::mouseClick(join, Qt::LeftButton);
+
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    QPointer<GroupChatDialogController> controller = chats()->groupChatController(roomJid);
+    QPointer<GroupChatDialog> window = controller->window();
+    EXPECT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000)) << "the room window is not shown";
+    EXPECT_TRUE(test_support::waitUntil([&] { return window->isActiveWindow(); }, 10000))
+        << "the room window is not in front";
+    EXPECT_FALSE(elsewhere.isActiveWindow());
+    EXPECT_TRUE(controller->wasShownWithFocus());
+
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    EXPECT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 10000)) << "bob is there";
+    ASSERT_TRUE(bob.command(QStringLiteral("leave %1 bob").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 0; }, 15000));
+    EXPECT_FALSE(input->isEnabled()) << "nobody is there";
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 15000));
+    EXPECT_TRUE(input->isEnabled()) << "bob is back";
+    input->setPlainText(QStringLiteral("welcome back"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "welcome back"}}).isEmpty())
+        << bob.read().toStdString();
+}
+
+// The send-file wizards open now, each with its contacts and file.
+QList<desktop_ui::SendMessageSelectionController*> openSendWizards()
+{
+    QList<desktop_ui::SendMessageSelectionController*> wizards;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            wizards += w->findChildren<desktop_ui::SendMessageSelectionController*>();
+    return wizards;
+}
+
+// A file dropped on the room's transcript goes to the room's members who
+// are alice's contacts, through the send-file wizard with the file chosen;
+// with no contact in the room nothing opens.
+TEST_F(GroupWindowsLive, AFileDroppedOnTheRoomGoesToItsMembersWhoAreContactsThroughTheSendWizard)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; }, 10000));
+
+    const QString roomJid = QStringLiteral("droproom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, QStringLiteral("carol")));
+    chats()->showChatRoomDialog(roomJid);
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 20000));
+    GroupChatDialogController* controller = chats()->groupChatController(roomJid);
+    GroupChatDialog* window = controller->window();
+    window->show();
+    auto& transcript = *window->chatDialogMessageWidget->webChatTranscript;
+    ASSERT_TRUE(transcript_test::waitReady(transcript));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 1; }, 20000));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("minutes of the meeting.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("minutes");
+    file.close();
+    const auto drop = [&] {
+        QWidget* target = transcript.content()->focusProxy() ? transcript.content()->focusProxy() : transcript.content();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QCoreApplication::processEvents();
+    };
+
+    drop();
+    EXPECT_TRUE(openSendWizards().isEmpty()) << "carol is no contact: nobody to send to";
+
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 20000));
+    drop();
+    ASSERT_EQ(openSendWizards().size(), 1);
+    desktop_ui::SendMessageSelectionController* wizard = openSendWizards().first();
+    EXPECT_EQ(wizard->file(), path);
+    QStringList recipients;
+    for (const auto& contact : wizard->contacts())
+        recipients << contact->getJabberId()->getBareJabberId();
+    EXPECT_EQ(recipients, QStringList{jid(QStringLiteral("bob"))});
+    wizard->window()->close();
+}
+
 // Real addresses hidden (the server's default): alice joins bob's room by
 // name as a plain occupant; carol and bob write in turn. Each gets a row and
 // a bubble under the room nickname, and nobody's row can be asked to
@@ -481,6 +615,71 @@ TEST_F(GroupWindowsLive, RemovedByBobThenInvitedAgainTheWindowFollows)
     input->setPlainText(QStringLiteral("back again"));
     QTest::keyClick(input, Qt::Key_Return);
     EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "back again"}}).isEmpty())
+        << bob.read().toStdString();
+}
+
+// The room's error box on screen, null when there is none.
+QMessageBox* roomErrorBox()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("groupChatErrorBox") && w->isVisible())
+            return qobject_cast<QMessageBox*>(w);
+    return nullptr;
+}
+
+// Alice has typed a line she has not sent when bob removes her. Invited
+// again while carol has taken her nickname, the room refuses her: the box
+// and the window say why, and her line waits in the input. Invited once
+// more after carol has gone, she is back in and sends it.
+TEST_F(GroupWindowsLive, ARoomThatRefusesAliceSaysWhyAndKeepsWhatSheTyped)
+{
+    ASSERT_TRUE(setRoster(QStringLiteral("alice"), {QStringLiteral("bob")}));
+    ASSERT_TRUE(befriend(QStringLiteral("bob")));
+    ASSERT_TRUE(setPublicJids(true));
+    RoomOccupant bob;
+    RoomOccupant carol;
+    ASSERT_TRUE(bob.start(QStringLiteral("bob"))) << bob.read().toStdString();
+    ASSERT_TRUE(carol.start(QStringLiteral("carol"))) << carol.read().toStdString();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return roster::RosterManager::getInstance()->getContact(jid("bob")) != nullptr; }, 10000));
+
+    const QString roomJid = QStringLiteral("refusingroom@") + peers::prosody().mucDomain;
+    ASSERT_TRUE(bob.joinUntilIn(roomJid, QStringLiteral("bob")));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return chats()->groupChatController(roomJid) != nullptr; }, 15000));
+    QPointer<GroupChatDialogController> controller = chats()->groupChatController(roomJid);
+    QPointer<GroupChatDialog> window = controller->window();
+    // The tray click brings the waiting room forward.
+    ASSERT_TRUE(chats()->showWindowNeedingAttention());
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000));
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 15000));
+    input->setPlainText(QStringLiteral("see you at noon"));
+
+    ASSERT_TRUE(bob.command(QStringLiteral("kick %1 alice").arg(roomJid)));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !input->isEnabled(); }, 15000));
+    ASSERT_TRUE(carol.joinUntilIn(roomJid, QStringLiteral("alice")));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    const QString why = QStringLiteral("Somebody in this group chat already uses your nickname");
+    ASSERT_TRUE(test_support::waitUntil([&] { return roomErrorBox() != nullptr; }, 15000)) << "the refusal went unsaid";
+    EXPECT_EQ(roomErrorBox()->text(), why);
+    EXPECT_EQ(roomErrorBox()->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(roomErrorBox()->parentWidget(), window.data());
+    EXPECT_TRUE(transcriptHas(window, why));
+    EXPECT_FALSE(input->isEnabled());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("see you at noon"));
+    EXPECT_EQ(chats()->groupChatController(roomJid), controller.data()) << "the window stays";
+    ui_test::saveScreenshot(roomErrorBox(), QStringLiteral("group-chat-refused-box.png"));
+    roomErrorBox()->close();
+
+    ASSERT_TRUE(carol.command(QStringLiteral("leave %1 alice").arg(roomJid)));
+    ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(roomJid, jid(QStringLiteral("alice")))));
+    ASSERT_TRUE(test_support::waitUntil([&] { return input->isEnabled(); }, 15000));
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("see you at noon"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(bob.waitFor({{"event", "message"}, {"room", roomJid}, {"body", "see you at noon"}}).isEmpty())
         << bob.read().toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include "chatsessions/chatroomchatsession.h"
 #include "chatsessions/chatroommember.h"
 #include "command_library/chatcommands.h"
+#include "command_library/errordescription.h"
 #include "object_library/avatardata.h"
 #include "object_library/roomparticipantdata.h"
 #include "object_library/jabberid.h"
@@ -38,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -431,6 +433,48 @@ TEST_F(GroupWindow, TheDockToggleHidesAndShowsTheMemberList)
     EXPECT_FALSE(button->property("hide").toBool());
 }
 
+// At the size the window opens with, the member list is as wide as its rows
+// need: each row whole inside it, names elided within their rows, no
+// horizontal scroll bar, and the conversation keeps its own width.
+TEST_F(GroupWindow, AtItsOpeningSizeTheMemberListHoldsItsRowsWhole)
+{
+    ui_test::ShippedLook look;
+    auto* controller = open(quietRoom());
+    GroupChatDialog* window = controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->participantDockWidget->isVisible(); }));
+    controller->onContactAdded(member(kRoom + QStringLiteral("/Eve Montgomery-Fairweather"),
+                                      QStringLiteral("Eve Montgomery-Fairweather")));
+    controller->onContactAdded(member(QStringLiteral("frank@velmora.test/pc"),
+                                      QStringLiteral("Frank Oyelaran-Castellanos")));
+    ui_test::ShippedLook::settle();
+    test_support::processEventsFor(100);
+    ui_test::saveScreenshot(window, QStringLiteral("group-chat-member-list.png"));
+    QListWidget* list = window->groupChatContactList;
+    QWidget* viewport = list->viewport();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "the list scrolls sideways";
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget* row = list->itemWidget(list->item(i));
+        ASSERT_TRUE(row);
+        SCOPED_TRACE(row->metaObject()->className());
+        EXPECT_GE(row->width(), row->minimumWidth());
+        EXPECT_LE(row->geometry().right(), viewport->width() - 1) << "the row runs past the list";
+        for (QLabel* name : row->findChildren<QLabel*>(QStringLiteral("groupChatNickname"))) {
+            const QRect place(name->mapTo(viewport, QPoint()), name->size());
+            EXPECT_LE(place.right(), viewport->width() - 1) << "the name is cut by the list";
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width())
+                << name->text().toStdString();
+        }
+    }
+    // The conversation beside it keeps its own width, whole in the window.
+    QWidget* conversation = window->chatDialogMessageWidget;
+    EXPECT_GE(conversation->width(), conversation->minimumWidth());
+    const QRect place(conversation->mapTo(window, QPoint()), conversation->size());
+    EXPECT_TRUE(window->rect().contains(place)) << "the conversation is cut at " << window->width();
+}
+
 struct TypingCase {
     int length;
     QString shown;
@@ -504,6 +548,29 @@ TEST_F(GroupWindow, AnInvitedRoomStaysUnactivatedAndFlagged)
     EXPECT_FALSE(controller->window()->isActiveWindow());
 }
 
+namespace {
+
+// A room's own presences as its session hears them.
+void occupantArrives(const std::shared_ptr<chatsessions::ChatroomChatSession>& room, const QString& nick,
+                     const QString& realJid)
+{
+    room->onParticipantInformation(std::make_shared<command_library::ParticipantInformation>(
+        std::make_shared<object_library::JabberId>(room->getId() + QLatin1Char('/') + nick),
+        std::make_shared<object_library::JabberId>(realJid),
+        std::make_shared<object_library::RoomParticipantData>(QStringLiteral("participant"), QStringLiteral("none")),
+        std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk")), -1));
+}
+
+void occupantLeaves(const std::shared_ptr<chatsessions::ChatroomChatSession>& room, const QString& nick)
+{
+    room->onLeaveChatroom(std::make_shared<command_library::LeaveChatroom>(
+        std::make_shared<object_library::JabberId>(room->getId() + QLatin1Char('/') + nick), nick,
+        std::make_shared<object_library::RoomParticipantData>(QStringLiteral("none"), QStringLiteral("none")),
+        std::make_shared<object_library::JabberId>(QStringLiteral("alice@velmora.test/desk"))));
+}
+
+} // namespace
+
 TEST_F(GroupWindow, ARestartSendsThroughTheNewSession)
 {
     auto* controller = open(quietRoom());
@@ -513,7 +580,141 @@ TEST_F(GroupWindow, ARestartSendsThroughTheNewSession)
     controller->reStartChatroom(second);
     EXPECT_EQ(controller->chatSession(), second);
     EXPECT_EQ(controller->transcript()->chatSession(), second);
+    occupantArrives(second, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
     EXPECT_TRUE(controller->window()->chatDialogMessageWidget->txtSendMessage->isEnabled());
+}
+
+// Brought back into the room, the window lists the new session's members
+// only: the rows of the ended session go with it.
+TEST_F(GroupWindow, ARestartListsOnlyTheNewSessionsMembers)
+{
+    auto room = quietRoom();
+    auto* controller = open(room);
+    QListWidget* list = controller->window()->groupChatContactList;
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    occupantArrives(room, QStringLiteral("carol"), QStringLiteral("carol@velmora.test/pc"));
+    ASSERT_EQ(list->count(), 2);
+    controller->onEndChatSession();
+    auto again = quietRoom();
+    controller->reStartChatroom(again);
+    EXPECT_EQ(list->count(), 0) << rowNames(*list).join(QLatin1Char(',')).toStdString();
+    occupantArrives(again, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    EXPECT_EQ(rowNames(*list), QStringList{QStringLiteral("bob")});
+}
+
+// What the user types goes to whoever is in the room: while nobody is, the
+// input takes nothing, also right after the user was brought back into the
+// room, before its occupants have arrived again.
+TEST_F(GroupWindow, TheInputTakesTextOnlyWhileSomebodyIsInTheRoom)
+{
+    auto room = quietRoom();
+    auto* controller = open(room);
+    auto* input = controller->window()->chatDialogMessageWidget->txtSendMessage;
+    EXPECT_FALSE(input->isEnabled()) << "a new room's window, nobody there yet";
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    ASSERT_EQ(controller->memberList()->rowCount(), 1);
+    EXPECT_TRUE(input->isEnabled()) << "bob came";
+    occupantArrives(room, QStringLiteral("carol"), QStringLiteral("carol@velmora.test/pc"));
+    occupantLeaves(room, QStringLiteral("bob"));
+    EXPECT_TRUE(input->isEnabled()) << "carol is still there";
+    occupantLeaves(room, QStringLiteral("carol"));
+    ASSERT_EQ(controller->memberList()->rowCount(), 0);
+    EXPECT_FALSE(input->isEnabled()) << "the last one left";
+
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    input->setPlainText(QStringLiteral("half a sentence"));
+    controller->onEndChatSession();
+    EXPECT_FALSE(input->isEnabled()) << "the room session ended";
+    auto again = quietRoom();
+    controller->reStartChatroom(again);
+    EXPECT_FALSE(input->isEnabled()) << "back in the room, nobody there yet";
+    occupantArrives(again, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    EXPECT_TRUE(input->isEnabled()) << "bob is there again";
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("half a sentence")) << "what the user typed is kept";
+}
+
+// A room that refuses the user, or fails, tells why: the room error's own
+// words where its code has them, else the cause the server named.
+struct RoomRefusalCase {
+    const char* name;
+    error_codes::ChatRoomError code;
+    const char* condition;  // none: no error description came
+    const char* told;
+};
+
+void PrintTo(const RoomRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomRefusalTexts : public ::testing::TestWithParam<RoomRefusalCase>
+{
+};
+
+TEST_P(RoomRefusalTexts, NameTheCause)
+{
+    const RoomRefusalCase& c = GetParam();
+    std::unique_ptr<command_library::ErrorDescription> description;
+    if (c.condition)
+        description = std::make_unique<command_library::ErrorDescription>(
+            QStringLiteral("cancel"), QString::fromUtf8(c.condition), QStringLiteral("<b>server words</b>"), QString());
+    EXPECT_EQ(ChatWindowController::roomErrorText(c.code, description.get()), QString::fromUtf8(c.told));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, RoomRefusalTexts,
+    ::testing::Values(
+        RoomRefusalCase{"Full", error_codes::ROOM_FULL_ERROR, "service-unavailable",
+                        "The maximum number of participants has been reached. Please try again later"},
+        RoomRefusalCase{"Password", error_codes::ROOM_PASSWORD_REQUIRED_ERROR, "not-authorized", "Password is required"},
+        RoomRefusalCase{"Gone", error_codes::ROOM_NOT_FOUND_ERROR, "item-not-found",
+                        "This chatroom does not exist anymore"},
+        RoomRefusalCase{"Reserved", error_codes::ROOM_RESERVED_NICKNAME_ERROR, "not-acceptable",
+                        "A reserved chatroom ID needs to be used"},
+        RoomRefusalCase{"AlreadyCreated", error_codes::ROOM_ALREADY_CREATED_ERROR, nullptr,
+                        "You already created a chatroom with this name"},
+        RoomRefusalCase{"Banned", error_codes::ROOM_UNIDENTIFIED_ERROR, "forbidden",
+                        "You are banned from this group chat"},
+        RoomRefusalCase{"MembersOnly", error_codes::ROOM_UNIDENTIFIED_ERROR, "registration-required",
+                        "Only the members of this group chat may join it"},
+        RoomRefusalCase{"NicknameInUse", error_codes::ROOM_UNIDENTIFIED_ERROR, "conflict",
+                        "Somebody in this group chat already uses your nickname"},
+        RoomRefusalCase{"NotAllowed", error_codes::ROOM_UNIDENTIFIED_ERROR, "not-allowed",
+                        "You are not allowed to join this group chat"},
+        RoomRefusalCase{"ServerUnreachable", error_codes::ROOM_UNIDENTIFIED_ERROR, "remote-server-not-found",
+                        "The server of this group chat could not be reached"},
+        RoomRefusalCase{"OtherCause", error_codes::ROOM_UNIDENTIFIED_ERROR, "internal-server-error",
+                        "An unidentified error occurred"},
+        RoomRefusalCase{"NoDescription", error_codes::ChatRoomError(7), nullptr, "An unidentified error occurred"}),
+    [](const ::testing::TestParamInfo<RoomRefusalCase>& info) { return std::string(info.param.name); });
+
+// Refused, the window says why in its transcript and keeps what the user
+// typed; the end of the room session that follows adds no notice of its
+// own (the user was not idle).
+TEST_F(GroupWindow, ARefusalIsToldInTheWindowAndKeepsTheDraft)
+{
+    ui_test::ShippedLook look;
+    auto room = quietRoom();
+    auto* controller = open(room);
+    GroupChatDialog* window = controller->window();
+    window->resize(760, 480);
+    window->show();
+    ASSERT_TRUE(transcript_test::waitReady(*window->chatDialogMessageWidget->webChatTranscript));
+    auto* input = window->chatDialogMessageWidget->txtSendMessage;
+    occupantArrives(room, QStringLiteral("bob"), QStringLiteral("bob@velmora.test/pc"));
+    ASSERT_TRUE(input->isEnabled());
+    input->setPlainText(QStringLiteral("a draft for later"));
+
+    controller->onRoomRefused(QStringLiteral("You are banned from this group chat"));
+    room->setState(chatsessions::ChatSessionBase::ENDED_STATE);
+    ASSERT_TRUE(transcript_test::settle(*window->chatDialogMessageWidget->webChatTranscript));
+    const QString lines = group_windows_test::transcriptLines(window).join('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("You are banned from this group chat"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("idle"))) << lines.toStdString();
+    EXPECT_FALSE(input->isEnabled());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("a draft for later"));
+    // Nothing of the refused session reaches the window any more.
+    occupantArrives(room, QStringLiteral("carol"), QStringLiteral("carol@velmora.test/pc"));
+    EXPECT_FALSE(input->isEnabled());
+    ui_test::ShippedLook::settle();
+    ui_test::saveScreenshot(window, QStringLiteral("group-chat-refused.png"));
 }
 
 TEST_F(GroupWindow, SignOutReleasesTheWindowAfterTheSlotReturns)

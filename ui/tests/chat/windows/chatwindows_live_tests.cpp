@@ -449,7 +449,8 @@ TEST_F(ChatWindowsLive, TabbedChatsShareOneTabWindowAndAMessageMakesTheOtherTabB
 
 // Chats open when the stream ends without a sign-out (a second sign-in
 // under alice's resource takes the stream over) come back at the next
-// sign-in: in a window of their own, or in their tab window.
+// sign-in: in a window of their own, or in their tab window; so do those
+// open at a sign-out.
 TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
 {
     ASSERT_TRUE(befriend(QStringLiteral("bob")));
@@ -522,11 +523,13 @@ TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return chatOf(QStringLiteral("bob")) && tabs->getTabWindowIdxForSimpleChat(chatOf(QStringLiteral("bob"))) == 0; }));
 
-    // After a sign-out nothing comes back.
+    // A sign-out keeps the open chats for the next sign-in too.
     signOut();
-    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
-    test_support::processEventsFor(500);
     EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
+    ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) && windowOf("bob")->isVisible(); }))
+        << "the chat open at the sign-out did not come back";
+    EXPECT_EQ(chats()->getSimpleChatControllers().size(), 1);
 }
 
 // What a message of bob's does, by what alice is looking at: the sound,

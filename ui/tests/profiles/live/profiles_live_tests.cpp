@@ -34,6 +34,8 @@
 #include <QDate>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,7 +313,7 @@ TEST_F(PhonebookLive, ANewContactFromTheDialPadNumberIsStored)
         10000));
 }
 
-TEST_F(PhonebookLive, ARefusedUpdateIsPutBackAfterTheWindowClosed)
+TEST_F(PhonebookLive, ARefusedUpdateIsToldPutBackAndTheEditorKeepsWhatWasTyped)
 {
     startBook({QStringLiteral("--error"), QStringLiteral("merge")});
     const auto entry = storedEntry();
@@ -322,18 +324,33 @@ TEST_F(PhonebookLive, ARefusedUpdateIsPutBackAfterTheWindowClosed)
         desktop_ui::ProfileWindowController::getInstance()->window(QStringLiteral("g100"));
     ASSERT_TRUE(window);
     window->wdgPhoneEdit->txtFirstName->setCurrentText(QStringLiteral("Anna"));
+    // The message boxes that come, answered with their first button.
+    QStringList told;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                told << box->text();
+                ui_test::saveScreenshot(box, QStringLiteral("phone-contact-refused-live.png"));
+                box->buttons().first()->click();
+            }
+        }
+    });
+    poll.start();
     window->btnSave->click();
-    EXPECT_TRUE(test_support::waitUntil(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return window.isNull();
-        },
-        10000));
     ASSERT_TRUE(test_support::waitUntil([&] { return !printedWith("\"event\": \"merge\"").isEmpty(); }, 20000));
-    EXPECT_TRUE(test_support::waitUntil([&] { return entry->getFirstName() == QLatin1String("Ann"); }, 20000))
-        << entry->getFirstName().toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !told.isEmpty(); }, 20000));
+    EXPECT_EQ(told.first(), QStringLiteral("The phone contact could not be saved. Please try again later."));
+    // The phone book keeps the stored entry; the window keeps what was typed.
+    EXPECT_EQ(entry->getFirstName(), QStringLiteral("Ann"));
     ASSERT_EQ(entry->getPhonebookNumbers().size(), 1);
     EXPECT_EQ(entry->getPhonebookNumbers().first()->getPhoneNumber(), QStringLiteral("0201234567"));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->wdgPhoneEdit->txtFirstName->getText(), QStringLiteral("Anna"));
+    EXPECT_TRUE(window->btnSave->isEnabled());
+    window->close();
 }
 
 } // namespace

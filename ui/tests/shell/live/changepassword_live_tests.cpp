@@ -62,15 +62,15 @@ protected:
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         settings::SettingsManager::setApplicationSetting(settings::RememberPassword, GetParam().remembered);
         if (GetParam().remembered)
-            ASSERT_TRUE(settings::SettingsManager::setApplicationSetting(settings::Password, kOldPassword));
+            ASSERT_TRUE(settings::SettingsManager::setAccountPassword(account(), kOldPassword));
         else
-            settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+            settings::SettingsManager::setAccountPassword(account(), QVariant());
     }
 
     void TearDown() override
     {
         OwnUserLive::TearDown();
-        settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+        settings::SettingsManager::setAccountPassword(account(), QVariant());
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         if (made)
             EXPECT_TRUE(prosodyctl({QStringLiteral("deluser"), accountName + QLatin1Char('@') + peers::prosody().domain}));
@@ -98,9 +98,11 @@ protected:
             10000);
     }
 
-    static QString stored()
+    // The throw-away account, whose remembered password the case looks at.
+    QString account() const { return peers::prosody().jid(accountName); }
+    QString stored() const
     {
-        return settings::SettingsManager::getApplicationSetting(settings::Password).toString();
+        return settings::SettingsManager::getAccountPassword(account()).toString();
     }
 
     // Answers the change-password dialog from inside its own event loop:

@@ -43,7 +43,11 @@ protected:
         shell_test::installTranslation();
         QSettings& settings = settings::SettingsManager::userSettings();
         settings.remove(QStringLiteral("Application"));
+        // Nothing remembered by an earlier case, in either form.
         settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
+        for (const char* user : {"alice", "bob"})
+            settings::SettingsManager::setAccountPassword(account(QLatin1String(user)), QVariant());
+        settings.remove(QStringLiteral("Application"));
         SignInStackControllerBase::RetryOptions retry;
         retry.intervalMs = 50;
         retry.networkUp = [] { return true; };
@@ -78,9 +82,26 @@ protected:
     }
 
     static QString alicePassword() { return peers::prosody().passwords.value(QStringLiteral("alice")); }
-    static QString storedPassword()
+    static QString account(const QString& user) { return peers::prosody().jid(user); }
+    static QString storedPassword(const QString& user = QStringLiteral("alice"))
     {
-        return settings::SettingsManager::getApplicationSetting(settings::Password).toString();
+        return settings::SettingsManager::getAccountPassword(account(user)).toString();
+    }
+    // Alice remembered, her password stored in the form the case names.
+    static void rememberAlice(const QString& password, bool earlierForm = false)
+    {
+        using settings::SettingsManager;
+        SettingsManager::setApplicationSetting(settings::RememberUsername, true);
+        SettingsManager::setApplicationSetting(settings::Username, QStringLiteral("alice"));
+        SettingsManager::setApplicationSetting(settings::RememberPassword, true);
+        if (earlierForm) {
+            // As an earlier version left it: one entry for the remembered
+            // user, and settings that say nothing about it.
+            SettingsManager::userSettings().remove(QStringLiteral("Application/PasswordEntryOwner"));
+            ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, password));
+        } else {
+            ASSERT_TRUE(SettingsManager::setAccountPassword(account(QStringLiteral("alice")), password));
+        }
     }
 
     std::unique_ptr<desktop_ui::SignInStack> view;
@@ -119,29 +140,58 @@ TEST_F(SignInLive, NamePasswordAndReturnSignAliceInAndRememberThePassword)
     EXPECT_EQ(storedPassword(), alicePassword());
 }
 
-TEST_F(SignInLive, TheRememberedPasswordArrivesWithoutWaitingAndSignsInAtStart)
+// The password stored as this version stores it (an entry of the account's
+// own) or as earlier versions did (one entry for the remembered user): both
+// sign alice in at start, and the earlier form becomes her own entry.
+class SignInRememberedLive : public SignInLive, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SignInRememberedLive, TheRememberedPasswordArrivesWithoutWaitingAndSignsInAtStart)
 {
     using settings::SettingsManager;
-    SettingsManager::setApplicationSetting(settings::RememberUsername, true);
-    SettingsManager::setApplicationSetting(settings::Username, QStringLiteral("alice"));
-    SettingsManager::setApplicationSetting(settings::RememberPassword, true);
+    const bool earlierForm = GetParam();
+    rememberAlice(alicePassword(), earlierForm);
     SettingsManager::setApplicationSetting(settings::LoginOnStartup, true);
-    ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, alicePassword()));
     openScreen();
     // The form is up before the secret service has answered.
     EXPECT_EQ(controller->getState(), desktop_ui::SIGNIN_READY);
     EXPECT_TRUE(view->signinLinePassword->text().isEmpty());
     ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
     EXPECT_EQ(view->signinLinePassword->text(), alicePassword());
+    // One entry, alice's own, holds it now.
+    EXPECT_TRUE(test_support::waitUntil(
+        [] { return !SettingsManager::getApplicationSetting(settings::Password).isValid(); }, 20000));
+    EXPECT_EQ(storedPassword(), alicePassword());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SignInRememberedLive, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "EarlierForm" : "OwnEntry");
+                         });
+
+// Another account signing in on the same form without "Remember" forgets
+// only its own password: alice's stays remembered, in either form.
+TEST_P(SignInRememberedLive, AnotherAccountSigningInWithoutRememberLeavesAlicesPassword)
+{
+    rememberAlice(alicePassword(), GetParam());
+    openScreen();
+    // The form fills in alice's password once the secret service answers.
+    ASSERT_TRUE(test_support::waitUntil([&] { return view->signinLinePassword->text() == alicePassword(); }));
+    view->signinLineUsername->setText(QStringLiteral("bob"));
+    view->signinLinePassword->setText(peers::prosody().passwords.value(QStringLiteral("bob")));
+    view->signinCheckRememberPassword->setChecked(false);
+    QTest::keyClick(view->signinLinePassword, Qt::Key_Return);
+    ASSERT_TRUE(waitForState(desktop_ui::SIGNIN_ESTABLISHED)) << view->labelSignInErrorMessage->text().toStdString();
+    EXPECT_EQ(session->getJabberId()->getBareJabberId(), account(QStringLiteral("bob")));
+    EXPECT_EQ(storedPassword(), alicePassword());
+    EXPECT_TRUE(storedPassword(QStringLiteral("bob")).isEmpty());
 }
 
 TEST_F(SignInLive, AWrongPasswordForgetsTheRememberedOneAndAWakeSignsNobodyIn)
 {
     using settings::SettingsManager;
-    SettingsManager::setApplicationSetting(settings::RememberUsername, true);
-    SettingsManager::setApplicationSetting(settings::Username, QStringLiteral("alice"));
-    SettingsManager::setApplicationSetting(settings::RememberPassword, true);
-    ASSERT_TRUE(SettingsManager::setApplicationSetting(settings::Password, QStringLiteral("not-the-password")));
+    rememberAlice(QStringLiteral("not-the-password"));
     openScreen();
     ASSERT_TRUE(test_support::waitUntil([&] { return !view->signinLinePassword->text().isEmpty(); }));
     QTest::keyClick(view->signinLinePassword, Qt::Key_Return);
@@ -150,7 +200,7 @@ TEST_F(SignInLive, AWrongPasswordForgetsTheRememberedOneAndAWakeSignsNobodyIn)
     EXPECT_EQ(view->currentWidget(), view->pageSignInError);
     EXPECT_TRUE(view->signinLinePassword->text().isEmpty());
     EXPECT_TRUE(view->signinCheckRememberPassword->isChecked());
-    EXPECT_FALSE(SettingsManager::getApplicationSetting(settings::Password).isValid());
+    EXPECT_FALSE(SettingsManager::getAccountPassword(account(QStringLiteral("alice"))).isValid());
 
     // No wrong password again after a wake or a returning network.
     QSignalSpy established(session, &SessionManager::notifySessionEstablished);

@@ -125,6 +125,8 @@ protected:
         stub.reset();
         settings::SettingsManager::setApplicationSetting(settings::Password, QVariant());
         settings::SettingsManager::setApplicationSetting(settings::RunOnStartup, false);
+        if (!made.isEmpty())
+            settings::SettingsManager::setAccountPassword(peers::prosody().jid(made), QVariant());
         settings::SettingsManager::userSettings().remove(QStringLiteral("Application"));
         if (!made.isEmpty())
             EXPECT_TRUE(signupProsodyctl({QStringLiteral("deluser"), made + QLatin1Char('@') + peers::prosody().domain}));
@@ -174,10 +176,11 @@ TEST_F(SignUpLive, TheLinkEndsSignedInOnTheCommunitiesPage)
     EXPECT_FALSE(window->button(QWizard::BackButton)->isVisible() && window->button(QWizard::BackButton)->isEnabled());
     EXPECT_EQ(session->getState(), session_manager::SessionManager::ESTABLISHED);
 
-    // The password is in the keyring and in no settings file.
+    // The password is in the keyring, as the new account's own, and in no
+    // settings file.
+    const QString account = session->getJabberId()->getBareJabberId();
     EXPECT_TRUE(test_support::waitUntil(
-        [&] { return settings::SettingsManager::getApplicationSetting(settings::Password).toString() == password; },
-        30000));
+        [&] { return settings::SettingsManager::getAccountPassword(account).toString() == password; }, 30000));
     EXPECT_EQ(settings::SettingsManager::getApplicationSetting(settings::RememberPassword), QVariant(true));
     settings::SettingsManager::userSettings().sync();
     QDirIterator files(test_support::testHome(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

@@ -72,7 +72,6 @@ public:
                "\"--host-resolver-rules=MAP shop.velmora.test 127.0.0.1,MAP *.shop.velmora.test 127.0.0.1,"
                "MAP * ~NOTFOUND\" --disable-background-networking --no-proxy-server",
                1);
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         if (listingOnly())
             return;
         int fds[2];

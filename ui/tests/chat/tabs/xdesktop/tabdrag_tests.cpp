@@ -24,6 +24,7 @@
 #include "ui/chat/prettytab.h"
 #include "ui/chat/prettytabbar.h"
 #include "ui/chat/prettytabwidget.h"
+#include "ui/toolkit/browsermodule.h"
 
 using desktop_ui::PrettyTab;
 using desktop_ui::PrettyTabBar;
@@ -83,6 +84,8 @@ QPoint centreOf(const QWidget* widget)
 // A web page of one colour, loaded.
 QWebEngineView* makeWebPage(const QString& name)
 {
+    // Readied as the client readies it before its first page.
+    desktop_ui::BrowserModule::prepareWebEngine();
     auto* view = new QWebEngineView;
     view->setObjectName(name);
     view->setMinimumSize(120, 80);
