@@ -13,7 +13,10 @@
 #   the Qt application object (a QApplication with GUI, else a
 #   QCoreApplication) and points Qt at the offscreen platform. FIXTURES names
 #   the servers the program needs (prosody, ejabberd, xdesktop): each is
-#   started for this program alone (velmora_test_servers).
+#   started for this program alone (velmora_test_servers). TIMEOUT (300
+#   unless given) is what the program may take on an idle machine;
+#   ctest allows VELMORA_TEST_TIMEOUT_FACTOR times that, since a loaded
+#   machine (CI shares its cores) runs it several times slower.
 #
 # velmora_test_servers(<test> <servers...>)
 #   Gives the ctest test <test> servers of its own: for each of prosody,
@@ -75,6 +78,9 @@ function(velmora_library name)
   endif()
 endfunction()
 
+set(VELMORA_TEST_TIMEOUT_FACTOR 2 CACHE STRING
+    "ctest allows a test program (and a test server's start) this many times its declared time-out")
+
 function(velmora_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT;LABELS" "LINK;SOURCES;FIXTURES" ${ARGN})
   _velmora_share_imported_targets_later()
@@ -96,6 +102,7 @@ function(velmora_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VELMORA_TEST_TIMEOUT_FACTOR}")
   # VELMORA_UNDER_CTEST tells a case that a missing peer is a failure here
   # (test_support::runByCtest), not a reason to skip. GTEST_FILTER in the
   # caller's environment picks cases: GTEST_FILTER='Suite.Case' ctest -R '^program$'.
@@ -144,6 +151,7 @@ function(velmora_test_servers test)
     endif()
     add_test(NAME ${test}_${server}_start COMMAND ${command} start "${dir}" ${extra})
     add_test(NAME ${test}_${server}_stop COMMAND ${command} stop "${dir}")
+    math(EXPR start_timeout "${start_timeout} * ${VELMORA_TEST_TIMEOUT_FACTOR}")
     set_tests_properties(${test}_${server}_start PROPERTIES
                          FIXTURES_SETUP ${test}_${server} LABELS "${labels}" TIMEOUT ${start_timeout})
     set_tests_properties(${test}_${server}_stop PROPERTIES

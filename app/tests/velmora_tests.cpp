@@ -56,7 +56,7 @@ protected:
             whileServing(process.processId());
         if (process.state() != QProcess::NotRunning)
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        run.finished = process.waitForFinished(30000);
+        run.finished = process.waitForFinished(test_support::scaled(30000));
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.output = process.readAll();
         return run;

@@ -78,7 +78,7 @@ struct WebHost {
                        certs.filePath(QStringLiteral("server.crt")), QStringLiteral("--key"),
                        certs.filePath(QStringLiteral("server.key")), QStringLiteral("--port-file"), portFile,
                        QStringLiteral("--default-mode"), QStringLiteral("304"), QStringLiteral("--quiet")});
-        for (int i = 0; i < 200 && port == 0; ++i) {
+        for (int i = 0; i < test_support::scaled(200) && port == 0; ++i) {
             QThread::msleep(50);
             QFile file(portFile);
             if (file.open(QIODevice::ReadOnly))
@@ -89,7 +89,7 @@ struct WebHost {
     ~WebHost()
     {
         process.kill();
-        process.waitForFinished(3000);
+        process.waitForFinished(test_support::scaled(3000));
     }
 };
 

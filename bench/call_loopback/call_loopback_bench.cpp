@@ -277,7 +277,7 @@ public:
     bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(0); }
     bool finish(int timeoutMs)
     {
-        const bool ended = m_process.waitForFinished(timeoutMs);
+        const bool ended = m_process.waitForFinished(test_support::scaled(timeoutMs));
         output();
         return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
@@ -286,7 +286,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(test_support::scaled(5000));
     }
 
     // The end of its log (standard error), for a failed run's message.
@@ -506,7 +506,7 @@ Result runBaseline(int seconds)
                     QStringLiteral("!"), QStringLiteral("rtpjitterbuffer"), QStringLiteral("latency=60"),
                     QStringLiteral("!"), QStringLiteral("rtppcmudepay"), QStringLiteral("!"), QStringLiteral("mulawdec"),
                     QStringLiteral("!"), QStringLiteral("pulsesink"), QStringLiteral("device=ear")});
-    if (!sender.waitForStarted(5000) || !receiver.waitForStarted(5000)) {
+    if (!sender.waitForStarted(test_support::scaled(5000)) || !receiver.waitForStarted(test_support::scaled(5000))) {
         result.error = QStringLiteral("gst-launch-1.0 did not start");
         return result;
     }
@@ -523,8 +523,8 @@ Result runBaseline(int seconds)
     result.rssFirstMb = result.rssLastMb = std::max(rssMb(sender.processId()), rssMb(receiver.processId()));
     sender.kill();
     receiver.kill();
-    sender.waitForFinished(3000);
-    receiver.waitForFinished(3000);
+    sender.waitForFinished(test_support::scaled(3000));
+    receiver.waitForFinished(test_support::scaled(3000));
     const std::vector<double> latencies = clickLatencies(loop, 0);
     result.medianMs = percentile(latencies, 0.5) - floor;
     result.p95Ms = percentile(latencies, 0.95) - floor;

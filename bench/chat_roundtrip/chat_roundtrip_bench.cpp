@@ -128,7 +128,7 @@ qint64 cpuMicros()
 // check runs only after events, and every change it looks for is an event).
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline = test_support::scaledDeadline(timeoutMs);
     QTimer wake;
     wake.start(100);
     while (!condition()) {
@@ -564,7 +564,7 @@ public:
     {
         if (m_bob.state() == QProcess::Running) {
             m_bob.write("quit\n");
-            m_bob.waitForFinished(10000);
+            m_bob.waitForFinished(test_support::scaled(10000));
         }
         session_manager::SessionManager::getInstance()->signOut();
         test_support::processEventsFor(300);

@@ -128,7 +128,7 @@ public:
                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("certs/ca.key")),
                        QStringLiteral("-out"), dir.filePath(QStringLiteral("certs/ca.crt")), QStringLiteral("-days"),
                        QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Bench CA")});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        if (!openssl.waitForFinished(test_support::scaled(30000)) || openssl.exitCode() != 0)
             return fail(QStringLiteral("openssl could not make the test authority"));
         server.setProcessChannelMode(QProcess::SeparateChannels);
         server.start(QStringLiteral("/usr/bin/python3"),
@@ -168,7 +168,7 @@ public:
     void finish()
     {
         server.closeWriteChannel();
-        if (!server.waitForFinished(3000))
+        if (!server.waitForFinished(test_support::scaled(3000)))
             server.kill();
         command_processor::CommandProcessor::getInstance()->shutdown();
         command_processor::CommandProcessor::getInstance()->setChannel(nullptr);

@@ -145,9 +145,9 @@ public:
         for (QProcess* script : {&m_flood, &m_observer}) {
             if (script->state() == QProcess::Running) {
                 script->write("quit\n");
-                if (!script->waitForFinished(20000)) {
+                if (!script->waitForFinished(test_support::scaled(20000))) {
                     script->kill();
-                    script->waitForFinished(5000);
+                    script->waitForFinished(test_support::scaled(5000));
                 }
             }
         }

@@ -168,9 +168,9 @@ public:
             if (script->state() != QProcess::Running)
                 continue;
             script->write("quit\n");
-            if (!script->waitForFinished(20000)) {
+            if (!script->waitForFinished(test_support::scaled(20000))) {
                 script->kill();
-                script->waitForFinished(5000);
+                script->waitForFinished(test_support::scaled(5000));
             }
         }
         delete window;

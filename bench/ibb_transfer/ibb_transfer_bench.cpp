@@ -58,7 +58,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > test_support::scaled(timeoutMs))
             return false;
         QEventLoop loop;
         QTimer::singleShot(1, &loop, &QEventLoop::quit);
@@ -107,16 +107,16 @@ public:
         environment.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
         m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        return m_process.waitForStarted(10000);
+        return m_process.waitForStarted(test_support::scaled(10000));
     }
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
-        if (!m_process.waitForFinished(3000))
+        if (!m_process.waitForFinished(test_support::scaled(3000)))
             m_process.kill();
-        m_process.waitForFinished(3000);
+        m_process.waitForFinished(test_support::scaled(3000));
     }
     void send(const QJsonObject& job) { m_process.write(QJsonDocument(job).toJson(QJsonDocument::Compact) + '\n'); }
     // Waits for a printed line that holds the text; the line, or empty.
@@ -160,7 +160,7 @@ public:
         QProcess fixture;
         fixture.start(QStringLiteral("bash"),
                       {SCRIPTS + QStringLiteral("/prosody-fixture.sh"), QStringLiteral("start"), m_fixtureDir});
-        if (!fixture.waitForFinished(120000) || fixture.exitCode() != 0) {
+        if (!fixture.waitForFinished(test_support::scaled(120000)) || fixture.exitCode() != 0) {
             m_error = QStringLiteral("the Prosody fixture did not start: ") + QString::fromUtf8(fixture.readAll());
             return false;
         }

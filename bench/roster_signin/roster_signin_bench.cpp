@@ -90,7 +90,7 @@ bool Bench::seedRoster()
     QProcess ctl;
     ctl.start(QStringLiteral("prosodyctl"), {QStringLiteral("--config"), dir + QStringLiteral("/prosody.cfg.lua"),
                                              QStringLiteral("register"), USER, env.domain, PASSWORD});
-    if (!ctl.waitForFinished(60000) || ctl.exitCode() != 0) {
+    if (!ctl.waitForFinished(test_support::scaled(60000)) || ctl.exitCode() != 0) {
         failure = QStringLiteral("prosodyctl could not register the bench user: ")
                   + QString::fromUtf8(ctl.readAllStandardError());
         return false;
@@ -191,7 +191,7 @@ double Bench::baseline()
     slixmpp.start(QStringLiteral("/usr/bin/python3"),
                   {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp_fetch_roster.py"),
                    peers::prosody().envFile, USER, PASSWORD});
-    if (!slixmpp.waitForFinished(90000))
+    if (!slixmpp.waitForFinished(test_support::scaled(90000)))
         return -1;
     const QJsonObject answer = QJsonDocument::fromJson(slixmpp.readAllStandardOutput().trimmed()).object();
     if (answer.value(QStringLiteral("items")).toInt() != CONTACTS)

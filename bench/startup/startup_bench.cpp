@@ -216,7 +216,7 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
     clock.start();
     child.start(program, arguments);
     QByteArray output;
-    while (child.waitForReadyRead(60000) || child.bytesAvailable() > 0) {
+    while (child.waitForReadyRead(test_support::scaled(60000)) || child.bytesAvailable() > 0) {
         output += child.readAllStandardOutput();
         int at = output.indexOf("WINDOW ");
         if (at >= 0 && run.windowMs == 0 && output.indexOf('\n', at) > 0) {
@@ -242,10 +242,10 @@ ChildRun runChild(const QString& program, const QStringList& arguments, bool exp
             break;
     }
     run.ok = run.windowMs > 0 && (!expectList || run.listMs > 0);
-    child.waitForFinished(20000);
+    child.waitForFinished(test_support::scaled(20000));
     if (child.state() != QProcess::NotRunning) {
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(test_support::scaled(5000));
     }
     return run;
 }
@@ -374,7 +374,7 @@ void BM_SlixmppRoster(benchmark::State& state)
         peer.start(QStringLiteral("/usr/bin/python3"),
                    {test_support::sourcePath(QStringLiteral(VELMORA_BENCH_DIR)) + QStringLiteral("/slixmpp-roster.py"), env.host,
                     QString::number(env.c2sPort), env.caFile, env.jid(accountFor(contacts)), passwordFor(contacts)});
-        if (!peer.waitForFinished(120000)) {
+        if (!peer.waitForFinished(test_support::scaled(120000))) {
             peer.kill();
             state.SkipWithError("slixmpp did not receive the roster");
             return;

@@ -218,7 +218,7 @@ QJsonObject Bench::baselineSend(const QString& path)
     m_baseline.write("send " + path.toUtf8() + '\n');
     QByteArray line;
     while (!line.contains('\n') && m_baseline.state() == QProcess::Running) {
-        m_baseline.waitForReadyRead(1000);
+        m_baseline.waitForReadyRead(test_support::scaled(1000));
         line += m_baseline.readAllStandardOutput();
     }
     return QJsonDocument::fromJson(line.trimmed()).object();
@@ -228,7 +228,7 @@ void Bench::finish()
 {
     if (m_baseline.state() == QProcess::Running) {
         m_baseline.write("quit\n");
-        if (!m_baseline.waitForFinished(5000))
+        if (!m_baseline.waitForFinished(test_support::scaled(5000)))
             m_baseline.kill();
     }
     auto* session = session_manager::SessionManager::getInstance();

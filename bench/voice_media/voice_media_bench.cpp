@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "pulsefixture.h"
+#include "testsupport.h"
 
 #include <pulse/simple.h>
 
@@ -176,7 +177,7 @@ double rssMb(qint64 pid)
 
 bool waitReady(QProcess& p)
 {
-    if (!p.waitForStarted(5000))
+    if (!p.waitForStarted(test_support::scaled(5000)))
         return false;
     QByteArray output;
     for (int i = 0; i < 100; ++i) {
@@ -209,8 +210,8 @@ RunResult runCall(const QString& name, bool ours, const QString& codec, bool vqe
                          sender.readAllStandardError().constData(), receiver.readAllStandardError().constData());
             sender.kill();
             receiver.kill();
-            sender.waitForFinished(3000);
-            receiver.waitForFinished(3000);
+            sender.waitForFinished(test_support::scaled(3000));
+            receiver.waitForFinished(test_support::scaled(3000));
             return result;
         }
     } else {
@@ -228,7 +229,7 @@ RunResult runCall(const QString& name, bool ours, const QString& codec, bool vqe
                         QStringLiteral("!"), QStringLiteral("rtppcmudepay"), QStringLiteral("!"),
                         QStringLiteral("mulawdec"), QStringLiteral("!"), QStringLiteral("pulsesink"),
                         QStringLiteral("device=ear")});
-        if (!sender.waitForStarted(5000) || !receiver.waitForStarted(5000))
+        if (!sender.waitForStarted(test_support::scaled(5000)) || !receiver.waitForStarted(test_support::scaled(5000)))
             return result;
         QThread::msleep(1000); // pipelines reach PLAYING
     }
@@ -245,8 +246,8 @@ RunResult runCall(const QString& name, bool ours, const QString& codec, bool vqe
     result.cpuReceiver = (cpuSeconds(receiverPid) - cpuStartR) / minutes;
     sender.kill();
     receiver.kill();
-    sender.waitForFinished(3000);
-    receiver.waitForFinished(3000);
+    sender.waitForFinished(test_support::scaled(3000));
+    receiver.waitForFinished(test_support::scaled(3000));
     const double floor = floorMs();
     result.medianMs = percentile(latencies, 0.5) - floor;
     result.p95Ms = percentile(latencies, 0.95) - floor;

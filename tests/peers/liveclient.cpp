@@ -28,7 +28,7 @@ namespace peers {
     const ProsodyEnvironment& env = prosody();
     QTcpSocket probe;
     probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-    if (!env.valid || !probe.waitForConnected(2000))
+    if (!env.valid || !probe.waitForConnected(test_support::scaled(2000)))
         return ::testing::AssertionFailure() << "the prosody fixture is not running";
     pointClientAtProsody();
     return ::testing::AssertionSuccess();
@@ -44,7 +44,7 @@ void pointClientAtProsody()
         qunsetenv(name);
     socket_manager::SocketManager::getInstance()->setBosh(false);
     socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-    socket_manager::timeouts().connectMs = 5000;
+    socket_manager::timeouts().connectMs = test_support::scaled(5000);
     stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
     stream_manager::StreamManager::getInstance()->setCustomServer(env.hostAndPort());
     // The call manager's STUN test and the candidates of calls ask the

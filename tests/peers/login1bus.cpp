@@ -16,7 +16,7 @@ bool Login1Bus::start(int timeoutMs)
 {
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(timeoutMs))
+    if (!m_daemon.waitForStarted(test_support::scaled(timeoutMs)))
         return false;
     test_support::waitUntil([this] { return m_daemon.canReadLine() || m_daemon.state() != QProcess::Running; },
                             timeoutMs);
@@ -28,7 +28,7 @@ bool Login1Bus::start(int timeoutMs)
     m_stub.start(QStringLiteral("/usr/bin/python3"),
                  {scriptsDir() + QStringLiteral("/login1-stub.py"), QStringLiteral("--address"),
                   QString::fromUtf8(m_address)});
-    if (!m_stub.waitForStarted(timeoutMs))
+    if (!m_stub.waitForStarted(test_support::scaled(timeoutMs)))
         return false;
     test_support::waitUntil([this] { return m_stub.canReadLine() || m_stub.state() != QProcess::Running; },
                             timeoutMs);
@@ -41,9 +41,9 @@ void Login1Bus::stop()
         if (process->state() == QProcess::NotRunning)
             continue;
         process->terminate();
-        if (!process->waitForFinished(3000)) {
+        if (!process->waitForFinished(test_support::scaled(3000))) {
             process->kill();
-            process->waitForFinished(3000);
+            process->waitForFinished(test_support::scaled(3000));
         }
     }
 }

@@ -34,7 +34,7 @@ bool ensureProsody(const QString& fixtureScript, bool& started)
                 continue;
             QTcpSocket probe;
             probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(line.mid(22).toInt()));
-            if (probe.waitForConnected(2000))
+            if (probe.waitForConnected(test_support::scaled(2000)))
                 return true;
         }
     }
@@ -138,7 +138,7 @@ int ScriptedPeer::start(const QString& program, const QStringList& arguments, co
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, arguments);
-    if (!m_process.waitForStarted(timeoutMs))
+    if (!m_process.waitForStarted(test_support::scaled(timeoutMs)))
         return 0;
     if (portFile.isEmpty())
         return 1;
@@ -160,7 +160,7 @@ bool ScriptedPeer::waitForPort(int port, int timeoutMs)
                 return true;
             QTcpSocket probe;
             probe.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
-            return probe.waitForConnected(200);
+            return probe.waitForConnected(test_support::scaled(200));
         },
         timeoutMs)
         && m_process.state() != QProcess::NotRunning;
@@ -171,9 +171,9 @@ void ScriptedPeer::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
+    if (!m_process.waitForFinished(test_support::scaled(3000))) {
         m_process.kill();
-        m_process.waitForFinished(3000);
+        m_process.waitForFinished(test_support::scaled(3000));
     }
 }
 
@@ -199,7 +199,7 @@ bool Component::start(const QString& script, const QString& label, const QString
         return environment;
     }());
     m_peer.process().start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!m_peer.process().waitForStarted(timeoutMs))
+    if (!m_peer.process().waitForStarted(test_support::scaled(timeoutMs)))
         return false;
     const bool ready = test_support::waitUntil(
         [&] {

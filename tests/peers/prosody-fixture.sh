@@ -25,6 +25,8 @@ set -euo pipefail
 action=${1:?start or stop}
 dir=$(realpath -m "${2:?fixture directory}")
 here=$(cd "$(dirname "$0")" && pwd)
+# Waits scale like the tests' own (scaled_count).
+source "$here/../support/timescale.sh"
 
 # The server's pid as this script started it (server.pid, which the server
 # never touches); prosody.pid, which the server rewrites while it starts and
@@ -61,7 +63,7 @@ stop_server() {
   pid=$(server_pid)
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq "$(scaled_count 50)"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   fi
   rm -f "$dir/prosody.pid" "$dir/server.pid"
@@ -73,13 +75,13 @@ if [ "$action" = muc-public-jids ]; then
   sed -i "s/^  muc_room_default_public_jids = .*/  muc_room_default_public_jids = $value/" "$dir/prosody.cfg.lua"
   pid=$(server_pid)
   if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then echo "prosody is not running" >&2; exit 1; fi
-  # A server started just now may not catch the signal yet (up to 60 s).
-  for _ in $(seq 600); do hup_caught "$pid" && break; sleep 0.1; done
+  # A server started just now may not catch the signal yet (up to 60 s, scaled).
+  for _ in $(seq "$(scaled_count 600)"); do hup_caught "$pid" && break; sleep 0.1; done
   hup_caught "$pid" || { echo "prosody does not take SIGHUP" >&2; exit 1; }
   before=$(grep -c "Reloading configuration file" "$dir/prosody.log" || true)
   kill -HUP "$pid"
-  # Up to 60 s: a loaded machine runs Lua slowly.
-  for _ in $(seq 600); do
+  # Up to 60 s (scaled): a loaded machine runs Lua slowly.
+  for _ in $(seq "$(scaled_count 600)"); do
     now=$(grep -c "Reloading configuration file" "$dir/prosody.log" || true)
     [ "$now" -gt "$before" ] && exit 0
     kill -0 "$pid" 2>/dev/null || { echo "prosody ended instead of reloading" >&2; exit 1; }
@@ -244,10 +246,10 @@ server_pid=$!
 echo "$server_pid" > "$dir/server.pid"
 echo "$server_pid" > "$dir/prosody.pid"
 
-# Ready when the client port and the HTTPS port answer (up to 60 s: a
+# Ready when the client port and the HTTPS port answer (up to 60 s, scaled: a
 # loaded machine starts Lua slowly). The server rewrites its pid file while it
 # starts, so the file may be empty at any moment: the pid is the one started.
-for _ in $(seq 600); do
+for _ in $(seq "$(scaled_count 600)"); do
   if listening "$c2s_port" "$https_port" "$component_port"; then break; fi
   if ! kill -0 "$server_pid" 2>/dev/null; then
     echo "prosody did not start:" >&2; cat "$dir/prosody.out" "$dir/prosody.err" >&2 || true; return 1
@@ -256,7 +258,7 @@ for _ in $(seq 600); do
 done
 listening "$c2s_port" "$https_port" "$component_port" || { echo "prosody is not listening" >&2; return 1; }
 # Ready for a test's SIGHUP (muc-public-jids) only once its main loop runs.
-for _ in $(seq 600); do
+for _ in $(seq "$(scaled_count 600)"); do
   hup_caught "$server_pid" && break
   kill -0 "$server_pid" 2>/dev/null || { echo "prosody ended while starting:" >&2; cat "$dir/prosody.err" >&2 || true; return 1; }
   sleep 0.1

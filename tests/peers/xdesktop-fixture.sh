@@ -5,6 +5,8 @@
 #   xdesktop-fixture.sh start|stop <dir>
 set -euo pipefail
 action=${1:?start|stop}; dir=${2:?dir}
+# Waits scale like the tests' own (scaled_count).
+source "$(dirname "$0")/../support/timescale.sh"
 
 # Running and not yet a zombie waiting for its reaper.
 alive() { [ -r "/proc/$1/stat" ] && ! grep -q ') Z ' "/proc/$1/stat"; }
@@ -15,7 +17,7 @@ stop_all() {
     pid=$(cat "$dir/$name.pid")
     if alive "$pid"; then
       kill "$pid" 2>/dev/null || true
-      for _ in $(seq 30); do alive "$pid" || break; sleep 0.05; done
+      for _ in $(seq "$(scaled_count 30)"); do alive "$pid" || break; sleep 0.05; done
       kill -9 "$pid" 2>/dev/null || true
     fi
     rm -f "$dir/$name.pid"
@@ -42,9 +44,9 @@ start_once() {
   # late enough for the server to repeat it ("I  pressed").
   setsid Xvfb -displayfd 1 -noreset -r -nolisten tcp -screen 0 800x600x24 >"$dir/xvfb.number" 2>"$dir/xvfb.err" </dev/null &
   echo $! >"$dir/xvfb.pid"
-  # Up to 25 s each for the server and the tray: a loaded two-core machine
-  # starts them slowly.
-  local deadline=$((SECONDS + 25))
+  # Up to 25 s (scaled) each for the server and the tray: a loaded two-core
+  # machine starts them slowly.
+  local deadline=$((SECONDS + $(scaled_count 25)))
   while [ $SECONDS -lt $deadline ]; do [ -s "$dir/xvfb.number" ] && break; sleep 0.1; done
   local number
   number=$(tr -d '[:space:]' <"$dir/xvfb.number")
@@ -58,7 +60,7 @@ start_once() {
   echo $! >"$dir/trayer.pid"
 
   # Ready once the tray owns the system-tray selection of screen 0.
-  deadline=$((SECONDS + 25))
+  deadline=$((SECONDS + $(scaled_count 25)))
   while [ $SECONDS -lt $deadline ]; do
     if /usr/bin/python3 - <<'PY' 2>/dev/null
 import ctypes, sys

@@ -18,7 +18,7 @@ namespace test_support {
 
 namespace {
 
-constexpr double kDefaultTimeScale = 10.0;
+constexpr double kDefaultTimeScale = 4.0;
 constexpr char kTimeScaleVariable[] = "VELMORA_TEST_TIME_SCALE";
 
 double readTimeScale()
@@ -66,8 +66,12 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const QDeadlineTimer deadline = scaledDeadline(timeoutMs);
     while (!condition()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            // A last pass: what was posted while the thread waited for a
+            // processor still counts.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             return condition();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
@@ -78,11 +82,13 @@ void waitPeriod(int periodMs) { processEventsFor(scaled(periodMs)); }
 
 void processEventsFor(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
+    // At least one pass, even when the thread got no processor until the
+    // time was up: what was posted before the call is delivered.
+    const QDeadlineTimer deadline(ms);
+    do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
-    }
+    } while (!deadline.hasExpired());
 }
 
 namespace {
@@ -193,9 +199,10 @@ QString testCertificates(const QString& domain, const QString& set)
         make.setStandardErrorFile(QProcess::nullDevice());
         make.start(QStringLiteral("bash"),
                    {sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"), fresh->path(), domain});
-        if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+        if (!make.waitForFinished(scaled(120000)) || make.exitStatus() != QProcess::NormalExit
+            || make.exitCode() != 0) {
             make.kill();
-            make.waitForFinished(3000);
+            make.waitForFinished(scaled(3000));
             made.erase({domain, set});
             return QString();
         }

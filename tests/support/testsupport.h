@@ -16,9 +16,12 @@ namespace test_support {
 // deadline for work to finish, every time-out a test hands to the code under
 // test that the real answer must beat, and every period a case waits to see
 // that something does NOT happen is multiplied by one factor, timeScale():
-// VELMORA_TEST_TIME_SCALE (a number, at least 1; default 10). Deadlines cost
-// their time only when the condition never comes; quiet periods always cost
-// theirs, so VELMORA_TEST_TIME_SCALE=1 gives a quicker run on an idle machine.
+// VELMORA_TEST_TIME_SCALE (a number, at least 1; default 4: the deadlines
+// written in the tests already leave the work several times its idle time, so
+// four times that holds on a machine loaded several times over). Deadlines
+// cost their time only when the condition never comes; quiet periods always
+// cost theirs, so VELMORA_TEST_TIME_SCALE=1 gives a quicker run on an idle
+// machine, and a higher value a longer one where the machine is busier.
 // Test programs pass the factor on to the peers and helpers they start, and
 // the fixture scripts under tests/peers read the same variable.
 double timeScale();

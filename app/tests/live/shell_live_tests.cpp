@@ -22,6 +22,7 @@
 #include "settings/privatefiles.h"
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
+#include "testsupport.h"
 
 #include "uitestsupport.h"
 #include "ui/linux/platform.h"
@@ -573,7 +574,7 @@ bool resetRosters()
 {
     QProcess peer;
     peer.start(QStringLiteral("/usr/bin/python3"), {rosterPeerScript(), peers::prosody().envFile, QStringLiteral("reset")});
-    return peer.waitForFinished(60000) && peer.readAllStandardOutput().contains("RESET");
+    return peer.waitForFinished(test_support::scaled(60000)) && peer.readAllStandardOutput().contains("RESET");
 }
 
 TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
@@ -601,7 +602,7 @@ TEST_F(ShellLive, AContactRequestOpensTheConfirmationOverTheMainWindow)
     dialog->btnYes->click();
     EXPECT_TRUE(test_support::waitUntil([&] { return !dialog && !opener->confirmFriendDialog(); }, 10000));
     bob.process().write("quit\n");
-    bob.process().waitForFinished(10000);
+    bob.process().waitForFinished(test_support::scaled(10000));
     EXPECT_TRUE(resetRosters());
 }
 

@@ -78,7 +78,7 @@ protected:
         for (QProcess* client : {&first, &second}) {
             if (client->state() != QProcess::NotRunning) {
                 client->kill();
-                client->waitForFinished(5000);
+                client->waitForFinished(test_support::scaled(5000));
             }
         }
     }
@@ -111,7 +111,7 @@ protected:
     static int endWithSigterm(QProcess& client)
     {
         ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
-        if (!client.waitForFinished(15000))
+        if (!client.waitForFinished(test_support::scaled(15000)))
             return -2;
         return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
     }
@@ -130,7 +130,7 @@ TEST_F(VelmoraLive, TheRememberedPasswordSignsAliceInASecondStartHandsOverAndSig
     // A client's start takes many seconds on a loaded machine: the second
     // start is waited for long; that it handed over is read in the log.
     startClient(second);
-    ASSERT_TRUE(second.waitForFinished(START_WAIT_MS)) << "the second start did not end";
+    ASSERT_TRUE(second.waitForFinished(test_support::scaled(START_WAIT_MS))) << "the second start did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForLog("the main window is brought forward")) << logText().toStdString();
@@ -175,13 +175,13 @@ TEST_F(VelmoraLive, AfterKillNineANewStartServes)
     startClient(first);
     ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS));
+    ASSERT_TRUE(first.waitForFinished(test_support::scaled(START_WAIT_MS)));
     QFile::remove(logPath());
     startClient(first);
     ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
     // It serves: a second start hands over to it and ends.
     startClient(second);
-    ASSERT_TRUE(second.waitForFinished(START_WAIT_MS));
+    ASSERT_TRUE(second.waitForFinished(test_support::scaled(START_WAIT_MS)));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForLog("the main window is brought forward"));
     EXPECT_EQ(endWithSigterm(first), 0);
@@ -192,7 +192,7 @@ TEST_F(VelmoraLive, ANormalStartBesideADebugOneHandsOverAndTheDebugWindowStaysBe
     startClient(first, QString(), {QStringLiteral("--debug")});
     ASSERT_TRUE(waitForLog(kListShown)) << logText().toStdString();
     startClient(second);
-    ASSERT_TRUE(second.waitForFinished(START_WAIT_MS));
+    ASSERT_TRUE(second.waitForFinished(test_support::scaled(START_WAIT_MS)));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(logText().contains("the main window is brought forward"));
@@ -397,7 +397,7 @@ TEST_F(VelmoraLive, OnAnXScreenTheSignedInWindowShowsHeaderListAndBottomBar)
     // The window paints once the page changed; the next frame holds it.
     test_support::processEventsFor(500);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-    ASSERT_TRUE(import.waitForFinished(20000));
+    ASSERT_TRUE(import.waitForFinished(test_support::scaled(20000)));
     EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(shot).size(), 0);
     EXPECT_EQ(endWithSigterm(first), 0);
@@ -446,7 +446,7 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
         QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
@@ -458,7 +458,7 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     QProcess import;
     import.setProcessEnvironment(environment);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-    EXPECT_TRUE(import.waitForFinished(20000));
+    EXPECT_TRUE(import.waitForFinished(test_support::scaled(20000)));
     EXPECT_EQ(endWithSigterm(first), 0);
 }
 
@@ -579,7 +579,7 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
                 QStringLiteral("-o"), QStringLiteral("build"), QStringLiteral("run"),
                 QStringLiteral("BUILD=") + test_support::binaryDir(), QStringLiteral("SERVER=") + env.hostAndPort(),
                 QStringLiteral("DOMAIN=") + env.domain});
-    ASSERT_TRUE(make.waitForStarted(10000));
+    ASSERT_TRUE(make.waitForStarted(test_support::scaled(10000)));
     struct EndGroup {
         qint64 group;
         ~EndGroup() { ::kill(-static_cast<pid_t>(group), SIGKILL); }
@@ -590,7 +590,7 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
         QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
@@ -604,17 +604,17 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
     QProcess import;
     import.setProcessEnvironment(environment);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-    EXPECT_TRUE(import.waitForFinished(20000));
+    EXPECT_TRUE(import.waitForFinished(test_support::scaled(20000)));
 
     // The client ends on SIGTERM, and make with its status.
     QProcess pgrep;
     pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-g"), QString::number(make.processId()), QStringLiteral("-x"),
                                           QStringLiteral("velmora")});
-    ASSERT_TRUE(pgrep.waitForFinished(10000));
+    ASSERT_TRUE(pgrep.waitForFinished(test_support::scaled(10000)));
     const pid_t client = static_cast<pid_t>(pgrep.readAllStandardOutput().trimmed().toLongLong());
     ASSERT_GT(client, 0) << "no client below make";
     ::kill(client, SIGTERM);
-    ASSERT_TRUE(make.waitForFinished(15000));
+    ASSERT_TRUE(make.waitForFinished(test_support::scaled(15000)));
     EXPECT_EQ(make.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
 }

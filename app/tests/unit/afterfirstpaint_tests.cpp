@@ -2,6 +2,7 @@
 // it is exposed, once only, and at the latest after its time when the window
 // never shows.
 #include "afterfirstpaint.h"
+#include "testsupport.h"
 
 #include <QPointer>
 #include <QTest>
@@ -35,7 +36,7 @@ TEST(AfterFirstPaint, RunsOnceAfterTheWindowIsShownAndPaintedNotBefore)
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, test_support::scaled(20000)));
     EXPECT_EQ(runs, 1);
     EXPECT_GE(window.paintsWhenWorkRan, 1);
 
@@ -53,7 +54,7 @@ TEST(AfterFirstPaint, AWindowThatNeverShowsGetsItsWorkDoneAfterTheLatestTime)
     int runs = 0;
     desktop_ui::AfterFirstPaint::run(&window, [&] { ++runs; }, 10);
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, test_support::scaled(20000)));
     EXPECT_EQ(runs, 1);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

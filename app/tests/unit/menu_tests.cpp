@@ -279,11 +279,15 @@ TEST_P(EntryWindows, EachEntryBringsUpItsWindow)
     auto* action = window->findChild<QAction*>(QString::fromLatin1(GetParam().action));
     ASSERT_TRUE(action);
     action->trigger();
-    test_support::processEventsFor(10);
-    QStringList titles;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget != window)
-            titles << widget->windowTitle();
+    const auto shownTitles = [&] {
+        QStringList titles;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget != window)
+                titles << widget->windowTitle();
+        return titles;
+    };
+    test_support::waitUntil([&] { return shownTitles().contains(QString::fromUtf8(GetParam().title)); });
+    const QStringList titles = shownTitles();
     EXPECT_TRUE(titles.contains(QString::fromUtf8(GetParam().title))) << titles.join(", ").toStdString();
     if (GetParam().check)
         GetParam().check(*this);
@@ -467,7 +471,7 @@ TEST_F(MainWindowMenus, TheStyleSheetFollowsItsFileWhileTheReloadIsOn)
     window->actionLoadStylesheet->trigger();
     EXPECT_FALSE(controller->getActionHandler()->isStylesheetReloadOn());
     write("QLabel { color: black; }");
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(qApp->styleSheet(), "QLabel { color: green; }");
     desktop_ui::MainWindowActionHandler::setStylesheetFile(QString());
     qApp->setStyleSheet(before);

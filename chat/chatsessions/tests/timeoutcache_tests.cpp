@@ -2,6 +2,7 @@
 // and in what order, which entry an acknowledgement ends when an id waits
 // more than once, and the timer that runs only while ids wait.
 #include "chatsessions/notificationtimeoutcache.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -28,10 +29,10 @@ protected:
         QStringList ids;
         QSignalSpy spy(&cache, &NotificationTimeoutCache::notifyTimeout);
         if (expected > 0) {
-            while (spy.count() < expected && spy.wait(1000)) {
+            while (spy.count() < expected && spy.wait(test_support::scaled(1000))) {
             }
         } else {
-            spy.wait(30);
+            spy.wait(test_support::scaled(30));
         }
         for (const QList<QVariant>& args : spy)
             ids << args.at(0).toString();

@@ -7,6 +7,7 @@
 #include "geolocation/geolocationmanager.h"
 #include "object_library/jabberid.h"
 #include "shared_holders/contactbase.h"
+#include "testsupport.h"
 
 using command_library::Transaction;
 using geolocation::GeoLocationManager;
@@ -164,7 +165,7 @@ TEST_F(ContactLocation, ASilentContactTimesOutOnceAndALateAnswerIsIgnored)
     EXPECT_DOUBLE_EQ(ready.first().at(2).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(ready.first().at(3).toDouble(), 0.0);
     answerWith(queries().first(), QStringLiteral("result"), QStringLiteral("<geoloc><lat>1</lat><lon>2</lon></geoloc>"));
-    test_support::processEventsFor(20);
+    test_support::waitPeriod(20);
     EXPECT_EQ(ready.count(), 1);
     EXPECT_EQ(failed.count(), 0);
 }
@@ -186,7 +187,7 @@ TEST_P(ContactLocationWithoutResource, IsAnsweredWithoutQuery)
     QSignalSpy failed(locations(), &GeoLocationManager::notifyResponseError);
     locations()->getGeoLocation(contact(QLatin1String(GetParam().contact)));
     EXPECT_EQ(failed.count(), 0) << "the answer comes after the call returns";
-    ASSERT_TRUE(failed.wait(2000));
+    ASSERT_TRUE(failed.wait(test_support::scaled(2000)));
     EXPECT_EQ(failed.first().at(0).toString(), QString());
     EXPECT_EQ(jidOf(failed.first(), 1), QLatin1String(GetParam().reported));
     EXPECT_TRUE(queries().isEmpty());
@@ -203,7 +204,7 @@ TEST_F(ContactLocation, AMissingContactGivesNothing)
     QSignalSpy ready(locations(), &GeoLocationManager::notifyResponseReady);
     QSignalSpy failed(locations(), &GeoLocationManager::notifyResponseError);
     locations()->getGeoLocation(nullptr);
-    test_support::processEventsFor(20);
+    test_support::waitPeriod(20);
     EXPECT_EQ(ready.count() + failed.count(), 0);
     EXPECT_TRUE(queries().isEmpty());
 }

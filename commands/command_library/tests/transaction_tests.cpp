@@ -121,7 +121,7 @@ TEST(Transaction, WithoutStopFlagTheTimerRunsUntilTheOwnerStopsIt)
     QSignalSpy spy(&transaction, &Transaction::notifyResponseReady);
     transaction.transactionSent();
     ASSERT_TRUE(test_support::waitUntil([&] { return spy.count() == 1; }, 2000));
-    test_support::processEventsFor(30);
+    test_support::waitPeriod(30);
     EXPECT_TRUE(transaction.isTimerRunning());
     EXPECT_EQ(spy.count(), 1);
     transaction.stopTimer();

@@ -65,7 +65,9 @@ TEST(CommandDispatcher, AReceiverThatLeavesDuringDeliveryDoesNotStopTheOthers)
 class CommandCacheTest : public ::testing::Test
 {
 protected:
-    CommandCacheTest() { cache.setTiming(10, 120); }
+    // A command's time in the cache scales: the cases that wait for it to be
+    // offered must not see it dropped on a loaded machine.
+    CommandCacheTest() { cache.setTiming(10, test_support::scaled(120)); }
     CommandDispatcher dispatcher;
     CommandCache cache{dispatcher};
 };
@@ -100,7 +102,7 @@ TEST_F(CommandCacheTest, IsBoundedAndEmptiesWithoutOffering)
     EXPECT_EQ(cache.count(), 0);
     EXPECT_FALSE(cache.isTimerRunning());
     dispatcher.registerFunctor(receiver, NORMAL_MESSAGE, ANY_JID);
-    test_support::processEventsFor(30);
+    test_support::waitPeriod(30);
     EXPECT_EQ(receiver->calls, 0);
     cache.emptyCache();
 }

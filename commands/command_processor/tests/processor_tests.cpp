@@ -91,7 +91,8 @@ protected:
         manager->subscribeTranslator(GET_LAST_SEEN, std::make_shared<TestTranslator>());
         manager->subscribeTranslator(CHANGE_ROSTER_ITEM, std::make_shared<TestTranslator>());
         processor()->setChannel(channel);
-        processor()->getCommandCache().setTiming(20, 150);
+        // Scaled: an untaken command must still be there for a late receiver.
+        processor()->getCommandCache().setTiming(20, test_support::scaled(150));
         processor()->startup();
     }
     void TearDown() override
@@ -431,7 +432,7 @@ TEST_F(ProcessorTest, AnUntakenCommandWaitsInTheCacheForALateReceiver)
     channel->deliver(QStringLiteral("<iq type='set' id='p2'><query xmlns='jabber:iq:roster'/></iq>"));
     EXPECT_EQ(late->received.size(), 2);
     EXPECT_EQ(processor()->getCommandCache().count(), 0);
-    test_support::processEventsFor(60);
+    test_support::waitPeriod(60);
     EXPECT_EQ(late->received.size(), 2);  // taken once, never offered again
 }
 

@@ -14,6 +14,7 @@
 #include "command_library/avatarcommands.h"
 #include "media_translators/transfertranslators.h"
 #include "translator/translatormanager.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -90,7 +91,7 @@ TEST_P(StepOne, SendsTheFirstPresenceOnceBothHaveAnswered)
     const bool profileLoaded = GetParam().profile == QLatin1String("ok");
     EXPECT_EQ(user->getName(), profileLoaded ? QStringLiteral("Ally") : QStringLiteral("alice"));
     EXPECT_EQ(user->getPersonalMessage(), profileLoaded ? QStringLiteral("on the moon") : QString());
-    test_support::processEventsFor(150);
+    test_support::waitPeriod(150);
     EXPECT_EQ(presences().size(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "account_manager/writableprofile.h"
 #include "logging/logmanager.h"
 #include "translator/translatormanager.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 
@@ -144,7 +145,8 @@ TEST_P(PartsAnsweredInsideSave, StillGiveOneVerdictAfterTheLastPart)
         EXPECT_EQ(verdicts.count(), 0) << "a verdict while a part is still saving";
         answer(lastSent(part.second));
     }
-    test_support::processEventsFor(20);
+    test_support::waitUntil([&] { return verdicts.count() > 0; });
+    test_support::waitPeriod(20);
     ASSERT_EQ(verdicts.count(), 1);
     EXPECT_FALSE(verdicts.at(0).at(0).toBool());
     EXPECT_EQ(verdicts.at(0).at(1).value<error_codes::CurrentUserSaveError>(), GetParam().bits);

@@ -10,6 +10,7 @@
 #include "object_library/jabberid.h"
 #include "service_domains/serviceenums.h"
 #include "translator/sessionidentity.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 
@@ -127,7 +128,7 @@ TEST_P(ContactManagerLanguageFailures, AreReportedAsErrorTexts)
     manager()->getInviteFriendLanguage();
     if (GetParam().errorPayload)
         answer(lastQuery(QStringLiteral("inviteafriend")), QString::fromUtf8(GetParam().errorPayload), true);
-    ASSERT_TRUE(errors.count() == 1 || errors.wait(3000));
+    ASSERT_TRUE(errors.count() == 1 || errors.wait(test_support::scaled(3000)));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), QString::fromUtf8(GetParam().reported));
     EXPECT_EQ(languages.count(), 0);

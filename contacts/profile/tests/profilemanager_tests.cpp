@@ -101,7 +101,11 @@ class SoonRefreshes : public Profiles, public ::testing::WithParamInterface<Paci
 {
 };
 
-TEST_P(SoonRefreshes, GoOutOncePerUserInBatchesAfterTheCallersTurn)
+// What the pacing promises, however fast the machine: the first batch in the
+// caller's next turn, later ones each in a turn of its own and never more than
+// REFRESH_BATCH, in the order asked for, and each user asked once. How many
+// turns a roster takes in a given time is the benchmarks' business.
+TEST_P(SoonRefreshes, GoOutOncePerUserInOrderInBatchesOfAHundredATurnAfterTheCallersTurn)
 {
     const PacingCase& c = GetParam();
     auto* manager = profile::ProfileManager::getInstance();
@@ -118,38 +122,52 @@ TEST_P(SoonRefreshes, GoOutOncePerUserInBatchesAfterTheCallersTurn)
         manager->shutdown();
     EXPECT_EQ(channel->sent.size(), c.sentAtOnce);
 
-    if (c.sentByFirstTurn > c.sentAtOnce) {
-        // One pass of the event loop at a time: a batch started in one pass
-        // is never followed by the next in the same pass, however long it
-        // took to send.
-        QDeadlineTimer deadline(3000);
-        while (channel->sent.size() == c.sentAtOnce && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-        EXPECT_EQ(channel->sent.size(), c.sentByFirstTurn);
+    // One pass of the event loop at a time, noting what each pass sent: a
+    // batch started in one pass is never followed by the next in the same
+    // pass, however long it took to send.
+    std::vector<int> batches;
+    const QDeadlineTimer deadline = test_support::scaledDeadline(5000);
+    while ((manager->pendingRefreshCount() > 0 || channel->sent.size() < c.sentInAll) && !deadline.hasExpired()) {
+        const int before = channel->sent.size();
+        QCoreApplication::processEvents();
+        if (channel->sent.size() > before)
+            batches.push_back(channel->sent.size() - before);
+        QThread::msleep(1);
     }
-    test_support::waitUntil([&] { return manager->pendingRefreshCount() == 0 && channel->sent.size() >= c.sentInAll; },
-                            3000);
+    if (c.sentByFirstTurn > c.sentAtOnce) {
+        ASSERT_FALSE(batches.empty());
+        EXPECT_EQ(batches.front(), c.sentByFirstTurn - c.sentAtOnce);
+    }
+    for (const int batch : batches)
+        EXPECT_LE(batch, int(profile::ProfileManager::REFRESH_BATCH));
     // Nothing more follows.
-    test_support::waitUntil([] { return false; }, 3 * profile::ProfileManager::REFRESH_PAUSE_MS);
+    test_support::waitPeriod(3 * profile::ProfileManager::REFRESH_PAUSE_MS);
     EXPECT_EQ(channel->sent.size(), c.sentInAll);
     EXPECT_EQ(manager->pendingRefreshCount(), 0);
 
+    // The requests of the batches went out in the order the refreshes were
+    // asked for (after the ones a window asked for at once), each user once.
     std::map<QString, int> perUser;
-    for (const auto& stanza : channel->sent) {
-        const QDomElement iq = stanza->getStanza()->documentElement();
+    QStringList order;
+    for (int i = 0; i < channel->sent.size(); ++i) {
+        const QDomElement iq = channel->sent.at(i)->getStanza()->documentElement();
         EXPECT_EQ(iq.attribute(QStringLiteral("type")), QStringLiteral("get"));
         ++perUser[iq.attribute(QStringLiteral("to"))];
+        if (i >= c.sentAtOnce)
+            order << iq.attribute(QStringLiteral("to"));
     }
     for (const auto& [user, requests] : perUser)
         EXPECT_EQ(requests, 1) << user.toStdString();
+    QStringList asked;
+    for (int i = c.refreshedAtOnce; i < c.sentInAll; ++i)
+        asked << QStringLiteral("u%1@velmora.test").arg(i);
+    EXPECT_EQ(order, asked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, SoonRefreshes,
     ::testing::Values(PacingCase{"AFewGoInOneBatch", 5, 0, 0, false, 0, 5, 5},
-                      PacingCase{"ARosterOfThousandsGoesAHundredATurn", 2500, 0, 0, false, 0, 100, 2500},
+                      PacingCase{"ARosterOfThousandsGoesInOrderAtMostAHundredATurn", 2500, 0, 0, false, 0, 100, 2500},
                       PacingCase{"OneMoreThanABatchTakesTwoTurns", 101, 0, 0, false, 0, 100, 101},
                       PacingCase{"OnesAWindowAskedForMeanwhileAreNotAskedAgain", 150, 20, 0, false, 20, 100, 150},
                       PacingCase{"RemovedOnesAreSkipped", 50, 0, 10, false, 0, 40, 40},

@@ -12,6 +12,7 @@
 #include "roster/contactgroup.h"
 #include "roster/policyrules.h"
 #include "roster/presencecache.h"
+#include "testsupport.h"
 
 #include <QProcess>
 
@@ -62,7 +63,7 @@ TEST_P(RosterHash, DecidesWhereTheRosterComesFromAndWhatIsStored)
     QProcess holder;
     if (c.lockDatabase) {
         holder.start(QStringLiteral("sqlite3"), {folder.path() + QStringLiteral("/alice@velmora.test.db")});
-        ASSERT_TRUE(holder.waitForStarted(5000));
+        ASSERT_TRUE(holder.waitForStarted(test_support::scaled(5000)));
         holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
         ASSERT_TRUE(test_support::waitUntil([&] { return holder.readAllStandardOutput().contains("locked"); }, 5000));
     }
@@ -88,7 +89,7 @@ TEST_P(RosterHash, DecidesWhereTheRosterComesFromAndWhatIsStored)
     ASSERT_TRUE(test_support::waitUntil([&] { return success.count() + failure.count() > 0; }, 5000));
     if (c.lockDatabase) {
         holder.write("ROLLBACK;\n.quit\n");
-        holder.waitForFinished(5000);
+        holder.waitForFinished(test_support::scaled(5000));
     }
     EXPECT_EQ(success.count(), 1);
     EXPECT_EQ(countSent(QStringLiteral("jabber:iq:roster")), c.rosterRequests);

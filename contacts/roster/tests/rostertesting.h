@@ -55,8 +55,10 @@ protected:
         storage->setAccountJidProvider([] { return USER; });
         storage->setBusyTimeout(200);
         storage->startup();
-        roster::RosterManager::setHashTimeout(300);
-        roster::Roster::setSignInRequestTimeout(300);
+        // Scaled: the answers the cases give must beat them on a loaded
+        // machine; the cases about a silent server wait them out.
+        roster::RosterManager::setHashTimeout(test_support::scaled(300));
+        roster::Roster::setSignInRequestTimeout(test_support::scaled(300));
         profile::ProfileManager::getInstance()->startup();
     }
     void TearDown() override

@@ -171,7 +171,7 @@ TEST_P(ZoneFileChanged, LocalTimesFollowTheNewZone)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("somewhere\n");
     other.close();
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(localOffsetHours(), 3);
 

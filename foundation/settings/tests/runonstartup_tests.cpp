@@ -43,7 +43,7 @@ protected:
             return QStringLiteral("desktop-file-validate is not installed");
         QProcess process;
         process.start(tool, {path});
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(test_support::scaled(10000)))
             return QStringLiteral("desktop-file-validate did not finish");
         const QString output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
         if (process.exitCode() != 0 || output.contains(QStringLiteral("error:")))
@@ -150,7 +150,7 @@ TEST_P(ExecValue, EntryPassesTheValidator)
     ASSERT_FALSE(tool.isEmpty());
     QProcess process;
     process.start(tool, {path});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(test_support::scaled(10000)));
     const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains("error:")) << output.toStdString();

@@ -289,7 +289,7 @@ TEST(SettingsFolders, AHomeOfRootGivesNoDoubledSeparator)
     QProcess reader;
     reader.setProcessEnvironment(environment);
     reader.start(test_support::buildPath(QStringLiteral(SETTINGS_READER)), {QStringLiteral("folders")});
-    ASSERT_TRUE(reader.waitForFinished(10000));
+    ASSERT_TRUE(reader.waitForFinished(test_support::scaled(10000)));
     ASSERT_EQ(reader.exitCode(), 0);
     const QStringList folders = QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(folders, (QStringList{"/.local/share/velmora", "/.local/share/velmora/transfers", "/Downloads"}));
@@ -346,7 +346,7 @@ ReaderRun readInAFreshProcess(const QProcessEnvironment& environment = QProcessE
     reader.setProcessEnvironment(environment);
     reader.start(test_support::buildPath(QStringLiteral(SETTINGS_READER)), {QStringLiteral("keys")});
     ReaderRun run;
-    run.finished = reader.waitForFinished(10000) && reader.exitCode() == 0;
+    run.finished = reader.waitForFinished(test_support::scaled(10000)) && reader.exitCode() == 0;
     run.output = reader.readAllStandardOutput();
     for (const QString& line : QString::fromUtf8(run.output).split('\n')) {
         const QStringList fields = line.split('\t');

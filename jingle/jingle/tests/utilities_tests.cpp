@@ -151,8 +151,8 @@ TEST(Randomness, TwoProcessesStartedTogetherDrawDifferentValues)
     QProcess two;
     one.start(test_support::buildPath(QStringLiteral(VELMORA_JINGLE_DRAWS)), {});
     two.start(test_support::buildPath(QStringLiteral(VELMORA_JINGLE_DRAWS)), {});
-    ASSERT_TRUE(one.waitForFinished(10000));
-    ASSERT_TRUE(two.waitForFinished(10000));
+    ASSERT_TRUE(one.waitForFinished(test_support::scaled(10000)));
+    ASSERT_TRUE(two.waitForFinished(test_support::scaled(10000)));
     const QByteArray a = one.readAllStandardOutput().trimmed();
     const QByteArray b = two.readAllStandardOutput().trimmed();
     ASSERT_EQ(a.split(' ').size(), 4) << a.toStdString();

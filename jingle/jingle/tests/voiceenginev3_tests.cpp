@@ -50,7 +50,7 @@ QStringList ownUdpSockets()
 {
     QProcess ss;
     ss.start(QStringLiteral("ss"), {QStringLiteral("-uanp")});
-    ss.waitForFinished(5000);
+    ss.waitForFinished(test_support::scaled(5000));
     const QString pid = QStringLiteral("pid=%1,").arg(QCoreApplication::applicationPid());
     QStringList own;
     for (const QString& line : QString::fromUtf8(ss.readAllStandardOutput()).split('\n'))
@@ -275,7 +275,7 @@ TEST_F(Adapter, TelephoneEventsAsTsharkDecodesThem)
                   QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("rtp.marker"), QStringLiteral("-e"),
                   QStringLiteral("rtpevent.event_id"), QStringLiteral("-e"), QStringLiteral("rtpevent.end_of_event"),
                   QStringLiteral("-e"), QStringLiteral("rtpevent.duration")});
-    ASSERT_TRUE(tshark.waitForFinished(60000));
+    ASSERT_TRUE(tshark.waitForFinished(test_support::scaled(60000)));
     const QStringList lines = QString::fromUtf8(tshark.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), events.size()) << tshark.readAllStandardError().toStdString();
     QStringList expected;

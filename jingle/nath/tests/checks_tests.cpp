@@ -7,6 +7,7 @@
 #include "nath/stun_udpiceclient.h"
 
 #include "manualclock.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ struct RawPeer {
     explicit RawPeer(const QHostAddress& address) { EXPECT_TRUE(socket.bind(address, 0)); }
     QByteArray receive(QHostAddress* from = nullptr, quint16* fromPort = nullptr)
     {
-        for (int i = 0; i < 250 && !socket.hasPendingDatagrams(); ++i)
+        for (int i = 0; i < test_support::scaled(250) && !socket.hasPendingDatagrams(); ++i)
             QTest::qWait(10);
         if (!socket.hasPendingDatagrams())
             return QByteArray();
@@ -227,14 +228,14 @@ TEST_P(AgentTakes, AnAnswerOnlyFromWhereItsRequestWent)
     QUdpSocket& from = c.fromOtherSocket ? stranger.socket : bob.socket;
     from.writeDatagram(answer, agent->getLocalAddress(), static_cast<quint16>(agent->getLocalPort()));
     if (c.counts) {
-        ASSERT_TRUE(success.wait(2000));
+        ASSERT_TRUE(success.wait(test_support::scaled(2000)));
         EXPECT_EQ(success.first().at(0).toInt(), 7);
         EXPECT_EQ(success.first().at(1).toInt() >= 0, true);
         if (c.asMedia) {
             EXPECT_EQ(success.first().at(1).toInt(), 100);
         }
     } else {
-        EXPECT_FALSE(success.wait(300));
+        EXPECT_FALSE(success.wait(test_support::scaled(300)));
     }
 }
 
@@ -254,7 +255,7 @@ TEST(AgentTakes, ANatPunchIsNoAnswer)
     ASSERT_FALSE(bob.receive().isEmpty());
     bob.socket.writeDatagram(QByteArray("\x01", 1), agent->getLocalAddress(),
                              static_cast<quint16>(agent->getLocalPort()));
-    EXPECT_FALSE(success.wait(300));
+    EXPECT_FALSE(success.wait(test_support::scaled(300)));
 }
 
 TEST(AgentRetransmits, At0_300_900_2100AndFailsAt4500)
@@ -324,7 +325,7 @@ TEST(ConnectivityChecks, TwoSidesAgreeOnTheHostPair)
     bob.checks->sendNATPunches();
     alice.checks->start();
     bob.checks->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!aliceProposed.isEmpty() && !bobProposed.isEmpty(), 5000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return !aliceProposed.isEmpty() && !bobProposed.isEmpty(); }));
 
     const QList<QVariant> a = aliceProposed.first();
     EXPECT_EQ(a.at(0).value<QHostAddress>(), kAlice);
@@ -353,7 +354,7 @@ TEST(ConnectivityChecks, ARelayOnlyRemoteGivesTheFallbackWithRoundTripMinusOne)
     QSignalSpy failed(&checks, &ICEConnectivityCheck::connectivityCheckFailed);
     checks.start();
     // The relay pair is checked last of all, and its failure still proposes it.
-    for (int i = 0; i < 50 && proposed.isEmpty() && failed.isEmpty(); ++i) {
+    for (int i = 0; i < test_support::scaled(50) && proposed.isEmpty() && failed.isEmpty(); ++i) {
         QCoreApplication::processEvents();
         if (!clock.fireNext())
             QTest::qWait(10);
@@ -378,7 +379,7 @@ TEST(ConnectivityChecks, WithoutARelayEveryFailedCheckEndsInFailure)
     QSignalSpy proposed(&checks, &ICEConnectivityCheck::proposedConnection);
     QSignalSpy failed(&checks, &ICEConnectivityCheck::connectivityCheckFailed);
     checks.start();
-    for (int i = 0; i < 50 && failed.isEmpty(); ++i) {
+    for (int i = 0; i < test_support::scaled(50) && failed.isEmpty(); ++i) {
         QCoreApplication::processEvents();
         if (!clock.fireNext())
             QTest::qWait(10);

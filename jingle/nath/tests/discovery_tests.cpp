@@ -55,7 +55,7 @@ public:
     bool waitForRequest(int count = 1)
     {
         // The event loop runs meanwhile: the client's timers must fire.
-        for (int i = 0; i < 250 && requests.size() < count; ++i) {
+        for (int i = 0; i < test_support::scaled(250) && requests.size() < count; ++i) {
             if (i > 0)
                 QTest::qWait(20);
             while (socket.hasPendingDatagrams()) {
@@ -108,7 +108,7 @@ TEST(StunDiscovery, LearnsTheMappedAddressFromTheServer)
     EXPECT_EQ(request.mid(20), QByteArray("\x00\x03\x00\x04\x00\x00\x00\x00", 8));
 
     server.reply(answer(request, QByteArray("\xc0\x00\x02\x07", 4), 40000));
-    ASSERT_TRUE(outcome.ended.wait(5000));
+    ASSERT_TRUE(outcome.ended.wait(test_support::scaled(5000)));
     ASSERT_EQ(outcome.succeeded.size(), 1);
     EXPECT_EQ(outcome.failed.size(), 0);
     EXPECT_EQ(outcome.ended.size(), 1);
@@ -162,7 +162,7 @@ TEST_P(StunDiscoveryIgnores, WhatDoesNotAnswerOneOfItsRequests)
     ASSERT_TRUE(server.waitForRequest(2));
     EXPECT_EQ(outcome.ended.size(), 0);
     server.reply(answer(server.requests.last(), QByteArray("\xc6\x33\x64\x05", 4), 5555));
-    ASSERT_TRUE(outcome.ended.wait(5000));
+    ASSERT_TRUE(outcome.ended.wait(test_support::scaled(5000)));
     ASSERT_EQ(outcome.succeeded.size(), 1);
     EXPECT_EQ(outcome.succeeded.first().at(2).value<QHostAddress>(), QHostAddress(QStringLiteral("198.51.100.5")));
 }
@@ -182,10 +182,10 @@ TEST(StunDiscovery, AnErrorAnswerEndsTheRunOnceAsFailed)
     client->start();
     ASSERT_TRUE(server.waitForRequest());
     server.reply(answer(server.requests.first(), QByteArray(), 0, true));
-    ASSERT_TRUE(outcome.ended.wait(5000));
+    ASSERT_TRUE(outcome.ended.wait(test_support::scaled(5000)));
     // A second answer finds the run over.
     server.reply(answer(server.requests.first(), QByteArray("\x0a\x0b\x0c\x0d", 4), 1234));
-    QTest::qWait(100);
+    test_support::waitPeriod(100);
     EXPECT_EQ(outcome.failed.size(), 1);
     EXPECT_EQ(outcome.ended.size(), 1);
     EXPECT_EQ(outcome.succeeded.size(), 0);
@@ -218,7 +218,7 @@ TEST(StunDiscovery, ANameThatDoesNotResolveFailsTheRun)
     ASSERT_TRUE(client);
     Outcome outcome(client.get());
     client->start();
-    ASSERT_TRUE(outcome.ended.wait(10000));
+    ASSERT_TRUE(outcome.ended.wait(test_support::scaled(10000)));
     EXPECT_EQ(outcome.failed.size(), 1);
     EXPECT_EQ(outcome.ended.size(), 1);
 }
@@ -268,7 +268,7 @@ TEST(StunDiscoveryCoturn, LearnsItsOwnLoopbackAddressAndPort)
                   QStringLiteral("--no-cli"), QStringLiteral("--log-file=stdout"),
                   QStringLiteral("--userdb=%1/turndb").arg(test_support::testHome()),
                   QStringLiteral("--pidfile=%1/turnserver.pid").arg(test_support::testHome())});
-    ASSERT_TRUE(coturn.waitForStarted(10000));
+    ASSERT_TRUE(coturn.waitForStarted(test_support::scaled(10000)));
 
     settings::SettingsManager::setBehaviorSetting(settings::StunServer, QStringLiteral("127.0.0.1:%1").arg(port));
     const auto server = STUNClientFactory::discoveryServer(QStringLiteral("velmora.test"));
@@ -277,11 +277,11 @@ TEST(StunDiscoveryCoturn, LearnsItsOwnLoopbackAddressAndPort)
     std::shared_ptr<STUNAbstractClient> client;
     bool learnt = false;
     QList<QVariant> args;
-    for (int attempt = 0; attempt < 5 && !learnt; ++attempt) {
+    for (int attempt = 0; attempt < test_support::scaled(5) && !learnt; ++attempt) {
         client = STUNClientFactory::Create(server.first, server.second, kLoopback, 0, QAbstractSocket::UdpSocket);
         Outcome outcome(client.get());
         client->start();
-        ASSERT_TRUE(outcome.ended.wait(10000));
+        ASSERT_TRUE(outcome.ended.wait(test_support::scaled(10000)));
         if (!outcome.succeeded.isEmpty()) {
             learnt = true;
             args = outcome.succeeded.first();
@@ -289,7 +289,7 @@ TEST(StunDiscoveryCoturn, LearnsItsOwnLoopbackAddressAndPort)
     }
     settings::SettingsManager::setBehaviorSetting(settings::StunServer, QVariant());
     coturn.terminate();
-    coturn.waitForFinished(5000);
+    coturn.waitForFinished(test_support::scaled(5000));
     ASSERT_TRUE(learnt) << coturn.readAll().constData();
     // Loopback keeps the mapping: the public address is the socket's own.
     EXPECT_EQ(args.at(2).value<QHostAddress>(), kLoopback);

@@ -7,6 +7,7 @@
 #include "manualclock.h"
 #include "peers.h"
 #include "settings/settingsmanager.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
         endedInsideStart = ended > 0;
         if (whileRunning)
             whileRunning();
-        for (int i = 0; i < 800 && ended == 0; ++i) {
+        for (int i = 0; i < test_support::scaled(800) && ended == 0; ++i) {
             QTest::qWait(10);
             if (clock)
                 clock->fireNext();

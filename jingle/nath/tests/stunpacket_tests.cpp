@@ -5,6 +5,7 @@
 #include "jingle/JingleCRC.h"
 #include "jingle/JingleHMAC.h"
 #include "jingle/Osa.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +224,7 @@ TEST(StunCodec, CheckRequestIs92BytesAndVerifiesWithPython)
         hexText += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, hexText});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(test_support::scaled(30000)));
     EXPECT_EQ(QString::fromLatin1(python.readAllStandardOutput()).trimmed(), QStringLiteral("ok"))
         << python.readAllStandardError().constData();
 }

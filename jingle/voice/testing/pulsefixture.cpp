@@ -22,24 +22,24 @@ PulseServer::PulseServer(const QStringList& sinks)
         arguments << QStringLiteral("--load=module-null-sink sink_name=%1 rate=48000").arg(sink)
                   << QStringLiteral("--load=module-remap-source source_name=%1_mic master=%1.monitor").arg(sink);
     m_server.start(QStringLiteral("pulseaudio"), arguments);
-    m_ready = m_server.waitForStarted(5000) && test_support::waitUntil([&] {
+    m_ready = m_server.waitForStarted(test_support::scaled(5000)) && test_support::waitUntil([&] {
         QProcess probe;
         probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        return probe.waitForFinished(2000) && probe.exitCode() == 0;
+        return probe.waitForFinished(test_support::scaled(2000)) && probe.exitCode() == 0;
     }, 10000);
 }
 
 PulseServer::~PulseServer()
 {
     m_server.terminate();
-    m_server.waitForFinished(3000);
+    m_server.waitForFinished(test_support::scaled(3000));
 }
 
 QString PulseServer::pactl(const QStringList& arguments) const
 {
     QProcess probe;
     probe.start(QStringLiteral("pactl"), arguments);
-    if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+    if (!probe.waitForFinished(test_support::scaled(5000)) || probe.exitCode() != 0)
         return {};
     return QString::fromUtf8(probe.readAllStandardOutput());
 }

@@ -5,6 +5,7 @@
 #include "voice/voiceengine.h"
 #include "voice/voiceenginecore.h"
 #include "voice/wavfile.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -41,7 +42,7 @@ inline SoxStat soxStat(const QString& path, double from, double length)
     QProcess sox;
     sox.start(QStringLiteral("sox"), {path, QStringLiteral("-n"), QStringLiteral("trim"), QString::number(from),
                                       QString::number(length), QStringLiteral("stat")});
-    sox.waitForFinished(10000);
+    sox.waitForFinished(test_support::scaled(10000));
     SoxStat stat;
     stat.text = QString::fromUtf8(sox.readAllStandardError());
     const auto frequency = QRegularExpression(QStringLiteral("Rough\\s+frequency:\\s+(-?\\d+)")).match(stat.text);

@@ -125,7 +125,7 @@ protected:
             channel->deliver(reply.arg(record.id));
         }
         // Whatever still comes in the next turns (there must be nothing).
-        test_support::processEventsFor(50);
+        test_support::waitPeriod(50);
         for (; handled < channel->sent.size(); ++handled) {
             Sent late;
             late.kind = channel->sent.at(handled)->getStanza()->documentElement().firstChildElement().tagName();
@@ -274,7 +274,7 @@ TEST_P(Refusal, EndsTheUploadWithItsCode)
     const RefusalCase& c = GetParam();
     Upload upload(file(QStringLiteral("f.bin"), randomBytes(c.blocks * 4096 + 1)), bob(), QString(), QString(),
                   false);
-    upload.setRequestTimeout(100);
+    upload.setRequestTimeout(test_support::scaled(100));
     upload.startUpload();
     serve(upload, [&](const QDomElement& payload) {
         if (payload.tagName() != c.refusedKind)
@@ -304,7 +304,7 @@ TEST_F(UploadOnFakeStore, MissingFileEndsAtOnceAndFailsInALaterTurn)
     upload.startUpload();
     EXPECT_EQ(upload.getState(), Upload::ENDED);
     EXPECT_EQ(failed.count(), 0);
-    ASSERT_TRUE(failed.wait(2000));
+    ASSERT_TRUE(failed.wait(test_support::scaled(2000)));
     EXPECT_EQ(failed.at(0).at(0).value<error_codes::UploadError>(), error_codes::UPLOAD_FILE_NOT_FOUND);
     EXPECT_TRUE(channel->sent.isEmpty());
 }
@@ -317,7 +317,7 @@ TEST_F(UploadOnFakeStore, RequestThatCannotBeWrittenFailsInALaterTurn)
     QSignalSpy failed(&upload, &Upload::notifyUploadError);
     upload.startUpload();
     EXPECT_EQ(failed.count(), 0);
-    ASSERT_TRUE(failed.wait(2000));
+    ASSERT_TRUE(failed.wait(test_support::scaled(2000)));
     EXPECT_EQ(failed.at(0).at(0).value<error_codes::UploadError>(), error_codes::UPLOAD_SERVICE_REFUSED);
     EXPECT_TRUE(channel->sent.isEmpty());
 }

@@ -248,7 +248,7 @@ TEST_F(VelmoraOut, ReleasedRequestHearsNothingOfItsAnswer)
     request.reset();
     EXPECT_EQ(command->getRequest(), nullptr);
     answer(QStringLiteral("<currency>EUR</currency><amount>9</amount>"));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_EQ(arrived.count(), 0);
 }
 
@@ -301,7 +301,7 @@ TEST_F(VelmoraOut, FirstBalanceAnswerAnnouncesOnceAndASameAmountDoesNot)
 
     manager()->updateAccountBalanceCache(0, 0);
     answer(QStringLiteral("<currency>EUR</currency><amount>1250</amount>"));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_EQ(updated.count(), 1);
 
     // A push announces even an unchanged amount.
@@ -352,7 +352,7 @@ TEST_P(BalancePush, ReplacesTheCacheOnlyFromTheComponent)
     EXPECT_EQ(cached->getResponseCode(), RESPONSE_SUCCESS);
     // The pending request's late answer is dropped.
     answer(QStringLiteral("<currency>USD</currency><amount>5</amount>"), false, 0);
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(manager()->getCachedAccountBalance()->getAmount(), GetParam().amount);
 }
@@ -395,7 +395,7 @@ TEST_F(VelmoraOut, ScheduleAsksSixTimesThenStops)
     EXPECT_EQ(manager()->getRoundsLeft(), 5);
     ASSERT_TRUE(test_support::waitUntil([&] { return manager()->getRoundsLeft() == 0; }, 3000));
     // The tick after the last round stops the timer: no seventh request.
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(channel->sent.size(), 6);
 }
 
@@ -427,7 +427,7 @@ TEST_F(VelmoraOut, ScheduleRunsAgainAfterASignOutInItsMiddle)
     manager()->updateAccountBalanceCache(5, 5);
     EXPECT_EQ(manager()->getRoundsLeft(), 5);
     ASSERT_TRUE(test_support::waitUntil([&] { return manager()->getRoundsLeft() == 0; }, 3000));
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_EQ(channel->sent.size(), 6);
 }
 

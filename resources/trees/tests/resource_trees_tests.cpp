@@ -482,7 +482,7 @@ TEST_F(CountryList, PassesXmllint)
     QProcess xmllint;
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
     ASSERT_TRUE(xmllint.waitForStarted()) << "xmllint is missing (Debian package libxml2-utils)";
-    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    ASSERT_TRUE(xmllint.waitForFinished(test_support::scaled(30000)));
     EXPECT_EQ(xmllint.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 }

@@ -37,9 +37,9 @@ public:
     ~SignupServer()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(2000)) {
+        if (!m_process.waitForFinished(test_support::scaled(2000))) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(test_support::scaled(2000));
         }
     }
 
@@ -68,7 +68,7 @@ private:
     QJsonObject nextEntry()
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(15000))
+            if (!m_process.waitForReadyRead(test_support::scaled(15000)))
                 return {};
         }
         return QJsonDocument::fromJson(m_process.readLine()).object();
@@ -149,7 +149,7 @@ TEST_F(SignUp, RunsThroughItsStatesAndPostsTheFields)
     EXPECT_EQ(signUp->getCaptcha(true), QByteArray("\x89PNG picture 1"));
     EXPECT_FALSE(signUp->registerAccount(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString(),
                                          QString(), QString()));
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_EQ(server->requests().size(), 2);
 }
 
@@ -224,7 +224,7 @@ TEST_F(SignUp, RefusesFieldsThatWouldForgeLinesOrLoseCharacters)
                                              QString(), QString()));
     }
     EXPECT_EQ(signUp->getState(), Registration::CAPTCHA_READY);
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_EQ(server->requests().size(), 1);
     // Latin-1 beyond ASCII is fine.
     EXPECT_TRUE(signUp->registerAccount(QStringLiteral("j\u00FCrgen"), QStringLiteral("gr\u00FC\u00DF"),
@@ -261,7 +261,7 @@ TEST(SignUpFailures, AnUntrustedCertificateFailsBeforeAnyRequest)
     ASSERT_TRUE(test_support::waitUntil([&] { return signUp.getState() == Registration::REGISTRATION_FAILED; }));
     EXPECT_EQ(signUp.getError(), registration::NETWORK_CONNECTION_ERROR);
     EXPECT_TRUE(signUp.getCaptcha(false).isEmpty());
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

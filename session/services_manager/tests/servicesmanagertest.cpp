@@ -100,7 +100,7 @@ protected:
         QSignalSpy failure(&manager, &shared::Manager::notifyStartupFailure);
         manager.startup();
         EXPECT_TRUE(test_support::waitUntil([&] { return success.count() + failure.count() > 0; }));
-        test_support::processEventsFor(20);
+        test_support::waitPeriod(20);
         EXPECT_EQ(success.count() + failure.count(), 1);
         if (failure.count() == 1)
             lastFailure = failure.at(0).at(0).value<error_codes::SignInError>();
@@ -225,7 +225,7 @@ TEST_F(Services, AnAnswerToAnAbandonedStartIsIgnored)
     manager.startup();
     manager.shutdown();
     command_processor::CommandProcessor::getInstance()->shutdown();  // forgets the request
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_EQ(success.count() + failure.count(), 0);
 }
 
@@ -244,13 +244,13 @@ TEST_F(Services, TheAnswerToAnEarlierRequestIsIgnored)
     ASSERT_EQ(server->held.size(), 2);
 
     server->release(0);
-    test_support::processEventsFor(20);
+    test_support::waitPeriod(20);
     EXPECT_EQ(success.count() + failure.count(), 0);
     EXPECT_TRUE(manager.getServices().isEmpty());
 
     server->release(1);
     ASSERT_TRUE(test_support::waitUntil([&] { return success.count() > 0; }));
-    test_support::processEventsFor(20);
+    test_support::waitPeriod(20);
     EXPECT_EQ(success.count(), 1);
     EXPECT_EQ(failure.count(), 0);
     ASSERT_EQ(manager.getServices().size(), 1);

@@ -66,7 +66,9 @@ protected:
     void SetUp() override
     {
         LoginSequenceController::clearStepManagers();
-        LoginStep::TIMEOUT = 100;
+        // Scaled: stand-ins that report a few milliseconds later must beat
+        // it on a loaded machine too.
+        LoginStep::TIMEOUT = test_support::scaled(100);
     }
     void TearDown() override
     {
@@ -177,7 +179,7 @@ TEST_P(LoginStepOutcome, FailsTheSignInOnlyForKeySteps)
         EXPECT_EQ(failed.at(0).at(0).value<error_codes::SignInError>(), c.expectedError);
         EXPECT_EQ(ready.count(), 0);
         EXPECT_EQ(starts().size(), c.step + 1);  // nothing after the failed step starts
-        test_support::processEventsFor(50);
+        test_support::waitPeriod(50);
         EXPECT_EQ(ended.count(), 0);
         controller.logout();
         QStringList expected;
@@ -205,30 +207,37 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"late_step_fails", 13, StandInManager::FAIL_LATER, error_codes::ROSTER_ERROR, false}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LoginSequence, AStepWaitsForAllItsManagersAndReportsTheLastFailure)
+TEST_F(LoginSequence, AStepWaitsForAllItsManagersAndReportsTheLastFailureAfterTheLastReport)
 {
     addManager(3, StandInManager::SUCCEED_LATER, error_codes::OTHER_REFUSAL_ERROR, QStringLiteral("a"), 5);
     addManager(3, StandInManager::FAIL_LATER, error_codes::ACCOUNT_DATA_ERROR, QStringLiteral("b"), 10);
     addManager(3, StandInManager::FAIL_LATER, error_codes::PROFILE_ERROR, QStringLiteral("c"), 20);
-    addManager(3, StandInManager::SUCCEED_LATER, error_codes::OTHER_REFUSAL_ERROR, QStringLiteral("d"), 40);
+    StandInManager* last =
+        addManager(3, StandInManager::SUCCEED_LATER, error_codes::OTHER_REFUSAL_ERROR, QStringLiteral("d"), 40);
+    QSignalSpy lastReported(last, &shared::Manager::notifyStartupSuccess);
     LoginSequenceController controller;
     QSignalSpy failed(&controller, &LoginSequenceController::notifyLoginFailure);
+    int reportsWhenFailed = -1;
+    QObject::connect(&controller, &LoginSequenceController::notifyLoginFailure,
+                     [&] { reportsWhenFailed = int(lastReported.count()); });
     controller.login();
-    test_support::processEventsFor(30);
-    EXPECT_EQ(failed.count(), 0);  // "d" has not reported yet
     ASSERT_TRUE(test_support::waitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(reportsWhenFailed, 1);  // not before "d" reported
     EXPECT_EQ(failed.at(0).at(0).value<error_codes::SignInError>(), error_codes::PROFILE_ERROR);
 }
 
 TEST_F(LoginSequence, AReportAfterTheTimeOutIsNotCounted)
 {
-    addManager(2, StandInManager::SUCCEED_LATER, error_codes::OTHER_REFUSAL_ERROR, QStringLiteral("slow"), 200);
+    StandInManager* slow = addManager(2, StandInManager::SUCCEED_LATER, error_codes::OTHER_REFUSAL_ERROR,
+                                      QStringLiteral("slow"), 2 * LoginStep::TIMEOUT);
+    QSignalSpy lateReport(slow, &shared::Manager::notifyStartupSuccess);
     addManager(3);
     LoginSequenceController controller;
     QSignalSpy ended(&controller, &LoginSequenceController::notifyLoginEnded);
     controller.login();
     ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() == 1; }));
-    test_support::processEventsFor(250);  // the late report arrives
+    ASSERT_TRUE(test_support::waitUntil([&] { return lateReport.count() == 1; }));  // the late report arrives
+    test_support::processEventsFor(20);
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(starts(), (QStringList{"start slow", "start 3"}));
 }
@@ -251,7 +260,7 @@ TEST_F(LoginSequence, ASecondLoginAfterLogoutStartsAgainAtStepZero)
     controller.login();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(starts(), (QStringList{"start 0", "start 5", "start 7"}));
-    test_support::processEventsFor(150);  // the first sequence's timer is gone with its steps
+    test_support::waitPeriod(150);  // the first sequence's timer is gone with its steps
     EXPECT_EQ(ended.count(), 1);
 }
 

@@ -247,9 +247,11 @@ protected:
         // Anything that reads settings reads the program's throw-away home.
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         session_manager::LoginSequenceController::clearStepManagers();
-        session_manager::LoginStep::TIMEOUT = 200;
-        session_manager::Authenticator::TIMEOUT = 2000;
-        session_manager::Authenticator::BOSH_TIMEOUT = 4000;
+        // Time-outs the scripted server's answers must beat, scaled; the
+        // cases about a time-out firing set their own.
+        session_manager::LoginStep::TIMEOUT = test_support::scaled(200);
+        session_manager::Authenticator::TIMEOUT = test_support::scaled(2000);
+        session_manager::Authenticator::BOSH_TIMEOUT = test_support::scaled(4000);
         translator::registerSessionTranslators();
         server = std::make_shared<ScriptedServer>();
         command_processor::CommandProcessor::getInstance()->setChannel(server);
@@ -281,10 +283,14 @@ protected:
     }
     bool waitEstablished() { return test_support::waitUntil([&] { return established->count() == 1; }); }
 
-    // Lets whatever is still under way arrive, then lists the errors.
+    // Lets whatever is still under way arrive (the sign-in ends or succeeds),
+    // then lists the errors once a second report would have come.
     QList<int> signInErrorsAfterSettling()
     {
-        test_support::processEventsFor(100);
+        test_support::waitUntil([&] {
+            return session->getState() == SessionManager::ENDED || session->getState() == SessionManager::ESTABLISHED;
+        });
+        test_support::waitPeriod(100);
         QList<int> errors;
         for (const QList<QVariant>& report : *signInErrors)
             errors << report.at(0).value<error_codes::SignInError>();
@@ -292,18 +298,25 @@ protected:
     }
     QList<int> sessionEndCauses()
     {
-        test_support::processEventsFor(50);
+        test_support::waitUntil([&] { return session->getState() == SessionManager::ENDED; });
+        test_support::waitPeriod(50);
         QList<int> causes;
         for (const QList<QVariant>& report : *sessionEnded)
             causes << report.at(0).value<error_codes::SessionEndedCause>();
         return causes;
     }
 
-    void versionQuery(const QString& id)
+    // Asks for the version; waits for the answer when one is due, then as
+    // long as a second answer would take.
+    void versionQuery(const QString& id, bool answerDue = true)
     {
+        const qsizetype before = server->receivedContaining(QStringLiteral("RE Duvoro")).size();
         server->sendToClient(QStringLiteral("<iq type='get' id='%1' from='example.org'>"
                                             "<query xmlns='jabber:iq:version'/></iq>").arg(id));
-        test_support::processEventsFor(30);
+        if (answerDue)
+            test_support::waitUntil(
+                [&] { return server->receivedContaining(QStringLiteral("RE Duvoro")).size() > before; });
+        test_support::waitPeriod(30);
     }
 
     std::shared_ptr<ScriptedServer> server;
@@ -400,11 +413,12 @@ TEST_F(Session, ASilentServerEndsInATimeOutAfterTheWatchdog)
 TEST_F(Session, ABoshConnectionGivesTheNegotiationLonger)
 {
     session_manager::Authenticator::TIMEOUT = 100;
-    session_manager::Authenticator::BOSH_TIMEOUT = 400;
+    // Longer than the quiet wait below on a loaded machine too.
+    session_manager::Authenticator::BOSH_TIMEOUT = test_support::scaled(400);
     server->answerStreamHeader = false;
     ASSERT_TRUE(signIn());
     Q_EMIT server->notifyBoshConnection();
-    test_support::processEventsFor(250);
+    test_support::waitPeriod(250);
     EXPECT_EQ(signInErrors->count(), 0);
     EXPECT_TRUE(test_support::waitUntil([&] { return signInErrors->count() == 1; }, 2000));
     EXPECT_EQ(signInErrorsAfterSettling(), QList<int>{error_codes::TIMEOUT_ERROR});
@@ -413,11 +427,11 @@ TEST_F(Session, ABoshConnectionGivesTheNegotiationLonger)
 TEST_F(Session, BoshChosenAtTheStartGivesTheLongerWatchdogToo)
 {
     session_manager::Authenticator::TIMEOUT = 100;
-    session_manager::Authenticator::BOSH_TIMEOUT = 400;
+    session_manager::Authenticator::BOSH_TIMEOUT = test_support::scaled(400);
     server->answerStreamHeader = false;
     server->boshFromTheStart = true;
     ASSERT_TRUE(signIn());
-    test_support::processEventsFor(250);
+    test_support::waitPeriod(250);
     EXPECT_EQ(signInErrors->count(), 0);
     EXPECT_TRUE(test_support::waitUntil([&] { return signInErrors->count() == 1; }, 2000));
 }
@@ -603,7 +617,7 @@ TEST_F(Session, AnswersVersionQueriesOnlyWhileSignedInAndOnce)
 
     session->signOut();
     test_support::processEventsFor(30);
-    versionQuery(QStringLiteral("v2"));
+    versionQuery(QStringLiteral("v2"), false);
     EXPECT_EQ(server->receivedContaining(QStringLiteral("RE Duvoro")).size(), 1);
 }
 

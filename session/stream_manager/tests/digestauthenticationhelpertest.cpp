@@ -284,7 +284,7 @@ public:
     ~GsaslServer()
     {
         m_process.kill();
-        m_process.waitForFinished(2000);
+        m_process.waitForFinished(test_support::scaled(2000));
     }
 
     // The next challenge, decoded; empty when the server printed none.
@@ -303,7 +303,7 @@ public:
     void send(const QByteArray& answer)
     {
         m_process.write(answer.toBase64() + "\n");
-        m_process.waitForBytesWritten(2000);
+        m_process.waitForBytesWritten(test_support::scaled(2000));
     }
 
     bool trustsClient() { return waitForText("client trusted"); }
@@ -315,7 +315,7 @@ private:
         while (!m_output.contains(text)) {
             if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
                 return false;
-            if (!m_process.waitForReadyRead(5000) && m_process.bytesAvailable() == 0)
+            if (!m_process.waitForReadyRead(test_support::scaled(5000)) && m_process.bytesAvailable() == 0)
                 return false;
             m_output += m_process.readAll();
         }

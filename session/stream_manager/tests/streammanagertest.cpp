@@ -143,7 +143,7 @@ protected:
     // The causes reported, once the event loop has delivered the close.
     QList<int> endCauses()
     {
-        test_support::processEventsFor(10);
+        test_support::waitPeriod(10);
         QList<int> causes;
         for (const QList<QVariant>& report : ended)
             causes << report.at(0).value<sm::StreamErrors>();

@@ -347,7 +347,7 @@ TEST_P(BlockedInsert, KeepsTheWholeQueueAndTheNextFlushWritesEveryRow)
 
     writer.write("ROLLBACK;\n.quit\n");
     writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(5000));
+    ASSERT_TRUE(writer.waitForFinished(test_support::scaled(5000)));
     ASSERT_TRUE(store().insertQueuedMessages());
     EXPECT_EQ(store().queuedCount(), 0);
     const auto stored = rows("SELECT message, contact, notificationid FROM chathistory ORDER BY id");
@@ -494,7 +494,7 @@ TEST_F(ChatHistoryStore, WhatCannotBeWrittenAtShutdownNeverReachesTheNextAccount
     account.stop();
     writer.write("ROLLBACK;\n.quit\n");
     writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(5000));
+    ASSERT_TRUE(writer.waitForFinished(test_support::scaled(5000)));
 
     const QString annFile = account.databasePath();
     account.setJid(kBob);

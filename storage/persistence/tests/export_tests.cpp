@@ -241,7 +241,7 @@ TEST_F(ChatHistoryExporter, NoDatabaseWritesNoPage)
     persistence::PersistenceManagerImplementation fresh;
     fresh.getChatHistoryContainer()->exportChatHistory(kExportAnn, "fresh.html", "Me", "Ann");
     QThreadPool::globalInstance()->waitForDone();
-    test_support::processEventsFor(20);
+    test_support::waitPeriod(20);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(test_support::readFile(SQLiteChatHistoryExporter::pagePath("fresh.html")).isEmpty());
 }

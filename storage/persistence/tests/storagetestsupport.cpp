@@ -22,14 +22,16 @@ bool buildFixture(const QString& script, const QString& databasePath)
     shell.setWorkingDirectory(fixtureDir());
     shell.setStandardInputFile(fixtureDir() + QLatin1Char('/') + script);
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath});
-    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    return shell.waitForFinished(test_support::scaled(10000)) && shell.exitStatus() == QProcess::NormalExit
+           && shell.exitCode() == 0;
 }
 
 bool runShell(const QString& databasePath, const QString& sql)
 {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath, sql});
-    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    return shell.waitForFinished(test_support::scaled(10000)) && shell.exitStatus() == QProcess::NormalExit
+           && shell.exitCode() == 0;
 }
 
 QList<QVariantList> readRows(const QString& databasePath, const QString& statement)
@@ -134,7 +136,7 @@ void ReadLock::release()
         return;
     m_shell->write("COMMIT;\n.quit\n");
     m_shell->closeWriteChannel();
-    if (!m_shell->waitForFinished(5000))
+    if (!m_shell->waitForFinished(test_support::scaled(5000)))
         m_shell->kill();
     m_held = false;
 }

@@ -13,6 +13,7 @@ import os
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "components"))
 import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
+from timescale import scaled  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--jid", required=True)
@@ -35,7 +36,7 @@ class Sender(slixmpp.ClientXMPP):
         message = self.make_message(mto=args.to)
         message.append(ET.Element("{velmora:avatar}avatar", {"md5": args.md5}))
         message.send()
-        await asyncio.sleep(0.3)
+        await asyncio.sleep(scaled(0.3))
         sys.stdout.write(json.dumps({"sent": args.md5}) + "\n")
         sys.stdout.flush()
         self.disconnect()

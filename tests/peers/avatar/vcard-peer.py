@@ -25,6 +25,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "components"))
 import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
+from timescale import scaled  # noqa: E402
 
 NS = "vcard-temp"
 
@@ -73,7 +74,7 @@ class Peer(slixmpp.ClientXMPP):
     async def fetch(self):
         iq = self.make_iq_get(ito=slixmpp.JID(args.jid).bare)
         iq.append(ET.Element("{%s}vCard" % NS))
-        answer = await iq.send(timeout=10)
+        answer = await iq.send(timeout=scaled(10))
         return describe(answer.xml.find("{%s}vCard" % NS))
 
     async def started(self, event):
@@ -90,10 +91,10 @@ class Peer(slixmpp.ClientXMPP):
                     ET.SubElement(photo, "{%s}BINVAL" % NS).text = base64.b64encode(data).decode()
                 iq = self.make_iq_set()
                 iq.append(vcard)
-                await iq.send(timeout=10)
+                await iq.send(timeout=scaled(10))
                 print(json.dumps({"stored": True}), flush=True)
             else:
-                deadline = time.monotonic() + args.until_no_photo
+                deadline = time.monotonic() + scaled(args.until_no_photo)
                 seen = await self.fetch()
                 while seen["photo_bytes"] and time.monotonic() < deadline:
                     await asyncio.sleep(0.2)

@@ -20,6 +20,7 @@ from slixmpp.xmlstream.matcher import MatchXPath
 
 import ibbsteps
 from component_base import ComponentBase, parse_args, run
+from timescale import scaled
 
 NS_AVATAR = "velmora:avatar"
 
@@ -78,8 +79,8 @@ class AvatarService(ComponentBase):
 
     async def _push(self, requester, sid):
         # The client registers the stream id when the answer arrives; give
-        # its event loop a turn before the offer.
-        await asyncio.sleep(0.05)
+        # its event loop a turn before the offer (longer on a loaded machine).
+        await asyncio.sleep(scaled(0.05))
         ok = await ibbsteps.push(self, requester, self.boundjid, sid, self.picture, "picture.png",
                                  self.args.mime, self.args.block_size,
                                  sent=len(self.picture) // 2 if self.args.cut else None)

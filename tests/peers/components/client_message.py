@@ -12,6 +12,7 @@ import loopback_only  # noqa: F401  (streams connect to loopback without name lo
 import slixmpp
 
 from component_base import load_env
+from timescale import scaled
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--env", required=True)
@@ -32,7 +33,7 @@ class Sender(slixmpp.ClientXMPP):
     async def started(self, event):
         self.send_raw(args.stanza)
         # A ping round trip: the stanza has left once the answer is back.
-        await self.plugin["xep_0199"].ping(self.boundjid.domain, timeout=10)
+        await self.plugin["xep_0199"].ping(self.boundjid.domain, timeout=scaled(10))
         print("SENT", flush=True)
         self.disconnect()
 

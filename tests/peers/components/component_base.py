@@ -16,6 +16,7 @@ Once the component is connected, "1" is written to the ready file and
 import argparse
 import json
 import logging
+import os
 import sys
 
 import loopback_only  # noqa: F401  (streams connect to loopback without name lookups)
@@ -56,6 +57,8 @@ class ComponentBase(slixmpp.ComponentXMPP):
             int(self.env["VELMORA_TEST_COMPONENT_PORT"]),
         )
         self.add_event_handler("session_start", self._ready)
+        self.add_event_handler("stream_error", self._refused)
+        self._is_ready = False
 
     def record(self, **fields):
         """One JSON line on standard output for the test to read."""
@@ -64,7 +67,16 @@ class ComponentBase(slixmpp.ComponentXMPP):
     def user(self, name):
         return "%s@%s" % (name, self.domain)
 
+    def _refused(self, error):
+        # Refused before it was ready (an address the server does not serve,
+        # or one already connected): it ends at once, so a test waiting for
+        # it to start sees the refusal instead of waiting out its time.
+        if not self._is_ready:
+            print("REFUSED %s" % error["condition"], file=sys.stderr, flush=True)
+            os._exit(3)
+
     async def _ready(self, event):
+        self._is_ready = True
         await self.started()
         with open(self.args.ready_file, "w", encoding="utf-8") as ready:
             ready.write("1\n")

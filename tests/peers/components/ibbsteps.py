@@ -23,6 +23,8 @@ import xml.etree.ElementTree as ET
 from slixmpp.exceptions import IqError, IqTimeout
 from slixmpp.plugins.xep_0096.stanza import File
 
+from timescale import scaled
+
 NS_IBB = "http://jabber.org/protocol/ibb"
 
 
@@ -49,7 +51,7 @@ async def send_step(xmpp, to, ifrom, payload, timeout=15):
     iq = xmpp.make_iq_set(ito=to, ifrom=ifrom)
     iq.append(ET.fromstring(payload))
     try:
-        await iq.send(timeout=timeout)
+        await iq.send(timeout=scaled(timeout))
         return "result", ""
     except IqError as error:
         return "error", condition_of(error.iq)
@@ -67,10 +69,10 @@ async def push(xmpp, to, ifrom, sid, data, name, mime, block_size, sent=None):
         offered["name"] = name
         offered["size"] = len(data)
         await xmpp["xep_0095"].offer(to, sid=sid, mime_type=mime, profile=File.namespace, payload=offered,
-                                     methods=[{"value": NS_IBB}], ifrom=ifrom, timeout=30)
-        stream = await xmpp["xep_0047"].open_stream(to, sid=sid, block_size=block_size, ifrom=ifrom, timeout=30)
-        await stream.sendall(data if sent is None else data[:sent], timeout=60)
-        await stream.close(timeout=30)
+                                     methods=[{"value": NS_IBB}], ifrom=ifrom, timeout=scaled(30))
+        stream = await xmpp["xep_0047"].open_stream(to, sid=sid, block_size=block_size, ifrom=ifrom, timeout=scaled(30))
+        await stream.sendall(data if sent is None else data[:sent], timeout=scaled(60))
+        await stream.close(timeout=scaled(30))
         return True
     except (IqError, IqTimeout) as error:
         record(push_error=str(error), xml=str(getattr(error, "iq", "")))

@@ -31,6 +31,7 @@ from slixmpp.xmlstream.matcher import MatchXPath
 
 from component_base import load_env
 from stdin_control import follow_stdin
+from timescale import scaled
 
 JINGLE = "urn:xmpp:tmp:jingle"
 STANZAS = "urn:ietf:params:xml:ns:xmpp-stanzas"
@@ -107,7 +108,7 @@ async def main():
     peer.add_event_handler("session_start", lambda _e: event.set())
     peer.register_handler(Callback("every iq", MatchXPath("{jabber:client}iq"), on_iq))
     peer.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(event.wait(), 60)
+    await asyncio.wait_for(event.wait(), scaled(60))
     peer.send_presence()
     follow_stdin(peer, on_line)
     print("READY %s" % peer.boundjid.full, flush=True)

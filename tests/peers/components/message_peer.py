@@ -37,6 +37,7 @@ from slixmpp.xmlstream.matcher import MatchXPath
 
 from component_base import load_env
 from stdin_control import follow_stdin
+from timescale import scaled
 
 GEOLOC = "http://jabber.org/protocol/geoloc"
 ROSTERX = "http://jabber.org/protocol/rosterx"
@@ -76,7 +77,7 @@ async def started(client):
     event = asyncio.Event()
     client.add_event_handler("session_start", lambda _e: event.set())
     client.connect((env["VELMORA_TEST_HOST"], int(env["VELMORA_TEST_C2S_PORT"])))
-    await asyncio.wait_for(event.wait(), 60)
+    await asyncio.wait_for(event.wait(), scaled(60))
     await client.get_roster()
 
 
@@ -90,7 +91,7 @@ async def befriend(peer, other_user):
     other.send_presence()
     peer_jid = peer.boundjid.bare
     other.send_presence(pto=peer_jid, ptype="subscribe")
-    for _ in range(200):
+    for _ in range(int(scaled(200))):
         if subscription(peer, other.boundjid.bare) == "both" and subscription(other, peer_jid) == "both":
             break
         await asyncio.sleep(0.05)

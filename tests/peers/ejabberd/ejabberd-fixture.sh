@@ -18,6 +18,8 @@ set -eu
 action=$1
 dir=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+# Waits scale like the tests' own (scaled_count).
+. "$here/../../support/timescale.sh"
 # One node per fixture folder, so two builds can run side by side.
 node="velmora_ejabberd_$(printf '%s' "$dir" | md5sum | cut -c1-10)@localhost"
 srv=""
@@ -34,7 +36,7 @@ stop() {
     pids=$(pgrep -f -- "-sname $node" || true)
     if [ -n "$pids" ]; then
         kill -KILL $pids 2>/dev/null || true
-        for _ in $(seq 100); do
+        for _ in $(seq "$(scaled_count 100)"); do
             alive=""
             for pid in $pids; do if kill -0 "$pid" 2>/dev/null; then alive=1; fi; done
             [ -n "$alive" ] || break
@@ -156,7 +158,7 @@ while ! /usr/bin/python3 "$here/../free-ports.py" --check "$port"; do
         launch
         continue
     fi
-    if [ $i -ge 600 ] || { [ $i -ge 20 ] && [ -z "$(pgrep -f -- "-sname $node" || true)" ]; }; then
+    if [ $i -ge "$(scaled_count 600)" ] || { [ $i -ge 20 ] && [ -z "$(pgrep -f -- "-sname $node" || true)" ]; }; then
         echo "ejabberd did not start on $port; see $srv/logs" >&2
         cat "$srv/logs/"*.log >&2 2>/dev/null || true
         stop

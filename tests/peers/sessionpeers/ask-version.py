@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import loopback_only  # noqa: E402,F401  (streams connect to loopback without name lookups)
 import slixmpp
 from slixmpp.exceptions import IqError, IqTimeout
+from timescale import scaled  # noqa: E402
 
 parser = argparse.ArgumentParser()
 for name in ("--jid", "--password", "--host", "--ca", "--target"):
@@ -34,7 +35,7 @@ class Asker(slixmpp.ClientXMPP):
 
     async def started(self, event):
         try:
-            answer = await self["xep_0092"].get_version(args.target, timeout=10)
+            answer = await self["xep_0092"].get_version(args.target, timeout=scaled(10))
             version = answer["software_version"]
             print(json.dumps({"name": version["name"], "version": version["version"], "os": version["os"]}),
                   flush=True)

@@ -128,7 +128,7 @@ TEST_F(HttpQueue, RequestsAddedWhileStoppedLeaveInOrderAtTheStart)
     QList<std::shared_ptr<HttpRequest>> requests;
     for (int i = 0; i < 3; ++i)
         requests << get(QStringLiteral("/w%1").arg(i));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_TRUE(server.paths.isEmpty());
     EXPECT_EQ(queue()->pendingCount(), 3);
     QSignalSpy started(queue(), &shared::Manager::notifyStartupSuccess);

@@ -157,7 +157,7 @@ TEST_F(BoshSocket, TheFirstWriteHandsUpTheSessionFeaturesAfterTheStreamHeader)
     EXPECT_TRUE(received.startsWith(streamHeader + " <stream:features")) << received.toStdString();
     EXPECT_FALSE(socket->isUsingProxy());
     // The header itself never travels: the session answer stands for it.
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_TRUE(requestsContaining(QStringLiteral("stream:stream")).isEmpty());
 }
 
@@ -306,7 +306,7 @@ TEST_P(BoshCertificates, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent)
     ASSERT_TRUE(test_support::waitUntil([&] { return errors->count() > 0 || connected->count() > 0; }, 10000));
     EXPECT_EQ(connected->count(), 0);
     EXPECT_FALSE(lastError().isEmpty());
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_TRUE(requests().isEmpty());
 }
 

@@ -557,7 +557,7 @@ TEST_F(Opening, BoshAttemptIsAnnouncedAndASlowOneWarnedAboutOnce)
     EXPECT_EQ(bosh.count(), 1);
     EXPECT_EQ(slow.count(), 0);
     ASSERT_TRUE(test_support::waitUntil([&] { return slow.count() == 1; }, 3000));
-    test_support::processEventsFor(250);
+    test_support::waitPeriod(250);
     EXPECT_EQ(slow.count(), 1);
     EXPECT_EQ(manager->state(), SocketManager::OPENING);
     manager->closeConnection(false);
@@ -628,7 +628,7 @@ TEST_P(CloseInAnyState, EndsTheAttemptAndReportsOneDisconnection)
         EXPECT_EQ(disconnected.count(), 1);  // reported inside the call
     EXPECT_TRUE(test_support::waitUntil([&] { return disconnected.count() >= 1; }));
     // Whatever the attempt would have done next never happens.
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(disconnected.count(), 1);
     EXPECT_EQ(connected.count(), c.stage == CloseStage::Open ? 1 : 0);
     EXPECT_EQ(errors.count(), 0);

@@ -209,7 +209,7 @@ TEST_F(Connection, ReceivedDataIsAnnouncedBeforeTheDisconnectionButNeverAfterThe
     connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='before-close'/>")));
     connection()->closeConnection();
     ASSERT_EQ(connection()->getState(), xmpp_connection::XMPP_DISCONNECTED);
-    test_support::processEventsFor(20);
+    test_support::waitUntil([&] { return seen.size() >= 2; });
     EXPECT_EQ(seen, (QStringList{QStringLiteral("before-close"), QStringLiteral("disconnected")}));
 
     // Received once the disconnection has been announced, and still
@@ -217,7 +217,7 @@ TEST_F(Connection, ReceivedDataIsAnnouncedBeforeTheDisconnectionButNeverAfterThe
     connection()->emitNotifyIncomingXMPP(std::make_shared<XMPPStanza>(QStringLiteral("<presence id='stale'/>")));
     LoopbackServer second;
     ASSERT_TRUE(open(second));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_FALSE(seen.contains(QStringLiteral("stale")));
 }
 
@@ -245,8 +245,9 @@ TEST_F(Connection, AStreamErrorSentWithTheCloseIsAnnouncedBeforeTheDisconnection
 {
     LoopbackServer server;
     ASSERT_TRUE(open(server));
+    QSignalSpy header(connection(), &XMPPConnection::notifyIncomingStreamXml);
     server.send(serverHeader);
-    test_support::processEventsFor(20);
+    ASSERT_TRUE(test_support::waitUntil([&] { return header.count() > 0; }));
     Announcements announcements;
     // The error, the closing tag and the close, sent together.
     server.send("<stream:error><system-shutdown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
@@ -332,7 +333,7 @@ TEST_F(Connection, ClosingWhenDisconnectedChangesNothing)
 {
     QSignalSpy states(connection(), &XMPPConnection::notifyStateChanged);
     connection()->closeConnection();
-    test_support::processEventsFor(10);
+    test_support::waitPeriod(10);
     EXPECT_EQ(states.count(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/accounts/deprecatedgatewaydialogcontroller.h"
 #include "ui/accounts/linux/facebookregistrationcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -143,7 +144,7 @@ TEST_P(FacebookAnswer, NoWebAddressOpensNothingAndALaterClickAsksAgain)
         answerAddress(QString::fromUtf8(GetParam().address));
     else
         answerAddress(QString(), true);
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_FALSE(opener()->facebookWebBrowser());
     EXPECT_FALSE(row->isUrlPending());
     QTest::mouseDClick(row->getWidget(), Qt::LeftButton);

@@ -541,7 +541,8 @@ TEST_F(CallWindow, AnIncomingCallIsAnsweredTimedAndEnds)
     EXPECT_EQ(call->actions, QStringList{QStringLiteral("accept")});
     EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Calling"));
     callWorld().now = start.addSecs(3);
-    QTRY_COMPARE(view()->lblCallTime->text(), QStringLiteral("00:03"));
+    test_support::waitUntil([&] { return view()->lblCallTime->text() == QStringLiteral("00:03"); });
+    ASSERT_EQ(view()->lblCallTime->text(), QStringLiteral("00:03"));
 
     view()->sliderSpeakerVol->setValue(200);
     view()->sliderMicrophoneVol->setValue(300); // out of range: clamped by the slider to 255
@@ -556,7 +557,7 @@ TEST_F(CallWindow, AnIncomingCallIsAnsweredTimedAndEnds)
     EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Call ended"));
     EXPECT_EQ(view()->lblCallTime->text(), QStringLiteral("(00:05)"));
     EXPECT_FALSE(controller()->isDockBouncing());
-    QTRY_VERIFY(controller() == nullptr);
+    ASSERT_TRUE(test_support::waitUntil([&] { return controller() == nullptr; }));
 }
 
 // The callee does not answer: the call goes on to voicemail, which answers.
@@ -636,7 +637,7 @@ TEST_P(CallWindowCloses, EndTheCallStopTheToneAndForgetTheWindow)
     ASSERT_EQ(callWorld().players.size(), 1);
     QPointer<SimpleCallDialog> window = view();
     GetParam().close(view(), controller());
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }));
     EXPECT_EQ(controller(), nullptr);
     EXPECT_FALSE(windows()->isCurrentCallActive());
     EXPECT_EQ(call->getCallState(), CallBase::Released);
@@ -672,7 +673,7 @@ TEST_F(CallWindow, TheCloseTimerClosesAfterANormalEnd)
     auto call = startOutgoing(CallBase::Established);
     QPointer<SimpleCallDialog> window = view();
     call->release(1);
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }));
     EXPECT_EQ(controller(), nullptr);
 }
 
@@ -688,7 +689,7 @@ TEST_F(CallWindow, AReleaseDuringTheDetailsBoxLeavesNothingBehind)
         return 0;
     });
     QTest::mouseClick(view()->btnDetails, Qt::LeftButton);
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(test_support::waitUntil([&] { return window.isNull(); }));
     EXPECT_EQ(controller(), nullptr);
 }
 
@@ -863,7 +864,8 @@ TEST_F(CallWindow, Screenshots)
     incoming->initiated = start;
     callWorld().now = start.addSecs(65);
     QTest::mouseClick(view()->btnYes, Qt::LeftButton);
-    QTRY_COMPARE(view()->lblCallTime->text(), QStringLiteral("01:05"));
+    test_support::waitUntil([&] { return view()->lblCallTime->text() == QStringLiteral("01:05"); });
+    ASSERT_EQ(view()->lblCallTime->text(), QStringLiteral("01:05"));
     view()->sliderSpeakerVol->setValue(200);
     ui_test::ShippedLook::settle();
     EXPECT_FALSE(ui_test::saveScreenshot(view(), QStringLiteral("callwindow-running.png")).isNull());

@@ -10,6 +10,7 @@
 #include "ui/cards/contactstatusinformationwidget.h"
 #include "ui/cards/contactstatusinformationwidgetcontroller.h"
 #include "ui/toolkit/avatarwidget.h"
+#include "testsupport.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -155,7 +156,7 @@ TEST_F(CardPanel, TheLastSeenQuestionWaitsAndGoesOnlyWhileTheCardShows)
     view->hide();
     controller->showContact(bob);
     EXPECT_TRUE(controller->isLastSeenTimerRunning());
-    QTRY_VERIFY(!controller->isLastSeenTimerRunning());
+    ASSERT_TRUE(test_support::waitUntil([&] { return !controller->isLastSeenTimerRunning(); }));
     // Hidden: nothing asked, nothing shown; a known date shows at once.
     bob->setLastSeenDate(QDateTime::currentDateTime());
     EXPECT_TRUE(view->lblPersonalMessage->text().isEmpty());

@@ -15,6 +15,7 @@
 #include "ui/cards/linux/dcurrentcontactinformationwidgetcontroller.h"
 #include "ui/cards/receivecontactsdialog.h"
 #include "ui/toolkit/avatarwidget.h"
+#include "testsupport.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -152,7 +153,7 @@ TEST_F(Windows, TheIndicatorStopsAfterTheTimeOutAndThePictureStays)
     BigAvatarWindow* window = pictures()->window(jid);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->loadingLabel()->isVisible());
-    QTRY_VERIFY(!window->loadingLabel()->isVisible());
+    ASSERT_TRUE(test_support::waitUntil([&] { return !window->loadingLabel()->isVisible(); }));
     EXPECT_EQ(window->lblAvatar->pixmap().width(), 96);
     BigAvatarWindowController::setLoadingTimeout(20000);
 }

@@ -14,6 +14,7 @@
 #include "internationalization/internationalization.h"
 #include "ui/chat/sendmessagetextedit.h"
 #include "ui/toolkit/safemessagebox.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -181,8 +182,9 @@ TEST_F(PanelController, ABurstOfTypingSendsComposingOnceThenInactive)
     controller->setNoTypingInterval(200);
     QTest::keyClicks(box(), QStringLiteral("abc"));
     EXPECT_EQ(session->events, QStringList{QStringLiteral("composing")});
-    QTRY_COMPARE_WITH_TIMEOUT(session->events, (QStringList{QStringLiteral("composing"), QStringLiteral("inactive")}),
-                              5000);
+    const QStringList composingThenInactive{QStringLiteral("composing"), QStringLiteral("inactive")};
+    test_support::waitUntil([&] { return session->events == composingThenInactive; });
+    ASSERT_EQ(session->events, composingThenInactive);
     QTest::keyClick(box(), Qt::Key_D);
     EXPECT_EQ(session->events.last(), QStringLiteral("composing"));
 }

@@ -5,6 +5,7 @@
 #include "transcripttesting.h"
 
 #include "ui/chat/emoticonselector.h"
+#include "testsupport.h"
 
 #include <QGridLayout>
 #include <QHelpEvent>
@@ -179,7 +180,7 @@ TEST(EmoticonPicker, EachMenuHasItsOwnGrid)
     QPointer<EmoticonSelectorWidget> gone = given.first();
     second.removeAction(&action);
     EXPECT_TRUE(gone.isNull() || gone->isHidden());
-    QTRY_VERIFY(gone.isNull());
+    ASSERT_TRUE(test_support::waitUntil([&] { return gone.isNull(); }));
     EXPECT_EQ(first.findChildren<EmoticonSelectorWidget*>(), kept);
 }
 

@@ -11,6 +11,7 @@
 #include "shared_holders/avatarbase.h"
 #include "ui/chat/avatarcachenetworkaccessmanager.h"
 #include "ui/toolkit/avatarwidget.h"
+#include "testsupport.h"
 
 #include <QFrame>
 #include <QImage>
@@ -297,9 +298,12 @@ TEST_F(PanelController, AnAvatarIsStoredAndReloadedOnlyWhenItChanges)
     controller->setAvatarResource(QStringLiteral("bob@velmora.test"), picture(Qt::red));
     ASSERT_TRUE(controller->avatarCache()->hasAvatar(key));
     ASSERT_TRUE(settle(view()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        element(view(), QStringLiteral("img[src^='avatar:']")).value(QStringLiteral("naturalWidth")).toInt() > 0,
-        10000);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return element(view(), QStringLiteral("img[src^='avatar:']")).value(QStringLiteral("naturalWidth")).toInt()
+                   > 0;
+        },
+        10000));
     const int operations = view().lastOperation();
     controller->setAvatarResource(QStringLiteral("bob@velmora.test"), picture(Qt::red));
     EXPECT_EQ(view().lastOperation(), operations);
@@ -368,14 +372,18 @@ TEST_F(PanelController, TheWallpaperIsPaintedBehindThePageAndCoversTheFrame)
     ASSERT_TRUE(key.startsWith(QStringLiteral("wallpaper_")));
     EXPECT_TRUE(attributeOf(element(view(), QStringLiteral("#wallpaper")), QStringLiteral("style"))
                     .contains(QStringLiteral("avatar:") + key));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        std::any_of(served.cbegin(), served.cend(),
-                    [&key](const QList<QVariant>& s) { return s.at(0).toString() == key && s.at(1).toInt() > 0; }),
-        10000);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+            return std::any_of(served.cbegin(), served.cend(), [&key](const QList<QVariant>& s) {
+                return s.at(0).toString() == key && s.at(1).toInt() > 0;
+            });
+        },
+        10000));
 
     // A new size scales it again.
     panel->resize(700, 900);
-    QTRY_VERIFY(controller->scaledWallpaper().height() >= frame->height() && frame->height() > 500);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return controller->scaledWallpaper().height() >= frame->height() && frame->height() > 500; }));
     EXPECT_EQ(middleOf(frameBehindPage(frame)), QColor(Qt::blue));
 
     controller->updateWallpaper(QSharedPointer<QPixmap>::create());

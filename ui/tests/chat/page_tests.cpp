@@ -7,6 +7,7 @@
 
 #include "ui/chat/avatarcachenetworkaccessmanager.h"
 #include "ui/chat/transcriptpage.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -434,7 +435,7 @@ TEST_F(TranscriptLinks, AClickReachesTheApplicationAndThePageStays)
     view.insertTopLevelElementAtTheBottom(chat.incoming(QStringLiteral("go http://example.com/a'b?c=d now")));
     ASSERT_TRUE(settle(view));
     clickOn(QStringLiteral(".text a"));
-    ASSERT_TRUE(clicked.wait(10000));
+    ASSERT_TRUE(clicked.wait(test_support::scaled(10000)));
     EXPECT_EQ(clicked.first().first().toUrl().toString(QUrl::FullyEncoded), QStringLiteral("http://example.com/a%27b?c=d"));
     EXPECT_EQ(inspect(view, QStringLiteral("body")).value(QStringLiteral("url")).toUrl(), ChatBrowserWebView::shellAddress());
 }
@@ -446,7 +447,7 @@ TEST_F(TranscriptLinks, TheRetryLinkStrikesTheRowAndReportsItsId)
     view.updateNotificationState(QStringLiteral("r5"), 3);
     ASSERT_TRUE(settle(view));
     clickOn(QStringLiteral("[id=\"r5a\"]"));
-    ASSERT_TRUE(clicked.wait(10000));
+    ASSERT_TRUE(clicked.wait(test_support::scaled(10000)));
     EXPECT_EQ(clicked.first().first().toUrl().toString(), QStringLiteral("history:r5"));
     EXPECT_EQ(displayOf(view, QStringLiteral("[id=\"r5a\"]")), QStringLiteral("none"));
     EXPECT_EQ(element(view, QStringLiteral(".bubbleo .chatmessage")).value(QStringLiteral("decoration")).toString(),
@@ -459,7 +460,7 @@ TEST_F(TranscriptLinks, TheShowMoreLinkAsksForHistory)
     view.insertShowMoreButton(TranscriptEntry::showMore(QStringLiteral("Show Earlier Messages"), QString()));
     ASSERT_TRUE(settle(view));
     clickOn(QStringLiteral(".showMore a"));
-    ASSERT_TRUE(clicked.wait(10000));
+    ASSERT_TRUE(clicked.wait(test_support::scaled(10000)));
     EXPECT_EQ(clicked.first().first().toUrl().toString(), QStringLiteral("history:more"));
 }
 

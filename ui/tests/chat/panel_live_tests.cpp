@@ -23,6 +23,7 @@
 #include "testhome.h"
 #include "ui/chat/chatdialogmessagewidget.h"
 #include "ui/chat/sendmessagetextedit.h"
+#include "testsupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,8 +226,10 @@ TEST_F(PanelLive, ReceiptsWithHostileOrUnknownIdsChangeNothing)
     EXPECT_EQ(view().pageErrorCount(), 0);
 
     receipt(id);
-    QTRY_COMPARE_WITH_TIMEOUT(attributeOf(element(view(), markSelector), QStringLiteral("src")),
-                              QStringLiteral("qrc:/mdn/message-received.png"), 10000);
+    const QString received = QStringLiteral("qrc:/mdn/message-received.png");
+    test_support::waitUntil(
+        [&] { return attributeOf(element(view(), markSelector), QStringLiteral("src")) == received; }, 10000);
+    ASSERT_EQ(attributeOf(element(view(), markSelector), QStringLiteral("src")), received);
 }
 
 } // namespace

@@ -317,12 +317,14 @@ TEST_F(InputInTabWindow, ControlTabAndBacktabSwitchTabs)
 TEST_F(InputInTabWindow, ControlF4AndEscapeCloseTheCurrentTab)
 {
     QTest::keyClick(boxes.at(1), Qt::Key_F4, Qt::ControlModifier);
-    QTRY_COMPARE(window.getTabCount(), 2);
+    test_support::waitUntil([&] { return window.getTabCount() == 2; });
+    ASSERT_EQ(window.getTabCount(), 2);
     EXPECT_FALSE(window.containsData(QStringLiteral("bob@velmora.test")));
     SendMessageTextEdit* current = window.getCurrentPage()->findChild<SendMessageTextEdit*>();
     ASSERT_NE(current, nullptr);
     QTest::keyClick(current, Qt::Key_Escape);
-    QTRY_COMPARE(window.getTabCount(), 1);
+    test_support::waitUntil([&] { return window.getTabCount() == 1; });
+    ASSERT_EQ(window.getTabCount(), 1);
 }
 
 TEST(InputOutsideATabWindow, TabKeysAreTheBoxsOwn)

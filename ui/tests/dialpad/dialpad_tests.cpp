@@ -11,6 +11,7 @@
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/shell/linux/maincontainercontroller.h"
 #include "ui/shell/maincontainer.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -97,7 +98,8 @@ TEST_F(DialPad, ZeroHeldGivesPlusAndAShortPressZero)
     QElapsedTimer held;
     held.start();
     QTest::mousePress(panel->btn0, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(number(), QStringLiteral("+"), 10000);
+    test_support::waitUntil([&] { return number() == QStringLiteral("+"); }, 10000);
+    ASSERT_EQ(number(), QStringLiteral("+"));
     EXPECT_GE(held.elapsed(), 950);
     QTest::mouseRelease(panel->btn0, Qt::LeftButton);
     EXPECT_EQ(number(), QStringLiteral("+"));
@@ -227,7 +229,8 @@ TEST_F(DialPad, FailedCallStaysUntilTheHideDelay)
     // Many ticks of the running duration later the failure still shows.
     QTest::qWait(300);
     EXPECT_EQ(panel->lblCallStatus->text(), QStringLiteral("Call failed"));
-    QTRY_COMPARE_WITH_TIMEOUT(statusStyle(), QStringLiteral("hided"), 20000);
+    test_support::waitUntil([&] { return statusStyle() == QStringLiteral("hided"); }, 20000);
+    ASSERT_EQ(statusStyle(), QStringLiteral("hided"));
     // Coarse timers may fire up to 5 % early.
     EXPECT_GE(shown.elapsed(), 4700);
     EXPECT_FALSE(controller->isInCall());

@@ -12,6 +12,7 @@
 #include "ui/calls/phonenumberdetailwidget.h"
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/toolkit/countrycodelist.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -458,7 +459,7 @@ TEST(Dialog, SessionEndCloses)
     QPointer<desktop_ui::InvalidPhoneNumber> dialog = new desktop_ui::InvalidPhoneNumber(nullptr, madeEntry(number), number);
     dialog->show();
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return dialog.isNull(); }, 10000));
 }
 
 TEST(Dialog, CallDialsTheComposedNumberAndLeavesTheBookAlone)
@@ -471,7 +472,7 @@ TEST(Dialog, CallDialsTheComposedNumberAndLeavesTheBookAlone)
     EXPECT_EQ(dialog->phoneEntry->getSelectedNumber(), QStringLiteral("+31201234567"));
     QSignalSpy dialled(&calls_testing::callWorld().manager, &calls_testing::RecordingCallManager::notifyCallStarted);
     dialog->btnCall->click();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return dialog.isNull(); }, 10000));
     ASSERT_EQ(dialled.count(), 1);
     EXPECT_EQ(dialled.at(0).at(0).toString(), QStringLiteral("+31201234567"));
     EXPECT_EQ(number->getPhoneNumber(), QStringLiteral("0201234567"));

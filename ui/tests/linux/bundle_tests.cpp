@@ -263,7 +263,7 @@ TEST_F(MoveOffer, ACopyTheUserCannotChangeOnAWritableMountIsNotOffered)
     EXPECT_TRUE(helper.checkApplicationNeedsMove());
     BoxAnswer answer(QStringLiteral("moveToApplicationsBox"), QStringLiteral("Do Not Move"));
     EXPECT_EQ(helper.runMoveDialog(0, nullptr), 0);
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_FALSE(answer.seen);
     EXPECT_FALSE(QFileInfo::exists(destination));
 }

@@ -51,7 +51,8 @@ bool DesktopBus::start(int idleMs)
     g_daemon = new QProcess;
     g_daemon->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!g_daemon->waitForStarted(5000) || !g_daemon->waitForReadyRead(5000))
+    if (!g_daemon->waitForStarted(test_support::scaled(5000))
+        || !g_daemon->waitForReadyRead(test_support::scaled(5000)))
         return false;
     const QByteArray address = g_daemon->readLine().trimmed();
     if (address.isEmpty())
@@ -62,10 +63,10 @@ bool DesktopBus::start(int idleMs)
     g_stub->start(QStringLiteral("/usr/bin/python3"),
                   {test_support::sourceDir() + QStringLiteral("/tests/peers/desktop-dbus-stub.py"), recordPath(),
                    QStringLiteral("--idle-ms"), QString::number(idleMs), QStringLiteral("--control"), controlPath()});
-    if (!g_stub->waitForStarted(5000))
+    if (!g_stub->waitForStarted(test_support::scaled(5000)))
         return false;
     while (g_stub->state() == QProcess::Running && !g_stub->canReadLine())
-        g_stub->waitForReadyRead(10000);
+        g_stub->waitForReadyRead(test_support::scaled(10000));
     return g_stub->readLine().trimmed() == "ready";
 }
 
@@ -75,9 +76,9 @@ void DesktopBus::stop()
         if (!process)
             continue;
         process->terminate();
-        if (!process->waitForFinished(3000))
+        if (!process->waitForFinished(test_support::scaled(3000)))
             process->kill();
-        process->waitForFinished(3000);
+        process->waitForFinished(test_support::scaled(3000));
         delete process;
     }
     g_stub = g_daemon = nullptr;

@@ -33,10 +33,10 @@ public:
                                                   QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                                   QStringLiteral("-screen"), QStringLiteral("0"),
                                                   QStringLiteral("640x480x24")});
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(test_support::scaled(5000)))
             return;
         while (m_process.state() == QProcess::Running && !m_process.canReadLine())
-            m_process.waitForReadyRead(10000);
+            m_process.waitForReadyRead(test_support::scaled(10000));
         const QByteArray number = m_process.readLine().trimmed();
         if (number.isEmpty())
             return;
@@ -46,7 +46,7 @@ public:
     ~Xvfb()
     {
         m_process.terminate();
-        m_process.waitForFinished(3000);
+        m_process.waitForFinished(test_support::scaled(3000));
         if (m_previous.isEmpty())
             qunsetenv("DISPLAY");
         else
@@ -58,7 +58,7 @@ public:
     {
         QProcess process;
         process.start(program, arguments);
-        if (!process.waitForFinished(5000))
+        if (!process.waitForFinished(test_support::scaled(5000)))
             return -1;
         if (output)
             *output = process.readAllStandardOutput();
@@ -124,7 +124,7 @@ TEST(IdleTest, WithoutXTheScreenSaverAnswersAndTheFirstPollIsShort)
         QSignalSpy values(&idle, &Idle::secondsIdle);
         idle.setInterval(200);
         idle.start();
-        ASSERT_TRUE(values.wait(3000));
+        ASSERT_TRUE(values.wait(test_support::scaled(3000)));
         EXPECT_LE(values.first().at(0).toInt(), 1);
     }
     EXPECT_EQ(Idle::platform(), nullptr);

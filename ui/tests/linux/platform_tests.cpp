@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QDir>
@@ -453,13 +454,20 @@ TEST_F(DockTest, DoNotDisturbStopsAndStartsNoBounce)
 
 TEST_F(DockTest, BounceEndsAfterTheIntervalFromTheLastRequest)
 {
-    helper->setBounceInterval(300);
+    // The end is timed from the second request: at least the interval after
+    // it (a load only makes it later), where one timed from the first would
+    // come a third of the interval after it.
+    const int interval = 300;
+    helper->setBounceInterval(interval);
     helper->bounceDock();
-    test_support::processEventsFor(200);
+    test_support::processEventsFor(interval * 2 / 3);
+    QElapsedTimer sinceLastRequest;
     helper->bounceDock();
-    test_support::processEventsFor(200);
+    sinceLastRequest.start();
     EXPECT_TRUE(helper->isBouncing());
     EXPECT_TRUE(test_support::waitUntil([this] { return !helper->isBouncing(); }, 2000));
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(sinceLastRequest.elapsed(), interval * 95 / 100);
     EXPECT_FALSE(desktop_ui::DockBounce::getInstance()->isRequestOutstanding());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -32,7 +33,7 @@ public:
                                           QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
                                           QStringLiteral("16"), s_wav, QStringLiteral("synth"),
                                           QStringLiteral("0.3"), QStringLiteral("sine"), QStringLiteral("440")});
-        s_ready = s_ready && sox.waitForFinished(5000) && sox.exitCode() == 0;
+        s_ready = s_ready && sox.waitForFinished(test_support::scaled(5000)) && sox.exitCode() == 0;
     }
     void TearDown() override { m_server.reset(); }
     static bool s_ready;
@@ -72,16 +73,17 @@ TEST(SoundPlayerTest, PlayedSoundReachesTheSink)
     parec.start(QStringLiteral("parec"), {QStringLiteral("--device=velmora_test.monitor"), QStringLiteral("--raw"),
                                           QStringLiteral("--format=s16le"), QStringLiteral("--channels=2"),
                                           QStringLiteral("--rate=44100")});
-    ASSERT_TRUE(parec.waitForStarted(5000));
-    test_support::processEventsFor(300);
+    ASSERT_TRUE(parec.waitForStarted(test_support::scaled(5000)));
+    // Recording (silence) before the sound starts.
+    ASSERT_TRUE(test_support::waitUntil([&] { return QFileInfo(recording).size() > 0; }));
     SoundPlayer player(SoundPlayer::NOTIFICATION_SOUND, SoundServer::s_wav);
     EXPECT_EQ(player.fileName(), SoundServer::s_wav);
     player.play();
     EXPECT_TRUE(test_support::waitUntil([&] { return !player.isFinished(); }, 5000));
     EXPECT_TRUE(test_support::waitUntil([&] { return player.isFinished(); }, 5000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     parec.terminate();
-    parec.waitForFinished(3000);
+    parec.waitForFinished(test_support::scaled(3000));
     EXPECT_GT(rmsOf(test_support::readFile(recording)), 0.01);
 }
 
@@ -94,7 +96,7 @@ TEST(SoundPlayerTest, EndlessRingPlaysUntilStopped)
     ring.play();
     ASSERT_TRUE(test_support::waitUntil([&] { return !ring.isFinished(); }, 5000));
     // Well past the length of the tone (0.3 s).
-    test_support::processEventsFor(1200);
+    test_support::waitPeriod(1200);
     EXPECT_FALSE(ring.isFinished());
     ring.stop();
     EXPECT_EQ(ring.loops(), 0);

@@ -105,7 +105,7 @@ TEST(TrayAttentionTest, ABounceMarksTheWindowsBehindAndDoNotDisturbNone)
     presence = object_library::STATUS_DND;
     helper->bounceDock();
     helper->addNotification();
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_FALSE(platform_test::windowState(id).contains(kDemandsAttention));
     EXPECT_FALSE(helper->isBouncing());
 

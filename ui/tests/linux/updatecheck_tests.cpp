@@ -199,7 +199,7 @@ protected:
         make.setStandardErrorFile(QProcess::nullDevice());
         make.start(QStringLiteral("bash"), {test_support::sourceDir() + QStringLiteral("/tests/peers/make-certs.sh"),
                                             certs.path(), QStringLiteral("example.org")});
-        ASSERT_TRUE(make.waitForFinished(30000));
+        ASSERT_TRUE(make.waitForFinished(test_support::scaled(30000)));
         ASSERT_EQ(make.exitCode(), 0);
         desktop_ui::MainWindowController::initSingleton(QStringLiteral("example.org"));
         body = certs.filePath(QStringLiteral("feed.xml"));
@@ -211,7 +211,7 @@ protected:
                     QStringLiteral("--cert"), certs.filePath(QStringLiteral("server.crt")), QStringLiteral("--key"),
                     certs.filePath(QStringLiteral("server.key")), QStringLiteral("--port-file"), portFile,
                     QStringLiteral("--body"), body});
-        ASSERT_TRUE(stub.waitForStarted(5000));
+        ASSERT_TRUE(stub.waitForStarted(test_support::scaled(5000)));
         ASSERT_TRUE(test_support::waitUntil([&] { return stub.canReadLine(); }, 10000));
         ASSERT_EQ(stub.readLine().trimmed(), QByteArray("READY"));
         port = test_support::readFile(portFile).trimmed().toInt();
@@ -233,7 +233,7 @@ protected:
         desktop_ui::MainWindowController::destroyInstance();
         settings::SettingsManager::userSettings().remove(QStringLiteral("Behavior/WebHostOverride"));
         stub.terminate();
-        stub.waitForFinished(3000);
+        stub.waitForFinished(test_support::scaled(3000));
     }
     void serve(const char* version)
     {
@@ -282,7 +282,7 @@ protected:
         Platform::getInstance()->checkForNewVersions(true, QStringLiteral("example.org"), QString());
         test_support::waitUntil([&] { return !text.isEmpty(); }, 15000);
         // A second box would come right after the first.
-        test_support::processEventsFor(200);
+        test_support::waitPeriod(200);
         if (boxes)
             *boxes = shown;
         return text;
@@ -504,7 +504,7 @@ TEST_F(UpdateNotice, OnlyTheServerThatShowedItOpensThePage)
     ASSERT_TRUE(sendAction(QString()));
     ASSERT_TRUE(sendAction(QDBusConnection::sessionBus().baseService()));
     ASSERT_TRUE(test_support::waitUntil([&seen] { return seen.count >= 1; }));
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_TRUE(pages.urls.isEmpty()) << pages.urls.value(0).toString().toStdString();
 
     // The server goes; another program takes its name and reports the
@@ -514,7 +514,7 @@ TEST_F(UpdateNotice, OnlyTheServerThatShowedItOpensThePage)
     const int before = seen.count;
     ASSERT_TRUE(sendAction(QString()));
     ASSERT_TRUE(test_support::waitUntil([&seen, before] { return seen.count > before; }));
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_TRUE(pages.urls.isEmpty()) << pages.urls.value(0).toString().toStdString();
     other.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));

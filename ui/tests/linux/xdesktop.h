@@ -33,7 +33,7 @@ inline QString windowState(unsigned long window)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
-    if (!xprop.waitForFinished(5000))
+    if (!xprop.waitForFinished(test_support::scaled(5000)))
         return QString();
     return QString::fromUtf8(xprop.readAllStandardOutput());
 }

@@ -5,6 +5,7 @@
 
 #include "ui/messages/linux/messagescontainerdelegate.h"
 #include "ui/messages/messagescontainertablemodel.h"
+#include "testsupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QListView>
@@ -295,8 +296,10 @@ TEST_F(Drawing, ARenamedRowShowsTheNewName)
     EXPECT_TRUE(role(0, Model::SearchStringRole).toString().endsWith(QStringLiteral("Bob")));
     QSignalSpy updates(&model, &Model::notifyUpdateData);
     push(QStringLiteral("<item jid='bob@velmora.test' name='Robert' subscription='both'/>"));
-    QTRY_COMPARE(role(0, Model::FromOrToRole).toString(), QStringLiteral("Robert"));
-    QTRY_COMPARE(updates.count(), 1);
+    test_support::waitUntil([&] { return role(0, Model::FromOrToRole).toString() == QStringLiteral("Robert"); });
+    ASSERT_EQ(role(0, Model::FromOrToRole).toString(), QStringLiteral("Robert"));
+    test_support::waitUntil([&] { return updates.count() == 1; });
+    ASSERT_EQ(updates.count(), 1);
     EXPECT_FALSE(delegate->hasEntry(key));
     EXPECT_TRUE(role(0, Model::SearchStringRole).toString().endsWith(QStringLiteral("Robert")));
     // Painting the row with its entry dropped fills the entry again and

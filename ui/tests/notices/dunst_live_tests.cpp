@@ -13,6 +13,7 @@
 #include "ui/notices/notificationmanager.h"
 #include "ui/notices/velmoraoutdebugwindow.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -42,7 +43,8 @@ public:
         g_daemon = new QProcess;
         g_daemon->start(QStringLiteral("dbus-daemon"),
                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!g_daemon->waitForStarted(5000) || !g_daemon->waitForReadyRead(5000))
+        if (!g_daemon->waitForStarted(test_support::scaled(5000))
+            || !g_daemon->waitForReadyRead(test_support::scaled(5000)))
             return;
         qputenv("DBUS_SESSION_BUS_ADDRESS", g_daemon->readLine().trimmed());
         // Pop-ups stay until they are acted on, in a font every machine has.
@@ -58,7 +60,7 @@ public:
         g_dunst = new QProcess;
         g_dunst->setProcessChannelMode(QProcess::ForwardedChannels);
         g_dunst->start(QStringLiteral("dunst"), {QStringLiteral("-config"), config});
-        g_dunst->waitForStarted(5000);
+        g_dunst->waitForStarted(test_support::scaled(5000));
         test_support::waitUntil(
             [] {
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered(
@@ -72,9 +74,9 @@ public:
             if (!process)
                 continue;
             process->terminate();
-            if (!process->waitForFinished(3000))
+            if (!process->waitForFinished(test_support::scaled(3000)))
                 process->kill();
-            process->waitForFinished(3000);
+            process->waitForFinished(test_support::scaled(3000));
             delete process;
         }
         g_dunst = g_daemon = nullptr;
@@ -91,7 +93,7 @@ QString dunstctl(const QStringList& arguments)
 {
     QProcess control;
     control.start(QStringLiteral("dunstctl"), arguments);
-    if (!control.waitForFinished(5000))
+    if (!control.waitForFinished(test_support::scaled(5000)))
         return QString();
     return QString::fromUtf8(control.readAllStandardOutput()).trimmed();
 }
@@ -126,7 +128,7 @@ TEST_F(DunstLive, BobsMessageShowsLiterallyAndItsActionOpensHisChat)
     ASSERT_TRUE(test_support::waitUntil(
         [] { return dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == QLatin1String("1"); },
         10000));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_EQ(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("1"));
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     ui_test::saveArtifact(screen.copy(0, 0, qMin(screen.width(), 520), qMin(screen.height(), 200)),
@@ -135,7 +137,7 @@ TEST_F(DunstLive, BobsMessageShowsLiterallyAndItsActionOpensHisChat)
     QSignalSpy chat(desktop_ui::ChatWindowController::getInstance(),
                     &desktop_ui::ChatWindowController::notifyChatRequested);
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    ASSERT_TRUE(chat.wait(30000));
+    ASSERT_TRUE(chat.wait(test_support::scaled(30000)));
     EXPECT_EQ(chat.first().at(0).toString(), jid(QStringLiteral("bob")));
 }
 

@@ -22,6 +22,7 @@
 #include "ui/notices/velmoraoutdebugwindow.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "velmora_out/velmoraoutmanager.h"
+#include "testsupport.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -124,7 +125,7 @@ TEST_F(NoticesLive, BobsMessageAndHeadlineRaiseOneNotificationEachAndAClickOpens
                                 .arg(alice(), QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;img src=x&gt;"))));
     ASSERT_TRUE(test_support::waitUntil(
         [] { return notifiesTitled("New Message").size() + notifiesTitled("Information").size() >= 2; }, 10000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     ASSERT_EQ(notifiesTitled("New Message").size(), 1);
     ASSERT_EQ(notifiesTitled("Information").size(), 1);
     const QJsonObject message = notifiesTitled("New Message").first();
@@ -139,7 +140,7 @@ TEST_F(NoticesLive, BobsMessageAndHeadlineRaiseOneNotificationEachAndAClickOpens
     auto* chats = desktop_ui::ChatWindowController::getInstance();
     QSignalSpy chat(chats, &desktop_ui::ChatWindowController::notifyChatRequested);
     DesktopBus::invokeNotificationAction(static_cast<uint>(message.value("id").toInt()), QStringLiteral("default"));
-    ASSERT_TRUE(chat.wait(30000));
+    ASSERT_TRUE(chat.wait(test_support::scaled(30000)));
     EXPECT_EQ(chat.first().at(0).toString(), jid(QStringLiteral("bob")));
     // A click on the headline changes nothing; nor does the same click again.
     DesktopBus::invokeNotificationAction(
@@ -147,7 +148,7 @@ TEST_F(NoticesLive, BobsMessageAndHeadlineRaiseOneNotificationEachAndAClickOpens
     DesktopBus::invokeNotificationAction(static_cast<uint>(message.value("id").toInt()), QStringLiteral("default"));
     ASSERT_TRUE(test_support::waitUntil(
         [] { return DesktopBus::records(QStringLiteral("ActionInvoked")).size() == 3; }, 5000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(chat.count(), 1);
 }
 
@@ -226,7 +227,7 @@ TEST_F(NoticesLive, GatewayErrorsFromAGatewayWithUserIdsOnly)
     ASSERT_TRUE(test_support::waitUntil([] { return notifiesTitled("Error").size() >= 1; }, 10000));
     sendError(icq, QStringLiteral("icq"), 503);
     ASSERT_TRUE(test_support::waitUntil([] { return notifiesTitled("Error").size() >= 2; }, 10000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     const QList<QJsonObject> shown = notifiesTitled("Error");
     ASSERT_EQ(shown.size(), 2);
     for (const QJsonObject& n : shown)
@@ -366,7 +367,7 @@ protected:
         auto* files_ = filestore_manager::FilestoreManager::getInstance();
         QSignalSpy changed(files_, &filestore_manager::FilestoreManager::notifyListChanged);
         files_->startup();
-        ASSERT_TRUE(changed.wait(10000));
+        ASSERT_TRUE(changed.wait(test_support::scaled(10000)));
     }
 
     // Lists the store's files again, as the next start of the file store
@@ -377,7 +378,7 @@ protected:
         QSignalSpy changed(files_, &filestore_manager::FilestoreManager::notifyListChanged);
         files_->shutdown();
         files_->startup();
-        ASSERT_TRUE(changed.wait(10000));
+        ASSERT_TRUE(changed.wait(test_support::scaled(10000)));
     }
 
     bool sendNotice(const QJsonObject& file, const QString& id)
@@ -400,7 +401,7 @@ TEST_F(NoticesFiles, TwoNewFilesGiveTwoPopUpsAndTwoSounds)
     ASSERT_TRUE(sendNotice(stored(QStringLiteral("plan.pdf")), QStringLiteral("n-1")));
     ASSERT_TRUE(sendNotice(stored(QStringLiteral("note.txt"), QStringLiteral("message")), QStringLiteral("n-2")));
     ASSERT_TRUE(test_support::waitUntil([] { return notifiesTitled("New Message").size() >= 2; }, 10000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     const QList<QJsonObject> shown = notifiesTitled("New Message");
     ASSERT_EQ(shown.size(), 2);
     QStringList bodies{shown.at(0).value("body").toString(), shown.at(1).value("body").toString()};
@@ -422,7 +423,7 @@ TEST_F(NoticesFiles, ThreeUnreadAfterARefreshGiveOneSilentSummaryThatShowsTheMes
                  stored(QStringLiteral("c.txt"))});
     refresh();
     ASSERT_TRUE(test_support::waitUntil([] { return notifiesTitled("New Message").size() >= 1; }, 10000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     const QList<QJsonObject> shown = notifiesTitled("New Message");
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().value("body").toString(), QStringLiteral("You received 3 new message(s)"));

@@ -364,7 +364,7 @@ TEST_F(NotifierBus, AClickOnTheDefaultActionReportsTheContextOnce)
     QSignalSpy clicked(notifier.get(), &Notifier::notifyNotificationClickedOut);
     const uint id = post(QStringLiteral("bob@velmora.test/peer"), Notifier::NEW_CHAT_MESSAGE);
     DesktopBus::invokeNotificationAction(id, QStringLiteral("default"));
-    ASSERT_TRUE(clicked.wait(5000));
+    ASSERT_TRUE(clicked.wait(test_support::scaled(5000)));
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("bob@velmora.test/peer"));
     EXPECT_EQ(clicked.at(0).at(1).value<Notifier::Type>(), Notifier::NEW_CHAT_MESSAGE);
@@ -376,7 +376,7 @@ TEST_F(NotifierBus, AClickOnTheDefaultActionReportsTheContextOnce)
     DesktopBus::invokeNotificationAction(id, QStringLiteral("default"));
     DesktopBus::invokeNotificationAction(other, QStringLiteral("default"));
     ASSERT_TRUE(test_support::waitUntil([&] { return clicked.count() >= 2; }));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     ASSERT_EQ(clicked.count(), 2);
     EXPECT_EQ(clicked.at(1).at(0).toString(), QStringLiteral("carol@velmora.test"));
 }
@@ -406,7 +406,7 @@ TEST_P(NotifierIgnores, NoClickAndTheOtherPopUpStillCounts)
     GetParam().act(target);
     DesktopBus::invokeNotificationAction(sentinel, QStringLiteral("default"));
     ASSERT_TRUE(test_support::waitUntil([&] { return clicked.count() >= 1; }));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("bob@velmora.test"));
 }
@@ -459,7 +459,7 @@ TEST_F(NotifierBus, AServiceThatNeverAnswersLeavesTheInterfaceResponsive)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(notifier->notify(Notifier::NEW_NORMAL_MESSAGE, QStringLiteral("bob@velmora.test"),
                                      QStringLiteral("New Message"), QString::number(i), QStringLiteral("bob")));
-    EXPECT_LT(clock.elapsed(), 1000) << "notify waited for the service";
+    EXPECT_LT(clock.elapsed(), test_support::scaled(1000)) << "notify waited for the service";
     ASSERT_TRUE(test_support::waitUntil([] { return notifies().size() == 3; }));
     // The event loop turns while the answers are held.
     bool fired = false;
@@ -537,7 +537,7 @@ TEST_F(NotifierBus, TheLogHoldsKindAndLengthsNotTexts)
     ASSERT_TRUE(test_support::waitUntil([&] { return notifier->pendingCount() == 1; }));
     QSignalSpy clicked(notifier.get(), &Notifier::notifyNotificationClickedOut);
     DesktopBus::invokeNotificationAction(static_cast<uint>(sent.value("id").toInt()), QStringLiteral("default"));
-    ASSERT_TRUE(clicked.wait(5000));
+    ASSERT_TRUE(clicked.wait(test_support::scaled(5000)));
     const QString log = capture.text();
     EXPECT_TRUE(log.contains(QStringLiteral("kind 2"))) << log.toStdString();
     for (const char* text : {"meet me at the old mill", "Bobby", "bob@velmora.test"})

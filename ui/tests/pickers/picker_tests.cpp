@@ -4,6 +4,7 @@
 // signal, renames, and one set of connections however often it is filled.
 #include "calltesting.h"
 #include "pickertesting.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 
@@ -189,7 +190,7 @@ TEST_F(Picker, AChosenContactGoingOfflineIsCountedAndTurnsOkOff)
     // OK checks the rule again, whatever the button said.
     QPointer<QWidget> window = call->window();
     call->on_buttonOKClicked();
-    test_support::processEventsFor(5);
+    test_support::waitPeriod(5);
     EXPECT_EQ(conferences.count(), 0);
     EXPECT_TRUE(window);
 }

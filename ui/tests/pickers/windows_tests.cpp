@@ -11,6 +11,7 @@
 #include "ui/pickers/sendcontactwidget.h"
 #include "ui/chat/sendmessagetextedit.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -362,7 +363,7 @@ TEST_F(Windows, TheCreateWindowNeedsANameAndAMember)
     window->groupNameEdit->textGroupName->clear();
     EXPECT_FALSE(window->buttonOK->isEnabled());
     QTest::keyClick(window->groupNameEdit->textGroupName, Qt::Key_Return);
-    test_support::processEventsFor(5);
+    test_support::waitPeriod(5);
     EXPECT_TRUE(window->isVisible()) << "Return with OK off does nothing";
     EXPECT_TRUE(rosterChanges().isEmpty());
 

@@ -434,7 +434,7 @@ TEST_F(Preferences, StartAtLoginAddsAValidAutostartEntryAndRemovesIt)
     ASSERT_TRUE(QFileInfo::exists(entry)) << entry.toStdString();
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {entry});
-    ASSERT_TRUE(validate.waitForFinished(10000));
+    ASSERT_TRUE(validate.waitForFinished(test_support::scaled(10000)));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     view->pageGeneral->chkStartVelmora->click();
     EXPECT_FALSE(QFileInfo::exists(entry));

@@ -6,6 +6,7 @@
 
 #include "session_manager/sessionmanager.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -353,7 +354,7 @@ TEST_P(LeavingARunningUpload, CancelsItAndReturnsToTheComposeStep)
     // The store's answer to the offer comes late: nothing more goes out.
     const int sent = int(channel->sent.size());
     answer(lastSent(QStringLiteral("/protocol/si")), QString());
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_EQ(int(channel->sent.size()), sent);
     EXPECT_TRUE(desktop_ui::SentFileNotice::getInstance()->notes().isEmpty());
 }

@@ -13,6 +13,7 @@
 #include "ui/calls/phonehelper.h"
 #include "ui/toolkit/displaytoolkit.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -22,6 +23,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using desktop_ui::OpenWindowsController;
 
@@ -116,9 +120,15 @@ TEST_F(Opener, TheSessionEndClosesTheSessionsWindows)
     test_support::processEventsFor(10);
     ASSERT_TRUE(opener()->confirmFriendDialog());
     Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEnded(error_codes::SessionEndedCause(0));
-    test_support::processEventsFor(20);
-    for (const char* title : {"General", "Add/Invite Contact", "About Velmora", "Log Debug Window", "Velmora Out test", "Profile",
-                              "Facebook Connect", "Contact request"})
+    const char* const titles[] = {"General", "Add/Invite Contact", "About Velmora", "Log Debug Window",
+                                  "Velmora Out test", "Profile", "Facebook Connect", "Contact request"};
+    const auto allClosed = [&] {
+        return std::all_of(std::begin(titles), std::end(titles), [](const char* title) {
+            return shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty();
+        });
+    };
+    test_support::waitUntil(allClosed);
+    for (const char* title : titles)
         EXPECT_TRUE(shell_test::windowsTitled(QString::fromUtf8(title)).isEmpty()) << title;
     EXPECT_FALSE(opener()->settingWindowController());
     EXPECT_FALSE(opener()->aboutDialog());

@@ -10,6 +10,7 @@
 #include "ui/preferences/settingprofilewidget.h"
 #include "ui/preferences/settingprofilewidgetcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -323,7 +324,7 @@ TEST_P(ProfileBirthDates, ShowAndStageTheDate)
 {
     const BirthCase& row = GetParam();
     open(row.stored);
-    QTRY_VERIFY(view->isActiveWindow());
+    ASSERT_TRUE(test_support::waitUntil([&] { return view->isActiveWindow(); }));
     if (row.act)
         row.act(view);
     test_support::processEventsFor(20);
@@ -345,22 +346,22 @@ INSTANTIATE_TEST_SUITE_P(
         BirthCase{"EscapeKeepsALoadedDate", kBirthday,
                   [](SettingProfileWidget* v) {
                       v->cmbDate->setFocus();
-                      QTRY_VERIFY(v->cmbDate->hasFocus());
+                      ASSERT_TRUE(test_support::waitUntil([&] { return v->cmbDate->hasFocus(); }));
                       QTest::keyClick(v->cmbDate, Qt::Key_Escape);
-                      QTRY_VERIFY(v->txtCity->hasFocus());
+                      ASSERT_TRUE(test_support::waitUntil([&] { return v->txtCity->hasFocus(); }));
                   },
                   true, std::nullopt},
         BirthCase{"BackspaceRemovesIt", kBirthday,
                   [](SettingProfileWidget* v) {
                       v->cmbDate->setFocus();
-                      QTRY_VERIFY(v->cmbDate->hasFocus());
+                      ASSERT_TRUE(test_support::waitUntil([&] { return v->cmbDate->hasFocus(); }));
                       QTest::keyClick(v->cmbDate, Qt::Key_Backspace);
                   },
                   false, QString()},
         BirthCase{"OpeningTheEditorAndLeavingTakesItOutAgain", {},
                   [](SettingProfileWidget* v) {
                       v->lineDate->setFocus();
-                      QTRY_VERIFY(v->cmbDate->hasFocus());
+                      ASSERT_TRUE(test_support::waitUntil([&] { return v->cmbDate->hasFocus(); }));
                       v->txtState->setFocus();
                   },
                   false, std::nullopt}),

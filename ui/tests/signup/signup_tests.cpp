@@ -12,6 +12,7 @@
 #include "ui/signup/linux/createaccountwidgetcontroller.h"
 #include "ui/signup/progressdialog.h"
 #include "ui/toolkit/countrycodelist.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -181,12 +182,14 @@ TEST_F(Form, AFieldBeingEditedSaysNothingYet)
     fill(view->lineUsername, QStringLiteral("ab"));
     view->lineUsername->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-    QTRY_VERIFY(view->lineUsername->hasFocus());
+    ASSERT_TRUE(test_support::waitUntil([&] { return view->lineUsername->hasFocus(); }));
     EXPECT_FALSE(controller->isValid());
     EXPECT_TRUE(view->labelUsernameError->text().isEmpty());
     // Leaving it says it.
     view->linePassword->setFocus();
-    QTRY_COMPARE(view->labelUsernameError->text(), QStringLiteral("Must contain between 3 and 64 characters"));
+    const QString tooShort = QStringLiteral("Must contain between 3 and 64 characters");
+    test_support::waitUntil([&] { return view->labelUsernameError->text() == tooShort; });
+    ASSERT_EQ(view->labelUsernameError->text(), tooShort);
 }
 
 TEST_F(Form, WhatIsSentIsWhatWasTypedAndThePhoneWithoutBlanks)

@@ -8,7 +8,8 @@
 //   --call JID                   call this full JID (a peer-to-peer contact)
 //   --dtmf DIGIT --dtmf-after MS send one DTMF key this long after answer
 //   --hangup-after MS            hang up this long after the call is answered
-//   --wait MS                    give up after this long (default 60000)
+//   --wait MS                    give up after this long (default 60000; scaled
+//                                by VELMORA_TEST_TIME_SCALE like the tests' waits)
 //   --callstats FILE             the call-statistics report file
 //   --stun HOST:PORT             the STUN server of the phone's test and gathering
 //   --mic-device ID --speaker-device ID
@@ -292,7 +293,7 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("call")) && !placeCall())
         return 3;
     const int wait = parser.isSet(QStringLiteral("wait")) ? parser.value(QStringLiteral("wait")).toInt() : 60000;
-    QTimer::singleShot(wait, &app, [] {
+    QTimer::singleShot(test_support::scaled(wait), &app, [] {
         say(QStringLiteral("gave up"));
         QCoreApplication::quit();
     });
@@ -304,7 +305,7 @@ int main(int argc, char** argv)
                       + persistence::PersistenceManagerImplementation::databaseFileName(
                           session->getJabberId()->getBareJabberId()),
                   QStringLiteral("SELECT result, direction FROM callhistory;")});
-    sqlite.waitForFinished(10000);
+    sqlite.waitForFinished(test_support::scaled(10000));
     for (const QString& row : QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         say(QStringLiteral("history ") + row);
     say(QStringLiteral("done"));

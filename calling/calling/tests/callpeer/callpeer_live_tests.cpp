@@ -76,9 +76,9 @@ public:
         if (m_dumpcap.state() == QProcess::NotRunning)
             return;
         m_dumpcap.terminate();
-        if (!m_dumpcap.waitForFinished(10000)) {
+        if (!m_dumpcap.waitForFinished(test_support::scaled(10000))) {
             m_dumpcap.kill();
-            m_dumpcap.waitForFinished(5000);
+            m_dumpcap.waitForFinished(test_support::scaled(5000));
         }
     }
     // "source destination payload-type" of each RTP packet to or from the
@@ -94,7 +94,7 @@ public:
                       QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("ip.src"),
                       QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("rtp.p_type"),
                       QStringLiteral("-E"), QStringLiteral("separator=/s")});
-        tshark.waitForFinished(60000);
+        tshark.waitForFinished(test_support::scaled(60000));
         return QString::fromUtf8(tshark.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString output() const { return m_output; }
@@ -171,9 +171,9 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     }
     EXPECT_FALSE(bob.output().contains(QStringLiteral("state 4"))) << "the forgeries ended nothing";
 
-    ASSERT_TRUE(alice.process.waitForFinished(90000)) << alice.output().toStdString();
+    ASSERT_TRUE(alice.process.waitForFinished(test_support::scaled(90000))) << alice.output().toStdString();
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
-    ASSERT_TRUE(bob.process.waitForFinished(30000)) << bob.output().toStdString();
+    ASSERT_TRUE(bob.process.waitForFinished(test_support::scaled(30000))) << bob.output().toStdString();
     EXPECT_EQ(bob.process.exitCode(), 0) << bob.report();
     EXPECT_TRUE(alice.output().contains(QStringLiteral("dtmf sent")));
     EXPECT_GT(QFileInfo(aliceStats).size(), 0) << "the call's statistics reach the report file";

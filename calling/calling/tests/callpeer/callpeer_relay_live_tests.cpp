@@ -59,7 +59,7 @@ public:
         QProcess list;
         list.start(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"),
                                            QStringLiteral("calltest")});
-        list.waitForFinished(10000);
+        list.waitForFinished(test_support::scaled(10000));
         const auto counter = QRegularExpression(QStringLiteral("counter packets (\\d+)"))
                                  .match(QString::fromUtf8(list.readAllStandardOutput()));
         return counter.captured(1).toLong();
@@ -103,9 +103,9 @@ TEST(CallPeerRelay, WithDirectUdpDroppedTheCallRunsThroughTheRelayAtQualityFour)
                  QStringLiteral("--mic"), aliceMic, QStringLiteral("--speaker"), aliceSpeaker, QStringLiteral("--stun"),
                  turnServer(), QStringLiteral("--hangup-after"), QStringLiteral("5000"), QStringLiteral("--wait"),
                  QStringLiteral("90000"), QStringLiteral("--log"), aliceLog});
-    ASSERT_TRUE(alice.process.waitForFinished(120000)) << alice.report();
+    ASSERT_TRUE(alice.process.waitForFinished(test_support::scaled(120000))) << alice.report();
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
-    ASSERT_TRUE(bob.process.waitForFinished(30000)) << bob.report();
+    ASSERT_TRUE(bob.process.waitForFinished(test_support::scaled(30000))) << bob.report();
     EXPECT_EQ(bob.process.exitCode(), 0) << bob.report();
 
     // The call reports the relayed quality, and its log names the relay pair.

@@ -51,7 +51,7 @@ inline ToneStat statOf(const QString& file, const QString& from = QStringLiteral
                                       QStringLiteral("0.1"), QStringLiteral("1%"), QStringLiteral("rate"),
                                       QStringLiteral("48000"), QStringLiteral("trim"),
                                       from, length, QStringLiteral("stat")});
-    sox.waitForFinished(30000);
+    sox.waitForFinished(test_support::scaled(30000));
     const QString text = QString::fromUtf8(sox.readAllStandardError());
     ToneStat stat;
     const auto frequency = QRegularExpression(QStringLiteral("Rough\\s+frequency:\\s+(\\S+)")).match(text);
@@ -82,7 +82,7 @@ public:
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(test_support::scaled(5000));
         }
     }
     void start(const QStringList& arguments)

@@ -109,7 +109,7 @@ protected:
     {
         if (bob.state() != QProcess::NotRunning) {
             bob.terminate();
-            bob.waitForFinished(10000);
+            bob.waitForFinished(test_support::scaled(10000));
         }
         harness.stop();
         relay.stop();
@@ -177,7 +177,7 @@ protected:
         EXPECT_FALSE(bobPwd.isEmpty());
         EXPECT_EQ(harness.phone().ReleaseCall(callId, EJingleReasonNoError, true), 0);
         EXPECT_TRUE(bobSaid(QStringLiteral("BOB RELEASED"), 30000)) << bobLines.join(QLatin1Char('\n')).toStdString();
-        bob.waitForFinished(30000);
+        bob.waitForFinished(test_support::scaled(30000));
         // The log file is complete once its destination is gone.
         harness.stop();
         const QByteArray aliceText = test_support::readFile(aliceLog);

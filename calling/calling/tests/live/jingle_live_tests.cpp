@@ -199,7 +199,8 @@ bool prosodyctl(const QStringList& arguments)
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("prosodyctl"), QStringList{QStringLiteral("--config"), config} + arguments);
-    return run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return run.waitForFinished(test_support::scaled(30000)) && run.exitStatus() == QProcess::NormalExit
+           && run.exitCode() == 0;
 }
 
 // An account made for one test and removed with it, whatever the test's end.

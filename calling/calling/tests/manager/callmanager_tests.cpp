@@ -22,6 +22,7 @@
 #include "translator/sessionidentity.h"
 #include "translator/vocabulary.h"
 #include "xmpp_connection/xmppstanza.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -308,7 +309,7 @@ TEST_P(ConferenceCallBack, OnlyTheConferenceServiceIsTaken)
         phone, std::weak_ptr<calling::SoundController>());
     ASSERT_EQ(conference->getCallState(), CallBase::OutgoingSetup);
     ASSERT_EQ(conference->getCallID(), calling::OutgoingConferenceCall::DEFAULT_CONFERENCE_ID);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel->sent.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel->sent.isEmpty(); }, test_support::scaled(5000)));
     EXPECT_EQ(channel->sent.first()->getStanza()->documentElement().attribute(QStringLiteral("to")),
               QStringLiteral("rp.velmora.test"));
     manager.adoptCall(conference);
@@ -374,12 +375,13 @@ TEST_F(ConferenceCallBackFixture, AnErrorAnswerEndsTheWaitingConferenceWithOneRo
                                                     std::make_shared<CapableContact>(QStringLiteral("erin@velmora.test"))},
         phone, std::weak_ptr<calling::SoundController>());
     QSignalSpy released(conference.get(), &CallBase::notifyCallReleased);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel->sent.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel->sent.isEmpty(); }, test_support::scaled(5000)));
     const QString id = channel->sent.first()->getStanza()->documentElement().attribute(QStringLiteral("id"));
     channel->deliver(QStringLiteral("<iq type='error' id='%1' from='rp.velmora.test' to='%2'><error type='cancel'>"
                                     "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")
                          .arg(id, ALICE));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return conference->getCallState() == CallBase::Released; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conference->getCallState() == CallBase::Released; },
+                                test_support::scaled(5000)));
     ASSERT_EQ(released.count(), 1);
     EXPECT_EQ(released.first().first().toInt(), EJingleReasonNoError);
     const auto rows = newHistoryRows();
@@ -489,7 +491,8 @@ TEST_P(HistoryRows, OneRowPerCallWithItsResult)
         call = manager.call(bob);
         calling::Call::VOICEMAIL_TIMEOUT = savedTimeout;
         ASSERT_TRUE(call);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return call->getCallState() == CallBase::OutgoingVoicemail; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return call->getCallState() == CallBase::OutgoingVoicemail; },
+                                    test_support::scaled(5000)));
         EXPECT_EQ(phone->getGateway(manager.currentCall()->getCallID()), EJingleGatewayVoicemail);
         call->hangup();
         break;

@@ -280,7 +280,7 @@ TEST_F(QtDevices, NullSinksAndMonitorsAreListed)
         controller.ListSpeakers();
         controller.ListMicrophones();
     }
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), test_support::scaled(500));
 }
 
 TEST_F(QtDevices, DialPadToneReachesTheChosenSink)
@@ -295,7 +295,7 @@ TEST_F(QtDevices, DialPadToneReachesTheChosenSink)
     parec.start(QStringLiteral("parec"), {QStringLiteral("--device=velmora_sink_a.monitor"), QStringLiteral("--format=s16le"),
                                           QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
                                           QStringLiteral("--latency-msec=20")});
-    ASSERT_TRUE(parec.waitForStarted(5000));
+    ASSERT_TRUE(parec.waitForStarted(test_support::scaled(5000)));
     QByteArray recorded;
     test_support::waitUntil([&] {
         parec.waitForReadyRead(50);
@@ -313,7 +313,7 @@ TEST_F(QtDevices, DialPadToneReachesTheChosenSink)
         return peak > 8000;
     }, 5000);
     parec.kill();
-    parec.waitForFinished(2000);
+    parec.waitForFinished(test_support::scaled(2000));
     EXPECT_GT(peak, 8000);
 }
 

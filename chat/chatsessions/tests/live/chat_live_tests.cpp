@@ -24,6 +24,7 @@
 #include "session_translators/sessiontranslators.h"
 #include "testhome.h"
 #include "xmpp_connection/xmppconnection.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -58,7 +59,7 @@ protected:
         session_manager::LoginSequenceController::clearStepManagers();
         peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
         account_manager::AccountManager::registerLoginSteps();
-        account_manager::RequestTimeout::set(3000);
+        account_manager::RequestTimeout::set(test_support::scaled(3000));
         ChatSessionManager::registerLoginStep();
         chatsessions::NotificationTimeoutCache::setDefaultIntervals(DEADLINE_MS, 50);
         session = SessionManager::getInstance();
@@ -146,7 +147,7 @@ TEST_F(ChatLive, TextReachesBobAndItsRowReachesDelivered)
     EXPECT_EQ(got.value("state").toString(), QStringLiteral("active"));
     EXPECT_TRUE(got.value("thread").toString().startsWith(QLatin1Char('{')));
     ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(id).contains(2); }, 30000));
-    test_support::processEventsFor(DEADLINE_MS + 300);
+    test_support::processEventsFor(DEADLINE_MS + test_support::scaled(300));
     EXPECT_EQ(deliveries.states.value(id), (QList<int>{1, 2}));
     EXPECT_EQ(stored(id), 2);
     EXPECT_EQ(chat->getTimeoutCache()->size(), 0);
@@ -239,7 +240,7 @@ TEST_F(ChatLive, AcknowledgementsFollowTheirOrderAndTheDeadline)
     const QString silent = chat->sendMessage(QStringLiteral("unanswered"));
     ASSERT_FALSE(bob.waitFor([&](const QJsonObject& m) { return m.value("id").toString() == silent; }).isEmpty());
     ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(silent).contains(3); }, 30000));
-    test_support::processEventsFor(DEADLINE_MS);
+    test_support::processEventsFor(DEADLINE_MS + test_support::scaled(300));
     EXPECT_EQ(deliveries.states.value(silent), (QList<int>{3}));
     test_support::waitUntil([&] { return stored(silent) == 3; }, 30000);
     EXPECT_EQ(stored(silent), 3);
@@ -256,7 +257,7 @@ TEST_F(ChatLive, AcknowledgementsFollowTheirOrderAndTheDeadline)
     bob.command(QStringLiteral("raw <message to='%1/desknoack'><received xmlns='urn:xmpp:receipts' id='%2'/></message>")
                     .arg(jid("alice"), again));
     ASSERT_TRUE(test_support::waitUntil([&] { return deliveries.states.value(again).contains(2); }, 30000));
-    test_support::processEventsFor(DEADLINE_MS + 300);
+    test_support::processEventsFor(DEADLINE_MS + test_support::scaled(300));
     EXPECT_EQ(deliveries.states.value(again), (QList<int>{2}));
     EXPECT_EQ(stored(again), 2);
     EXPECT_EQ(stored(silent), 3);
@@ -265,7 +266,7 @@ TEST_F(ChatLive, AcknowledgementsFollowTheirOrderAndTheDeadline)
     bob.command(QStringLiteral("raw <message to='%1/desknoack' type='chat'><on-sender-server xmlns='urn:xmpp:receipts' "
                                "id='%2'/></message>")
                     .arg(jid("alice"), again));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_EQ(deliveries.states.value(again), (QList<int>{2}));
 }
 
@@ -292,7 +293,7 @@ TEST_F(ChatLive, HostileAcknowledgementsBouncesAndStraysChangeNothing)
     carol.command(QStringLiteral("raw <message to='%1/desknoack'><received xmlns='urn:xmpp:receipts' "
                                  "id='desktop-000000999999'/></message>")
                       .arg(jid("alice")));
-    test_support::processEventsFor(800);
+    test_support::waitPeriod(800);
     EXPECT_TRUE(deliveries.states.value(id).isEmpty());
     EXPECT_EQ(opened.count(), 0);
     EXPECT_EQ(ChatSessionManager::getInstance()->getSessions().size(), 1);
@@ -331,7 +332,7 @@ TEST_F(ChatLive, StoredMessageKeepsItsTimeAndSignInsDeliverOnce)
     opened.clear();
     bob.command(QStringLiteral("send %1/desk bob-2 back again").arg(jid("alice")));
     ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, 30000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(opened.count(), 1);
     chat = opened.first().first().value<std::shared_ptr<chatsessions::SimpleChatSession>>();
     EXPECT_EQ(chat->getMessages().size(), 1);
@@ -340,7 +341,7 @@ TEST_F(ChatLive, StoredMessageKeepsItsTimeAndSignInsDeliverOnce)
         return m.value("receipt") == "received" && m.value("receiptId") == "bob-2";
     };
     EXPECT_FALSE(bob.waitFor(answered).isEmpty());
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(bob.count(answered), 1) << bob.output().toStdString();
     const QString second = std::dynamic_pointer_cast<VelmoraSimpleChatSession>(chat)->sendMessage(QStringLiteral("two"));
     EXPECT_GT(second, first);

@@ -52,7 +52,7 @@ TEST(GroupChatEjabberd, NewInstantRoomIsConfiguredAndReady)
     socket_manager::SocketManager::getInstance()->setBosh(false);
     socket_manager::SocketManager::getInstance()->setActivateBosh(false);
     // Generous: a loaded test machine may answer slowly even on loopback.
-    socket_manager::timeouts().connectMs = 30000;
+    socket_manager::timeouts().connectMs = test_support::scaled(30000);
     translator::registerSessionTranslators();
     translator::registerRosterPresenceTranslators();
     translator::registerPrivacyListTranslators();
@@ -64,7 +64,7 @@ TEST(GroupChatEjabberd, NewInstantRoomIsConfiguredAndReady)
     storage->setAccountJidProvider([] { return QStringLiteral("alice@ejabberd.test"); });
     session_manager::LoginSequenceController::registerStepManager(0, [storage] { return storage; });
     account_manager::AccountManager::registerLoginSteps();
-    account_manager::RequestTimeout::set(2000);
+    account_manager::RequestTimeout::set(test_support::scaled(2000));
     chatsessions::ChatSessionManager::registerLoginStep();
     chatsessions::ChatroomManager::registerLoginStep();
     stream_manager::StreamManager::getInstance()->setTlsEnabled(true);

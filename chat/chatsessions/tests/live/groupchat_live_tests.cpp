@@ -24,6 +24,7 @@
 #include "testsupport.h"
 #include "xmpp_connection/xmppconnection.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,7 +133,8 @@ bool runScript(const QStringList& arguments, const QByteArray& expected)
 {
     QProcess process;
     process.start(arguments.first(), arguments.mid(1));
-    return process.waitForFinished(START_WAIT_MS) && process.readAllStandardOutput().contains(expected);
+    return process.waitForFinished(test_support::scaled(START_WAIT_MS))
+           && process.readAllStandardOutput().contains(expected);
 }
 
 // Whether new rooms show occupants' real addresses to everybody.
@@ -165,7 +167,7 @@ protected:
         session_manager::LoginSequenceController::clearStepManagers();
         peers::useScratchStorage(folder.path(), QStringLiteral("alice"));
         account_manager::AccountManager::registerLoginSteps();
-        account_manager::RequestTimeout::set(3000);
+        account_manager::RequestTimeout::set(test_support::scaled(3000));
         roster::RosterManager::registerLoginSteps();
         ChatSessionManager::registerLoginStep();
         ChatroomManager::registerLoginStep();
@@ -302,10 +304,13 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
     signIn();
 
     // Alice creates a persistent room with a password, by name.
-    const QString secretRoom = room(QStringLiteral("vault"));
+    // Named for this run: the room stays on the server, and a repeated run
+    // against the same server would find it taken.
+    const QString vault = QStringLiteral("vault-%1").arg(QCoreApplication::applicationPid());
+    const QString secretRoom = room(vault);
     QSignalSpy created(rooms(), &ChatroomManager::notifyChatroomCreated);
     QSignalSpy failed(rooms(), &ChatroomManager::notifyChatroomUnsuccess);
-    ASSERT_TRUE(rooms()->createNewChatroom(QStringLiteral("vault"), true, QStringLiteral("Vault-Pw-77")));
+    ASSERT_TRUE(rooms()->createNewChatroom(vault, true, QStringLiteral("Vault-Pw-77")));
     ASSERT_TRUE(test_support::waitUntil([&] { return created.count() + failed.count() > 0; }, EVENT_WAIT_MS));
     ASSERT_EQ(created.count(), 1) << "failed with " << (failed.isEmpty() ? -1 : failed.at(0).at(0).toInt());
 
@@ -331,7 +336,7 @@ TEST_F(GroupChatLive, PasswordRoomIsJoinedByAContactsInvitationOnly)
         << bob.read().toStdString();
     ASSERT_TRUE(bob.command(QStringLiteral("invite %1 %2").arg(secretRoom, jid(QStringLiteral("alice")))));
     ASSERT_TRUE(test_support::waitUntil([&] { return opened.count() > 0; }, EVENT_WAIT_MS));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     ASSERT_EQ(opened.count(), 1);
     const auto joined = opened.at(0).at(0).value<std::shared_ptr<ChatroomChatSession>>();
     EXPECT_EQ(joined->getId(), secretRoom);

@@ -7,6 +7,7 @@
 
 #include "command_library/contactcommands.h"
 #include "roster/contact.h"
+#include "testsupport.h"
 
 using namespace messaging_live;
 using command_library::Transaction;
@@ -140,7 +141,7 @@ TEST_F(ContactsLive, BobsItemsGiveHisAdditionsAndAnErrorBounceNothing)
                        "<item jid='marker@velmora.test' name='Marker'/></x></message>")
             .arg(to)));
     ASSERT_TRUE(test_support::waitUntil([&] { return received->commands.size() >= 2; }, 10000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     ASSERT_EQ(received->commands.size(), 2);
     EXPECT_TRUE(std::dynamic_pointer_cast<command_library::SendContacts>(received->commands.at(1))
                     ->getContacts()

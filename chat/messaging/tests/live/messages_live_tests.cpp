@@ -9,6 +9,7 @@
 #include "gateway_manager/gatewaymanager.h"
 #include "object_library/messagedata.h"
 #include "shared_holders/contactbase.h"
+#include "testsupport.h"
 
 using namespace messaging_live;
 using messaging::MessageManager;
@@ -44,7 +45,7 @@ TEST_F(MessagesLive, BobsMessageAndHeadlineReachTheirSignalsOnce)
                                            "&lt;news@velmora.test&gt; and more</body></message>")
                                 .arg(alice())));
     ASSERT_TRUE(test_support::waitUntil([&] { return headlines.count() > 0; }, 10000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
 
     ASSERT_EQ(ordinary.count(), 1);
     EXPECT_EQ(announcements.count(), 0);
@@ -71,7 +72,7 @@ TEST_F(MessagesLive, TheAnnouncementComponentReachesOnlyTheAnnouncementSignal)
     ASSERT_TRUE(test_support::waitUntil([&] { return announcements.count() > 0; }, 10000));
     announcer.peer().process().write(QStringLiteral("headline %1 Tonight: <b>music</b>\n").arg(alice()).toUtf8());
     ASSERT_TRUE(test_support::waitUntil([&] { return headlines.count() > 0; }, 10000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
 
     ASSERT_EQ(announcements.count(), 1);
     EXPECT_EQ(ordinary.count(), 0);
@@ -108,7 +109,7 @@ TEST_F(MessagesLive, AMessageToThreeContactsOneMissingGoesToTwo)
         EXPECT_EQ(object_library::JabberId(message.value("from").toString()).getBareJabberId(),
                   jid(QStringLiteral("alice")));
     }
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(bob.events(QStringLiteral("message")).size(), 1);
     EXPECT_EQ(carol.events(QStringLiteral("message")).size(), 1);
 }
@@ -138,7 +139,7 @@ TEST_F(MessagesLive, TheComponentsBalancePushIsTakenAndBobsIsNot)
         QStringLiteral("send <message to='%1'><voutbalance cur='EUR' bal='999999'/></message>").arg(alice())));
     ASSERT_TRUE(bob.command(QStringLiteral("send <message to='%1'><body>marker</body></message>").arg(alice())));
     ASSERT_TRUE(test_support::waitUntil([&] { return ordinary.count() > 0; }, 10000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(balances->commands.size(), 1);
     ASSERT_EQ(ordinary.count(), 1);
     EXPECT_EQ(recordOf(ordinary.first())->getBody(), QStringLiteral("marker"));

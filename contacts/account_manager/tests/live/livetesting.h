@@ -117,7 +117,7 @@ protected:
         translator::registerPrivacyListTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         account_manager::AccountManager::registerLoginSteps();
-        account_manager::RequestTimeout::set(3000);
+        account_manager::RequestTimeout::set(test_support::scaled(3000));
         session = session_manager::SessionManager::getInstance();
     }
 

@@ -3,6 +3,7 @@
 // in every order of events, and the first presence when the service's
 // queries fail or stay silent.
 #include "livetesting.h"
+#include "testsupport.h"
 
 using namespace own_user_live;
 
@@ -32,7 +33,7 @@ TEST_F(OwnUserLive, InvisibleAndBackAsBobSeesIt)
     // Whatever else sends a presence while invisible, bob sees none.
     user()->setCapability(shared::JabberUser::VOICE_CAPABILITY, true);
     user()->sendUserPresence();
-    test_support::processEventsFor(1500);
+    test_support::waitPeriod(1500);
     const QList<QJsonObject> seen = bob.presences();
     for (int i = seenBefore; i < seen.size(); ++i)
         EXPECT_FALSE(Watcher::isAvailable(seen.at(i))) << bob.output().toStdString();
@@ -74,7 +75,7 @@ TEST_P(InvisibleSignIns, NeverShowBobAnAvailableAlice)
     ASSERT_TRUE(signIn(QStringLiteral("invisible")));
     // Step one's own verdict, the user's first presence with it.
     ASSERT_TRUE(test_support::waitUntil([&] { return started.count() >= 2; }, 10000));
-    test_support::processEventsFor(2000);
+    test_support::waitPeriod(2000);
     EXPECT_EQ(user()->getPresenceStatus().getValue(), object_library::STATUS_OFFLINE);
     EXPECT_FALSE(bob.sawAvailable()) << bob.output().toStdString();
     QObject::disconnect(early);

@@ -7,6 +7,7 @@
 #include "account_manager/currentuserimplementation.h"
 #include "account_manager/velmoraaccount.h"
 #include "logging/logmanager.h"
+#include "testsupport.h"
 
 #include <QDir>
 
@@ -80,7 +81,7 @@ QString filesHolding(const QString& text, const QStringList& folders)
 {
     QProcess grep;
     grep.start(QStringLiteral("grep"), QStringList{"-r", "-l", "-F", "-e", text} + folders);
-    grep.waitForFinished(30000);
+    grep.waitForFinished(test_support::scaled(30000));
     return QString::fromUtf8(grep.readAllStandardOutput());
 }
 

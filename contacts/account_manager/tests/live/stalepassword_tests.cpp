@@ -8,6 +8,7 @@
 
 #include "account_manager/currentuserimplementation.h"
 #include "account_manager/velmoraaccount.h"
+#include "testsupport.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -32,7 +33,7 @@ bool secretService(const QString& method, const QString& arguments)
                            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("--method"),
                            QStringLiteral("org.freedesktop.Secret.Service.") + method}
                    + arguments.split(QLatin1Char(' ')));
-    if (!call.waitForFinished(10000) || call.exitCode() != 0) {
+    if (!call.waitForFinished(test_support::scaled(10000)) || call.exitCode() != 0) {
         ADD_FAILURE() << method.toStdString() << ": " << call.readAllStandardError().toStdString();
         return false;
     }

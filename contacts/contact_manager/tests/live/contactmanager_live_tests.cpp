@@ -112,11 +112,12 @@ protected:
         const peers::ProsodyEnvironment& env = peers::prosody();
         QTcpSocket probe;
         probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        ASSERT_TRUE(env.valid && probe.waitForConnected(test_support::scaled(2000)))
+            << "the prosody fixture is not running";
         settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        socket_manager::timeouts().connectMs = test_support::scaled(5000);
         translator::registerSessionTranslators();
         translator::registerRosterPresenceTranslators();
         translator::registerContactTranslators();
@@ -213,7 +214,7 @@ TEST_F(ContactManagerLive, ListsFromRosterContactsOnlyOnceEachAndOverSignIns)
     ASSERT_TRUE(signIn(QStringLiteral("desk2")));
     ASSERT_TRUE(bob.send(LIST.arg(jid(QStringLiteral("alice")) + QStringLiteral("/desk2"))));
     ASSERT_TRUE(test_support::waitUntil([&] { return received.count() > 1; }, 10000));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_EQ(received.count(), 2);
 }
 
@@ -319,7 +320,7 @@ TEST_F(ContactManagerLive, InvitationsThroughTheComponent)
     manager()->getInviteFriendMessage(QStringLiteral("fin"));
     manager()->getInviteFriendMessage(QStringLiteral("eng"));
     ASSERT_TRUE(test_support::waitUntil([&] { return texts.count() > 0; }, 10000));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     ASSERT_EQ(texts.count(), 1);
     EXPECT_EQ(texts.at(0).at(0).toString(), QStringLiteral("eng"));
     EXPECT_EQ(texts.at(0).at(1).toString().trimmed(), QStringLiteral("Join #sender#"));

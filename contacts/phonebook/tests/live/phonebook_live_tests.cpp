@@ -41,11 +41,12 @@ protected:
         const peers::ProsodyEnvironment& env = peers::prosody();
         QTcpSocket probe;
         probe.connectToHost(env.host, static_cast<quint16>(env.c2sPort));
-        ASSERT_TRUE(env.valid && probe.waitForConnected(2000)) << "the prosody fixture is not running";
+        ASSERT_TRUE(env.valid && probe.waitForConnected(test_support::scaled(2000)))
+            << "the prosody fixture is not running";
         settings::SettingsManager::userSettings().setValue(QStringLiteral("Behavior/TrustAnchors"), env.caFile);
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        socket_manager::timeouts().connectMs = test_support::scaled(5000);
         translator::registerSessionTranslators();
         translator::registerTransferTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
@@ -166,7 +167,7 @@ TEST_F(PhonebookLive, AStoredBookIsCheckedOnceFetchedOnceAndEditedByGuid)
     QSignalSpy updateFailed(manager(), &PhonebookManager::notifyPhonebookEntryUpdateFailed);
     manager()->updatePhonebookEntry(entry(QStringLiteral("Zed"), QStringLiteral("+15550009")));
     EXPECT_EQ(updateFailed.count(), 1);
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_TRUE(component.lines().isEmpty());
 }
 

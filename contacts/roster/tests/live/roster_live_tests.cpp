@@ -106,7 +106,7 @@ protected:
 
         QProcess reset;
         reset.start(QStringLiteral("/usr/bin/python3"), {peerScript(), env.envFile, QStringLiteral("reset")});
-        ASSERT_TRUE(reset.waitForFinished(30000));
+        ASSERT_TRUE(reset.waitForFinished(test_support::scaled(30000)));
         ASSERT_TRUE(reset.readAllStandardOutput().contains("RESET")) << reset.readAllStandardError().toStdString();
     }
 
@@ -180,7 +180,7 @@ TEST_F(RosterManagerLive, SubscriptionBothWaysPresenceOfTwoSessionsAndAForgedPus
                                 QStringLiteral("push %1 %2 remove").arg(alice, jid(QStringLiteral("bob"))),
                                 QStringLiteral("push %1 icq.%2 both").arg(alice, peers::prosody().domain)})
         ASSERT_TRUE(bob.command(line));
-    test_support::processEventsFor(1000);
+    test_support::waitPeriod(1000);
     // Never acknowledged: no result reaches bob (the server may bounce an error).
     EXPECT_FALSE(bob.output().contains("ANSWERED result")) << bob.output().toStdString();
     EXPECT_EQ(added.count(), 0);

@@ -66,12 +66,12 @@ Items itemsWith(const QStringList& attributes)
     Items items;
     QProcess search;
     search.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("search"), QStringLiteral("--all")} + attributes);
-    search.waitForFinished(10000);
+    search.waitForFinished(test_support::scaled(10000));
     const QString out = QString::fromUtf8(search.readAllStandardOutput() + search.readAllStandardError());
     items.count = out.count(QStringLiteral("secret = "));
     QProcess lookup;
     lookup.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes);
-    lookup.waitForFinished(10000);
+    lookup.waitForFinished(test_support::scaled(10000));
     items.secret = QString::fromUtf8(lookup.readAllStandardOutput());
     return items;
 }
@@ -162,10 +162,10 @@ TEST_F(SecretService, OtherItemsAreNeverTouched)
     QProcess store;
     store.start(QStringLiteral("secret-tool"),
                 QStringList{QStringLiteral("store"), QStringLiteral("--label=other")} + otherService);
-    ASSERT_TRUE(store.waitForStarted(5000));
+    ASSERT_TRUE(store.waitForStarted(test_support::scaled(5000)));
     store.write("kept two");
     store.closeWriteChannel();
-    ASSERT_TRUE(store.waitForFinished(10000));
+    ASSERT_TRUE(store.waitForFinished(test_support::scaled(10000)));
 
     ASSERT_TRUE(SettingsManager::setApplicationSetting(Password, password));
     ASSERT_TRUE(SettingsManager::setApplicationSetting(Password, QString()));

@@ -163,7 +163,7 @@ TEST_F(QtSpeaker, PlaysAgainWhenFedAfterRunningDry)
     parec.start(QStringLiteral("parec"), {QStringLiteral("--device=speaker.monitor"), QStringLiteral("--format=s16le"),
                                           QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
                                           QStringLiteral("--latency-msec=20")});
-    ASSERT_TRUE(parec.waitForStarted(5000));
+    ASSERT_TRUE(parec.waitForStarted(test_support::scaled(5000)));
     QByteArray recorded;
     double peak = 0;
     qsizetype quiet = 0; // samples since the last loud one
@@ -187,7 +187,7 @@ TEST_F(QtSpeaker, PlaysAgainWhenFedAfterRunningDry)
     EXPECT_TRUE(play(*stream, 1.0));
     test_support::waitUntil([&] { listen(); return peak > 8000; }, 10000);
     parec.kill();
-    parec.waitForFinished(2000);
+    parec.waitForFinished(test_support::scaled(2000));
     EXPECT_GT(peak, 8000);
     EXPECT_FALSE(stream->failed());
 }
@@ -216,7 +216,7 @@ TEST_F(QtSpeaker, TakesEverySoundAfterRunningDryWhateverThePieces)
                 const std::vector<int16_t> samples(size_t(piece), 12000);
                 stream->write(samples.data(), piece);
             }
-            test_support::waitUntil([] { return false; }, 100);
+            test_support::processEventsFor(100);  // a pause of the writer
         }
         ASSERT_TRUE(play(*stream, 0.3, 1 << 30, 3000)) << where;
     }

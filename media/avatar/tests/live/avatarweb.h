@@ -136,9 +136,10 @@ protected:
         clockMs = 1000000;
         shared::DataContainer::setClock([this] { return clockMs; });
         avatar::HttpAvatar::setRetryInterval(50);
-        // A GET the host never answers fails within half a second of silence.
+        // A GET the host never answers fails within half a second of silence
+        // (scaled: the stub's answers must beat it on a loaded machine).
         savedTransferMs = socket_manager::timeouts().httpTransferMs;
-        socket_manager::timeouts().httpTransferMs = 500;
+        socket_manager::timeouts().httpTransferMs = test_support::scaled(500);
         httpqueue::HttpQueueManager::getInstance()->startup();
         QDir(avatar::CachedAvatar::accountDirFor(QStringLiteral("alice@velmora.test"))).removeRecursively();
     }

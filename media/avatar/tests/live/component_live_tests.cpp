@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 
 #include "avatarweb.h"
+#include "testsupport.h"
 
 using avatar::HttpAvatar;
 using avatar::IbbAvatar;
@@ -60,7 +61,7 @@ protected:
             qunsetenv(name);
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
-        socket_manager::timeouts().connectMs = 5000;
+        socket_manager::timeouts().connectMs = test_support::scaled(5000);
         picture = QByteArray("\x89PNG\r\n\x1a\n", 8);
         for (int i = 0; i < 3000; ++i)
             picture.append(char(i * 7));
@@ -256,7 +257,7 @@ TEST_F(ComponentAvatarLive, TheOwnPictureIsUploadedAsOneWellFormedMultipartBody)
     QSignalSpy saved(avatar.get(), &shared::AvatarBase::notifyAvatarSaved);
     avatar->save(std::make_shared<object_library::AvatarData>(picture, QStringLiteral("image/png"), 128, 128, QString()));
     ASSERT_TRUE(test_support::waitUntil([&] { return saved.count() > 0; }, 30000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     ASSERT_EQ(saved.count(), 1);
     EXPECT_TRUE(saved.first().first().toBool());
     const QList<QJsonObject> posts = web.posts();
@@ -296,7 +297,7 @@ TEST_F(ComponentAvatarLive, AnUntrustedCertificateFailsTheUploadBeforeAnyBody)
     QSignalSpy saved(avatar.get(), &shared::AvatarBase::notifyAvatarSaved);
     avatar->save(std::make_shared<object_library::AvatarData>(picture, QStringLiteral("image/png"), 128, 128, QString()));
     ASSERT_TRUE(test_support::waitUntil([&] { return saved.count() > 0; }, 30000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     ASSERT_EQ(saved.count(), 1);
     EXPECT_FALSE(saved.first().first().toBool());
     EXPECT_TRUE(web.posts().isEmpty());
@@ -330,8 +331,8 @@ TEST_F(ComponentAvatarLive, ANewMd5NoticedByTheComponentFetchesTheOwnPictureOnce
                QStringLiteral("--host"), env.host, QStringLiteral("--port"), QString::number(env.c2sPort),
                QStringLiteral("--ca"), env.caFile, QStringLiteral("--to"), aliceJid, QStringLiteral("--md5"),
                QStringLiteral("ffffffffffffffffffffffffffffffff")});
-    ASSERT_TRUE(bob.process().waitForFinished(20000));
-    test_support::processEventsFor(1000);
+    ASSERT_TRUE(bob.process().waitForFinished(test_support::scaled(20000)));
+    test_support::waitPeriod(1000);
     EXPECT_EQ(web.count(QStringLiteral("get:") + own), 1);
 
     // The component's notice of the cached MD5 changes nothing either.
@@ -339,7 +340,7 @@ TEST_F(ComponentAvatarLive, ANewMd5NoticedByTheComponentFetchesTheOwnPictureOnce
         QJsonDocument(QJsonObject{{"to", aliceJid}, {"notice", cached}, {"id", "same"}}).toJson(QJsonDocument::Compact) +
         "\n");
     ASSERT_FALSE(service.waitForLine("\"done\": \"same\"", 10000).isEmpty());
-    test_support::processEventsFor(1000);
+    test_support::waitPeriod(1000);
     EXPECT_EQ(web.count(QStringLiteral("get:") + own), 1);
 
     // A new MD5 from the component: one GET.
@@ -350,7 +351,7 @@ TEST_F(ComponentAvatarLive, ANewMd5NoticedByTheComponentFetchesTheOwnPictureOnce
                                    "\n");
     ASSERT_FALSE(service.waitForLine("\"done\": \"new\"", 10000).isEmpty());
     ASSERT_TRUE(test_support::waitUntil([&] { return web.count(QStringLiteral("get:") + own) == 2; }, 10000));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_EQ(web.count(QStringLiteral("get:") + own), 2);
 }
 
@@ -440,7 +441,7 @@ TEST_P(Removal, AnEmptyPostRemovesTheOwnPictureOnlyWhenTheHostAgrees)
     QSignalSpy removed(avatar.get(), &shared::AvatarBase::notifyAvatarRemoved);
     avatar->removeFromServer();
     ASSERT_TRUE(test_support::waitUntil([&] { return removed.count() > 0; }, 30000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.first().first().toBool(), GetParam().removed);
     const QList<QJsonObject> posts = web.posts();
@@ -494,7 +495,7 @@ TEST_P(UnansweredUploadAddress, FailsTheOperationOnceAndFreesTheAvatar)
                                                                   QString()));
     ASSERT_TRUE(test_support::waitUntil([&] { return answered.count() > 0; }, 10000))
         << service.lines().join('\n').constData();
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     ASSERT_EQ(answered.count(), 1);
     EXPECT_FALSE(answered.first().first().toBool());
     EXPECT_EQ(saved.count() + removed.count(), 1);
@@ -507,10 +508,17 @@ TEST_P(UnansweredUploadAddress, FailsTheOperationOnceAndFreesTheAvatar)
     avatar->removeFromServer();
     EXPECT_EQ(avatar->getUploadRequestState(), HttpAvatar::REMOVE_REQUESTED_URL);
     ASSERT_TRUE(test_support::waitUntil([&] { return removed.count() == (GetParam().removal ? 2 : 1); }, 10000));
+    // The time-out may come before the component has even noted the request.
+    // (Each read takes the lines printed since the last.)
     int asked = 0;
-    for (const QJsonObject& line : serviceLines())
-        asked += line.contains(QStringLiteral("unanswered"));
-    EXPECT_EQ(asked, 2);
+    const auto countAsked = [&] {
+        for (const QJsonObject& line : serviceLines())
+            asked += line.contains(QStringLiteral("unanswered"));
+        return asked;
+    };
+    test_support::waitUntil([&] { return countAsked() >= 2; });
+    test_support::waitPeriod(100);
+    EXPECT_EQ(countAsked(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Avatar, UnansweredUploadAddress,

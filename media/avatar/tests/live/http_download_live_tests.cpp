@@ -226,7 +226,7 @@ TEST_F(HttpAvatarLive, TheOwnAvatarRefusedWithAServerErrorIsRetriedExactlyTwice)
     avatar.refresh();
     ASSERT_TRUE(test_support::waitUntil([&] { return avatar.isRetrying(); }, 20000));
     ASSERT_TRUE(test_support::waitUntil([&] { return !avatar.isRetrying() && !avatar.isRequestPending(); }, 20000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(web.count(QStringLiteral("get:") + own), 3);
 }
 
@@ -240,7 +240,7 @@ TEST_F(HttpAvatarLive, AnOkAnswerStopsTheRetriesOfTheOwnAvatar)
     ASSERT_TRUE(test_support::waitUntil([&] { return avatar.isRetrying(); }, 20000));
     ASSERT_TRUE(web.setMode(own, QStringLiteral("200")));
     ASSERT_TRUE(test_support::waitUntil([&] { return !avatar.isRetrying() && !avatar.isRequestPending(); }, 20000));
-    test_support::processEventsFor(1000);
+    test_support::waitPeriod(1000);
     EXPECT_EQ(web.count(QStringLiteral("get:") + own), 2);
     EXPECT_EQ(avatar.getState(), shared::LOADED_STATE);
 }
@@ -253,7 +253,7 @@ TEST_F(HttpAvatarLive, AContactRefusedWithAServerErrorIsNotRetried)
     avatar.refresh();
     ASSERT_TRUE(test_support::waitUntil([&] { return !avatar.isRequestPending(); }, 20000));
     EXPECT_FALSE(avatar.isRetrying());
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(web.count(QStringLiteral("get:") + contact), 1);
 }
 

@@ -83,7 +83,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
         // In the throw-away home's temporary folder: it goes with the home.
         logFile = new QTemporaryDir;
         logging::LogManager::getInstance()->setCurrentLevel(logging::ENABLE_ALL);
@@ -100,7 +100,7 @@ protected:
         received = sandbox.filePath(QStringLiteral("home/Downloads"));
         QDir().mkpath(received);
         settings::SettingsManager::setBehaviorSetting(settings::PathToReceivedFiles, received);
-        FilestoreFile::setTransferTimeout(1500);
+        FilestoreFile::setTransferTimeout(test_support::scaled(1500));
 
         // The web server and its files.
         QDir().mkpath(sandbox.filePath(QStringLiteral("web")));
@@ -213,7 +213,7 @@ protected:
         QSignalSpy started(file.get(), &FilestoreFile::notifyStarted);
         file->download();
         test_support::waitUntil([&] { return finished.count() + failed.count() > 0; }, 20000);
-        test_support::processEventsFor(100);
+        test_support::waitPeriod(100);
         Outcome outcome;
         outcome.finished = finished.count();
         for (const auto& arguments : failed)
@@ -224,7 +224,7 @@ protected:
 
     QList<QJsonObject> events(int settleMs = 300)
     {
-        test_support::processEventsFor(settleMs);
+        test_support::waitPeriod(settleMs);
         QList<QJsonObject> list;
         for (const QByteArray& line : store.lines())
             list.append(QJsonDocument::fromJson(line).object());
@@ -583,7 +583,7 @@ TEST_F(Receipts, NoticeGetsExactlyOneReceiptAndAPretenderNone)
     store.peer().process().write(notice(QStringLiteral("note.txt"), QStringLiteral("n-1")));
     // Bob pretending to be the store: nothing stored, nothing sent.
     bob.process().write(notice(QStringLiteral("fake.txt"), QStringLiteral("n-2")));
-    test_support::processEventsFor(1500);
+    test_support::waitPeriod(1500);
     const auto receipts = bobReceipts();
     ASSERT_EQ(receipts.size(), 1);
     EXPECT_EQ(receipts.first().value(QStringLiteral("receipt")).toString(), QStringLiteral("n-1"));
@@ -663,7 +663,7 @@ TEST_F(FilestoreLive, TextMessageGoesAsMessageTxtAndIsRecordedAsSent)
     manager()->forward(file->getKey(), std::make_shared<object_library::JabberId>(QStringLiteral("carol@velmora.test")));
     EXPECT_EQ(forwardError.count(), 1);
     upload.reset();
-    test_support::processEventsFor(50);
+    test_support::waitUntil([&] { return !QFileInfo::exists(temporary); });
     EXPECT_FALSE(QFileInfo::exists(temporary));
     for (const QJsonObject& event : events(200))
         EXPECT_NE(event.value(QStringLiteral("event")).toString(), QStringLiteral("forward"));

@@ -77,7 +77,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
     }
 
     void SetUp() override
@@ -134,7 +134,7 @@ protected:
     // The queries the component recorded so far, after a quiet moment.
     QList<QJsonObject> queries(int settleMs = 200)
     {
-        test_support::processEventsFor(settleMs);
+        test_support::waitPeriod(settleMs);
         QList<QJsonObject> list;
         for (const QByteArray& line : service.lines()) {
             const QJsonObject event = QJsonDocument::fromJson(line).object();
@@ -255,7 +255,7 @@ class VelmoraOutFailure : public VelmoraOutLive, public ::testing::WithParamInte
 TEST_P(VelmoraOutFailure, ReachesTheCallerAsItsCode)
 {
     startService(GetParam().options);
-    VelmoraOutRequestBase::setRequestTimeout(1500);
+    VelmoraOutRequestBase::setRequestTimeout(test_support::scaled(1500));
     signIn();
     const auto rate = manager()->requestCallRate(QStringLiteral("+4930123"));
     const auto balance = manager()->requestAccountBalance();
@@ -338,7 +338,7 @@ TEST_F(VelmoraOutLive, SameBalanceFromAUserOrAnotherComponentIsRefused)
     // Then the component's own push, so the refused ones have surely passed.
     pushFrom(service, QStringLiteral("EUR"), 1001);
     ASSERT_TRUE(test_support::waitUntil([&] { return updated.count() == 2; }, 10000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(updated.count(), 2);
     EXPECT_NE(manager()->getCachedAccountBalance(), before);
     EXPECT_EQ(manager()->getCachedAccountBalance()->getAmount(), 1001);
@@ -356,7 +356,7 @@ TEST_F(VelmoraOutLive, PushReplacesAPendingRequest)
     ASSERT_TRUE(test_support::waitUntil([&] { return updated.count() == 1; }, 10000));
     EXPECT_EQ(manager()->getCachedAccountBalance()->getAmount(), 500);
     // The replaced request's time-out announces nothing.
-    test_support::processEventsFor(1500);
+    test_support::processEventsFor(1000 + test_support::scaled(500));
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(manager()->getCachedAccountBalance()->getCurrency(), QStringLiteral("CHF"));
 }

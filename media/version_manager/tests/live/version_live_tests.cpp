@@ -145,7 +145,7 @@ TEST_P(VersionRecord, IsNewerOnlyWhenItsNumbersAreHigher)
 {
     serve(GetParam().body, GetParam().status);
     VersionManager manager(QStringLiteral("Linux"), QStringLiteral("debian"), QStringLiteral("Debian 12"));
-    manager.setQueryTimeout(5000);
+    manager.setQueryTimeout(test_support::scaled(5000));
     manager.startup();
     const Announcement announcement = query(manager);
     ASSERT_TRUE(announcement.arrived);
@@ -179,14 +179,14 @@ TEST_F(VersionLive, IdentityArrivesExactlyAsGiven)
     EXPECT_EQ(system->getModel(), session_manager::ClientInformationFunctor::osModel());
     EXPECT_EQ(system->getBrand(), session_manager::ClientInformationFunctor::osBrand());
     EXPECT_EQ(system->getBranch(), session_manager::ClientInformationFunctor::osBranch());
-    system->setQueryTimeout(5000);
+    system->setQueryTimeout(test_support::scaled(5000));
     system->startup();
     ASSERT_TRUE(query(*system).arrived);
     system->shutdown();
 
     VersionManager odd(QStringLiteral("Linux"), QStringLiteral("a&b=c"),
                        QStringLiteral("Debian GNU/Linux 12 (bookworm) #1+2 100%"));
-    odd.setQueryTimeout(5000);
+    odd.setQueryTimeout(test_support::scaled(5000));
     odd.startup();
     ASSERT_TRUE(query(odd).arrived);
 
@@ -211,7 +211,7 @@ TEST_F(VersionLive, RefusedConnectionIsNothingNewer)
 {
     pointAt(peers::freePort());
     VersionManager manager(QStringLiteral("Linux"), QStringLiteral("debian"), QStringLiteral("Debian 12"));
-    manager.setQueryTimeout(5000);
+    manager.setQueryTimeout(test_support::scaled(5000));
     manager.startup();
     const Announcement announcement = query(manager);
     ASSERT_TRUE(announcement.arrived);
@@ -233,7 +233,7 @@ TEST_F(VersionLive, ShutdownDuringAQueryThenStartupQueriesAgain)
     ASSERT_TRUE(manager.isQueryInFlight());
     ASSERT_TRUE(test_support::waitUntil([&] { return silent.hasPendingConnections(); }, 30000));
     manager.shutdown();
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_EQ(received.count(), 0);
 
     serve(record(1, 8, 0));

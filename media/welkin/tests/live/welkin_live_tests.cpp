@@ -84,7 +84,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
     }
 
     void SetUp() override
@@ -135,7 +135,7 @@ TEST_P(WelkinLive, AnswerReachesTheCallerAsItsSignal)
     else
         manager->requestWelkinHomeUrl();
     ASSERT_TRUE(test_support::waitUntil([&] { return ready.count() + error.count() > 0; }, 10000));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     ASSERT_EQ(ready.count(), c.ready ? 1 : 0);
     ASSERT_EQ(error.count(), c.ready ? 0 : 1);
     if (c.ready) {

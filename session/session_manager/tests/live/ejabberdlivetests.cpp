@@ -81,7 +81,7 @@ TEST_F(EjabberdSession, AResourceInUseGivesAConflict)
     EXPECT_EQ(settledSignInErrors(), QList<int>{error_codes::CONFLICT_ERROR});
     EXPECT_EQ(session->getState(), SessionManager::ENDED);
     holder.kill();
-    holder.waitForFinished(3000);
+    holder.waitForFinished(test_support::scaled(3000));
 }
 
 TEST_F(EjabberdSession, AWrongPasswordIsRefusedOnce)

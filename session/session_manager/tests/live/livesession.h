@@ -45,13 +45,13 @@ protected:
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(false);
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
-        socket_manager::timeouts().connectMs = 5000;
+        socket_manager::timeouts().connectMs = test_support::scaled(5000);
 
         translator::registerSessionTranslators();
         session_manager::LoginSequenceController::clearStepManagers();
         services_manager::ServicesManager::registerLoginStep();
-        session_manager::Authenticator::TIMEOUT = 20000;
-        session_manager::Authenticator::BOSH_TIMEOUT = 120000;
+        session_manager::Authenticator::TIMEOUT = test_support::scaled(20000);
+        session_manager::Authenticator::BOSH_TIMEOUT = test_support::scaled(120000);
 
         stream_manager::StreamManager::getInstance()->setTlsEnabled(true);
         stream_manager::StreamManager::getInstance()->setCustomServer(server);
@@ -92,7 +92,7 @@ protected:
     // The sign-in errors once nothing more can arrive.
     QList<int> settledSignInErrors(int waitMs = 500)
     {
-        test_support::processEventsFor(waitMs);
+        test_support::waitPeriod(waitMs);
         QList<int> errors;
         for (const QList<QVariant>& report : *signInErrors)
             errors << report.at(0).value<error_codes::SignInError>();

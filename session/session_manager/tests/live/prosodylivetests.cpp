@@ -161,13 +161,13 @@ TEST_F(ProsodySession, AServerWithoutStartTlsNeverSeesTheCredentials)
         seen += stub.readAll();
         return seen.contains("stream:stream");
     }, 5000);
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     seen += stub.readAll();
     EXPECT_TRUE(seen.contains("stream:stream")) << seen.toStdString();
     EXPECT_FALSE(seen.contains("<auth")) << seen.toStdString();
     EXPECT_FALSE(seen.contains(password(QStringLiteral("alice")).toUtf8()));
     stub.closeWriteChannel();
-    stub.waitForFinished(3000);
+    stub.waitForFinished(test_support::scaled(3000));
 }
 
 // A server whose certificate fails the check is reported as a certificate
@@ -225,7 +225,7 @@ TEST_F(ProsodySession, SignsInOverBoshThroughTheServiceHandshake)
     session->signOut();
     waitDisconnected();
     // BOSH reports its close inside the closing call: still one report.
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     ASSERT_EQ(sessionEnded->count(), 1);
     EXPECT_EQ(sessionEnded->at(0).at(0).value<error_codes::SessionEndedCause>(), error_codes::SIGNED_OUT);
     EXPECT_TRUE(signInErrors->isEmpty());
@@ -248,14 +248,14 @@ TEST_F(ProsodySession, ASignInElsewhereUnderTheSameResourceEndsTheSessionWithASt
                  env().host, QStringLiteral("--port"), QString::number(env().c2sPort), QStringLiteral("--ca"),
                  env().caFile});
     EXPECT_TRUE(test_support::waitUntil([&] { return sessionEnded->count() > 0; }, 20000));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     QList<int> causes;
     for (const QList<QVariant>& report : *sessionEnded)
         causes << report.at(0).value<error_codes::SessionEndedCause>();
     EXPECT_EQ(causes, QList<int>{error_codes::SERVER_STREAM_ERROR});
     EXPECT_EQ(session->getState(), SessionManager::ENDED);
     other.kill();
-    other.waitForFinished(3000);
+    other.waitForFinished(test_support::scaled(3000));
 }
 
 } // namespace

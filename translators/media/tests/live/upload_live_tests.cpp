@@ -45,7 +45,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
     }
 
     void SetUp() override
@@ -109,7 +109,7 @@ protected:
         upload.startUpload();
         test_support::waitUntil([&] { return ended.count() + failed.count() > 0; }, quietMs);
         // A second signal would come in the next turns.
-        test_support::processEventsFor(100);
+        test_support::waitPeriod(100);
         Outcome outcome;
         outcome.ended = ended.count();
         for (const auto& arguments : failed)
@@ -120,7 +120,7 @@ protected:
     // Every event the store recorded so far, after waiting quietly for more.
     QList<QJsonObject> events(int settleMs = 300)
     {
-        test_support::processEventsFor(settleMs);
+        test_support::waitPeriod(settleMs);
         QList<QJsonObject> list;
         for (const QByteArray& line : store.lines())
             list.append(QJsonDocument::fromJson(line).object());

@@ -134,7 +134,7 @@ TEST_F(OnTheBus, ForgedPushIsIgnored)
     channel->deliver(QStringLiteral("<iq type='set' id='evil' from='mallory@velmora.test/x' "
                                     "to='alice@velmora.test/desk'><query xmlns='jabber:iq:roster'>"
                                     "<item jid='mallory@velmora.test' subscription='both'/></query></iq>"));
-    test_support::processEventsFor(50);
+    test_support::waitPeriod(50);
     EXPECT_TRUE(pushes->received.isEmpty());
     for (const auto& sent : channel->sent)
         EXPECT_NE(sent->getType(), "result") << sent->toString().toStdString();

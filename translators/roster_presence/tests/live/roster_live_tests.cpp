@@ -69,7 +69,7 @@ protected:
         // The fixture's description outlives the server it describes.
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
         if (running)
             prepared = runPeer({QStringLiteral("prepare")}).contains("PREPARED both");
     }
@@ -204,7 +204,7 @@ TEST_F(RosterLive, PushForgedByAnotherUserIsIgnored)
     const auto pushes = listen(CHANGE_ROSTER_ITEM);
     ASSERT_EQ(ask(std::make_shared<GetRoster>()), Transaction::TRANSACTION_SUCCESS);
     EXPECT_TRUE(runPeer({QStringLiteral("forge"), session->getJabberId()->toString()}).contains("SENT"));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_TRUE(pushes->received.isEmpty());
     const auto roster = std::make_shared<GetRoster>();
     ASSERT_EQ(ask(roster), Transaction::TRANSACTION_SUCCESS);

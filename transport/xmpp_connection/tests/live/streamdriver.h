@@ -159,7 +159,7 @@ protected:
         socket_manager::SocketManager::getInstance()->setBosh(false);
         socket_manager::SocketManager::getInstance()->setActivateBosh(true);
         socket_manager::timeouts() = socket_manager::TransportTimeouts();
-        socket_manager::timeouts().connectMs = 5000;
+        socket_manager::timeouts().connectMs = test_support::scaled(5000);
         driver = std::make_unique<StreamDriver>(peers::prosody().domain);
     }
 

@@ -1,6 +1,7 @@
 #include "streamdriver.h"
 
 #include "logging/logmanager.h"
+#include "testsupport.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -124,7 +125,7 @@ TEST_P(Certificates, OnlyAValidChainForTheDomainOverModernTlsIsAccepted)
     EXPECT_GE(lost.count(), 1);
     // A refused connection carries nothing more: the header the driver would
     // send after encryption never leaves.
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_FALSE(server.output().contains("AFTER:b'<"));
 }
 
@@ -182,7 +183,7 @@ TEST_P(BoshFailures, EndTheConnectionWithAReason)
     ASSERT_TRUE(stub.start(QString::fromLatin1(c.mode)));
     setSetting(settings::BoshServer, stub.address());
     socket_manager::timeouts().boshWaitSeconds = 1;
-    socket_manager::timeouts().boshMarginMs = 500;
+    socket_manager::timeouts().boshMarginMs = test_support::scaled(500);
     SocketManager::getInstance()->setBosh(true);
     ASSERT_TRUE(XMPPConnection::getInstance()->openConnection(QStringLiteral("127.0.0.1"), peers::prosody().domain));
     ASSERT_TRUE(test_support::waitUntil(
@@ -235,7 +236,10 @@ TEST_P(ProxyUse, TheStreamGoesThroughTheEnvironmentsProxyOnlyWhenProxyUseIsOn)
     setSetting(settings::UseProxy, GetParam().useProxy);
     ASSERT_TRUE(openEncrypted(*driver, peers::prosody().hostAndPort()));
     EXPECT_EQ(SocketManager::getInstance()->isUsingProxy(), GetParam().useProxy);
-    test_support::processEventsFor(100);
+    if (GetParam().useProxy)
+        test_support::waitUntil([&] { return connectsTo(proxy.log(), peers::prosody().hostAndPort()) > 0; });
+    else
+        test_support::waitPeriod(100);
     EXPECT_EQ(connectsTo(proxy.log(), peers::prosody().hostAndPort()), GetParam().useProxy ? 1 : 0)
         << proxy.log().toStdString();
     setSetting(settings::UseProxy, true);

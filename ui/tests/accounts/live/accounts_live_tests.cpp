@@ -71,7 +71,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(3000))
+            if (!m_process.waitForFinished(test_support::scaled(3000)))
                 m_process.kill();
         }
     }
@@ -270,7 +270,7 @@ TEST_F(AccountsLive, ARefusalAfterTheUserCancelledAsksNothing)
     sheet->buttonCancelConnection->click();
     const QByteArray sent = gateway.waitForLine("register");
     EXPECT_TRUE(sent.contains("wrong")) << sent.toStdString() << " state " << icq->getState();
-    test_support::processEventsFor(1500);
+    test_support::waitPeriod(1500);
     EXPECT_FALSE(row->wrongLoginWidget() && row->wrongLoginWidget()->isVisible());
 }
 

@@ -65,7 +65,7 @@ public:
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(test_support::scaled(5000));
         }
     }
     void start(const QStringList& arguments)
@@ -248,7 +248,7 @@ protected:
                           + persistence::PersistenceManagerImplementation::databaseFileName(
                               session_manager::SessionManager::getInstance()->getJabberId()->getBareJabberId()),
                       QStringLiteral("SELECT result, direction FROM callhistory;")});
-        sqlite.waitForFinished(10000);
+        sqlite.waitForFinished(test_support::scaled(10000));
         return QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -336,7 +336,7 @@ TEST_F(CallWindowLive, BobAnswersAlicesCallSeesItsDurationAndItsEnd)
     EXPECT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 15000));
     EXPECT_EQ(controller(), nullptr);
 
-    ASSERT_TRUE(alice.process.waitForFinished(60000)) << alice.report();
+    ASSERT_TRUE(alice.process.waitForFinished(test_support::scaled(60000))) << alice.report();
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
     EXPECT_TRUE(test_support::waitUntil([&] { return history().size() == rowsBefore + 1; }, 10000))
         << history().join(QLatin1Char(' ')).toStdString();
@@ -358,7 +358,7 @@ TEST_F(CallWindowLive, BobsDeclineEndsTheRingingAndAlicesCallGoesToVoicemail)
     EXPECT_TRUE(alice.waitFor(QStringLiteral("state 1 "), 30000)) << alice.report();
     EXPECT_FALSE(voicemail.waitForLine("\"initiate\"", 30000).isEmpty());
     EXPECT_TRUE(alice.waitFor(QStringLiteral("state 3 "), 30000)) << alice.report();
-    ASSERT_TRUE(alice.process.waitForFinished(60000)) << alice.report();
+    ASSERT_TRUE(alice.process.waitForFinished(test_support::scaled(60000))) << alice.report();
     // bob acted on the call: its window ends and closes by itself.
     EXPECT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 15000));
 }
@@ -395,7 +395,7 @@ TEST_F(CallWindowLive, BobCallsAliceFromTheWindowAndSheHangsUp)
     EXPECT_TRUE(window->lblErrorMessage->text().isEmpty()) << window->lblErrorMessage->text().toStdString();
     EXPECT_FALSE(window->btnDetails->isVisible());
     EXPECT_TRUE(test_support::waitUntil([&] { return window.isNull(); }, 15000));
-    ASSERT_TRUE(alice.process.waitForFinished(60000)) << alice.report();
+    ASSERT_TRUE(alice.process.waitForFinished(test_support::scaled(60000))) << alice.report();
     EXPECT_EQ(alice.process.exitCode(), 0) << alice.report();
 }
 
@@ -437,7 +437,7 @@ TEST_F(CallWindowLive, CarolAndHerVoicemailTurnBobsCallDownAndTheWindowSaysSo)
     EXPECT_FALSE(window->stkCallDirection->isVisible());
     EXPECT_EQ(window->lblCallStatus->property("style").toString(), QStringLiteral("error"));
     // A declined call stays on its message until bob closes the window.
-    test_support::processEventsFor(1000);
+    test_support::waitPeriod(1000);
     EXPECT_FALSE(window.isNull());
     ui_test::saveScreenshot(window, QStringLiteral("callwindow-live-declined.png"));
 }

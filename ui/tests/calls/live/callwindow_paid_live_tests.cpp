@@ -227,7 +227,7 @@ TEST_F(PaidCallWindowLive, CutForLackOfCreditKeepsTheDurationAndAsksTheBalanceAg
     ASSERT_TRUE(test_support::waitUntil([&] { return view()->lblCallTime->text() == QLatin1String("01:05"); }, 5000));
     // No refresh of an earlier case is still going on.
     ASSERT_TRUE(test_support::waitUntil([] { return VelmoraOutManager::getInstance()->getRoundsLeft() == 0; }, 10000));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     const int balanceAsked = queries("accountbalance");
     call->release(5, QStringLiteral("402 Payment Required"));
     EXPECT_EQ(view()->lblCallStatus->text(), QStringLiteral("Call ended"));
@@ -240,7 +240,7 @@ TEST_F(PaidCallWindowLive, CutForLackOfCreditKeepsTheDurationAndAsksTheBalanceAg
     // seconds apart, then no more.
     EXPECT_TRUE(test_support::waitUntil([&] { return queries("accountbalance") >= balanceAsked + 6; }, 30000))
         << queries("accountbalance") - balanceAsked;
-    test_support::processEventsFor(1000);
+    test_support::waitPeriod(1000);
     EXPECT_EQ(queries("accountbalance"), balanceAsked + 6);
 }
 

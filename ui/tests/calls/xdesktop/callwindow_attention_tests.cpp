@@ -40,12 +40,12 @@ bool xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(test_support::scaled(5000)))
         return false;
     const bool finished = test_support::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
     if (!finished) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(test_support::scaled(5000));
     }
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
@@ -106,7 +106,7 @@ TEST_F(CallWindowOnX, AnIncomingCallAsksForAttentionUntilItIsFocused)
     EXPECT_TRUE(test_support::waitUntil([&] { return platform_test::windowState(id).contains(kDemands); }, 20000))
         << platform_test::windowState(id).toStdString();
     // Shown without taking the focus from the main window.
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_FALSE(window->isActiveWindow());
     EXPECT_TRUE(window->btnYes->isVisible());
     EXPECT_TRUE(window->btnNo->isVisible());
@@ -150,7 +150,7 @@ TEST_F(CallWindowOnX, ScreenshotsOfAPaidCall)
 
     call->release(5, QStringLiteral("402 Payment Required"));
     ui_test::ShippedLook::settle();
-    test_support::processEventsFor(300);
+    test_support::waitUntil([&] { return window->lblErrorMessage->text().contains(QStringLiteral("#buy")); });
     EXPECT_TRUE(window->lblErrorMessage->text().contains(QStringLiteral("#buy")));
     ui_test::saveArtifact(grabOnScreen(window), QStringLiteral("callwindow-x-nocredit.png"));
 }

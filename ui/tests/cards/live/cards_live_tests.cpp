@@ -27,6 +27,7 @@
 #include "ui/contactlist/contactpopoutwidgetcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/toolkit/avatarwidget.h"
+#include "testsupport.h"
 
 #include <QComboBox>
 #include <QScreen>
@@ -189,7 +190,7 @@ TEST_F(CardsLive, BobsCardShowsWhenHeWasLastSeenAfterOneQuestion)
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return view->lblPersonalMessage->text().startsWith(QStringLiteral("Last seen: Today")); }, 10000))
         << view->lblPersonalMessage->text().toStdString();
-    test_support::processEventsFor(700);
+    test_support::waitPeriod(700);
     EXPECT_EQ(log.text().count(QStringLiteral("onLastSeenResponseReady: transaction")), 1);
     EXPECT_EQ(view->lblPresence->text(), QStringLiteral("offline"));
     ui_test::saveScreenshot(view, QStringLiteral("cards-card-last-seen.png"));
@@ -278,7 +279,7 @@ TEST_F(CardsLive, TheContactsBobSendsAreListedAndTheCheckedOnesAdded)
     // Prosody took both subscriptions: the two are on alice's roster.
     EXPECT_TRUE(inRoster(jid(QStringLiteral("carol"))));
     EXPECT_TRUE(inRoster(jid(QStringLiteral("dave"))));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_FALSE(roster::RosterManager::getInstance()->isJidInRoster(jid(QStringLiteral("erin"))));
 }
 

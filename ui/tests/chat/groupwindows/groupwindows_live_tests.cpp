@@ -29,6 +29,7 @@
 #include "ui/pickers/contactselectionwindow.h"
 #include "ui/pickers/sendmessageselectioncontroller.h"
 #include "ui/shell/chatroominvitationprompt.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -126,7 +127,7 @@ bool setPublicJids(bool value)
                                            QStringLiteral("muc-public-jids"),
                                            QFileInfo(peers::prosody().envFile).absolutePath(),
                                            value ? QStringLiteral("true") : QStringLiteral("false")});
-    return process.waitForFinished(40000) && process.exitCode() == 0;
+    return process.waitForFinished(test_support::scaled(40000)) && process.exitCode() == 0;
 }
 
 // Sets a user's roster to exactly these contacts (on the server, before the
@@ -292,7 +293,7 @@ TEST_F(GroupWindowsLive, BobsInvitationOpensAFlaggedWindowWithCarolsHostileNickn
     GroupChatDialogController* controller = chats()->groupChatController(roomJid);
     GroupChatDialog* window = controller->window();
     ASSERT_TRUE(test_support::waitUntil([&] { return controller->memberList()->rowCount() == 2; }, 15000));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_FALSE(controller->wasShownWithFocus());
     EXPECT_TRUE(controller->checkForAttention()) << "the invited room's window is flagged";
     EXPECT_FALSE(window->isActiveWindow());

@@ -31,6 +31,7 @@
 #include "ui/toolkit/avatarwidget.h"
 #include "ui/toolkit/safemessagebox.h"
 #include "ui/linux/dock.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -542,7 +543,7 @@ TEST_F(GroupWindow, AnInvitedRoomStaysUnactivatedAndFlagged)
     auto* controller = open(quietRoom());
     controller->ShowDialog(false);
     controller->initDockWidget();
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     EXPECT_FALSE(controller->wasShownWithFocus());
     EXPECT_TRUE(controller->isNeedsAttention());
     EXPECT_FALSE(controller->window()->isActiveWindow());

@@ -23,7 +23,7 @@ class BlinkTest : public ::testing::Test
 {
 protected:
     // Long enough for a timer that should have stopped to show itself.
-    static void waitSeveralSteps() { test_support::processEventsFor(ShortIntervals::kStep * 5); }
+    static void waitSeveralSteps() { test_support::waitPeriod(ShortIntervals::kStep * 5); }
 
     ShortIntervals intervals;
     QWidget widget;
@@ -78,7 +78,7 @@ TEST_F(BlinkTest, StoppingDuringTheBlinkShowsNoneAtOnceAndForGood)
     EXPECT_EQ(recorder.current(), "none");
     EXPECT_FALSE(notification.isNotificationOn());
     const int changes = int(recorder.values().size());
-    test_support::processEventsFor(ShortIntervals::kStep * 8);
+    test_support::waitPeriod(ShortIntervals::kStep * 8);
     EXPECT_EQ(recorder.values().size(), changes) << "a step came after the stop: " << recorder.values().join(',').toStdString();
     EXPECT_EQ(recorder.current(), "none");
 }

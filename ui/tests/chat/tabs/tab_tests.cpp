@@ -182,10 +182,11 @@ TEST_P(TabHold, SelectsItselfOnceAfterTheHoverTime)
     // Moving on over the tab does not start another wait.
     QDragEnterEvent again(QPoint(20, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tab.get(), &again);
-    test_support::processEventsFor(c.holdMs);
+    if (c.holdMs > 0)
+        test_support::processEventsFor(c.holdMs);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(tab.get(), &leave);
-    test_support::processEventsFor(ShortIntervals::kHover * 4);
+    test_support::waitPeriod(ShortIntervals::kHover * 4);
     EXPECT_EQ(clicked.size(), c.clicks);
 }
 
@@ -205,7 +206,7 @@ TEST(TabHoldOther, DragsWithoutFilesAreLeftToTheWindow)
     enter.setAccepted(false);
     QCoreApplication::sendEvent(tab.get(), &enter);
     EXPECT_FALSE(enter.isAccepted());
-    test_support::processEventsFor(ShortIntervals::kHover * 4);
+    test_support::waitPeriod(ShortIntervals::kHover * 4);
     EXPECT_EQ(clicked.size(), 0);
 }
 

@@ -387,7 +387,7 @@ TEST(BarGap, TheGapTakesTheDraggedTabsPlaceAndSlidesTheOthers)
     }, 3000));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int x) { return x > 139 && x < 278; }))
         << "no step between the places";
-    test_support::processEventsFor(300);
+    test_support::waitUntil([&] { return bar.getTabAt(4)->geometry().x() == 417; });
     EXPECT_EQ(bar.getTabAt(4)->geometry().x(), 417) << "the gap after the last tab";
 
     bar.setDragging(false);

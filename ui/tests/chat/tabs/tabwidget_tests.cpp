@@ -379,7 +379,7 @@ QString closeInAFreshProcess()
 {
     QProcess probe;
     probe.start(test_support::buildPath(QStringLiteral(TABS_CLOSE_PROBE)), {});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    if (!probe.waitForFinished(test_support::scaled(30000)) || probe.exitCode() != 0)
         return QStringLiteral("probe failed: ") + QString::fromUtf8(probe.readAllStandardError());
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last().trimmed();

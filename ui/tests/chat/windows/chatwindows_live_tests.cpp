@@ -47,6 +47,7 @@
 #include "ui/linux/sleepwatcher.h"
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/signinstack.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -322,7 +323,7 @@ TEST_F(ChatWindowsLive, BobsFirstTextOpensHisWindowBehindCarolsChatWhileAliceTyp
     ASSERT_TRUE(test_support::waitUntil([&] { return window->isVisible(); }, 10000));
     EXPECT_TRUE(pageReady(window));
     EXPECT_TRUE(transcriptShows(window, QStringLiteral("are you there")));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_TRUE(carol->isActiveWindow()) << "the new chat took the keyboard";
     EXPECT_FALSE(window->isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), input);
@@ -387,7 +388,7 @@ TEST_F(ChatWindowsLive, SuspensionSavesTheOpenChatsOnceForTheNextSignIn)
                      &desktop_ui::ChatWindowPersistenceController::showPersistedChatWindowsEnded);
     ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
     ASSERT_TRUE(test_support::waitUntil([&] { return windowOf(QStringLiteral("bob")) && windowOf("bob")->isVisible(); }));
-    ASSERT_TRUE(shown.wait(3000));
+    ASSERT_TRUE(shown.wait(test_support::scaled(3000)));
     EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
               desktop_ui::ChatWindowPersistenceController::ShowDone);
 }
@@ -480,14 +481,14 @@ TEST_F(ChatWindowsLive, ChatsOpenAtAStreamConflictReturnAtTheNextSignIn)
         const QString path = files.next();
         QProcess probe;
         probe.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT name FROM sqlite_master WHERE name='chatWindowState';")});
-        probe.waitForFinished(5000);
+        probe.waitForFinished(test_support::scaled(5000));
         if (probe.readAllStandardOutput().trimmed() == "chatWindowState")
             database = path;
     }
     ASSERT_FALSE(database.isEmpty()) << "no account database with the chat-window table";
     QProcess rows;
     rows.start(QStringLiteral("sqlite3"), {database, QStringLiteral("SELECT * FROM chatWindowState;")});
-    rows.waitForFinished(5000);
+    rows.waitForFinished(test_support::scaled(5000));
     const QString table = QString::fromUtf8(rows.readAllStandardOutput());
     EXPECT_TRUE(table.contains(jid(QStringLiteral("bob")))) << table.toStdString();
     EXPECT_TRUE(table.contains(jid(QStringLiteral("carol")))) << table.toStdString();
@@ -605,7 +606,7 @@ TEST_P(ChatWindowsNotify, AMessageClaimsOnlyTheAttentionTheUserIsNotAlreadyGivin
 
     bob.command(QStringLiteral("send %1 n1 ping").arg(alice()));
     ASSERT_TRUE(transcriptShows(windowOf(QStringLiteral("bob")), QStringLiteral("ping")));
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(sounds - soundsBefore, c.sound ? 1 : 0);
     EXPECT_EQ(popups.count(), c.popup ? 1 : 0);
     EXPECT_EQ(chatOf(QStringLiteral("bob"))->checkForAttention(), c.attention);
@@ -724,6 +725,18 @@ TEST_F(ChatWindowsLive, AHostileContactNameStaysTextInTheWindowTheHeaderAndTheTa
     ASSERT_TRUE(bob.start(QStringLiteral("bob"), QStringLiteral("pc"))) << bob.output().toStdString();
     ASSERT_TRUE(signInWith({QStringLiteral("bob")}));
     auto bobJid = std::make_shared<object_library::JabberId>(jid(QStringLiteral("bob")));
+    // Bob's name goes back at the end, however the case ends: the roster is
+    // the server's, and a run after this one (ctest --repeat) finds bob by it.
+    struct NameBack {
+        std::shared_ptr<object_library::JabberId> who;
+        QString name;
+        ~NameBack()
+        {
+            auto* roster = roster::RosterManager::getInstance();
+            if (roster->renameContact(who, name))
+                test_support::waitUntil([&] { return roster->getContact(who->toString())->getName() == name; });
+        }
+    } nameBack{bobJid, roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")))->getName()};
     ASSERT_TRUE(roster::RosterManager::getInstance()->renameContact(bobJid, hostile));
     ASSERT_TRUE(test_support::waitUntil(
         [&] { return roster::RosterManager::getInstance()->getContact(jid(QStringLiteral("bob")))->getName() == hostile; },
@@ -1078,7 +1091,7 @@ protected:
             probe.start(QStringLiteral("sqlite3"),
                         {QStringLiteral("-readonly"), path,
                          QStringLiteral("SELECT contact, tabWidgetId, indexInTabWidget FROM chatWindowState;")});
-            if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+            if (!probe.waitForFinished(test_support::scaled(5000)) || probe.exitCode() != 0)
                 continue;
             for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
                 const QList<QByteArray> fields = line.trimmed().split('|');
@@ -1167,7 +1180,7 @@ TEST_F(ChatWindowsSaving, FourChatsOpenWhenTheConnectionIsCutComeBackAtTheNextSi
     });
     ASSERT_TRUE(signInWith({QStringLiteral("bob"), QStringLiteral("carol")}));
     QObject::disconnect(tabbed);
-    ASSERT_TRUE(shown.wait(20000) || shown.count() > 0);
+    ASSERT_TRUE(shown.wait(test_support::scaled(20000)) || shown.count() > 0);
     EXPECT_EQ(shown.last().first().value<desktop_ui::ChatWindowPersistenceController::EndReasons>(),
               desktop_ui::ChatWindowPersistenceController::ShowDone);
     EXPECT_EQ(chats()->getSimpleChatControllers().size(), 3);
@@ -1220,7 +1233,7 @@ TEST_F(ChatWindowsSaving, ASleepAnnouncedByLogindSavesTheOpenChatsOnce)
     ASSERT_TRUE(test_support::waitUntil([&] { return ended.count() >= 1; }, 30000)) << "the sleep did not sign alice out";
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(stack->getState(), desktop_ui::SIGNIN_SUSPENDED);
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     EXPECT_EQ(saved.count(), 1) << "saved again";
     EXPECT_TRUE(chats()->getSimpleChatControllers().isEmpty());
     EXPECT_EQ(savedChats().keys(), QStringList{jid(QStringLiteral("bob"))});

@@ -97,7 +97,7 @@ TEST_F(CardScreenshot, PhoneEntryCardRightOfTheMainWindow)
         {{PhonebookNumber::HOME, "+4930111111"},
          {PhonebookNumber::MOBILE | PhonebookNumber::PREFERRED, "+4917222222"},
          {PhonebookNumber::WORK, "+4930333333"}})));
-    ASSERT_TRUE(QTest::qWaitFor([&rates] { return rates.askedNumbers().size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&rates] { return rates.askedNumbers().size() == 3; }, test_support::scaled(2000)));
     rates.answer(QStringLiteral("+4930111111"), QStringLiteral("EUR"), 2);
     rates.answer(QStringLiteral("+4917222222"), QStringLiteral("EUR"), 19);
     const QImage shot = besideMainWindow(false);

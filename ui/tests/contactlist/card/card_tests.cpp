@@ -15,6 +15,7 @@
 #include "ui/cards/contactwindowstandins.h"
 #include "ui/calls/callwindowmanager.h"
 #include "ui/toolkit/safemessagebox.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -395,7 +396,7 @@ TEST_P(CardRates, ArriveAfterShowingAndRebuildTheRows)
 
     // The card's timers ask for each number's rate.
     const QStringList both{QStringLiteral("+4930111111"), QStringLiteral("+4917222222")};
-    ASSERT_TRUE(QTest::qWaitFor([this, &both] { return rates.askedNumbers() == both; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this, &both] { return rates.askedNumbers() == both; }, test_support::scaled(2000)));
 
     rates.answer(QStringLiteral("+4917222222"), QString::fromLatin1(GetParam().currency), GetParam().amount);
     labels = rateLabels();
@@ -426,7 +427,7 @@ TEST_F(CardTest, ANumberWithItsRateIsNotAskedAgain)
     settings::SettingsManager::setBehaviorSetting(settings::UseVelmoraOut, true);
     const auto row = phoneRow(makeEntry("Erin", "Stone", {{HOME, "+4930111111"}, {MOBILE, "+4917222222"}}));
     controller->showItem(row);
-    ASSERT_TRUE(QTest::qWaitFor([&rates] { return rates.askedNumbers().size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&rates] { return rates.askedNumbers().size() == 2; }, test_support::scaled(2000)));
     rates.answer(QStringLiteral("+4930111111"), QStringLiteral("EUR"), 9);
     ASSERT_EQ(rateLabels().size(), 2);
     EXPECT_EQ(rateLabels()[0]->text(), QStringLiteral("EUR0.09/m"));
@@ -434,7 +435,7 @@ TEST_F(CardTest, ANumberWithItsRateIsNotAskedAgain)
     // Shown again, only the number still without rate is asked for.
     rates.sent.clear();
     controller->showItem(row);
-    ASSERT_TRUE(QTest::qWaitFor([&rates] { return !rates.sent.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&rates] { return !rates.sent.empty(); }, test_support::scaled(2000)));
     EXPECT_EQ(rates.askedNumbers(), QStringList{QStringLiteral("+4917222222")});
     // The earlier label stays filled while the other rate is pending.
     EXPECT_EQ(rateLabels()[0]->text(), QStringLiteral("EUR0.09/m"));
@@ -679,7 +680,7 @@ TEST_F(CardTest, TheCardStaysWhileItsMoreMenuIsOpen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
     EXPECT_FALSE(controller->needToKeepShowingPopout());
     row->made->popup(card->mapToGlobal(QPoint(0, 0)));
-    ASSERT_TRUE(QTest::qWaitFor([&row] { return row->made->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&row] { return row->made->isVisible(); }, test_support::scaled(2000)));
     EXPECT_TRUE(controller->needToKeepShowingPopout());
     row->made->hide();
     EXPECT_FALSE(controller->needToKeepShowingPopout());

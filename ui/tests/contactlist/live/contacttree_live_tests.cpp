@@ -252,7 +252,7 @@ TEST_F(ContactTreeLive, TheFirstPhoneBookEntryExpandsThePhoneBookRow)
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(test_support::waitUntil([&] { return started.count() > 0; }, 15000)) << "the phone book did not start";
     // The service holds no book for alice: nothing to load.
-    test_support::processEventsFor(200);
+    test_support::waitPeriod(200);
     view.show();
 
     const QModelIndex phoneRow = model()->getGroupPhonebookIndex();

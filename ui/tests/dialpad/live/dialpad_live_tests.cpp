@@ -26,6 +26,7 @@
 #include "ui/calls/phonenumberentrywidget.h"
 #include "ui/toolkit/countrycodelist.h"
 #include "velmora_out/velmoraoutmanager.h"
+#include "testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,7 +98,7 @@ protected:
     {
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
     }
 
     void SetUp() override
@@ -209,7 +210,9 @@ TEST_F(DialPadLive, TypedNumberGetsOneRateRequestAndTheScreenshot)
     signIn();
     makePad();
     typeKeys(QStringLiteral("+31201234567"));
-    QTRY_COMPARE_WITH_TIMEOUT(panel->lblCallRate->text(), QStringLiteral("Rate/minute EUR 0.02"), 20000);
+    test_support::waitUntil([&] { return panel->lblCallRate->text() == QStringLiteral("Rate/minute EUR 0.02"); },
+                            20000);
+    ASSERT_EQ(panel->lblCallRate->text(), QStringLiteral("Rate/minute EUR 0.02"));
     const QList<QJsonObject> queries = events(vout, "query", "callrate");
     ASSERT_EQ(queries.size(), 1);
     EXPECT_TRUE(queries.first().value(QStringLiteral("xml")).toString().contains(QStringLiteral("+31201234567")));
@@ -243,7 +246,7 @@ TEST_F(DialPadLive, ChangeWhileARequestIsOutAsksAgainForTheNewNumber)
                     .value(QStringLiteral("xml"))
                     .toString()
                     .contains(QStringLiteral("+312012345678")));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_EQ(events(vout, "query", "callrate").size(), 2);
 }
 
@@ -264,7 +267,7 @@ TEST_F(DialPadLive, SaveAndCallStoresTheCorrectionAndCallsIt)
     dialog->phoneEntry->cmbCountry->setCurrentIndex(countryRow(QStringLiteral("NL")));
     EXPECT_TRUE(dialog->lblError->text().isEmpty());
     dialog->btnSaveCall->click();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+    ASSERT_TRUE(test_support::waitUntil([&] { return dialog.isNull(); }, 10000));
     ASSERT_TRUE(test_support::waitUntil([&] { return !events(book, "merge").isEmpty(); }, 20000));
     EXPECT_TRUE(events(book, "merge").last().value(QStringLiteral("xml")).toString().contains(QStringLiteral("+31201234567")));
     ASSERT_EQ(dialled.count(), 1);

@@ -57,7 +57,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
     }
 
     void SetUp() override

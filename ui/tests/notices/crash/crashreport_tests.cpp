@@ -88,7 +88,7 @@ QString runStub(QProcess& stub, const QString& folder, const QString& certs, con
                            QStringLiteral("--key"), certs + QStringLiteral("/server.key"), QStringLiteral("--port-file"),
                            portFile}
                    + extra);
-    if (!stub.waitForStarted(5000))
+    if (!stub.waitForStarted(test_support::scaled(5000)))
         return QStringLiteral("stub did not start");
     if (!test_support::waitUntil([&] { return stub.canReadLine(); }, 10000) || stub.readLine().trimmed() != "READY")
         return QStringLiteral("stub not ready");
@@ -131,7 +131,7 @@ public:
         settings.remove(QStringLiteral("Behavior/WebHostOverride"));
         settings.remove(QStringLiteral("Behavior/CrashReportHost"));
         stub.kill();
-        stub.waitForFinished(3000);
+        stub.waitForFinished(test_support::scaled(3000));
     }
 
     void serve(const QStringList& extra = {})
@@ -194,7 +194,7 @@ public:
     {
         QSignalSpy done(QBreakpad::getInstance(), &QBreakpad::completed);
         QBreakpad::getInstance()->report(dump, logPath, email, comments);
-        if (!done.wait(timeout) && done.isEmpty()) {
+        if (!done.wait(test_support::scaled(timeout)) && done.isEmpty()) {
             ADD_FAILURE() << "no completed()";
             return false;
         }
@@ -616,7 +616,7 @@ TEST_F(ReporterWindow, RestartPostsAndClosesAtOnceWithoutTheSheet)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->progressSheet(), nullptr);
     EXPECT_TRUE(restart);
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(test_support::scaled(20000)));
     EXPECT_TRUE(done.first().first().toBool());
     EXPECT_EQ(parts().size(), 7);
     EXPECT_FALSE(QFileInfo::exists(dump));

@@ -48,7 +48,7 @@ protected:
                    {test_support::sourcePath(QStringLiteral(CRASHREPORT_STUB)), QStringLiteral("--cert"), certs + QStringLiteral("/server.crt"),
                     QStringLiteral("--key"), certs + QStringLiteral("/server.key"), QStringLiteral("--port-file"),
                     portFile});
-        ASSERT_TRUE(stub.waitForStarted(5000));
+        ASSERT_TRUE(stub.waitForStarted(test_support::scaled(5000)));
         ASSERT_TRUE(test_support::waitUntil([&] { return stub.canReadLine(); }, 10000));
         ASSERT_EQ(stub.readLine().trimmed(), QByteArray("READY"));
         const int port = test_support::readFile(portFile).trimmed().toInt();
@@ -79,7 +79,7 @@ protected:
             ::waitpid(pid_t(pid), nullptr, 0);
         }
         stub.kill();
-        stub.waitForFinished(3000);
+        stub.waitForFinished(test_support::scaled(3000));
     }
 
     QProcessEnvironment environment() const
@@ -110,10 +110,10 @@ protected:
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, arguments);
-        const bool finished = process.waitForFinished(timeoutMs) && process.exitCode() == 0;
+        const bool finished = process.waitForFinished(test_support::scaled(timeoutMs)) && process.exitCode() == 0;
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(3000);
+            process.waitForFinished(test_support::scaled(3000));
         }
         if (ok)
             *ok = finished;
@@ -126,7 +126,7 @@ protected:
         // Searched again until found: a window that goes away while the
         // search looks at it (the reporter's, as the program restarts) ends
         // that search with an X error.
-        QDeadlineTimer deadline(120000);
+        const QDeadlineTimer deadline = test_support::scaledDeadline(120000);
         while (!deadline.hasExpired()) {
             bool ok = false;
             const QByteArray id = tool(QStringLiteral("xdotool"),
@@ -159,7 +159,7 @@ protected:
         velmora.setProcessChannelMode(QProcess::ForwardedChannels);
         velmora.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)),
                       {QStringLiteral("--generateonecrash"), QStringLiteral("--domain"), QStringLiteral("example.org")});
-        ASSERT_TRUE(velmora.waitForFinished(60000));
+        ASSERT_TRUE(velmora.waitForFinished(test_support::scaled(60000)));
         ASSERT_EQ(velmora.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(velmora.exitCode(), SIGFPE);
         ASSERT_EQ(dumps().size(), 1) << dumps().join(QLatin1Char(' ')).toStdString();

@@ -327,7 +327,7 @@ TEST_F(PickersWithPeers, ContactsSentToBobArriveAsOneExchangeMessage)
         window->buttonOK->click();
         EXPECT_TRUE(closed(alive));
         ASSERT_TRUE(test_support::waitUntil([&] { return bob.messages().size() > before; }, 10000)) << bob.output();
-        test_support::processEventsFor(200);
+        test_support::waitPeriod(200);
         const QList<QJsonObject> messages = bob.messages();
         ASSERT_EQ(messages.size(), before + 1) << bob.output();
         const QJsonObject message = messages.last();

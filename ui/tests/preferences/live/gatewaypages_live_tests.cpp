@@ -130,7 +130,7 @@ TEST_F(GatewayPagesLive, CallsPageSendsOtherProvidersIdOnlyForHostNamesAndFollow
         EXPECT_TRUE(view.lblError->isVisible()) << domain.toStdString() << " " << proxy.toStdString();
         EXPECT_EQ(sip->getState(), gateway_manager::GATEWAY_AVAILABLE);
     }
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_TRUE(gateway.lines().isEmpty()) << "a hostile domain or proxy reached the gateway";
 
     // An error text with markup shows literally.
@@ -220,7 +220,7 @@ TEST_F(GatewayPagesLive, TwitterPageSignsInAndOutAndRefusesBadInput)
     view.txtPassword->setText(QStringLiteral("s"));
     view.btnConnect->click();
     EXPECT_EQ(view.lblError->text(), QStringLiteral("Pasword must have between 2 and 32 characters."));
-    test_support::processEventsFor(300);
+    test_support::waitPeriod(300);
     EXPECT_TRUE(gateway.lines().isEmpty());
     ui_test::saveScreenshot(&view, QStringLiteral("preferences-twitter-refused.png"));
 

@@ -214,7 +214,7 @@ protected:
     // Every event the store printed so far.
     QList<QJsonObject> events(int settleMs = 300)
     {
-        test_support::processEventsFor(settleMs);
+        test_support::waitPeriod(settleMs);
         for (const QByteArray& line : store.lines())
             m_events.append(QJsonDocument::fromJson(line).object());
         return m_events;
@@ -302,7 +302,7 @@ TEST_F(SendFileLive, AFileReachesTheStoreForBobAndCarolAndTheWindowsCloseASecond
     EXPECT_EQ(finished, QList<bool>{false});
     ASSERT_GE(endedAt, 0);
     EXPECT_GE(finishedAt - endedAt, 900);
-    EXPECT_LE(finishedAt - endedAt, 2500);
+    EXPECT_LE(finishedAt - endedAt, test_support::scaled(2500));
     EXPECT_TRUE(closed(window));
 
     const QList<QJsonObject> starts = ofKind(QStringLiteral("start"));

@@ -167,7 +167,7 @@ TEST_P(HeaderLive, TheButtonShowsTheRouteAndTheMenuFollowsIt)
     // After sign-out the button is gone, with no text and no icon.
     session->signOut();
     ASSERT_TRUE(test_support::waitUntil([&] { return session->getState() == SessionManager::ENDED; }, 10000));
-    test_support::processEventsFor(50);
+    test_support::waitUntil([&] { return !button->isVisible(); });
     EXPECT_FALSE(button->isVisible());
     EXPECT_TRUE(button->text().isEmpty());
     EXPECT_TRUE(button->icon().isNull());
@@ -191,8 +191,8 @@ TEST_F(HeaderLive, SwitchingFromThePaidCallRouteToASipProviderShowsSip)
     auto* header = new desktop_ui::MainContactHeader(&window);
     desktop_ui::MainContactHeaderController controller(header, &window);
     window.show();
-    test_support::processEventsFor(50);
     QPushButton* button = header->btnVelmoraOut;
+    test_support::waitUntil([&] { return button->isVisible(); });
     ASSERT_TRUE(button->isVisible());
     EXPECT_EQ(button->text(), QStringLiteral("GBP 7.05"));
     const QStringList menu = entriesOf(button->menu());
@@ -203,7 +203,7 @@ TEST_F(HeaderLive, SwitchingFromThePaidCallRouteToASipProviderShowsSip)
     ASSERT_FALSE(gateway.waitForLine("register", 10000).isEmpty());
     ASSERT_TRUE(test_support::waitUntil([&] { return sip->getState() != gateway_manager::GATEWAY_REGISTERING; }, 10000));
     helper->setVelmoraOut(false);
-    test_support::processEventsFor(50);
+    test_support::waitUntil([&] { return button->text() == QStringLiteral("SIP"); });
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->text(), QStringLiteral("SIP"));
     EXPECT_EQ(button->toolTip(), QString());

@@ -22,6 +22,7 @@
 #include "ui/contactlist/phonebookgroupitem.h"
 #include "ui/contactlist/velmoraoutactionmenu.h"
 #include "ui/toolkit/velmoraouthelper.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,7 +179,7 @@ TEST_P(PaidCallMenuActions, EachEntryReachesItsWindowOrPage)
     ASSERT_NE(action, nullptr);
     BrowserCatcher catcher;
     action->trigger();
-    test_support::processEventsFor(20);
+    test_support::waitPeriod(20);
     GetParam().check(catcher.urls);
 }
 

@@ -9,6 +9,7 @@
 #include "account_manager/velmoraaccount.h"
 #include "ui/preferences/changepasswordwindow.h"
 #include "ui/shell/openwindowscontroller.h"
+#include "testsupport.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ bool prosodyctl(const QStringList& arguments)
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("prosodyctl"), QStringList{QStringLiteral("--config"), config} + arguments);
-    if (!run.waitForFinished(30000))
+    if (!run.waitForFinished(test_support::scaled(30000)))
         return false;
     return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
@@ -153,8 +154,8 @@ TEST_P(ChangePasswordLive, TheRememberedAndTheSessionsPasswordFollowOnlyAnAccept
     if (row.confirm)
         ASSERT_TRUE(test_support::waitUntil([&] { return verdicts.count() > 0; }, 15000)) << "no answer to the change";
     else
-        test_support::processEventsFor(300);
-    test_support::processEventsFor(100);
+        test_support::waitPeriod(300);
+    test_support::waitPeriod(100);
 
     const QString expected = row.changed ? kNewPassword : kOldPassword;
     EXPECT_EQ(announced.count(), row.changed ? 1 : 0);

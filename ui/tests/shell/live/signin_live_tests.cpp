@@ -19,6 +19,7 @@
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/shell/signinstack.h"
+#include "testsupport.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -207,7 +208,7 @@ TEST_F(SignInLive, AWrongPasswordForgetsTheRememberedOneAndAWakeSignsNobodyIn)
     QSignalSpy errors(session, &SessionManager::notifySignInError);
     controller->startResuming();
     controller->onNetworkConnected();
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_FALSE(controller->isRetryTimerRunning());
     EXPECT_EQ(session->getState(), SessionManager::ENDED);
     EXPECT_EQ(established.count() + errors.count(), 0);
@@ -388,7 +389,7 @@ TEST_P(DeleteContactLive, OnlyYesRemovesTheContact)
         EXPECT_TRUE(test_support::waitUntil([&] { return watcher.pushes().contains(removal); }, 10000))
             << watcher.output().toStdString();
     } else {
-        test_support::processEventsFor(1000);
+        test_support::waitPeriod(1000);
         EXPECT_FALSE(watcher.pushes().contains(removal)) << watcher.output().toStdString();
     }
 }

@@ -31,13 +31,13 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(test_support::buildPath(QStringLiteral(VELMORA_SINGLE_PROBE)), QStringList{folder} + extra);
-        process.waitForStarted(PROGRAM_WAIT_MS);
+        process.waitForStarted(test_support::scaled(PROGRAM_WAIT_MS));
     }
     ~Start()
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(test_support::scaled(5000));
         }
     }
 
@@ -46,7 +46,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!process.canReadLine() && timer.elapsed() < ms) {
+        while (!process.canReadLine() && timer.elapsed() < test_support::scaled(ms)) {
             if (process.state() == QProcess::NotRunning && !process.canReadLine())
                 break;
             process.waitForReadyRead(50);
@@ -54,11 +54,11 @@ public:
         return process.canReadLine() ? QString::fromUtf8(process.readLine()).trimmed() : QString();
     }
 
-    bool endsWithin(int ms) { return process.waitForFinished(ms); }
+    bool endsWithin(int ms) { return process.waitForFinished(test_support::scaled(ms)); }
     int exitCode() const { return process.exitCode(); }
     bool running() const { return process.state() != QProcess::NotRunning; }
     qint64 pid() const { return process.processId(); }
-    void killHard() { process.kill(); process.waitForFinished(5000); }
+    void killHard() { process.kill(); process.waitForFinished(test_support::scaled(5000)); }
 
 private:
     QProcess process;

@@ -12,6 +12,7 @@
 #include "ui/shell/linux/signinstackcontroller.h"
 #include "ui/shell/signinstack.h"
 #include "ui/signup/createaccountwidget.h"
+#include "testsupport.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ bool signupProsodyctl(const QStringList& arguments)
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("prosodyctl"), QStringList{QStringLiteral("--config"), prosodyConfig()} + arguments);
-    return run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return run.waitForFinished(test_support::scaled(30000)) && run.exitStatus() == QProcess::NormalExit
+           && run.exitCode() == 0;
 }
 
 // The sign-up stub, serving real pictures and making accounts in Prosody.
@@ -62,9 +64,9 @@ public:
     {
         registration::RegistrationManager::getInstance()->setOptions(registration::RegistrationOptions());
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(2000)) {
+        if (!m_process.waitForFinished(test_support::scaled(2000))) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(test_support::scaled(2000));
         }
     }
     QList<QJsonObject> entries()
@@ -87,7 +89,7 @@ private:
     QJsonObject next()
     {
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(15000))
+            if (!m_process.waitForReadyRead(test_support::scaled(15000)))
                 return {};
         return QJsonDocument::fromJson(m_process.readLine()).object();
     }
@@ -197,7 +199,7 @@ TEST_F(SignUpLive, TheLinkEndsSignedInOnTheCommunitiesPage)
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
     validate.start(QStringLiteral("desktop-file-validate"), {autostart.next()});
-    ASSERT_TRUE(validate.waitForFinished(10000));
+    ASSERT_TRUE(validate.waitForFinished(test_support::scaled(10000)));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
 }
 

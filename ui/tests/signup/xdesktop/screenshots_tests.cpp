@@ -19,6 +19,7 @@
 #include "ui/shell/openwindowscontroller.h"
 #include "ui/signup/createaccountwidget.h"
 #include "ui/signup/linux/createaccountwidgetcontroller.h"
+#include "testsupport.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -65,10 +66,10 @@ QImage shootFromScreen(QWidget* window, const QString& name)
     QProcess import;
     import.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window->winId()), path});
-    const bool finished = import.waitForFinished(TOOL_WAIT_MS);
+    const bool finished = import.waitForFinished(test_support::scaled(TOOL_WAIT_MS));
     if (import.state() != QProcess::NotRunning) {
         import.kill();
-        import.waitForFinished(5000);
+        import.waitForFinished(test_support::scaled(5000));
     }
     EXPECT_TRUE(finished && import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0)
         << "import of " << name.toStdString();

@@ -137,7 +137,7 @@ public:
         if (selfSigned)
             arguments << QStringLiteral("--self-signed");
         m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(test_support::scaled(5000)))
             return false;
         const QJsonObject ready = waitFor(QStringLiteral("ready"), 20000);
         m_port = ready.value(QStringLiteral("port")).toInt();
@@ -147,9 +147,9 @@ public:
     ~ShopStub()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000))
+        if (!m_process.waitForFinished(test_support::scaled(3000)))
             m_process.kill();
-        m_process.waitForFinished(1000);
+        m_process.waitForFinished(test_support::scaled(1000));
     }
     QString url(const QString& path, const QString& host = QStringLiteral("shop.velmora.test")) const
     {
@@ -177,7 +177,7 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < timeoutMs) {
+        while (timer.elapsed() < test_support::scaled(timeoutMs)) {
             read();
             for (const QJsonObject& event : m_events)
                 if (event.value(QStringLiteral("event")).toString() == name)
@@ -369,7 +369,7 @@ TEST_P(BrowserLinks, StayGoOutOrAreDropped)
         EXPECT_EQ(window->page()->url().toString(), expected);
         EXPECT_TRUE(outside.opened.isEmpty());
     } else {
-        test_support::processEventsFor(700);
+        test_support::waitPeriod(700);
         EXPECT_EQ(window->page()->url(), start);
         EXPECT_EQ(runScript(window->page(), QStringLiteral("document.title")).toString(), QStringLiteral("shop"));
         if (c.outcome == LinkCase::GOES_OUT) {
@@ -425,7 +425,7 @@ TEST_F(BrowserTest, ScriptLinkRunsNothingOutside)
     ASSERT_TRUE(loadAndWait(*window, stub->url(QStringLiteral("/index.html"))));
     const QUrl start = window->page()->url();
     runScript(window->page(), QStringLiteral("document.getElementById('js').click(); true"));
-    test_support::processEventsFor(500);
+    test_support::waitPeriod(500);
     EXPECT_EQ(window->page()->url(), start);
     EXPECT_TRUE(outside.opened.isEmpty());
     delete window;
@@ -452,7 +452,8 @@ TEST_F(BrowserTest, OffSiteDoneDoesNotClose)
     window->show();
     ASSERT_TRUE(loadAndWait(*window, stub->url(QStringLiteral("/index.html"))));
     runScript(window->page(), QStringLiteral("document.getElementById('offsitedone').click(); true"));
-    test_support::processEventsFor(800);
+    test_support::waitUntil([&] { return !outside.opened.isEmpty(); });
+    test_support::waitPeriod(100);
     ASSERT_FALSE(window.isNull());
     ASSERT_EQ(outside.opened.size(), 1);
     EXPECT_EQ(outside.opened.first(), QUrl(QStringLiteral("https://evil.example/#done")));

@@ -65,7 +65,7 @@ protected:
         ASSERT_FALSE(settings_test::testHome().isEmpty());
         QTcpSocket probe;
         probe.connectToHost(peers::prosody().host, static_cast<quint16>(peers::prosody().c2sPort));
-        running = peers::prosody().valid && probe.waitForConnected(2000);
+        running = peers::prosody().valid && probe.waitForConnected(test_support::scaled(2000));
     }
 
     void SetUp() override
@@ -186,7 +186,7 @@ TEST_P(VelmoraOutRefill, OpensOnlyAnHttpsPage)
     UrlCatcher catcher;
     helper->openBuyCredit();
     ASSERT_TRUE(test_support::waitUntil([&] { return !catcher.opened.isEmpty(); }, 10000));
-    test_support::processEventsFor(100);
+    test_support::waitPeriod(100);
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened.first().toString(QUrl::FullyEncoded), GetParam().opened);
 }

@@ -246,7 +246,7 @@ TEST_F(HideablePopupComboBoxTest, NoListWhenTheListIsSwitchedOff)
 {
     combo.setVisiblePopup(false);
     QTest::mouseClick(&combo, Qt::LeftButton);
-    QTest::qWait(50);
+    test_support::waitPeriod(50);
     EXPECT_FALSE(combo.view()->isVisible());
     combo.setVisiblePopup(true);
     combo.showPopup();

@@ -49,7 +49,7 @@ bool xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(test_support::scaled(5000)))
         return false;
     const bool finished = test_support::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
     test_support::processEventsFor(300);
@@ -96,7 +96,7 @@ QWebEngineView* makeWebPage(const QString& name)
                       .arg(kPageColour.green())
                       .arg(kPageColour.blue())
                       .arg(name));
-    loaded.wait(20000);
+    loaded.wait(test_support::scaled(20000));
     return view;
 }
 
@@ -407,7 +407,7 @@ TEST_F(TabDrag, ScreenshotOfACrowdedBarWithItsMenuOpen)
     ASSERT_EQ(bar->getDropdownIndex(), 3);
     ASSERT_TRUE(bar->isDropDownNotificationOn());
     // Let the blinks come to rest lit.
-    test_support::processEventsFor(tabs_test::ShortIntervals::kStep * 10);
+    test_support::waitPeriod(tabs_test::ShortIntervals::kStep * 10);
     EXPECT_TRUE(bar->getTab(QStringLiteral("bob@velmora.test"))->isMoviePlaying());
 
     auto* button = window->findChild<QPushButton*>(QStringLiteral("dropDownButton"));

@@ -14,6 +14,7 @@
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/mainwindowcontroller.h"
 #include "ui/toolkit/safemessagebox.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -161,7 +162,8 @@ TEST_F(HoverCard, GoesWhenOfflineContactsAreHiddenAndItsContactLeaves)
     controller()->setOfflineContactsHidden(true, false);
     EXPECT_TRUE(cardShown());
     presence(QStringLiteral("carol@velmora.test/desk"), QStringLiteral("type='unavailable'"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !shownRow(QStringLiteral("Friends"), QStringLiteral("Carol")).isValid(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !shownRow(QStringLiteral("Friends"), QStringLiteral("Carol")).isValid(); },
+                                test_support::scaled(5000)));
     EXPECT_FALSE(cardShown());
     controller()->setOfflineContactsHidden(false, false);
 }
