@@ -557,7 +557,8 @@ GroupChatMemberListController::GroupChatMemberListController(QListWidget* list, 
         // The rows follow the list's width (their names elide to it): the
         // list never scrolls sideways.
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_list->viewport()->installEventFilter(this);
+        m_viewport = m_list->viewport();
+        m_viewport->installEventFilter(this);
     }
     auto* roster = roster::RosterManager::getInstance();
     connect(roster, &roster::RosterManager::notifyContactAdded, this, &GroupChatMemberListController::onContactAdded);
@@ -714,7 +715,7 @@ void GroupChatMemberListController::onGroupMemberClicked(GroupChatItemController
 
 int GroupChatMemberListController::rowWidth() const
 {
-    return std::max(RowMinimumWidth, m_list ? m_list->viewport()->width() : 0);
+    return std::max(RowMinimumWidth, m_viewport ? m_viewport->width() : 0);
 }
 
 void GroupChatMemberListController::fitRowsToList()
@@ -730,7 +731,10 @@ void GroupChatMemberListController::fitRowsToList()
 
 bool GroupChatMemberListController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+    // The viewport is compared by the pointer kept at the start: while the
+    // list is being destroyed its children still send events here, and the
+    // list is no longer a scroll area to ask.
+    if (event->type() == QEvent::Resize && m_list && watched == m_viewport)
         fitRowsToList();
     if (watched == m_list && m_selected
         && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -245,6 +246,7 @@ private:
     void deleteSenderDialog();
 
     QListWidget* m_list;
+    QPointer<QWidget> m_viewport;
     QWidget* m_window;
     QMap<QString, GroupChatItemController*> m_rows;
     GroupChatItemController* m_selected = nullptr;
