@@ -184,12 +184,21 @@ int CJingleP2PPhone::ProcessSessionAcceptIceUdpTransport(const int& callId, CJin
             EndSession(index, true, EJingleReasonMediaError, QString());
         return KNcErrGeneral;
     }
+    int common = 0;
     for (int i = 0; i < content.Codecs().Count(); ++i) {
         const CCodec& remote = *content.Codecs()[i];
         CCodec* local = FindLocalCodec(session->ServerGateway(), remote);
-        if (local && local->Name() && remote.Name())
+        if (local && local->Name() && remote.Name()) {
             AddSessionCodec(*session, *local, remote);
+            ++common;
+        }
     }
+    // An answer with none of our codecs ends here, as one without codecs:
+    // it would otherwise run the connection check and fail only when the
+    // media starts, with no word on why.
+    if (common == 0)
+        return RefuseAcceptedContent(callId, stanza, EJingleXmppFeatureNotImplemented,
+                                     EJingleConditionUnsupportedInfo);
     iIceInterface.LoadRemoteCandidates(content.Transport());
     iXmppInterface.SendIqResult(stanza.IqId(), stanza.From());
     iIceInterface.StartConnectivityCheck();

@@ -260,6 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingCase{"AcceptWithoutCodecs", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, ICE_WITHOUT_CODECS,
                      tableWords({"error 501/3"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0, QString(),
                      tableWords({"ended"})},
+        // An answer whose codecs none of ours matches is refused as one
+        // without codecs, before any connection check.
+        ExistingCase{"AcceptWithoutCommonCodec", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, ICE_UNKNOWN_CODEC,
+                     tableWords({"error 501/3"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0, QString(),
+                     tableWords({"ended"})},
         ExistingCase{"AcceptWithoutTransport", OUTGOING_TO_BOB, EJingleSessionAccept, BOB, true, WITHOUT_TRANSPORT,
                      tableWords({"error 501/3"}), tableWords({"terminate 6"}), tableWords({"released"}), 0, 0, QString(),
                      tableWords({"ended"})},

@@ -4,6 +4,8 @@
 #include "logging/logmanager.h"
 #include "ui/shell/openwindowscontroller.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace desktop_ui {
@@ -98,14 +100,27 @@ void FacebookRegistrationControllerBase::openFacebookConnectPage()
         m_urlPending = true;
         m_facebookConnectGateway->requestUrl();
     }
-    LOG_ENTRY(ERROR) << "openFacebookConnectPage" << " Facebook connect url is empty or couldn't create browserwidget";
+    LOG_ENTRY(DEBUG) << "openFacebookConnectPage" << ": the connect page's address is asked of the gateway";
 }
 
 void FacebookRegistrationControllerBase::openWebBrowser(const QString& url)
 {
     m_urlPending = false;
-    if (!opensInBrowser(url))
+    if (!opensInBrowser(url)) {
+        // The gateway gave no web address (an error, no answer in time, or
+        // something else): the click must not end in nothing.
+        LOG_ENTRY(WARNING) << "openWebBrowser" << ": the gateway gave no connect page";
+        QWidget* parent = getWidget() ? getWidget()->window() : nullptr;
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, QCoreApplication::translate("CommunityRegistration", "Facebook"),
+            QCoreApplication::translate("CommunityRegistration",
+                                        "We are sorry, the Facebook connect page is not available.\nTry again later."),
+            QMessageBox::Ok, parent);
+        box->setObjectName(QStringLiteral("connectPageError"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
         return;
+    }
     OpenWindowsController::getInstance()->OpenFacebookWebBrowser(url);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/linux/qbreakpad.h"
 #include "ui/toolkit/validator.h"
 
+#include <QDir>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -407,7 +408,11 @@ void CrashReportWindow::on_report_completed(bool success)
             close();
         return;
     }
-    showStatus(text("The crash report could not be sent; it is kept for the next time."), true);
+    // Nothing sends a kept report later: say where it stays, so the user can
+    // send it by other means.
+    showStatus(text("The crash report could not be sent. It stays in %1.")
+                   .arg(QDir::toNativeSeparators(m_dumpPath)),
+               true);
 }
 
 } // namespace desktop_ui

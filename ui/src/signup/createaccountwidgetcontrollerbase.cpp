@@ -354,8 +354,15 @@ void CreateAccountWidgetControllerBase::showCaptcha(bool ready)
     QPixmap picture;
     if (!m_registration || !picture.loadFromData(m_registration->getCaptcha(false))) {
         LOG_ENTRY(WARNING) << "showCaptcha" << " captcha could not be loaded";
+        // Said in the picture's place, beside the button that fetches
+        // another: the code field stays off until a picture shows.
+        m_view->labelCaptcha->setText(createAccountText("The picture could not be shown. Try another one."));
+        m_view->labelCaptcha->setWordWrap(true);
+        m_view->widgetCaptcha->setCurrentWidget(m_view->pageCaptchaPicture);
+        m_view->lineCaptchaCode->setEnabled(false);
         return;
     }
+    m_view->labelCaptcha->setWordWrap(false);
     m_view->labelCaptcha->setPixmap(picture);
     m_view->widgetCaptcha->setCurrentWidget(m_view->pageCaptchaPicture);
     m_view->lineCaptchaCode->setEnabled(true);

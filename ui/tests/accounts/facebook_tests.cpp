@@ -14,7 +14,10 @@
 #include "ui/shell/openwindowscontroller.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QMessageBox>
+#include <QPointer>
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,7 +135,7 @@ class FacebookAnswer : public Facebook, public ::testing::WithParamInterface<Ans
 {
 };
 
-TEST_P(FacebookAnswer, NoWebAddressOpensNothingAndALaterClickAsksAgain)
+TEST_P(FacebookAnswer, NoWebAddressIsToldOpensNothingAndALaterClickAsksAgain)
 {
     openList();
     desktop_ui::FacebookRegistrationController* row = facebookRow();
@@ -144,9 +147,18 @@ TEST_P(FacebookAnswer, NoWebAddressOpensNothingAndALaterClickAsksAgain)
         answerAddress(QString::fromUtf8(GetParam().address));
     else
         answerAddress(QString(), true);
-    test_support::waitPeriod(50);
+    // The user is told, in a box over the accounts window.
+    QPointer<QMessageBox> box;
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("connectPageError") && widget->isVisible())
+                box = qobject_cast<QMessageBox*>(widget);
+        return !box.isNull();
+    }));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("not available")));
     EXPECT_FALSE(opener()->facebookWebBrowser());
     EXPECT_FALSE(row->isUrlPending());
+    box->close();
     QTest::mouseDClick(row->getWidget(), Qt::LeftButton);
     EXPECT_EQ(sentIn(kFacebookConnect).size(), 3);
 }

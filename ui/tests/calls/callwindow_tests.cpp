@@ -651,7 +651,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"Escape", [](SimpleCallDialog* v, auto*) { QTest::keyClick(v, Qt::Key_Escape); }},
                       CloseCase{"CtrlW",
                                 [](SimpleCallDialog* v, auto*) {
+                                    // The shortcut belongs to the active window:
+                                    // wait until it is one.
                                     v->activateWindow();
+                                    test_support::waitUntil([v] { return v->isActiveWindow(); });
                                     QTest::keyClick(v, Qt::Key_W, Qt::ControlModifier);
                                 }},
                       CloseCase{"CloseButton",

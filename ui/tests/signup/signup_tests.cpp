@@ -237,10 +237,14 @@ TEST_F(Form, ReturnInTheCodeFieldAsksForTheNextPageAndStaysThere)
     EXPECT_EQ(view->lineCaptchaCode->text(), QStringLiteral("abc"));
 }
 
-TEST_F(Form, AnUndecodablePictureLeavesTheProgressPage)
+// An answer that is no picture is said in the picture's place, beside the
+// button that fetches another; the code field waits for a picture.
+TEST_F(Form, AnUndecodablePictureIsSaidBesideTheButtonForAnother)
 {
     signUp.last->pictureReady(QByteArray("not a picture"));
-    EXPECT_EQ(view->widgetCaptcha->currentWidget(), view->pageCaptchaProgress);
+    EXPECT_EQ(view->widgetCaptcha->currentWidget(), view->pageCaptchaPicture);
+    EXPECT_TRUE(view->labelCaptcha->text().contains(QStringLiteral("could not be shown")));
+    EXPECT_TRUE(view->buttonReloadCaptcha->isVisibleTo(view->widgetCaptcha));
     EXPECT_FALSE(view->lineCaptchaCode->isEnabled());
     EXPECT_NE(controller->movie()->state(), QMovie::Running);
 }

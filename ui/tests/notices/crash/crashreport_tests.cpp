@@ -600,6 +600,9 @@ TEST_F(ReporterWindow, AFailedUploadIsShownAndTheDumpKept)
     EXPECT_TRUE(test_support::waitUntil([&] { return window->progressSheet() == nullptr; }));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(QFileInfo::exists(dump));
+    // The text names where the report stays: nothing sends it later.
+    EXPECT_TRUE(window->label_reportWillBeSent->text().contains(QDir::toNativeSeparators(dump)))
+        << window->label_reportWillBeSent->text().toStdString();
     ui_test::saveScreenshot(window.get(), QStringLiteral("crash-reporter-failed.png"));
     window->checkBox_tellVelmora->setChecked(false);
     window->pushButton_close->click();
