@@ -24,7 +24,7 @@ COMPILERS = -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -DCMAKE_C_COMPILER=$(C_COMPILER
 STAGES ?=
 STAGE = bash scripts/stage "$(STAGES)"
 
-.PHONY: deps configure build run check check-start check-sanitized sanitized-build sanitized-tests bench fuzz clean
+.PHONY: deps configure build run check check-start check-sanitized sanitized-build sanitized-tests sanitized-run bench fuzz clean
 
 deps:
 	@$(STAGE) packages bash scripts/install-deps
@@ -60,8 +60,15 @@ sanitized-build:
 	$(STAGE) "sanitized build" sh -c 'cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) \
 	  -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)" && cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests'
 
+SANITIZED_RUN = JOBS=$(JOBS) $(STAGE) "sanitized tests" bash scripts/run-sanitized-tests $(BUILD)-asan $(SANITIZED_DIRS)
+
 sanitized-tests: sanitized-build
-	JOBS=$(JOBS) $(STAGE) "sanitized tests" bash scripts/run-sanitized-tests $(BUILD)-asan $(SANITIZED_DIRS)
+	$(SANITIZED_RUN)
+
+# Only the run, for scripts/run-checks, which has built the tree already (a
+# second build would show as a second stage in the table).
+sanitized-run:
+	$(SANITIZED_RUN)
 
 # After the main build, the tests run while the sanitized tree builds beside
 # them at the lowest priority (scripts/run-checks), then the sanitized tests.
