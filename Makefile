@@ -17,18 +17,25 @@ CXX_COMPILER ?= clang++
 C_COMPILER ?= clang
 COMPILERS = -DCMAKE_CXX_COMPILER=$(CXX_COMPILER) -DCMAKE_C_COMPILER=$(C_COMPILER)
 
-.PHONY: deps configure build run check check-sanitized bench fuzz clean
+# Under `make check` each stage below is timed (scripts/stage), and the log
+# ends with a table of them: wall and processor time of the packages, the
+# configuration, the main build, the sanitized build, the sanitized tests and
+# the tests. STAGES is the record; empty, the stages are only run.
+STAGES ?=
+STAGE = bash scripts/stage "$(STAGES)"
+
+.PHONY: deps configure build run check check-start check-sanitized sanitized-build sanitized-tests sanitized-run bench fuzz clean
 
 deps:
-	@bash scripts/install-deps
+	@$(STAGE) packages bash scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(COMPILERS) $(CMAKE_FLAGS)
+	$(STAGE) configure cmake -S . -B $(BUILD) -G Ninja $(COMPILERS) $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(STAGE) "main build" cmake --build $(BUILD) -j $(JOBS)
 
 # Only what running needs (the target velmora_run), not every test and
 # benchmark.
@@ -47,14 +54,36 @@ SANITIZED_DIRS ?= $(sort $(patsubst %/CMakeLists.txt,%,$(wildcard $(addsuffix /*
                   ui/tests/messages ui/tests/calls ui/tests/signup ui/tests/profiles ui/tests/dialpad
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 
-check-sanitized: deps
-	cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)"
-	cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests
-	set -e; export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp; for d in $(SANITIZED_DIRS); do \
-	  ctest --test-dir $(BUILD)-asan/$$d -L unit --no-tests=error -j $(JOBS) --output-on-failure --timeout 300; done
+check-sanitized: deps sanitized-tests
 
-check: build check-sanitized
-	bash scripts/run-tests $(BUILD)
+sanitized-build:
+	$(STAGE) "sanitized build" sh -c 'cmake -S . -B $(BUILD)-asan -G Ninja $(COMPILERS) $(SANITIZE_FLAGS) \
+	  -DVELMORA_SANITIZED_DIRS="$(SANITIZED_DIRS)" && cmake --build $(BUILD)-asan -j $(JOBS) --target sanitized_tests'
+
+SANITIZED_RUN = JOBS=$(JOBS) $(STAGE) "sanitized tests" bash scripts/run-sanitized-tests $(BUILD)-asan $(SANITIZED_DIRS)
+
+sanitized-tests: sanitized-build
+	$(SANITIZED_RUN)
+
+# Only the run, for scripts/run-checks, which has built the tree already (a
+# second build would show as a second stage in the table).
+sanitized-run:
+	$(SANITIZED_RUN)
+
+# After the main build, the tests run while the sanitized tree builds beside
+# them at the lowest priority (scripts/run-checks), then the sanitized tests.
+# The stages' record starts afresh with each `make check` (check-start runs
+# first) and is printed at its end, or at the end of a stage that failed.
+check: STAGES = $(BUILD)/check-stages.tsv
+check: check-start build
+	bash scripts/run-checks "$(CHECK_MAKE)" $(BUILD) "$(STAGES)"
+
+# The make that runs the sanitized stages for scripts/run-checks (not named
+# as $(MAKE), which `make -n check` would run).
+CHECK_MAKE := $(MAKE)
+
+check-start:
+	@bash scripts/stage --start $(STAGES)
 
 bench: build
 	bash scripts/run-bench $(BUILD)

@@ -12,8 +12,14 @@ Qt's headers) by size and time. Paths of the two trees are kept relative,
 so a clone at another path finds what another clone stored, as long as its
 build tree lies where the other's did against its source tree.
 
-The wrapper that CMakeLists.txt configures calls main() with the real moc
-and the source and build folders. The cache lives in $VELMORA_MOC_CACHE, else under
+moc needs no header of the compiler's own folders (the standard library,
+/usr/include): its output for our classes is the same without them, but
+following Qt's includes into them tripled its time (about 1.6 s of processor
+time per header of the interface, 0.5 s without). AUTOMOC hands moc those
+folders with the target's own; main() drops them.
+
+The wrapper that CMakeLists.txt configures calls main() with the real moc,
+the source and build folders and the compiler's own include folders. The cache lives in $VELMORA_MOC_CACHE, else under
 $CCACHE_DIR, else under ~/.cache/ccache; VELMORA_MOC_CACHE=off turns it off.
 """
 import hashlib
@@ -87,8 +93,25 @@ def run_moc(moc, args):
     return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
 
 
-def main(moc, source_dir, build_dir):
-    args = sys.argv[1:]
+def without_folders(args, folders):
+    """args without the include options (-I<folder>, -I <folder>) naming folders."""
+    skipped = {os.path.normpath(folder) for folder in folders if folder}
+    kept, i = [], 0
+    while i < len(args):
+        arg = args[i]
+        if arg == "-I" and i + 1 < len(args) and os.path.normpath(args[i + 1]) in skipped:
+            i += 2
+            continue
+        if arg.startswith("-I") and len(arg) > 2 and os.path.normpath(arg[2:]) in skipped:
+            i += 1
+            continue
+        kept.append(arg)
+        i += 1
+    return kept
+
+
+def main(moc, source_dir, build_dir, compiler_includes=()):
+    args = without_folders(sys.argv[1:], compiler_includes)
     set_roots(source_dir, build_dir)
     store = cache_dir()
     try:

@@ -18,6 +18,8 @@ out = args[args.index("-o") + 1]
 source = args[-1]
 with open(os.environ["FAKE_MOC_RUNS"], "a") as f:
     f.write("run\n")
+with open(os.environ["FAKE_MOC_RUNS"] + ".args", "w") as f:
+    f.write("\n".join(args))
 dep = os.path.join(os.path.dirname(source), "dep.h")
 with open(out, "w") as f:
     f.write('#include "%s"\n' % os.path.relpath(source, os.path.dirname(out)))
@@ -50,18 +52,25 @@ class MocCache(unittest.TestCase):
         with open(os.path.join(source, path), "w") as f:
             f.write(text)
 
-    def run_wrapper(self, source, build=None):
+    def run_wrapper(self, source, build=None, includes=None, compiler_includes=()):
         build = os.path.normpath(os.path.join(source, build or "build"))
         out = os.path.join(build, "autogen", "moc_widget.cpp")
         os.makedirs(os.path.dirname(out), exist_ok=True)
         code = ("import sys; sys.path.insert(0, %r); import velmora_moc; "
-                "sys.exit(velmora_moc.main(%r, %r, %r))" % (os.path.dirname(HERE), self.moc, source, build))
+                "sys.exit(velmora_moc.main(%r, %r, %r, %r))"
+                % (os.path.dirname(HERE), self.moc, source, build, list(compiler_includes)))
         env = dict(os.environ, VELMORA_MOC_CACHE=self.cache, FAKE_MOC_RUNS=self.runs)
-        subprocess.run([sys.executable, "-c", code, "-I" + source + "/src", "-o", out, "--output-dep-file",
+        if includes is None:
+            includes = ["-I" + source + "/src"]
+        subprocess.run([sys.executable, "-c", code] + includes + ["-o", out, "--output-dep-file",
                         os.path.join(source, "src", "widget.h")], env=env, cwd=build, check=True)
         self.out = out
         with open(out) as f, open(out + ".d") as d:
             return f.read(), d.read()
+
+    def moc_arguments(self):
+        with open(self.runs + ".args") as f:
+            return f.read().split("\n")
 
     def moc_runs(self):
         with open(self.runs) as f:
@@ -124,6 +133,26 @@ class MocCache(unittest.TestCase):
         self.write(source, "src/widget.h", "class Widget;\n")
         self.run_wrapper(source)
         self.assertEqual(self.moc_runs(), 3)
+
+    def test_the_compilers_own_include_folders_never_reach_moc(self):
+        # (include options as AUTOMOC writes them, those moc must get): the
+        # compiler's folders go in every spelling, the project's stay.
+        compiler = ["/usr/include", "/usr/include/c++/12"]
+        cases = [
+            (["-I{src}", "-I/usr/include", "-I/usr/include/c++/12"], ["-I{src}"]),
+            (["-I/usr/include/", "-I{src}", "-I", "/usr/include/c++/12"], ["-I{src}"]),
+            (["-I/usr/include/qt6", "-I{src}", "-I/usr/include"], ["-I/usr/include/qt6", "-I{src}"]),
+            (["-I{src}"], ["-I{src}"]),
+        ]
+        for given, expected in cases:
+            with self.subTest(given=given):
+                self.setUp()
+                source = self.clone("one")
+                src = source + "/src"
+                self.run_wrapper(source, includes=[a.format(src=src) for a in given],
+                                 compiler_includes=compiler)
+                seen = [a for a in self.moc_arguments() if a.startswith("-I") or a in compiler]
+                self.assertEqual(seen, [a.format(src=src) for a in expected])
 
     def test_off_always_runs_moc(self):
         source = self.clone("one")

@@ -21,22 +21,22 @@ using SoundModuleEntry = SoundModule* (*)();
 std::once_flag soundModuleOnce;
 std::atomic<SoundModule*> soundModule {nullptr};
 
-// Beside the program first (an installed copy), then where the build left it.
+// Beside the program first (an installed copy), then by its name alone, which
+// the loader looks up along the run path: the build gives each of its
+// programs and libraries the folder where it leaves the module.
 QStringList soundModulePlaces()
 {
     QStringList places;
     if (QCoreApplication::instance())
         places << QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(SoundModule::FILE_NAME);
-#ifdef VELMORA_SOUND_MODULE_PATH
-    places << QStringLiteral(VELMORA_SOUND_MODULE_PATH);
-#endif
+    places << QLatin1String(SoundModule::FILE_NAME);
     return places;
 }
 
 SoundModule* loadSoundModule()
 {
     for (const QString& place : soundModulePlaces()) {
-        if (!QFileInfo(place).isFile())
+        if (place.contains(QLatin1Char('/')) && !QFileInfo(place).isFile())
             continue;
         // Kept for the life of the process: what it makes is in use until
         // the end.

@@ -39,15 +39,15 @@ BrowserModuleEntry browserModuleEntry(void* handle)
     return reinterpret_cast<BrowserModuleEntry>(dlsym(handle, BrowserModule::ENTRY));
 }
 
-// Beside the program first (an installed copy), then where the build left it.
+// Beside the program first (an installed copy), then by its name alone, which
+// the loader looks up along the run path: the build gives each of its
+// programs and libraries the folder where it leaves the module.
 QStringList browserModulePlaces()
 {
     QStringList places;
     if (QCoreApplication::instance())
         places << QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(BrowserModule::FILE_NAME);
-#ifdef VELMORA_BROWSER_MODULE_PATH
-    places << QStringLiteral(VELMORA_BROWSER_MODULE_PATH);
-#endif
+    places << QLatin1String(BrowserModule::FILE_NAME);
     return places;
 }
 
@@ -89,7 +89,7 @@ BrowserModule* loadBrowserModule()
         return entry();
     shareOpenGLContexts();
     for (const QString& place : browserModulePlaces()) {
-        if (!QFileInfo(place).isFile())
+        if (place.contains(QLatin1Char('/')) && !QFileInfo(place).isFile())
             continue;
         // Kept for the life of the process: its classes are in use until
         // the end.
