@@ -237,11 +237,22 @@ TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
     ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
+    QByteArray xdotoolErrors;
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            const bool done = tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+            xdotoolErrors += tool.readAllStandardError();
+            return done;
+        };
+        // A search ends with an X error when a window it reads goes away
+        // meanwhile (the client's windows come and go while it starts): it
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     // Bob's chat window on the screen: its title is his name.
     const QStringList bobsWindow = {"search", "--sync", "--onlyvisible", "--name", "^bob$"};
@@ -259,7 +270,7 @@ TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
     bob.process().write(
         QStringLiteral("send %1 bob-1 are you there?\n").arg(peers::prosody().jid(QStringLiteral("alice"))).toUtf8());
     ASSERT_TRUE(bob.process().waitForBytesWritten(test_support::scaled(10000)));
-    ASSERT_TRUE(xdotool(bobsWindow)) << (bobSaid + bob.output()).toStdString();
+    ASSERT_TRUE(xdotool(bobsWindow)) << (bobSaid + bob.output()).toStdString() << xdotoolErrors.toStdString();
 
     // Ctrl+Q in the main window.
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
