@@ -454,10 +454,17 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        };
+        // A search that ends with an X error (a window it read went away)
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
@@ -535,10 +542,17 @@ TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        };
+        // A search that ends with an X error (a window it read went away)
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora Crash Reporter$", "windowactivate",
                          "--sync"}));
@@ -598,10 +612,17 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
     ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString() << make.readAll().toStdString();
 
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        };
+        // A search that ends with an X error (a window it read went away)
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
