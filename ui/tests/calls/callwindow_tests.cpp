@@ -652,6 +652,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"CtrlW",
                                 [](SimpleCallDialog* v, auto*) {
                                     v->activateWindow();
+                                    // The shortcut answers in the active window only.
+                                    test_support::waitUntil([v] { return v->isActiveWindow(); });
                                     QTest::keyClick(v, Qt::Key_W, Qt::ControlModifier);
                                 }},
                       CloseCase{"CloseButton",
