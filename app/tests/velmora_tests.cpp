@@ -71,7 +71,7 @@ protected:
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE)), arguments);
         Run run;
-        run.finished = process.waitForFinished(60000);
+        run.finished = process.waitForFinished(test_support::scaled(60000));
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.output = process.readAll();
         return run;

@@ -79,7 +79,7 @@ protected:
                                     QStringLiteral("session"), s_demo,
                                     test_support::buildPath(QStringLiteral(VELMORA_EXECUTABLE))}
                             + s_env.value(QStringLiteral("VELMORA_DEMO_ARGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        s_shown = s_client->waitForStarted(10000) && test_support::waitUntil([] { return log().contains(kListShown); },
+        s_shown = s_client->waitForStarted(test_support::scaled(10000)) && test_support::waitUntil([] { return log().contains(kListShown); },
                                                                              START_WAIT_MS);
     }
 
@@ -88,7 +88,7 @@ protected:
         // The fixture's stop ends the session and whatever it left.
         if (s_client) {
             s_client->terminate();
-            s_client->waitForFinished(5000);
+            s_client->waitForFinished(test_support::scaled(5000));
             delete s_client;
             s_client = nullptr;
         }

@@ -216,7 +216,7 @@ TEST_F(VelmoraLive, AnExitFromInsideTheBrowserModuleEndsWithoutACrash)
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(test_support::buildPath(QStringLiteral(VELMORA_EXIT_CHILD)),
                 {QStringLiteral("--domain"), env.domain, QStringLiteral("--customXmppServer"), env.hostAndPort()});
-    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS)) << logText().toStdString();
+    ASSERT_TRUE(first.waitForFinished(test_support::scaled(START_WAIT_MS))) << logText().toStdString();
     const QByteArray output = first.readAll();
     ASSERT_TRUE(output.contains("EXITING")) << output.toStdString() << logText().toStdString();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << output.toStdString();
@@ -237,11 +237,22 @@ TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
     ASSERT_TRUE(prepared.contains("PREPARED both")) << prepared.toStdString();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
+    QByteArray xdotoolErrors;
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            const bool done = tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+            xdotoolErrors += tool.readAllStandardError();
+            return done;
+        };
+        // A search ends with an X error when a window it reads goes away
+        // meanwhile (the client's windows come and go while it starts): it
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     // Bob's chat window on the screen: its title is his name.
     const QStringList bobsWindow = {"search", "--sync", "--onlyvisible", "--name", "^bob$"};
@@ -258,13 +269,13 @@ TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
         << bobSaid.toStdString();
     bob.process().write(
         QStringLiteral("send %1 bob-1 are you there?\n").arg(peers::prosody().jid(QStringLiteral("alice"))).toUtf8());
-    ASSERT_TRUE(bob.process().waitForBytesWritten(10000));
-    ASSERT_TRUE(xdotool(bobsWindow)) << (bobSaid + bob.output()).toStdString();
+    ASSERT_TRUE(bob.process().waitForBytesWritten(test_support::scaled(10000)));
+    ASSERT_TRUE(xdotool(bobsWindow)) << (bobSaid + bob.output()).toStdString() << xdotoolErrors.toStdString();
 
     // Ctrl+Q in the main window.
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"key", "ctrl+q"}));
-    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS)) << "Ctrl+Q did not end the client";
+    ASSERT_TRUE(first.waitForFinished(test_support::scaled(START_WAIT_MS))) << "Ctrl+Q did not end the client";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(logText().contains("ChatWindowPersistenceController: 1 open chats kept for the next sign-in"))
@@ -285,7 +296,7 @@ TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
     import.setProcessEnvironment(environment);
     test_support::processEventsFor(500);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-    EXPECT_TRUE(import.waitForFinished(20000));
+    EXPECT_TRUE(import.waitForFinished(test_support::scaled(20000)));
 
     // SIGTERM ends it as the menu does: the chat is kept again.
     ASSERT_EQ(endWithSigterm(first), 0);
@@ -443,10 +454,17 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        };
+        // A search that ends with an X error (a window it read went away)
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
@@ -506,7 +524,7 @@ TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
     settings::SettingsManager::userSettings().sync();
 
     startClient(first, display, {QStringLiteral("--generateonecrash")});
-    ASSERT_TRUE(first.waitForFinished(START_WAIT_MS));
+    ASSERT_TRUE(first.waitForFinished(test_support::scaled(START_WAIT_MS)));
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit) << first.readAll().toStdString();
     // The reporter copy, started by the crash handler, names the dump.
     pid_t reporter = 0;
@@ -524,10 +542,17 @@ TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(20000) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        };
+        // A search that ends with an X error (a window it read went away)
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora Crash Reporter$", "windowactivate",
                          "--sync"}));
@@ -535,7 +560,7 @@ TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
     import.setProcessEnvironment(environment);
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                             artifactsFolder() + QStringLiteral("/velmora-crash-reporter-x.png")});
-    EXPECT_TRUE(import.waitForFinished(20000));
+    EXPECT_TRUE(import.waitForFinished(test_support::scaled(20000)));
     // The comment box has the keys: back to "Send Velmora my crash report",
     // untick it, on to "Restart Velmora" (past "Close") and press it.
     ASSERT_TRUE(xdotool({"key", "--delay", "100", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "space"}));
@@ -587,10 +612,17 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
     ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString() << make.readAll().toStdString();
 
     auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        auto once = [&] {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(QStringLiteral("xdotool"), arguments);
+            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        };
+        // A search that ends with an X error (a window it read went away)
+        // searches again.
+        if (arguments.value(0) != QLatin1String("search"))
+            return once();
+        return test_support::waitUntil(once, 20000);
     };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));

@@ -45,13 +45,15 @@ public:
 
     bool isReady() const { return m_port > 0 && !m_ca.isEmpty(); }
 
-    RegistrationOptions options(bool trusted = true, int timeoutMs = 10000) const
+    // timeoutMs: the requests' time-out; by default a scaled ten seconds,
+    // which every answer of the stub beats.
+    RegistrationOptions options(bool trusted = true, int timeoutMs = 0) const
     {
         RegistrationOptions options;
         options.customServer = QStringLiteral("127.0.0.1:%1").arg(m_port);
         if (trusted)
             options.extraTrustAnchors = m_ca;
-        options.requestTimeoutMs = timeoutMs;
+        options.requestTimeoutMs = timeoutMs > 0 ? timeoutMs : test_support::scaled(10000);
         return options;
     }
 
@@ -269,6 +271,7 @@ struct BrokenServerCase {
     const char* name;
     const char* mode;
     registration::RegistrationErrorValue error;
+    int timeoutMs;  // the requests' time-out: short where its firing is the case, else the default
 };
 
 void PrintTo(const BrokenServerCase& c, std::ostream* os) { *os << c.name; }
@@ -280,7 +283,7 @@ TEST_P(SignUpBrokenServers, EndInTheFailureState)
     const BrokenServerCase& c = GetParam();
     SignupServer server(QString::fromLatin1(c.mode));
     ASSERT_TRUE(server.isReady());
-    RegistrationImplementation signUp(QStringLiteral("example.org"), 120, 40, server.options(true, 300));
+    RegistrationImplementation signUp(QStringLiteral("example.org"), 120, 40, server.options(true, c.timeoutMs));
     ASSERT_TRUE(test_support::waitUntil([&] { return signUp.getState() == Registration::REGISTRATION_FAILED; }));
     EXPECT_EQ(signUp.getError(), c.error);
     EXPECT_TRUE(signUp.getCaptcha(false).isEmpty());
@@ -290,9 +293,9 @@ TEST_P(SignUpBrokenServers, EndInTheFailureState)
 
 INSTANTIATE_TEST_SUITE_P(
     Server, SignUpBrokenServers,
-    testing::Values(BrokenServerCase{"never_answers", "hang", registration::NETWORK_CONNECTION_ERROR},
-                    BrokenServerCase{"redirects", "redirect", registration::SERVICE_UNAVAILABLE},
-                    BrokenServerCase{"no_session_id", "nosession", registration::SERVICE_UNAVAILABLE}),
+    testing::Values(BrokenServerCase{"never_answers", "hang", registration::NETWORK_CONNECTION_ERROR, 300},
+                    BrokenServerCase{"redirects", "redirect", registration::SERVICE_UNAVAILABLE, 0},
+                    BrokenServerCase{"no_session_id", "nosession", registration::SERVICE_UNAVAILABLE, 0}),
     [](const testing::TestParamInfo<BrokenServerCase>& info) { return std::string(info.param.name); });
 
 TEST(SignUpErrors, CarryTheirTexts)

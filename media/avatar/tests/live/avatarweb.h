@@ -1,8 +1,8 @@
 // The avatar web host of the live tests: the scripted HTTPS stub with the
 // fixture's certificate, reached through the web-host override while the
 // name check stays on "avatar.velmora.test"; and a fixture that signs the
-// avatars in as alice, with an injectable clock, short retries and a short
-// transfer time-out.
+// avatars in as alice, with an injectable clock, short retries and a
+// transfer time-out of a few seconds.
 #pragma once
 
 #include "avatar/cachedavatar.h"
@@ -136,10 +136,12 @@ protected:
         clockMs = 1000000;
         shared::DataContainer::setClock([this] { return clockMs; });
         avatar::HttpAvatar::setRetryInterval(50);
-        // A GET the host never answers fails within half a second of silence
-        // (scaled: the stub's answers must beat it on a loaded machine).
+        // A GET the host never answers fails after three seconds of silence,
+        // scaled: every answer of the stub, and the request of the case
+        // whose host never answers, must reach the other end before it on
+        // a loaded machine.
         savedTransferMs = socket_manager::timeouts().httpTransferMs;
-        socket_manager::timeouts().httpTransferMs = test_support::scaled(500);
+        socket_manager::timeouts().httpTransferMs = test_support::scaled(3000);
         httpqueue::HttpQueueManager::getInstance()->startup();
         QDir(avatar::CachedAvatar::accountDirFor(QStringLiteral("alice@velmora.test"))).removeRecursively();
     }

@@ -91,7 +91,9 @@ protected:
         services_manager::ServicesManager::registerLoginStep();
         VelmoraOutManager::registerLoginStep();
         VelmoraOutRequestBase::setRequestTimeout(0);
-        manager()->setSecondLength(1000);
+        // A round of the balance schedule comes a scaled second after the
+        // last: a sign-out in the schedule's middle must come before it.
+        manager()->setSecondLength(test_support::scaled(1000));
         session = SessionManager::getInstance();
     }
 
@@ -142,6 +144,44 @@ protected:
                 list.append(event);
         }
         return list;
+    }
+
+    // Waits until the component has recorded `count` balance queries (the
+    // sign-in sends one) and forgets every query recorded so far, so that
+    // those recorded from here on are the case's own.
+    void forgetBalanceQueries(int count = 1)
+    {
+        QList<QJsonObject> seen;
+        ASSERT_TRUE(test_support::waitUntil(
+            [&] {
+                seen += queries(0);
+                return balanceQueries(seen) >= count;
+            },
+            10000))
+            << balanceQueries(seen) << " balance queries recorded";
+    }
+
+    static int balanceQueries(const QList<QJsonObject>& seen)
+    {
+        int count = 0;
+        for (const QJsonObject& query : seen)
+            count += query.value("kind").toString() == QLatin1String("accountbalance");
+        return count;
+    }
+
+    // The schedule of five rounds at 5 (test) seconds of 40 ms: its
+    // immediate query and one a round, and none after the last round.
+    void expectSixBalanceQueries()
+    {
+        QList<QJsonObject> seen;
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] {
+                seen += queries(0);
+                return balanceQueries(seen) >= 6;
+            },
+            10000));
+        seen += queries(5 * 40);
+        EXPECT_EQ(balanceQueries(seen), 6);
     }
 
     // Waits for the request's answer and gives its code.
@@ -212,7 +252,7 @@ TEST_P(VelmoraOutQuery, ReachesTheComponentAndBringsItsAnswer)
     startService({QStringLiteral("--currency"), QStringLiteral("GBP"), QStringLiteral("--amount"),
                   QStringLiteral("1975")});
     signIn();
-    queries();
+    forgetBalanceQueries();
     const auto request = GetParam().make();
     ASSERT_EQ(outcome(request), RESPONSE_SUCCESS);
 
@@ -255,7 +295,8 @@ class VelmoraOutFailure : public VelmoraOutLive, public ::testing::WithParamInte
 TEST_P(VelmoraOutFailure, ReachesTheCallerAsItsCode)
 {
     startService(GetParam().options);
-    VelmoraOutRequestBase::setRequestTimeout(test_support::scaled(1500));
+    // Fires only for the silent component; every answer beats it.
+    VelmoraOutRequestBase::setRequestTimeout(test_support::scaled(3000));
     signIn();
     const auto rate = manager()->requestCallRate(QStringLiteral("+4930123"));
     const auto balance = manager()->requestAccountBalance();
@@ -347,7 +388,9 @@ TEST_F(VelmoraOutLive, SameBalanceFromAUserOrAnotherComponentIsRefused)
 TEST_F(VelmoraOutLive, PushReplacesAPendingRequest)
 {
     startService({QStringLiteral("--silent")});
-    VelmoraOutRequestBase::setRequestTimeout(1000);
+    // The push must come before the pending request's time-out.
+    const int timeoutMs = test_support::scaled(1000);
+    VelmoraOutRequestBase::setRequestTimeout(timeoutMs);
     QSignalSpy updated(manager(), &VelmoraOutManager::notifyCacheUpdated);
     signIn();
     const auto pending = manager()->getCachedAccountBalance();
@@ -356,43 +399,39 @@ TEST_F(VelmoraOutLive, PushReplacesAPendingRequest)
     ASSERT_TRUE(test_support::waitUntil([&] { return updated.count() == 1; }, 10000));
     EXPECT_EQ(manager()->getCachedAccountBalance()->getAmount(), 500);
     // The replaced request's time-out announces nothing.
-    test_support::processEventsFor(1000 + test_support::scaled(500));
+    test_support::processEventsFor(timeoutMs + test_support::scaled(500));
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(manager()->getCachedAccountBalance()->getCurrency(), QStringLiteral("CHF"));
-}
-
-int balanceQueries(const QList<QJsonObject>& seen)
-{
-    int count = 0;
-    for (const QJsonObject& query : seen)
-        count += query.value("kind").toString() == QLatin1String("accountbalance");
-    return count;
 }
 
 TEST_F(VelmoraOutLive, ScheduleSendsSixRequests)
 {
     startService();
     signIn();
-    queries(300);
+    forgetBalanceQueries();
     manager()->setSecondLength(40);
     manager()->updateAccountBalanceCache(5, 5);
     ASSERT_TRUE(test_support::waitUntil([&] { return manager()->getRoundsLeft() == 0; }, 10000));
-    EXPECT_EQ(balanceQueries(queries(500)), 6);
+    expectSixBalanceQueries();
 }
 
 TEST_F(VelmoraOutLive, ScheduleRunsAgainAfterASignOutInItsMiddle)
 {
     startService();
     signIn();
+    forgetBalanceQueries();
     manager()->updateAccountBalanceCache(5, 5);
+    // The first schedule's immediate query reaches the component before the
+    // sign-out; its rounds are a scaled five seconds apart, so none comes.
+    forgetBalanceQueries();
     signOut();
     EXPECT_FALSE(manager()->isStarted());
     signIn();
-    queries(300);
+    forgetBalanceQueries();
     manager()->setSecondLength(40);
     manager()->updateAccountBalanceCache(5, 5);
     ASSERT_TRUE(test_support::waitUntil([&] { return manager()->getRoundsLeft() == 0; }, 10000));
-    EXPECT_EQ(balanceQueries(queries(500)), 6);
+    expectSixBalanceQueries();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "command_library/transaction.h"
 #include "contact_manager/contactmanager.h"
 #include "roster/contact.h"
+#include "roster_presence/translatorgroups.h"
 #include "ui/cards/addcontactwindow.h"
 #include "ui/cards/bigavatarwindow.h"
 #include "ui/cards/contactstatusinformationwidget.h"
@@ -123,6 +124,9 @@ protected:
     {
         ASSERT_TRUE(onXDesktop && platform_test::onFixtureDisplay()) << "the xdesktop fixture is not running";
         MessagingLive::SetUp();
+        // As the client registers them: the own profile is read at sign-in
+        // and before a save.
+        translator::registerRosterPresenceTranslators();
         translator::registerContactTranslators();
         account_manager::AccountManager::registerLoginSteps();
         contact_manager::ContactManager::registerLoginStep();
@@ -433,7 +437,10 @@ TEST_F(CardsLive, TheHeaderSetsAwayStoresTheMessageAndSignsOut)
     PresencePeer bob;
     ASSERT_TRUE(bob.start(QStringLiteral("bob")));
     peers::Component uprofile;
-    ASSERT_TRUE(uprofile.start(QStringLiteral("recorder.py"), QStringLiteral("uprofile")));
+    // The profile store answers alice's own profile, so her edits are saved
+    // over what it holds.
+    ASSERT_TRUE(uprofile.start(QStringLiteral("profile_service.py"), QStringLiteral("uprofile"),
+                               {QStringLiteral("--store"), QStringLiteral("alice")}));
 
     auto* view = new desktop_ui::DynamicCurrentContactInformationWidget(nullptr);
     view->resize(381, 55);

@@ -25,7 +25,7 @@ QString shownTitle(const QWidget* window)
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
                                           QStringLiteral("_NET_WM_NAME")});
-    if (!xprop.waitForFinished(10000))
+    if (!xprop.waitForFinished(test_support::scaled(10000)))
         return QString();
     // _NET_WM_NAME(UTF8_STRING) = "Velmora"
     const QString line = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();

@@ -94,7 +94,9 @@ public:
         size_t got = 0;
         while (got < sizeof number - 1) {
             pollfd wait{fds[0], POLLIN, 0};
-            if (poll(&wait, 1, 10000) <= 0)
+            // Xvfb writes its display number once it listens; a loaded
+            // machine may take many seconds to start it.
+            if (poll(&wait, 1, test_support::scaled(10000)) <= 0)
                 break;
             const ssize_t r = read(fds[0], number + got, 1);
             if (r <= 0 || number[got] == '\n')
