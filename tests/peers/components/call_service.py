@@ -48,10 +48,16 @@ def quote(text):
 
 
 class Echo(asyncio.DatagramProtocol):
+    # After this many datagrams sent back (two seconds of 20 ms packets) the
+    # echo says so once: a test then knows the echo is flowing, whatever the
+    # machine's pace.
+    ECHOED_MARK = 100
+
     def __init__(self, service):
         self.service = service
         self.transport = None
         self.seen = set()
+        self.sent_back = 0
 
     def connection_made(self, transport):
         self.transport = transport
@@ -64,11 +70,14 @@ class Echo(asyncio.DatagramProtocol):
         if delay > 0:
             asyncio.get_running_loop().call_later(delay, self.send_back, data, addr)
         else:
-            self.transport.sendto(data, addr)
+            self.send_back(data, addr)
 
     def send_back(self, data, addr):
         if not self.transport.is_closing():
             self.transport.sendto(data, addr)
+            self.sent_back += 1
+            if self.sent_back == self.ECHOED_MARK:
+                self.service.record(event="echoed", datagrams=self.sent_back)
 
 
 class CallService(ComponentBase):

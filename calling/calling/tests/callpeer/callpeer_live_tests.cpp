@@ -134,11 +134,14 @@ TEST(CallPeerLive, AliceAndBobHearEachOthersTone)
     ASSERT_TRUE(bob.waitFor(QStringLiteral("ready "), 40000)) << bob.output().toStdString();
     const QString bobJid = QRegularExpression(QStringLiteral("ready (\\S+)")).match(bob.output()).captured(1);
 
+    // The call lasts a scaled five seconds after the answer: the checks below
+    // read bob's recording from its first sound to four seconds later, and on
+    // a loaded machine the media may start well after the answer.
     Peer alice;
     alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--call"), bobJid,
                  QStringLiteral("--mic"), aliceMic, QStringLiteral("--speaker"), aliceSpeaker, QStringLiteral("--dtmf"),
                  QStringLiteral("5"), QStringLiteral("--dtmf-after"), QStringLiteral("2000"),
-                 QStringLiteral("--hangup-after"), QStringLiteral("5000"), QStringLiteral("--wait"),
+                 QStringLiteral("--hangup-after"), QString::number(test_support::scaled(5000)), QStringLiteral("--wait"),
                  QStringLiteral("60000"), QStringLiteral("--callstats"), aliceStats, QStringLiteral("--log"), aliceLog});
     // carol, a user of the same server, forges requests of the call and an
     // error for bob's last request: all refused, the call goes on.

@@ -288,9 +288,18 @@ TEST_F(ManagerLive, TheEchoTestGoesThroughTheJingleComponentAndIsEstablished)
         << int(call->getCallState());
     EXPECT_FALSE(jingle.waitForLine(QByteArrayLiteral("\"media\""), 15000).isEmpty())
         << "the client's voice reaches the component";
-    // The call stays up until the speaker's file holds 4.5 s of playout:
-    // the first turn has come back whole.
-    EXPECT_TRUE(test_support::waitUntil([&] { return QFileInfo(speaker).size() > 44 + 9 * 4000 * 2; }, 30000))
+    // The call stays up until two seconds of the echo have come back and the
+    // speaker has played out two and a half seconds more (and at least 4.5 s
+    // in all): on a loaded machine the echo may start late in the playout.
+    ASSERT_FALSE(jingle.waitForLine(QByteArrayLiteral("\"echoed\""), 30000).isEmpty())
+        << "the component sends the voice back";
+    const qint64 echoedAt = QFileInfo(speaker).size();
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            const qint64 size = QFileInfo(speaker).size();
+            return size > 44 + 9 * 4000 * 2 && size > echoedAt + 5 * 4000 * 2;
+        },
+        30000))
         << QFileInfo(speaker).size();
     call->hangup();
     const QByteArray ended = jingle.waitForLine(QByteArrayLiteral("\"terminate\""), 15000);
