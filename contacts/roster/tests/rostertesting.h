@@ -125,13 +125,22 @@ protected:
         s_hashNamespace = payloadNamespace(request);
         answer(request, hashQuery(hash));
     }
-    // A roster loaded from the server with these items.
-    void loadRoster(const QString& items)
+    // A roster loaded from the server with these items. Where a main window
+    // holds the contacts' profile requests until its list shows (at the
+    // login sequence's end), `profilesNow` is false and the test waits for
+    // them with profilesAsked() once the list shows.
+    void loadRoster(const QString& items, bool profilesNow = true)
     {
         startAndAnswerHash(QStringLiteral("h-%1").arg(++s_hashCounter));
         answer(lastSent(QStringLiteral("jabber:iq:roster")), rosterQuery(items));
         ASSERT_EQ(roster()->getState(), shared::LOADED_STATE);
-        // The new contacts' profiles are asked for a turn later.
+        if (profilesNow)
+            profilesAsked();
+    }
+    // The new contacts' profiles asked for (a turn later), and what was sent
+    // so far forgotten.
+    void profilesAsked()
+    {
         ASSERT_TRUE(test_support::waitUntil(
             [] { return profile::ProfileManager::getInstance()->pendingRefreshCount() == 0; }, 3000));
         channel->sent.clear();

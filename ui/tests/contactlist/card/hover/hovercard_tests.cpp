@@ -75,9 +75,12 @@ protected:
         mainWindow();
         RosterOnTheBus::SetUp();
         controller()->setShowPopout(true);
-        loadRoster(ROSTER);
+        // The window shows its list at the login sequence's end, and only
+        // then are the contacts' profiles asked for.
+        loadRoster(ROSTER, false);
         Q_EMIT session_manager::SessionManager::getInstance()->notifySessionEstablished();
         Q_EMIT session_manager::SessionManager::getInstance()->notifyLoginSequenceEnded();
+        profilesAsked();
         for (const char* user : {"bob", "carol", "erin"})
             presence(QStringLiteral("%1@velmora.test/desk").arg(QLatin1String(user)));
         mainWindow()->show();
