@@ -67,8 +67,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), s_display);
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        // As users run it: the test main's switch that lets the web engine
-        // run as root without its sandbox is not theirs.
+        // As users run it: no web engine switch of the caller's own
+        // environment reaches the client (it decides for itself as root).
         environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
         environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
         s_client->setProcessEnvironment(environment);
@@ -134,6 +134,30 @@ protected:
         if (out)
             *out = tool.readAllStandardOutput();
         return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    // One window as the screen shows it now; a null image when it cannot be
+    // taken.
+    static QImage windowImage(const QString& window)
+    {
+        const QString shot = s_demo + QStringLiteral("/window.png");
+        QFile::remove(shot);
+        if (x(QStringLiteral("import"), {QStringLiteral("-window"), window, shot}) != 0)
+            return QImage();
+        return QImage(shot);
+    }
+
+    // The share of the pixels two pictures of one window differ in (1 when
+    // either is missing or their sizes differ).
+    static double changedShare(const QImage& before, const QImage& now)
+    {
+        if (before.isNull() || now.isNull() || before.size() != now.size())
+            return now.isNull() ? 0 : 1;
+        qint64 changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                changed += before.pixel(x, y) != now.pixel(x, y);
+        return double(changed) / (qint64(now.width()) * now.height());
     }
 
     static bool screenshot(const QString& file)
@@ -314,11 +338,21 @@ TEST_F(DemoLive, StartGroupChatOffersTheOnlineContactsWhoJoinTheRoom)
                                              QString::number(px), QString::number(py), QStringLiteral("click"),
                                              QStringLiteral("1")});
     };
+    // Each click is taken once the picker has shown what the last one did.
+    const auto clickAndWaitForTheWindow = [&](int px, int py) {
+        const QImage before = windowImage(picker);
+        EXPECT_EQ(click(px, py), 0);
+        EXPECT_TRUE(test_support::waitUntil(
+            [&] {
+                const QImage now = windowImage(picker);
+                return !now.isNull() && now != before;
+            },
+            ANSWER_WAIT_MS))
+            << "the picker did not change after the click at " << px << "," << py;
+    };
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(click(60, 44), 0);
-        test_support::processEventsFor(300);
-        EXPECT_EQ(click(157, 363), 0);
-        test_support::processEventsFor(300);
+        clickAndWaitForTheWindow(60, 44);
+        clickAndWaitForTheWindow(157, 363);
     }
     EXPECT_EQ(click(390, 403), 0);
     for (const char* contact : {"ada@", "ben@"})
@@ -353,12 +387,28 @@ TEST_F(DemoLive, ANumberOnTheDialPadIsCalledAndAnswered)
     // The dial pad's tab, second from the left at the window's foot; the
     // number field takes what is typed, Return dials.
     ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}), 0);
+    const QImage before = windowImage(mainWindow);
     ASSERT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
                                             QStringLiteral("79"), QString::number(height.captured(1).toInt() - 21),
                                             QStringLiteral("click"), QStringLiteral("1")}),
               0);
+    // The keys go to the dial pad once it shows: the pane below the header
+    // changes, not only the tab under the pointer.
+    EXPECT_TRUE(test_support::waitUntil([&] { return changedShare(before, windowImage(mainWindow)) > 0.2; },
+                                        ANSWER_WAIT_MS))
+        << "the dial pad's tab did not change the window";
+    // The keys go to the main window: a window of an earlier case (the room,
+    // brought forward as its members join) may have taken the focus since.
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] {
+            QByteArray active;
+            return x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow}) == 0
+                   && x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active) == 0
+                   && active.trimmed() == mainWindow.toUtf8();
+        },
+        ANSWER_WAIT_MS))
+        << "the main window does not keep the focus";
     const QString number = QStringLiteral("+15550100");
-    test_support::processEventsFor(500);
     EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}), 0);
     EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), number}), 0);
     EXPECT_EQ(x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);

@@ -23,6 +23,7 @@
 #include "persistence/persistencemanager.h"
 #include "persistence/usersettingscontainer.h"
 #include "roster/roster.h"
+#include "roster/contact.h"
 #include "roster/rostermanager.h"
 #include "object_library/jabberid.h"
 #include "testsupport.h"
@@ -191,8 +192,12 @@ TEST_F(ShellLive, AQuitRightAfterTheListShowsKeepsTheRostersLocalCopy)
         ASSERT_TRUE(roster->addContact(bob, QStringLiteral("Friends"), shared::NO_GATEWAY));
         ASSERT_TRUE(test_support::waitUntil([&] { return roster->isJidInRoster(bob); }, 10000));
     } else {
-        ASSERT_TRUE(roster->renameContact(bob, QStringLiteral("Bob %1").arg(QDateTime::currentMSecsSinceEpoch())));
-        test_support::processEventsFor(500);
+        const QString name = QStringLiteral("Bob %1").arg(QDateTime::currentMSecsSinceEpoch());
+        ASSERT_TRUE(roster->renameContact(bob, name));
+        ASSERT_TRUE(test_support::waitUntil([&] {
+            const auto contact = roster->getContact(bob);
+            return contact && contact->getName() == name;
+        }));
     }
     peers::signOutAndWait(session);
 

@@ -49,6 +49,26 @@ QString artifactsFolder()
     return folder;
 }
 
+// xdotool on a display; whether it ended well. A search ends with an X error
+// when a window it reads goes away meanwhile (the client's windows come and
+// go while it starts): it searches again. What it says on its error output
+// is added to `errors` when one is given.
+bool xdotoolOn(const QProcessEnvironment& environment, const QStringList& arguments, QByteArray* errors = nullptr)
+{
+    auto once = [&] {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        const bool done = tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
+        if (errors)
+            *errors += tool.readAllStandardError();
+        return done;
+    };
+    if (arguments.value(0) != QLatin1String("search"))
+        return once();
+    return test_support::waitUntil(once, 20000);
+}
+
 class VelmoraLive : public ::testing::Test
 {
 protected:
@@ -238,22 +258,7 @@ TEST_F(VelmoraLive, ACtrlQQuitKeepsTheOpenChatForTheNextStart)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     QByteArray xdotoolErrors;
-    auto xdotool = [&](const QStringList& arguments) {
-        auto once = [&] {
-            QProcess tool;
-            tool.setProcessEnvironment(environment);
-            tool.start(QStringLiteral("xdotool"), arguments);
-            const bool done = tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
-            xdotoolErrors += tool.readAllStandardError();
-            return done;
-        };
-        // A search ends with an X error when a window it reads goes away
-        // meanwhile (the client's windows come and go while it starts): it
-        // searches again.
-        if (arguments.value(0) != QLatin1String("search"))
-            return once();
-        return test_support::waitUntil(once, 20000);
-    };
+    auto xdotool = [&](const QStringList& arguments) { return xdotoolOn(environment, arguments, &xdotoolErrors); };
     // Bob's chat window on the screen: its title is his name.
     const QStringList bobsWindow = {"search", "--sync", "--onlyvisible", "--name", "^bob$"};
 
@@ -453,19 +458,7 @@ TEST_F(VelmoraLive, ANewUserTypesNameAndPasswordOnTheXScreen)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
-    auto xdotool = [&](const QStringList& arguments) {
-        auto once = [&] {
-            QProcess tool;
-            tool.setProcessEnvironment(environment);
-            tool.start(QStringLiteral("xdotool"), arguments);
-            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
-        };
-        // A search that ends with an X error (a window it read went away)
-        // searches again.
-        if (arguments.value(0) != QLatin1String("search"))
-            return once();
-        return test_support::waitUntil(once, 20000);
-    };
+    auto xdotool = [&](const QStringList& arguments) { return xdotoolOn(environment, arguments); };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
     ASSERT_TRUE(xdotool({"key", "Tab"}));
@@ -541,19 +534,7 @@ TEST_F(VelmoraLive, RestartFromTheCrashReporterSignsInAtTheSameServerAgain)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
-    auto xdotool = [&](const QStringList& arguments) {
-        auto once = [&] {
-            QProcess tool;
-            tool.setProcessEnvironment(environment);
-            tool.start(QStringLiteral("xdotool"), arguments);
-            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
-        };
-        // A search that ends with an X error (a window it read went away)
-        // searches again.
-        if (arguments.value(0) != QLatin1String("search"))
-            return once();
-        return test_support::waitUntil(once, 20000);
-    };
+    auto xdotool = [&](const QStringList& arguments) { return xdotoolOn(environment, arguments); };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora Crash Reporter$", "windowactivate",
                          "--sync"}));
     QProcess import;
@@ -611,19 +592,7 @@ TEST_F(VelmoraLive, MakeRunWithServerAndDomainOpensTheSignInScreenOfThatServer)
     } endGroup{make.processId()};
     ASSERT_TRUE(waitForLog("Constructor finished")) << logText().toStdString() << make.readAll().toStdString();
 
-    auto xdotool = [&](const QStringList& arguments) {
-        auto once = [&] {
-            QProcess tool;
-            tool.setProcessEnvironment(environment);
-            tool.start(QStringLiteral("xdotool"), arguments);
-            return tool.waitForFinished(test_support::scaled(20000)) && tool.exitCode() == 0;
-        };
-        // A search that ends with an X error (a window it read went away)
-        // searches again.
-        if (arguments.value(0) != QLatin1String("search"))
-            return once();
-        return test_support::waitUntil(once, 20000);
-    };
+    auto xdotool = [&](const QStringList& arguments) { return xdotoolOn(environment, arguments); };
     ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Velmora$", "windowactivate", "--sync"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "alice"}));
     ASSERT_TRUE(xdotool({"key", "Tab"}));

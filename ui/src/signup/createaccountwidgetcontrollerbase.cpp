@@ -356,7 +356,7 @@ void CreateAccountWidgetControllerBase::showCaptcha(bool ready)
         LOG_ENTRY(WARNING) << "showCaptcha" << " captcha could not be loaded";
         // Said in the picture's place, beside the button that fetches
         // another: the code field stays off until a picture shows.
-        m_view->labelCaptcha->setText(createAccountText("The picture could not be shown. Try another one."));
+        m_view->labelCaptcha->setText(createAccountText("The picture could not be shown."));
         m_view->labelCaptcha->setWordWrap(true);
         m_view->widgetCaptcha->setCurrentWidget(m_view->pageCaptchaPicture);
         m_view->lineCaptchaCode->setEnabled(false);

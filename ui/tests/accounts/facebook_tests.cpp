@@ -156,6 +156,8 @@ TEST_P(FacebookAnswer, NoWebAddressIsToldOpensNothingAndALaterClickAsksAgain)
         return !box.isNull();
     }));
     EXPECT_TRUE(box->text().contains(QStringLiteral("not available")));
+    ui_test::saveScreenshot(box, QStringLiteral("accounts-connect-page-unavailable-%1.png")
+                                     .arg(QString::fromLatin1(GetParam().name)));
     EXPECT_FALSE(opener()->facebookWebBrowser());
     EXPECT_FALSE(row->isUrlPending());
     box->close();

@@ -244,6 +244,7 @@ TEST_F(Form, AnUndecodablePictureIsSaidBesideTheButtonForAnother)
     signUp.last->pictureReady(QByteArray("not a picture"));
     EXPECT_EQ(view->widgetCaptcha->currentWidget(), view->pageCaptchaPicture);
     EXPECT_TRUE(view->labelCaptcha->text().contains(QStringLiteral("could not be shown")));
+    ui_test::saveScreenshot(view, QStringLiteral("signup-picture-not-shown.png"));
     EXPECT_TRUE(view->buttonReloadCaptcha->isVisibleTo(view->widgetCaptcha));
     EXPECT_FALSE(view->lineCaptchaCode->isEnabled());
     EXPECT_NE(controller->movie()->state(), QMovie::Running);
